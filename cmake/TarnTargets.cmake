@@ -1,0 +1,40 @@
+# Small helpers so that each folder's CMakeLists.txt stays a few lines long.
+
+# tarn_library(<target> [DEPS <targets>...] [PRIVATE_DEPS <targets>...])
+# A static library from every .cpp in the calling folder (subfolders listed in
+# SUBDIRS are included too); the folder's parent is the include root, so code
+# includes "base/fourcc.h", "classes/mavkcard.h" and the like.
+function(tarn_library target)
+    cmake_parse_arguments(ARG "" "INCLUDE_ROOT" "DEPS;PRIVATE_DEPS;SUBDIRS" ${ARGN})
+    set(patterns "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+    foreach(sub IN LISTS ARG_SUBDIRS)
+        list(APPEND patterns "${CMAKE_CURRENT_SOURCE_DIR}/${sub}/*.cpp")
+    endforeach()
+    file(GLOB sources CONFIGURE_DEPENDS ${patterns})
+    add_library(${target} STATIC ${sources})
+    if(NOT ARG_INCLUDE_ROOT)
+        get_filename_component(ARG_INCLUDE_ROOT "${CMAKE_CURRENT_SOURCE_DIR}" DIRECTORY)
+    endif()
+    target_include_directories(${target} PUBLIC "${ARG_INCLUDE_ROOT}")
+    target_link_libraries(${target} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+    set_property(GLOBAL APPEND PROPERTY TARN_LIBRARIES ${target})
+endfunction()
+
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+# tarn_test(<name> SOURCES <files>... LIBS <targets>...)
+# One GoogleTest program per test folder; every test runs headless in a fresh
+# root folder of its own (the fixtures set TARN_ROOT themselves).
+function(tarn_test name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    if(NOT ARG_SOURCES)
+        file(GLOB ARG_SOURCES CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+    endif()
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+    target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/tests")
+    gtest_discover_tests(${name}
+        DISCOVERY_MODE PRE_TEST
+        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TARN_SIM_CARDS=;TARN_TEST_ARTIFACTS=${PROJECT_BINARY_DIR}/test-artifacts")
+endfunction()
