@@ -1,0 +1,38 @@
+// File-manager services on host paths. Paths of the old platform (/Library,
+// /Applications, ...) go through pathInRoot() first (root.h).
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace fnd {
+
+// True when something exists at the path; *isDirectory says whether it is a
+// folder. With followLinks false a symbolic link is reported as itself.
+bool fileExists(const std::string& path, bool* isDirectory = nullptr, bool followLinks = true);
+
+// Creates one folder (the parent must exist); true when it was created.
+bool createDirectory(const std::string& path);
+
+// The names in a folder, one level, in the order the file system gives them,
+// without "." and ".."; nullopt when the folder cannot be listed.
+std::optional<std::vector<std::string>> directoryContents(const std::string& path);
+
+// Last modification time; nullopt when nothing is there.
+std::optional<std::time_t> modificationDate(const std::string& path, bool followLinks);
+
+// The whole file; nullopt when it cannot be read.
+std::optional<std::vector<uint8_t>> readFile(const std::string& path);
+
+// Writes through a temporary file in the same folder, flushed and renamed over
+// the target. False leaves any old file untouched and no temporary behind.
+bool writeFileAtomically(const std::string& path, std::string_view bytes);
+
+// A time in local time, strftime style ("%m/%d/%Y %H:%M").
+std::string formatLocalTime(std::time_t time, const char* format);
+
+}  // namespace fnd
