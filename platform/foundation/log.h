@@ -27,6 +27,7 @@ public:
     bool contains(const std::string& text) const;  // some message holds the text
 
 private:
+    friend void log(const std::string& message);
     LogCapture* previous_;
     std::vector<std::string> messages_;
 };

@@ -25,8 +25,9 @@ struct Date {
     friend bool operator==(const Date&, const Date&) = default;
 };
 
-// Integers are signed 64-bit (an unsigned file value above INT64_MAX reads as
-// a real); numbers the callers store as 32-bit or float are widened.
+// Integers are signed 64-bit, as libplist keeps them; numbers the callers
+// store as 32-bit or float are widened. Dates outside the years 1933 to 2069
+// (what the files' 32-bit seconds since 2001 hold) are clamped when written.
 struct Value : std::variant<int64_t, double, bool, std::string, Data, Date, Array, Dict> {
     using variant::variant;
     Value(const char* text) : variant(std::string(text)) {}
@@ -45,11 +46,13 @@ std::optional<Value> parse(std::span<const uint8_t> bytes, std::string* error = 
 // when it is missing, unreadable, malformed or not a dictionary.
 std::optional<Dict> readDict(const std::string& path, std::string* error = nullptr);
 
-// The XML form of a value.
-std::string toXml(const Value& value);
+// The XML form of a value; nullopt when a text holds a zero byte, which the
+// form cannot carry.
+std::optional<std::string> toXml(const Value& value);
 
 // Writes the dictionary as XML through a temporary file in the same folder,
-// flushed and renamed over the target. False leaves any old file untouched.
+// flushed and renamed over the target. False (nothing written) when the
+// dictionary has no XML form or the write fails; any old file stays intact.
 bool writeAtomically(const std::string& path, const Dict& dict);
 
 }  // namespace plist

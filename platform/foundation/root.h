@@ -19,13 +19,14 @@ std::string rootDirectory();
 std::string homeDirectory();
 
 // The host path of an old-platform absolute path ("/Library/QuickTime" ->
-// "<root>/Library/QuickTime"). nullopt when the path would leave the root,
-// through ".." or through a symbolic link on the way. The answer keeps the
-// path's own last component, so a link there is still seen as a link.
+// "<root>/Library/QuickTime"). nullopt when the path would leave the root
+// through ".." or through a symbolic link anywhere on it, the last component
+// included. The answer is the path itself, links unresolved, so a link inside
+// the root is still seen (and removed) as a link.
 std::optional<std::string> pathInRoot(const std::string& platformPath);
 
-// Replaces the root for this process (empty restores the environment's).
-// Only ScopedTestRoot should need this.
-void setRootDirectory(const std::string& hostPath);
+// Replaces the root for this process (empty restores the environment's) and
+// answers the replacement it undoes. Only ScopedTestRoot should need this.
+std::string setRootDirectory(const std::string& hostPath);
 
 }  // namespace fnd

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -46,7 +47,7 @@ public:
 
 private:
     std::mutex mutex_;
-    PreferenceDomain domain_;
+    std::unique_ptr<PreferenceDomain> domain_;
     plist::Dict registered_;
 };
 

@@ -1,0 +1,215 @@
+#include "foundation/preferences.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+
+#include "foundation/files.h"
+#include "foundation/log.h"
+#include "foundation/paths.h"
+#include "foundation/root.h"
+
+namespace fnd {
+namespace {
+
+// Search order of appValue(), which is also each scope's slot.
+constexpr PreferenceScope kSearchOrder[] = {
+    {PreferenceUser::Current, PreferenceHost::Current},
+    {PreferenceUser::Current, PreferenceHost::Any},
+    {PreferenceUser::Any, PreferenceHost::Current},
+    {PreferenceUser::Any, PreferenceHost::Any},
+};
+
+size_t slot(PreferenceScope scope) {
+    return (scope.user == PreferenceUser::Any ? 2 : 0) + (scope.host == PreferenceHost::Any ? 1 : 0);
+}
+
+bool isFileName(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+           name.find('\0') == std::string::npos;
+}
+
+// The host's own files carry its name, as the old platform's carried its id.
+std::string hostName() {
+    char name[256] = {};
+    if (::gethostname(name, sizeof name - 1) != 0 || name[0] == '\0') return "localhost";
+    std::string text = name;
+    for (char& c : text) {
+        if (c == '/') c = '_';
+    }
+    return text == "." || text == ".." ? "localhost" : text;
+}
+
+// Holds the preference folder's lock, which every reader that may set a file
+// aside and every writer takes, in this process and in others.
+class FolderLock {
+public:
+    explicit FolderLock(const std::string& folder)
+        : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        while (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+        }
+    }
+    ~FolderLock() {
+        if (fd_ >= 0) ::close(fd_);   // closing releases the lock
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+    bool held() const { return fd_ >= 0; }
+
+private:
+    int fd_;
+};
+
+// Renames an unreadable file out of the way under a name no other file has,
+// so that it is never overwritten; false when that cannot be done.
+bool setAside(const std::string& path, const std::string& reason) {
+    constexpr int kMaxCopies = 100;
+    for (int n = 1; n <= kMaxCopies; ++n) {
+        const std::string aside = path + (n == 1 ? ".corrupt" : format(".corrupt.%d", n));
+        if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) {
+            log(format("Preferences: %s is %s; set aside as %s", path.c_str(), reason.c_str(),
+                       lastPathComponent(aside).c_str()));
+            return true;
+        }
+        if (errno != EEXIST) break;
+    }
+    log(format("Preferences: %s is %s and could not be set aside", path.c_str(), reason.c_str()));
+    return false;
+}
+
+// The file's dictionary; empty when there is none; nullopt when it is
+// unreadable and could not be set aside. The caller holds the folder lock.
+std::optional<plist::Dict> readOrSetAside(const std::string& path) {
+    if (!fileExists(path)) return plist::Dict{};
+    std::string error;
+    if (auto dict = plist::readDict(path, &error)) return dict;
+    if (!setAside(path, error)) return std::nullopt;
+    return plist::Dict{};
+}
+
+std::mutex identifierMutex;
+std::string identifierOverride;
+
+}  // namespace
+
+PreferenceDomain::PreferenceDomain(std::string name) : name_(std::move(name)) {}
+
+std::optional<std::string> PreferenceDomain::filePath(const std::string& name, PreferenceScope scope) {
+    if (!isFileName(name)) return std::nullopt;
+    const std::string base = scope.user == PreferenceUser::Any ? rootDirectory() : homeDirectory();
+    const std::string folder = base + "/Library/Preferences";
+    if (scope.host == PreferenceHost::Any) return folder + "/" + name + ".plist";
+    return folder + "/ByHost/" + name + "." + hostName() + ".plist";
+}
+
+PreferenceDomain::Scoped& PreferenceDomain::loadedScope(PreferenceScope scope) {
+    Scoped& s = scopes_[slot(scope)];
+    if (s.loaded) return s;
+    s.loaded = true;
+    const auto path = filePath(name_, scope);
+    if (!path || !fileExists(*path)) return s;
+    FolderLock lock(std::filesystem::path(*path).parent_path());
+    // An unreadable file that stays in place is kept out of the cache; a later
+    // synchronize() will refuse to write over it.
+    if (auto dict = readOrSetAside(*path)) s.values = std::move(*dict);
+    return s;
+}
+
+std::optional<plist::Value> PreferenceDomain::value(const std::string& key, PreferenceScope scope) {
+    std::lock_guard lock(mutex_);
+    const auto& values = loadedScope(scope).values;
+    const auto found = values.find(key);
+    if (found == values.end()) return std::nullopt;
+    return found->second;
+}
+
+std::optional<plist::Value> PreferenceDomain::appValue(const std::string& key) {
+    for (const auto& scope : kSearchOrder) {
+        if (auto found = value(key, scope)) return found;
+    }
+    return std::nullopt;
+}
+
+std::optional<int64_t> PreferenceDomain::integerValue(const std::string& key, PreferenceScope scope) {
+    const auto found = value(key, scope);
+    return found ? plist::integerValue(*found) : std::nullopt;
+}
+
+std::optional<double> PreferenceDomain::doubleValue(const std::string& key, PreferenceScope scope) {
+    const auto found = value(key, scope);
+    return found ? plist::numberValue(*found) : std::nullopt;
+}
+
+std::optional<std::string> PreferenceDomain::stringValue(const std::string& key, PreferenceScope scope) {
+    auto found = value(key, scope);
+    if (auto* text = found ? std::get_if<std::string>(&*found) : nullptr) return std::move(*text);
+    return std::nullopt;
+}
+
+void PreferenceDomain::setValue(const std::string& key, plist::Value value, PreferenceScope scope) {
+    std::lock_guard lock(mutex_);
+    Scoped& s = loadedScope(scope);
+    s.values.insert_or_assign(key, value);
+    s.changes.insert_or_assign(key, std::move(value));
+}
+
+void PreferenceDomain::removeValue(const std::string& key, PreferenceScope scope) {
+    std::lock_guard lock(mutex_);
+    Scoped& s = loadedScope(scope);
+    if (const auto found = s.values.find(key); found != s.values.end()) s.values.erase(found);
+    s.changes.insert_or_assign(key, std::nullopt);
+}
+
+bool PreferenceDomain::synchronize(PreferenceScope scope) {
+    std::lock_guard lock(mutex_);
+    const auto path = filePath(name_, scope);
+    if (!path) {
+        log(format("Preferences: \"%s\" is not a usable domain name", name_.c_str()));
+        return false;
+    }
+    Scoped& s = scopes_[slot(scope)];
+    const std::filesystem::path folder = std::filesystem::path(*path).parent_path();
+    std::error_code ec;
+    if (!s.changes.empty()) std::filesystem::create_directories(folder, ec);
+    if (!fileExists(folder)) {
+        // Nothing was ever stored in this scope, and nothing is to be.
+        s.loaded = true;
+        return s.changes.empty();
+    }
+
+    FolderLock folderLock(folder);
+    if (!folderLock.held()) return false;
+    auto merged = readOrSetAside(*path);
+    if (!merged) return false;
+    for (const auto& [key, change] : s.changes) {
+        if (change) {
+            merged->insert_or_assign(key, *change);
+        } else if (const auto found = merged->find(key); found != merged->end()) {
+            merged->erase(found);
+        }
+    }
+    if (!s.changes.empty() && !plist::writeAtomically(*path, *merged)) {
+        log(format("Preferences: could not write %s", path->c_str()));
+        return false;
+    }
+    s.values = std::move(*merged);
+    s.changes.clear();
+    s.loaded = true;
+    return true;
+}
+
+std::string currentApplicationIdentifier() {
+    std::lock_guard lock(identifierMutex);
+    return identifierOverride.empty() ? program_invocation_short_name : identifierOverride;
+}
+
+void setCurrentApplicationIdentifier(const std::string& identifier) {
+    std::lock_guard lock(identifierMutex);
+    identifierOverride = identifier;
+}
+
+}  // namespace fnd
