@@ -31,10 +31,8 @@ enum class DSKRule { None, NoGraphicModes, AllModes };
 // ID without a record of its own; each record names only what differs.
 struct BoardFeatures {
     MAVKBoardID id = BOARD_ID_NOT_FOUND;
-    // First-generation SD boards open under the SD driver and HD boards under
-    // the HD driver (the sub-type rule pairs VORN_SD22 with TSD and VORN_HD22
-    // with THD); the Lark boards get the HD timing by ID, not by type, and the
-    // crosspoint boards are opened as type 8, so those all share the Tarn driver.
+    // Sub-types pair VORN_SD22 with TSD and VORN_HD22 with THD; Lark gets HD timing by ID, not
+    // type; TARN2 is opened as type 8: first-generation SD/HD boards use TSD/THD, the rest type 8.
     MAVKBoardType boardType = kNoBoardType;
     bool isDirectAddressable = false;
     bool canDoPIO = true;

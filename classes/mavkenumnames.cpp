@@ -122,6 +122,9 @@ constexpr EnumName kFrameRateNames[] = {
     {MAVK_FRAMERATE_1498, "MAVK_FRAMERATE_1498"},
 };
 
+// Slots without a raster hold geometry 0.
+constexpr auto kNoGeometry = static_cast<MAVKFrameGeometry>(0);
+
 // One row per format: its enumerator text (none for 720p 50 and the
 // dual-link formats), display text, standard, raster, rate and dual link.
 struct VideoFormatRow {
@@ -160,8 +163,8 @@ constexpr VideoFormatRow kVideoFormatRows[] = {
     {MAVK_FORMAT_525_5994, "MAVK_FORMAT_525_5994", "525 59.94Hz", MAVK_STANDARD_525, MAVK_FG_720x486, MAVK_FRAMERATE_2997, false},
     {MAVK_FORMAT_625_5000, "MAVK_FORMAT_625_5000", "625 50.00Hz", MAVK_STANDARD_625, MAVK_FG_720x576, MAVK_FRAMERATE_2500, false},
     // Named, but never given a raster or rate.
-    {MAVK_FORMAT_525_2398, "MAVK_FORMAT_525_2398", "525 23.98Hz", MAVK_STANDARD_UNKNOWN, MAVK_FG_1920x1080, MAVK_FRAMERATE_UNKNOWN, false},
-    {MAVK_FORMAT_525_2400, "MAVK_FORMAT_525_2400", "", MAVK_STANDARD_UNKNOWN, MAVK_FG_1920x1080, MAVK_FRAMERATE_UNKNOWN, false},
+    {MAVK_FORMAT_525_2398, "MAVK_FORMAT_525_2398", "525 23.98Hz", MAVK_STANDARD_UNKNOWN, kNoGeometry, MAVK_FRAMERATE_UNKNOWN, false},
+    {MAVK_FORMAT_525_2400, "MAVK_FORMAT_525_2400", "", MAVK_STANDARD_UNKNOWN, kNoGeometry, MAVK_FRAMERATE_UNKNOWN, false},
     {MAVK_FORMAT_2K_1498, "MAVK_FORMAT_2K_1498", "1556psf 2K 14.98Hz", MAVK_STANDARD_2K, MAVK_FG_2048x1556, MAVK_FRAMERATE_1498, false},
     {MAVK_FORMAT_2K_1500, "MAVK_FORMAT_2K_1500", "1556psf 2K 15.00Hz", MAVK_STANDARD_2K, MAVK_FG_2048x1556, MAVK_FRAMERATE_1500, false},
     {MAVK_FORMAT_2K_2398, "MAVK_FORMAT_2K_2398", "1556psf 2K 23.98Hz", MAVK_STANDARD_2K, MAVK_FG_2048x1556, MAVK_FRAMERATE_2398, false},
@@ -169,7 +172,7 @@ constexpr VideoFormatRow kVideoFormatRows[] = {
 };
 
 constexpr VideoFormatRow kEmptyFormatSlot{MAVK_FORMAT_UNKNOWN, nullptr, "", MAVK_STANDARD_UNKNOWN,
-                                          MAVK_FG_1920x1080, MAVK_FRAMERATE_UNKNOWN, false};
+                                          kNoGeometry, MAVK_FRAMERATE_UNKNOWN, false};
 
 // The 68-slot table the card's format values index; slots without a format
 // hold the empty row.
