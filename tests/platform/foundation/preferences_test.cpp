@@ -1,0 +1,211 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <thread>
+
+#include "foundation/files.h"
+#include "foundation/log.h"
+#include "foundation/paths.h"
+#include "foundation/plist.h"
+#include "foundation/preferences.h"
+#include "foundation/root.h"
+#include "foundation/testroot.h"
+
+namespace {
+
+using fnd::PreferenceDomain;
+using fnd::PreferenceHost;
+using fnd::PreferenceScope;
+using fnd::PreferenceUser;
+
+constexpr PreferenceScope kAnyUserCurrentHost{PreferenceUser::Any, PreferenceHost::Current};
+constexpr PreferenceScope kAllScopes[] = {
+    {PreferenceUser::Current, PreferenceHost::Current},
+    {PreferenceUser::Current, PreferenceHost::Any},
+    {PreferenceUser::Any, PreferenceHost::Current},
+    {PreferenceUser::Any, PreferenceHost::Any},
+};
+const std::string kDomain = "com.zeb.TarnPreferences";
+
+std::string filePath(PreferenceScope scope) { return *PreferenceDomain::filePath(kDomain, scope); }
+
+class Preferences : public ::testing::Test {
+protected:
+    fnd::ScopedTestRoot root;
+};
+
+TEST_F(Preferences, ScopesAreKeptApartInMemoryAndOnDisk) {
+    {
+        PreferenceDomain domain(kDomain);
+        for (int i = 0; i < 4; ++i) domain.setValue("Video Format", int64_t{i}, kAllScopes[i]);
+        for (const auto& scope : kAllScopes) EXPECT_TRUE(domain.synchronize(scope));
+    }
+    PreferenceDomain fresh(kDomain);
+    std::vector<std::string> paths;
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(fresh.integerValue("Video Format", kAllScopes[i]), i) << "scope " << i;
+        paths.push_back(filePath(kAllScopes[i]));
+        EXPECT_EQ(paths.back().rfind(root.path() + "/", 0), 0u) << paths.back();
+    }
+    std::sort(paths.begin(), paths.end());
+    EXPECT_EQ(std::unique(paths.begin(), paths.end()), paths.end());
+}
+
+TEST_F(Preferences, AppValueSearchesFromTheMostSpecificScope) {
+    PreferenceDomain domain(kDomain);
+    domain.setValue("k", "any user, any host", kAllScopes[3]);
+    EXPECT_EQ(domain.appValue("k"), plist::Value("any user, any host"));
+    domain.setValue("k", "current user, any host", kAllScopes[1]);
+    EXPECT_EQ(domain.appValue("k"), plist::Value("current user, any host"));
+    EXPECT_FALSE(domain.appValue("missing"));
+}
+
+TEST_F(Preferences, NothingReachesDiskBeforeSynchronize) {
+    PreferenceDomain domain(kDomain);
+    domain.setValue("Matte Color", int64_t{0x20080200}, kAnyUserCurrentHost);
+    EXPECT_FALSE(fnd::fileExists(filePath(kAnyUserCurrentHost)));
+    EXPECT_FALSE(PreferenceDomain(kDomain).value("Matte Color", kAnyUserCurrentHost));
+    ASSERT_TRUE(domain.synchronize(kAnyUserCurrentHost));
+    EXPECT_EQ(PreferenceDomain(kDomain).integerValue("Matte Color", kAnyUserCurrentHost), 0x20080200);
+}
+
+TEST_F(Preferences, TwoObjectsOnOneDomainMergeAtSynchronize) {
+    PreferenceDomain first(kDomain);
+    PreferenceDomain second(kDomain);
+    first.setValue("shared", int64_t{1}, kAnyUserCurrentHost);
+    first.setValue("first only", "a", kAnyUserCurrentHost);
+    first.setValue("to remove", true, kAnyUserCurrentHost);
+    ASSERT_TRUE(first.synchronize(kAnyUserCurrentHost));
+
+    // The second object loaded nothing before; it now changes one key and
+    // removes another, leaving the rest of the first object's keys alone.
+    second.setValue("second only", 2.5, kAnyUserCurrentHost);
+    second.setValue("shared", int64_t{2}, kAnyUserCurrentHost);
+    second.removeValue("to remove", kAnyUserCurrentHost);
+    ASSERT_TRUE(second.synchronize(kAnyUserCurrentHost));
+
+    // The first sees the second's changes once it synchronises.
+    EXPECT_EQ(first.integerValue("shared", kAnyUserCurrentHost), 1);
+    ASSERT_TRUE(first.synchronize(kAnyUserCurrentHost));
+    const plist::Dict expected{{"shared", int64_t{2}}, {"first only", "a"}, {"second only", 2.5}};
+    EXPECT_EQ(plist::readDict(filePath(kAnyUserCurrentHost)), expected);
+    EXPECT_EQ(first.integerValue("shared", kAnyUserCurrentHost), 2);
+    EXPECT_FALSE(first.value("to remove", kAnyUserCurrentHost));
+    EXPECT_EQ(first.doubleValue("second only", kAnyUserCurrentHost), 2.5);
+}
+
+TEST_F(Preferences, ConcurrentWritersLoseNoKey) {
+    constexpr int kWriters = 4;
+    constexpr int kKeysEach = 15;
+    std::vector<std::thread> writers;
+    for (int w = 0; w < kWriters; ++w) {
+        writers.emplace_back([w] {
+            PreferenceDomain domain(kDomain);   // each its own cache, as separate programs
+            for (int k = 0; k < kKeysEach; ++k) {
+                domain.setValue(fnd::format("writer %d key %d", w, k), int64_t{k}, kAnyUserCurrentHost);
+                EXPECT_TRUE(domain.synchronize(kAnyUserCurrentHost));
+            }
+        });
+    }
+    for (auto& writer : writers) writer.join();
+    const auto stored = plist::readDict(filePath(kAnyUserCurrentHost));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->size(), size_t{kWriters * kKeysEach});
+}
+
+TEST_F(Preferences, TypedReadsSayMissingOrOfAnotherType) {
+    PreferenceDomain domain(kDomain);
+    domain.setValue("int", int64_t{-3}, kAnyUserCurrentHost);
+    domain.setValue("real", 0.25, kAnyUserCurrentHost);
+    domain.setValue("text", "Tarn", kAnyUserCurrentHost);
+    struct Case {
+        const char* key;
+        std::optional<int64_t> integer;
+        std::optional<double> number;
+        std::optional<std::string> text;
+    };
+    const Case cases[] = {
+        {"int", -3, -3.0, std::nullopt},
+        {"real", std::nullopt, 0.25, std::nullopt},
+        {"text", std::nullopt, std::nullopt, "Tarn"},
+        {"missing", std::nullopt, std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(domain.integerValue(c.key, kAnyUserCurrentHost), c.integer) << c.key;
+        EXPECT_EQ(domain.doubleValue(c.key, kAnyUserCurrentHost), c.number) << c.key;
+        EXPECT_EQ(domain.stringValue(c.key, kAnyUserCurrentHost), c.text) << c.key;
+    }
+}
+
+TEST_F(Preferences, ACorruptFileIsSetAsideNotOverwritten) {
+    const std::string file = filePath(kAnyUserCurrentHost);
+    ASSERT_TRUE(std::filesystem::create_directories(std::filesystem::path(file).parent_path()));
+    const std::string garbage = "<?xml version=\"1.0\"?><plist><dict><key>Video";
+    ASSERT_TRUE(fnd::writeFileAtomically(file, garbage));
+
+    fnd::LogCapture log;
+    PreferenceDomain domain(kDomain);
+    EXPECT_FALSE(domain.value("Video Format", kAnyUserCurrentHost));
+    EXPECT_TRUE(log.contains("set aside"));
+    domain.setValue("Video Format", int64_t{5}, kAnyUserCurrentHost);
+    ASSERT_TRUE(domain.synchronize(kAnyUserCurrentHost));
+
+    const auto aside = fnd::readFile(file + ".corrupt");
+    ASSERT_TRUE(aside);
+    EXPECT_EQ(std::string(aside->begin(), aside->end()), garbage);
+    EXPECT_EQ(PreferenceDomain(kDomain).integerValue("Video Format", kAnyUserCurrentHost), 5);
+
+    // A second corrupt file does not replace the first one set aside.
+    ASSERT_TRUE(fnd::writeFileAtomically(file, "second"));
+    PreferenceDomain again(kDomain);
+    EXPECT_FALSE(again.value("Video Format", kAnyUserCurrentHost));
+    EXPECT_TRUE(fnd::fileExists(file + ".corrupt.2"));
+    EXPECT_TRUE(fnd::readFile(file + ".corrupt") == aside);
+}
+
+TEST_F(Preferences, ACorruptFileFoundAtSynchronizeIsSetAsideToo) {
+    PreferenceDomain domain(kDomain);
+    domain.setValue("a", int64_t{1}, kAnyUserCurrentHost);
+    ASSERT_TRUE(domain.synchronize(kAnyUserCurrentHost));
+    // Someone else breaks the file after this object loaded it.
+    ASSERT_TRUE(fnd::writeFileAtomically(filePath(kAnyUserCurrentHost), "bplist00 broken"));
+    domain.setValue("b", int64_t{2}, kAnyUserCurrentHost);
+    fnd::LogCapture log;
+    ASSERT_TRUE(domain.synchronize(kAnyUserCurrentHost));
+    EXPECT_TRUE(fnd::fileExists(filePath(kAnyUserCurrentHost) + ".corrupt"));
+    EXPECT_EQ(plist::readDict(filePath(kAnyUserCurrentHost)), (plist::Dict{{"b", int64_t{2}}}));
+}
+
+TEST_F(Preferences, UnusableDomainNamesAreRefused) {
+    for (const char* name : {"", ".", "..", "../escape", "a/b"}) {
+        EXPECT_FALSE(PreferenceDomain::filePath(name, kAnyUserCurrentHost)) << name;
+        PreferenceDomain domain(name);
+        domain.setValue("k", int64_t{1}, kAnyUserCurrentHost);
+        EXPECT_EQ(domain.integerValue("k", kAnyUserCurrentHost), 1) << name;
+        fnd::LogCapture log;
+        EXPECT_FALSE(domain.synchronize(kAnyUserCurrentHost)) << name;
+    }
+    EXPECT_EQ(fnd::directoryContents(root.path()), std::vector<std::string>{});
+}
+
+TEST_F(Preferences, SynchronizeWithNothingStoredWritesNothing) {
+    PreferenceDomain domain(kDomain);
+    EXPECT_TRUE(domain.synchronize(kAnyUserCurrentHost));
+    EXPECT_FALSE(fnd::fileExists(filePath(kAnyUserCurrentHost)));
+}
+
+TEST_F(Preferences, AFailedWriteKeepsTheChangesForTheNextSynchronize) {
+    PreferenceDomain domain(kDomain);
+    domain.setValue("a", int64_t{1}, kAnyUserCurrentHost);
+    // A file where the folder should be stops the write.
+    const std::string library = root.path() + "/Library";
+    ASSERT_TRUE(fnd::writeFileAtomically(library, "in the way"));
+    fnd::LogCapture log;
+    EXPECT_FALSE(domain.synchronize(kAnyUserCurrentHost));
+    ASSERT_EQ(::unlink(library.c_str()), 0);
+    EXPECT_TRUE(domain.synchronize(kAnyUserCurrentHost));
+    EXPECT_EQ(PreferenceDomain(kDomain).integerValue("a", kAnyUserCurrentHost), 1);
+}
+
+}  // namespace
