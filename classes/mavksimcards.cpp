@@ -1,0 +1,149 @@
+#include "classes/mavksimcards.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+
+#include "cardsim/simbus.h"
+#include "classes/mavkboardfeatures.h"
+#include "classes/mavkenumnames.h"
+
+namespace {
+
+// What the simulated card of each board knows beyond the capability table:
+// the name TARN_SIM_CARDS gives it, the format it powers up in, and the
+// bitfiles its driver keeps.
+struct SimBoard {
+    MAVKBoardID id;
+    const char* name;
+    MAVKBitfileType videoBitfile;
+    MAVKBitfileType firstStored;   // stored bitfiles, none when 0
+    MAVKBitfileType lastStored;
+    const char* pciDesign;         // a PCI bitfile information block, when set
+};
+
+constexpr SimBoard kSimBoards[] = {
+    {BOARD_ID_PAVON, "PAVON", MAVK_BITFILE_NONE, MAVK_BITFILE_NONE, MAVK_BITFILE_NONE, nullptr},
+    {BOARD_ID_TARN_SD, "TARN_SD", MAVK_BITFILE_NONE, MAVK_BITFILE_NONE, MAVK_BITFILE_NONE, nullptr},
+    {BOARD_ID_VORN_HD_JX, "VORN_HD_JX", MAVK_BITFILE_NONE, MAVK_BITFILE_NONE, MAVK_BITFILE_NONE, nullptr},
+    {BOARD_ID_TARNQ_JX, "TARNQ_JX", MAVK_BITFILE_NONE, MAVK_BITFILE_NONE, MAVK_BITFILE_NONE, nullptr},
+    {BOARD_ID_VORN_SD_JX, "VORN_SD_JX", MAVK_BITFILE_NONE, MAVK_BITFILE_NONE, MAVK_BITFILE_NONE, nullptr},
+    {BOARD_ID_TARN_HD, "TARN_HD", MAVK_BITFILE_NONE, MAVK_BITFILE_NONE, MAVK_BITFILE_NONE, nullptr},
+    {BOARD_ID_TARN_HD2, "TARN_HD2", MAVK_BITFILE_NONE, MAVK_BITFILE_NONE, MAVK_BITFILE_NONE, nullptr},
+    {BOARD_ID_VORN_SD22_JX, "VORN_SD22_JX", MAVK_BITFILE_NONE, MAVK_BITFILE_NONE, MAVK_BITFILE_NONE, nullptr},
+    {BOARD_ID_VORN_SD, "VORN_SD", MAVK_BITFILE_NONE, MAVK_BITFILE_NONE, MAVK_BITFILE_NONE, nullptr},
+    {BOARD_ID_VORN_HD, "VORN_HD", MAVK_BITFILE_NONE, MAVK_BITFILE_NONE, MAVK_BITFILE_NONE, nullptr},
+    {BOARD_ID_TARNQ, "TARNQ", MAVK_BITFILE_NONE, MAVK_BITFILE_NONE, MAVK_BITFILE_NONE, nullptr},
+    {BOARD_ID_VORN_HD22, "VORN_HD22", MAVK_BITFILE_NONE, MAVK_BITFILE_NONE, MAVK_BITFILE_NONE, nullptr},
+    {BOARD_ID_VORN_SD22, "VORN_SD22", MAVK_BITFILE_NONE, MAVK_BITFILE_NONE, MAVK_BITFILE_NONE, nullptr},
+    {BOARD_ID_PAVON2, "PAVON2", MAVK_BITFILE_NONE, MAVK_BITFILE_NONE, MAVK_BITFILE_NONE, nullptr},
+    {BOARD_ID_VORN_HD22_JX, "VORN_HD22_JX", MAVK_BITFILE_NONE, MAVK_BITFILE_NONE, MAVK_BITFILE_NONE, nullptr},
+    {BOARD_ID_PAVON2_JX, "PAVON2_JX", MAVK_BITFILE_NONE, MAVK_BITFILE_NONE, MAVK_BITFILE_NONE, nullptr},
+    {BOARD_ID_TARN2, "TARN2", MAVK_BITFILE_TARN2_DOWNCONVERT, MAVK_BITFILE_TARN2_DOWNCONVERT,
+     MAVK_BITFILE_TARN2_UPCONVERT, "tarn2pcix.ncd"},
+    {BOARD_ID_VORNLARK, "VORNLARK", MAVK_BITFILE_LARK_HD, MAVK_BITFILE_NONE, MAVK_BITFILE_NONE, nullptr},
+    {BOARD_ID_VORNLARK2, "VORNLARK2", MAVK_BITFILE_LARK2_HD, MAVK_BITFILE_NONE, MAVK_BITFILE_NONE, nullptr},
+    {BOARD_ID_TARNMIRA, "TARNMIRA", MAVK_BITFILE_NONE, MAVK_BITFILE_NONE, MAVK_BITFILE_NONE, nullptr},
+    {BOARD_ID_TARNNOX, "TARNNOX", MAVK_BITFILE_NOX_HD, MAVK_BITFILE_NOX_SD, MAVK_BITFILE_NOX_HD, nullptr},
+    {BOARD_ID_VORN2, "VORN2", MAVK_BITFILE_TARN3_DOWNCONVERT, MAVK_BITFILE_TARN3_DOWNCONVERT,
+     MAVK_BITFILE_TARN3_720_TO_1080, "vorn2kpcix.ncd"},
+    {BOARD_ID_TARNX, "TARNX", MAVK_BITFILE_NONE, MAVK_BITFILE_NONE, MAVK_BITFILE_NONE, nullptr},
+    {BOARD_ID_VORNX, "VORNX", MAVK_BITFILE_NONE, MAVK_BITFILE_NONE, MAVK_BITFILE_NONE, nullptr},
+};
+
+const SimBoard* FindBoard(uint32_t id) {
+    const auto* found = std::find_if(std::begin(kSimBoards), std::end(kSimBoards),
+                                     [id](const SimBoard& b) { return b.id == id; });
+    return found == std::end(kSimBoards) ? nullptr : found;
+}
+
+const SimBoard* FindBoard(std::string_view text) {
+    uint32_t id = 0;
+    const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    const std::string_view digits = hex ? text.substr(2) : text;
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), id, hex ? 16 : 10);
+    if (ec == std::errc() && end == digits.data() + digits.size()) return FindBoard(id);
+    const auto* found = std::find_if(std::begin(kSimBoards), std::end(kSimBoards),
+                                     [text](const SimBoard& b) { return text == b.name; });
+    return found == std::end(kSimBoards) ? nullptr : found;
+}
+
+}  // namespace
+
+const std::vector<MAVKBoardID>& MAVKSimBoardIDs() {
+    static const std::vector<MAVKBoardID> ids = [] {
+        std::vector<MAVKBoardID> all;
+        for (const auto& b : kSimBoards) all.push_back(b.id);
+        return all;
+    }();
+    return ids;
+}
+
+cardsim::SimCardConfig MAVKSimCardConfig(MAVKBoardID boardID) {
+    cardsim::SimCardConfig config;
+    config.boardType = MAVKBoardGetBoardType(boardID);
+    config.boardID = boardID;
+    config.frameBufferSize = MAVKBoardGetFrameBufferSize(boardID);
+    config.frameBuffers2K = MAVKBoardCanDo2KVideo(boardID);
+    // SD-only boards power up in 525 lines, every other in 1080i at 29.97.
+    const MAVKVideoFormat format =
+        MAVKBoardCanDoHDVideo(boardID) ? MAVK_FORMAT_1080i_5994 : MAVK_FORMAT_525_5994;
+    config.initialStandard = MAVKVideoFormatStandard(format);
+    config.initialGeometry = MAVKVideoFormatFrameGeometry(format);
+    config.initialRate = MAVKVideoFormatFrameRate(format);
+    if (const SimBoard* board = FindBoard(boardID)) {
+        config.videoBitfileType = board->videoBitfile;
+        for (uint32_t t = board->firstStored; t != 0 && t <= board->lastStored; ++t) {
+            config.storedBitfiles.push_back(t);
+        }
+        if (board->pciDesign != nullptr) {
+            config.hasPciBitfileInfo = true;
+            config.pciDesign = board->pciDesign;
+        }
+    }
+    return config;
+}
+
+bool MAVKAddSimCards(std::string_view cards, const std::string& stateDir, cardsim::ClockMode clock,
+                     std::string* error) {
+    while (!cards.empty()) {
+        const size_t comma = cards.find(',');
+        const std::string_view entry = cards.substr(0, comma);
+        cards = comma == std::string_view::npos ? std::string_view{} : cards.substr(comma + 1);
+        const size_t colon = entry.find(':');
+        uint32_t type = 0;
+        const std::string_view typeText = entry.substr(0, colon);
+        const auto [end, ec] = std::from_chars(typeText.data(), typeText.data() + typeText.size(), type);
+        const SimBoard* board =
+            colon == std::string_view::npos ? nullptr : FindBoard(entry.substr(colon + 1));
+        if (ec != std::errc() || end != typeText.data() + typeText.size() || board == nullptr ||
+            cardsim::ServiceClassOf(type) == nullptr) {
+            *error = "not a card: \"" + std::string(entry) + "\"";
+            return false;
+        }
+        cardsim::SimCardConfig config = MAVKSimCardConfig(board->id);
+        // The entry's type wins: a board may be put behind another driver.
+        config.boardType = type;
+        config.clock = clock;
+        try {
+            cardsim::SimBus::Instance().AddCard(config, stateDir);
+        } catch (const std::runtime_error& e) {
+            *error = e.what();
+            return false;
+        }
+    }
+    return true;
+}
+
+void MAVKAddSimCardsFromEnvironment() {
+    const char* cards = std::getenv("TARN_SIM_CARDS");
+    const char* stateDir = std::getenv("TARN_SIM_STATE_DIR");
+    if (cards == nullptr || *cards == '\0') return;
+    std::string error;
+    if (!MAVKAddSimCards(cards, stateDir != nullptr ? stateDir : "", cardsim::ClockMode::RealTime,
+                         &error)) {
+        std::fprintf(stderr, "TARN_SIM_CARDS: %s\n", error.c_str());
+    }
+}

@@ -1,0 +1,29 @@
+// Simulated cards described by the device library's own tables: the
+// configuration a board ID powers up with, and the cards a program finds
+// through TARN_SIM_CARDS ("8:TARN2,4:VORN_HD", a board type and a board ID
+// or its name, in board-number order) with TARN_SIM_STATE_DIR for state
+// files that several programs share.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cardsim/simcardconfig.h"
+#include "classes/mavktypes.h"
+
+// Every board ID, for sweeps over all boards.
+const std::vector<MAVKBoardID>& MAVKSimBoardIDs();
+
+// The board's family, frame buffers, default format, bitfiles and status.
+cardsim::SimCardConfig MAVKSimCardConfig(MAVKBoardID boardID);
+
+// Adds the cards the text lists, in order. False with the reason in error at
+// the first entry that cannot be added; the entries before it stay.
+bool MAVKAddSimCards(std::string_view cards, const std::string& stateDir, cardsim::ClockMode clock,
+                     std::string* error);
+
+// Adds the cards of TARN_SIM_CARDS in real time; unset or empty adds none.
+// A bad entry is reported on standard error and the program goes on with
+// the cards before it.
+void MAVKAddSimCardsFromEnvironment();

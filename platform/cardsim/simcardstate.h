@@ -1,0 +1,92 @@
+// The card's whole state as one block of plain data, so that it can live in
+// a memory-mapped file that several programs share, as they would share the
+// real card. Frame memory and flash follow the block in the same mapping.
+#pragma once
+
+#include <pthread.h>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace cardsim {
+
+constexpr uint32_t kRegisterCount = 4096;       // the register window, word N = register N
+constexpr uint32_t kFirstVirtualRegister = 10000;
+constexpr uint32_t kVirtualRegisterCount = 128;
+constexpr uint32_t kLutFirstRegister = 512;
+constexpr uint32_t kLutWords = 1536;            // registers 512 to 2047
+constexpr uint32_t kLutBanks = 4;
+constexpr uint32_t kInterruptKinds = 16;
+constexpr uint32_t kCrosspoints = 16;
+constexpr size_t kFrameWindowSize = size_t{256} << 20;
+constexpr size_t kFlashSize = size_t{4} << 20;
+constexpr size_t kFlashWindowSize = kFlashSize * 4;  // one flash byte per 32-bit word
+constexpr size_t kBitfileInfoSize = 1024;
+constexpr size_t kDebugFilterSize = 256;
+
+constexpr uint32_t kStateMagic = 0x5441524E;  // 'TARN'
+constexpr uint32_t kStateVersion = 1;
+
+// Where the flash's command decoder stands.
+enum class FlashMode : uint32_t {
+    ReadArray,
+    Unlocked1,       // AA seen at 0xAAA
+    Unlocked2,       // 55 seen at 0x555
+    Autoselect,
+    ProgramNext,     // the next write is the data byte
+    EraseSetup,      // 80 seen; a second unlock follows
+    EraseUnlocked1,
+    EraseUnlocked2,
+    Status,          // a program or erase ended; reads give its status
+};
+
+struct SimCardState {
+    uint32_t magic;
+    uint32_t version;
+    uint64_t size;
+    uint32_t boardType;
+    uint32_t boardID;
+
+    pthread_mutex_t mutex;  // process-shared and robust
+    pthread_cond_t changed; // interrupts, change events
+
+    uint32_t registers[kRegisterCount];
+    uint32_t virtualRegisters[kVirtualRegisterCount];
+    uint32_t lutBanks[kLutBanks][kLutWords];
+    uint8_t bitfileInfo[2][kBitfileInfoSize];
+
+    uint32_t interruptCounts[kInterruptKinds];
+    uint64_t realTimeFrame[kInterruptKinds];  // last frame boundary counted, real time only
+    uint64_t epochNs;
+    uint32_t changePending;
+    uint32_t autoCirculateState[kCrosspoints];
+    uint32_t transferCount;
+
+    // Detected signals (register 22 is computed from them).
+    uint32_t inputFormat[2];
+    uint32_t inputAutoTimed[2];
+    uint32_t referenceFormat;
+
+    // Driver settings.
+    uint32_t desktopMode[4];
+    uint32_t defaultVideoOutMode[4];
+    uint8_t debugFilters[kDebugFilterSize];
+    uint32_t audioSuspended;
+    uint32_t lastResumeSize;
+    uint32_t procampRestores;
+
+    // The FPGA programming register.
+    uint32_t fpgaDone;
+    uint32_t fpgaBusy;
+    uint32_t fpgaStreaming;
+    uint32_t fpgaStreamCount;
+    uint8_t fpgaStreamHead[8];
+
+    // The flash's command decoder.
+    FlashMode flashMode;
+    uint32_t flashStatusAddress;
+    uint32_t flashStatusExpected;
+    uint32_t flashStatusFailed;
+};
+
+}  // namespace cardsim

@@ -1,0 +1,210 @@
+// Interrupt counts and waits, change events and the auto-circulate state of
+// each crosspoint. In instant time a wait is one interrupt that comes at
+// once; in real time the verticals come at the frame rate of the running
+// format and the other kinds when something fires them.
+#include <time.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "cardsim/simcard.h"
+#include "cardsim/simcardlock.h"
+
+namespace cardsim {
+namespace {
+
+constexpr uint32_t kOutputVertical = 0;
+constexpr uint32_t kChangeEvent = 11;
+
+// Field-ID bits of register 21 that each vertical toggles.
+struct FieldBit {
+    uint32_t kind;
+    uint32_t bit;
+};
+constexpr FieldBit kFieldBits[] = {{0, 23}, {2, 21}, {3, 19}};
+
+// Kinds that follow the frame clock in real time: the three verticals and audio.
+bool FollowsFrames(uint32_t kind) { return kind == 0 || kind == 2 || kind == 3 || kind == 4; }
+
+bool WaitableKind(uint32_t kind) {
+    return kind < kInterruptKinds && kind != 1 && kind != kChangeEvent && kind != 12 && kind != 13;
+}
+
+// Frames per second of each rate code of register 0, as a fraction.
+struct FrameRate {
+    uint32_t code;
+    uint64_t numerator;
+    uint64_t denominator;
+};
+constexpr FrameRate kFrameRates[] = {
+    {1, 60, 1},     {2, 60000, 1001}, {3, 30, 1},  {4, 30000, 1001}, {5, 25, 1},
+    {6, 24, 1},     {7, 24000, 1001}, {8, 50, 1},  {13, 15, 1},      {14, 15000, 1001},
+};
+
+enum AutoCirculateCommandCode : uint32_t {
+    kInit = 0, kStart = 1, kStop = 2, kPause = 3, kFlush = 6, kPreroll = 7, kAbort = 9,
+};
+enum AutoCirculateStateCode : uint32_t {
+    kIdle = 0, kInitialised = 1, kRunning = 2, kPaused = 3, kStopping = 4,
+};
+
+uint64_t NowNs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return uint64_t(ts.tv_sec) * 1000000000u + uint64_t(ts.tv_nsec);
+}
+
+timespec AtNs(uint64_t ns) {
+    return {static_cast<time_t>(ns / 1000000000u), static_cast<long>(ns % 1000000000u)};
+}
+
+void SleepUntilNs(uint64_t ns) {
+    const timespec until = AtNs(ns);
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) != 0) {
+    }
+}
+
+uint32_t HostWord(const uint8_t* block, size_t offset) {
+    uint32_t word;
+    std::memcpy(&word, block + offset, sizeof word);
+    return word;
+}
+
+}  // namespace
+
+uint64_t SimCard::FramePeriodNs() const {
+    const uint32_t reg0 = state_->registers[0];
+    const uint32_t code = (reg0 & 7) | (reg0 >> 22 & 1) << 3;
+    const auto* rate = std::find_if(std::begin(kFrameRates), std::end(kFrameRates),
+                                    [code](const FrameRate& r) { return r.code == code; });
+    const FrameRate& r = rate == std::end(kFrameRates) ? kFrameRates[3] : *rate;
+    return 1000000000u * r.denominator / r.numerator;
+}
+
+void SimCard::CountInterrupts(uint32_t kind, uint32_t count) {
+    state_->interruptCounts[kind] += count;
+    for (const auto& f : kFieldBits) {
+        if (f.kind == kind && (count & 1) != 0) state_->registers[21] ^= 1u << f.bit;
+    }
+    if (kind == kOutputVertical && count > 0 && !stopLingers_) {
+        for (auto& s : state_->autoCirculateState) {
+            if (s == kStopping) s = kIdle;
+        }
+    }
+    pthread_cond_broadcast(&state_->changed);
+}
+
+void SimCard::FireInterrupt(uint32_t kind, uint32_t count) {
+    if (kind >= kInterruptKinds) return;
+    CardLock lock(*state_);
+    CountInterrupts(kind, count);
+}
+
+void SimCard::SetInterruptSilent(uint32_t kind, bool silent) {
+    CardLock lock(*state_);
+    if (silent) {
+        silentKinds_.insert(kind);
+    } else {
+        silentKinds_.erase(kind);
+    }
+}
+
+uint32_t SimCard::InterruptCount(uint32_t kind) const {
+    CardLock lock(*state_);
+    return kind < kInterruptKinds ? state_->interruptCounts[kind] : 0;
+}
+
+void SimCard::SignalChange() {
+    CardLock lock(*state_);
+    state_->changePending = 1;
+    pthread_cond_broadcast(&state_->changed);
+}
+
+iokit::IOReturn SimCard::WaitForInterrupt(uint32_t kind, uint32_t timeoutMs, uint64_t* occurred) {
+    if (!WaitableKind(kind)) return iokit::kIOReturnBadArgument;
+    const uint64_t deadline = NowNs() + uint64_t{timeoutMs} * 1000000u;
+    CardLock lock(*state_);
+    const bool silent = silentKinds_.count(kind) != 0;
+    if (config_.clock == ClockMode::Instant) {
+        if (!silent) CountInterrupts(kind, 1);
+        *occurred = silent ? 0 : 1;
+        return iokit::kIOReturnSuccess;
+    }
+    if (!silent && FollowsFrames(kind)) {
+        // Every program waiting on the card counts the same frame boundary
+        // once: the count follows the boundary's number, not the waiters.
+        const uint64_t period = FramePeriodNs();
+        const uint64_t frame = (NowNs() - state_->epochNs) / period + 1;
+        const uint64_t boundary = state_->epochNs + frame * period;
+        if (boundary <= deadline) {
+            pthread_mutex_unlock(lock.native());
+            SleepUntilNs(boundary);
+            pthread_mutex_lock(lock.native());
+            if (state_->realTimeFrame[kind] < frame) {
+                const uint64_t passed = state_->realTimeFrame[kind] == 0 ? 1 : frame - state_->realTimeFrame[kind];
+                state_->realTimeFrame[kind] = frame;
+                CountInterrupts(kind, static_cast<uint32_t>(passed));
+            }
+            *occurred = 1;
+            return iokit::kIOReturnSuccess;
+        }
+    }
+    const uint32_t before = state_->interruptCounts[kind];
+    const timespec until = AtNs(deadline);
+    while (state_->interruptCounts[kind] == before &&
+           pthread_cond_timedwait(&state_->changed, lock.native(), &until) == 0) {
+    }
+    *occurred = state_->interruptCounts[kind] != before ? 1 : 0;
+    return iokit::kIOReturnSuccess;
+}
+
+iokit::IOReturn SimCard::WaitForChange(uint32_t timeoutMs, uint64_t* changed) {
+    const uint64_t deadline = NowNs() + uint64_t{timeoutMs} * 1000000u;
+    CardLock lock(*state_);
+    if (config_.clock == ClockMode::RealTime) {
+        const timespec until = AtNs(deadline);
+        while (state_->changePending == 0 &&
+               pthread_cond_timedwait(&state_->changed, lock.native(), &until) == 0) {
+        }
+    }
+    *changed = state_->changePending;
+    state_->changePending = 0;
+    return iokit::kIOReturnSuccess;
+}
+
+iokit::IOReturn SimCard::AutoCirculateCommand(const uint8_t* block) {
+    const uint32_t command = HostWord(block, 0);
+    const uint32_t crosspoint = HostWord(block, 4);
+    if (crosspoint >= kCrosspoints) return iokit::kIOReturnBadArgument;
+    CardLock lock(*state_);
+    uint32_t& s = state_->autoCirculateState[crosspoint];
+    switch (command) {
+        case kInit:
+            s = kInitialised;
+            return iokit::kIOReturnSuccess;
+        case kStart:
+            s = kRunning;
+            return iokit::kIOReturnSuccess;
+        case kStop:
+            if (s != kIdle) s = kStopping;
+            return iokit::kIOReturnSuccess;
+        case kPause: {
+            const bool pause = HostWord(block, 32) != 0;
+            if (pause && s == kRunning) s = kPaused;
+            if (!pause && s == kPaused) s = kRunning;
+            return iokit::kIOReturnSuccess;
+        }
+        case kFlush:
+        case kPreroll:
+            return iokit::kIOReturnSuccess;
+        case kAbort:
+            s = kIdle;
+            return iokit::kIOReturnSuccess;
+        default:
+            // Status, frame stamps and transfers have selectors of their own;
+            // start at time and routed transfers are not this driver's.
+            return iokit::kIOReturnBadArgument;
+    }
+}
+
+}  // namespace cardsim

@@ -1,0 +1,165 @@
+// The register file: read-only bits, registers the card computes, the LUT
+// bank behind the register window, and the driver-held registers.
+#include <algorithm>
+#include <bit>
+
+#include "cardsim/simcard.h"
+#include "cardsim/simcardlock.h"
+
+namespace cardsim {
+namespace {
+
+// Bits the host cannot change: status the card reports.
+struct ReadOnlyBits {
+    uint32_t reg;
+    uint32_t mask;
+};
+
+constexpr ReadOnlyBits kReadOnly[] = {
+    {17, 0x03000200},  // PCI warnings, FPGA done
+    {18, 0xFFFFFFFF},  // line counter
+    {21, 0xFFFFFFFF},  // status: board version, field IDs
+    {22, 0xFFFFFFFF},  // input detection
+    {23, 0xFFFFFFFF},  // audio detection
+    {24, 0x18200000},  // AES present, breakout sense
+    {27, 0xFFFFFFFF},  // audio input last address
+    {28, 0xFFFFFFFF},  // audio counter
+    {48, 0xFFFFFFEF},  // PCI FPGA version and bus facts; only Force64 is the host's
+    {50, 0xFFFFFFFF},  // board ID
+    {54, 0xFFFFFFFF},  // serial number
+    {55, 0xFFFFFFFF},
+    {142, 0x10000000}, // key sync fail
+    {147, 0x10000000},
+};
+
+uint32_t ReadOnlyMask(uint32_t reg) {
+    const auto* found = std::find_if(std::begin(kReadOnly), std::end(kReadOnly),
+                                     [reg](const ReadOnlyBits& r) { return r.reg == reg; });
+    return found == std::end(kReadOnly) ? 0 : found->mask;
+}
+
+// What the input detector reports for a format: its standard code, its rate
+// code and whether it is progressive.
+struct Detection {
+    uint32_t format;
+    uint32_t code;
+    uint32_t rate;
+    bool progressive;
+};
+
+constexpr Detection kDetections[] = {
+    {32, 1, 4, false}, {35, 1, 6, false}, {34, 1, 7, false},
+    {33, 2, 5, false},
+    {5, 3, 1, false},  {4, 3, 2, false},  {21, 3, 7, false}, {17, 3, 8, false},
+    {3, 4, 3, false},  {2, 4, 4, false},  {1, 4, 5, false},  {7, 4, 6, false},  {6, 4, 7, false},
+    {9, 4, 3, true},   {8, 4, 4, true},   {10, 4, 5, true},  {12, 4, 6, true},  {11, 4, 7, true},
+    {16, 8, 6, false}, {15, 8, 7, false}, {14, 8, 6, true},  {13, 8, 7, true},
+    {67, 9, 6, false}, {66, 9, 7, false}, {65, 9, 13, false}, {64, 9, 14, false},
+};
+
+const Detection* Detect(uint32_t format) {
+    const auto* found = std::find_if(std::begin(kDetections), std::end(kDetections),
+                                     [format](const Detection& d) { return d.format == format; });
+    return found == std::end(kDetections) ? nullptr : found;
+}
+
+// One input's field of register 22: rate in bits 0-2 with rate bit 3 at
+// highRateBit, code in bits 4-6 with code bit 3 at highCodeBit, progressive
+// in bit 7, bit 3 set when the input is not auto-timed; shifted up for input 2.
+uint32_t InputDetectBits(uint32_t format, bool autoTimed, uint32_t shift, uint32_t highRateBit,
+                         uint32_t highCodeBit) {
+    const Detection* d = Detect(format);
+    if (d == nullptr) return 0;
+    uint32_t bits = ((d->rate & 7) | (d->code & 7) << 4 | (d->progressive ? 0x80u : 0u) |
+                     (autoTimed ? 0u : 0x8u))
+                    << shift;
+    bits |= (d->rate >> 3 & 1) << highRateBit;
+    bits |= (d->code >> 3 & 1) << highCodeBit;
+    return bits;
+}
+
+uint32_t ReferenceDetectBits(uint32_t format) {
+    const Detection* d = Detect(format);
+    if (d == nullptr) return 0;
+    // Only three bits of code: the 2K standards cannot be shown.
+    return (d->rate & 0xF) << 16 | (d->code & 7) << 20 | (d->progressive ? 1u : 0u) << 23;
+}
+
+bool IsVirtual(uint32_t reg) {
+    return reg >= kFirstVirtualRegister && reg < kFirstVirtualRegister + kVirtualRegisterCount;
+}
+
+}  // namespace
+
+void SimCard::RecomputeInputDetect() {
+    state_->registers[22] =
+        InputDetectBits(state_->inputFormat[0], state_->inputAutoTimed[0] != 0, 0, 28, 30) |
+        InputDetectBits(state_->inputFormat[1], state_->inputAutoTimed[1] != 0, 8, 29, 31) |
+        ReferenceDetectBits(state_->referenceFormat);
+}
+
+uint32_t SimCard::FrameBufferSizeLocked() const {
+    const uint32_t geometry = state_->registers[0] >> 3 & 0xF;
+    const bool twoK = geometry == 10 || geometry == 11 || geometry == 12;
+    return config_.frameBuffers2K && twoK ? 0x1000000 : config_.frameBufferSize;
+}
+
+iokit::IOReturn SimCard::ReadRegister(uint32_t reg, uint32_t mask, uint32_t* value) {
+    int32_t failure = 0;
+    if (TakeFailure(registerReadFailures_, reg, &failure)) return failure;
+    if (mask == 0 || (reg >= kRegisterCount && !IsVirtual(reg))) return iokit::kIOReturnBadArgument;
+    uint32_t word = 0;
+    {
+        CardLock lock(*state_);
+        if (IsVirtual(reg)) {
+            word = state_->virtualRegisters[reg - kFirstVirtualRegister];
+        } else if (reg == 17) {
+            word = ReadProgrammingRegister();
+        } else if (reg == 18 && !lineCounterSequence_.empty()) {
+            word = lineCounterSequence_[lineCounterNext_];
+            if (lineCounterNext_ + 1 < lineCounterSequence_.size()) ++lineCounterNext_;
+            state_->registers[18] = word;
+        } else if (reg == 28 && !audioCounterFrozen_) {
+            word = ++state_->registers[28];
+        } else {
+            word = state_->registers[reg];
+        }
+    }
+    *value = (word & mask) >> std::countr_zero(mask);
+    return iokit::kIOReturnSuccess;
+}
+
+iokit::IOReturn SimCard::WriteRegister(uint32_t reg, uint32_t mask, uint32_t value) {
+    if (mask == 0 || (reg >= kRegisterCount && !IsVirtual(reg))) return iokit::kIOReturnBadArgument;
+    const uint32_t shifted = (value << std::countr_zero(mask)) & mask;
+    CardLock lock(*state_);
+    if (IsVirtual(reg)) {
+        uint32_t& word = state_->virtualRegisters[reg - kFirstVirtualRegister];
+        word = (word & ~mask) | shifted;
+    } else if (reg == 17) {
+        // The programming register takes commands, not stored bits.
+        WriteProgrammingRegister(shifted & ~ReadOnlyMask(17));
+    } else {
+        const uint32_t writable = mask & ~ReadOnlyMask(reg);
+        StoreRegister(reg, (state_->registers[reg] & ~writable) | (shifted & writable));
+    }
+    return iokit::kIOReturnSuccess;
+}
+
+void SimCard::StoreRegister(uint32_t reg, uint32_t value) {
+    if (reg == 0) {
+        // Bits 30-31 pick which of the four LUT banks the host sees in
+        // registers 512-2047: the window's contents are swapped out to the
+        // old bank and in from the new one.
+        const uint32_t oldBank = state_->registers[0] >> 30;
+        const uint32_t newBank = value >> 30;
+        if (oldBank != newBank) {
+            uint32_t* window = state_->registers + kLutFirstRegister;
+            std::copy(window, window + kLutWords, state_->lutBanks[oldBank]);
+            std::copy(state_->lutBanks[newBank], state_->lutBanks[newBank] + kLutWords, window);
+        }
+    }
+    state_->registers[reg] = value;
+}
+
+}  // namespace cardsim

@@ -1,0 +1,118 @@
+#include "cardsim/simstorage.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+namespace cardsim {
+namespace {
+
+constexpr size_t kPage = 4096;
+constexpr size_t kStateBytes = (sizeof(SimCardState) + kPage - 1) / kPage * kPage;
+constexpr size_t kTotalBytes = kStateBytes + kFlashSize + kFrameWindowSize;
+
+[[noreturn]] void Fail(const std::string& what, const std::string& path, int error = 0) {
+    std::string message = what + ": " + path;
+    if (error != 0) message += std::string(" (") + std::strerror(error) + ")";
+    throw std::runtime_error(message);
+}
+
+// Closes the descriptor however the opening ends.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+void CheckFolder(const std::string& dir) {
+    struct stat st {};
+    if (::lstat(dir.c_str(), &st) != 0) Fail("state folder missing", dir, errno);
+    if (!S_ISDIR(st.st_mode)) Fail("state folder is not a folder", dir);
+    if (st.st_uid != ::geteuid()) Fail("state folder belongs to another user", dir);
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) Fail("state folder is writable by others", dir);
+}
+
+void MarkPoweredUp(SimCardState& state, uint32_t boardType, uint32_t boardID) {
+    state.version = kStateVersion;
+    state.size = kTotalBytes;
+    state.boardType = boardType;
+    state.boardID = boardID;
+    state.magic = kStateMagic;
+}
+
+}  // namespace
+
+SimCardStorage::SimCardStorage(void* base, size_t size)
+    : base_(base),
+      size_(size),
+      state_(static_cast<SimCardState*>(base)),
+      flash_(static_cast<uint8_t*>(base) + kStateBytes),
+      frames_(static_cast<uint8_t*>(base) + kStateBytes + kFlashSize) {}
+
+SimCardStorage::~SimCardStorage() { ::munmap(base_, size_); }
+
+std::unique_ptr<SimCardStorage> SimCardStorage::Private(const PowerUp& powerUp) {
+    // Frame memory is reserved, not committed: pages appear as they are used.
+    void* base = ::mmap(nullptr, kTotalBytes, PROT_READ | PROT_WRITE,
+                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (base == MAP_FAILED) throw std::runtime_error("no memory for a simulated card");
+    std::unique_ptr<SimCardStorage> storage(new SimCardStorage(base, kTotalBytes));
+    powerUp(*storage->state_, storage->flash_);
+    return storage;
+}
+
+std::unique_ptr<SimCardStorage> SimCardStorage::InFile(const std::string& dir,
+                                                       const std::string& name,
+                                                       uint32_t boardType, uint32_t boardID,
+                                                       const PowerUp& powerUp) {
+    CheckFolder(dir);
+    const std::string path = dir + "/" + name;
+    FileDescriptor fd(::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (fd.get() < 0) Fail("cannot open card state", path, errno);
+    // One program creates and powers the card up; the others wait for the
+    // lock and find it ready. The lock ends with the descriptor.
+    if (::flock(fd.get(), LOCK_EX) != 0) Fail("cannot lock card state", path, errno);
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) Fail("cannot read card state", path, errno);
+    if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0) {
+        Fail("card state is not a private file of this user", path);
+    }
+    const bool fresh = st.st_size == 0;
+    if (fresh) {
+        if (::ftruncate(fd.get(), static_cast<off_t>(kTotalBytes)) != 0) {
+            Fail("cannot size card state", path, errno);
+        }
+    } else if (static_cast<uint64_t>(st.st_size) != kTotalBytes) {
+        Fail("card state has the wrong size", path);
+    }
+    void* base = ::mmap(nullptr, kTotalBytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd.get(), 0);
+    if (base == MAP_FAILED) Fail("cannot map card state", path, errno);
+    std::unique_ptr<SimCardStorage> storage(new SimCardStorage(base, kTotalBytes));
+    SimCardState& state = *storage->state_;
+    if (fresh) {
+        powerUp(state, storage->flash_);
+        MarkPoweredUp(state, boardType, boardID);
+    } else if (state.magic != kStateMagic || state.version != kStateVersion ||
+               state.size != kTotalBytes) {
+        Fail("not a card state file of this version", path);
+    } else if (state.boardType != boardType || state.boardID != boardID) {
+        Fail("card state belongs to another board", path);
+    }
+    return storage;
+}
+
+}  // namespace cardsim

@@ -1,0 +1,50 @@
+// The memory of one simulated card: the state block, the flash bytes and the
+// frame-buffer window in one mapping, either private to the program or in a
+// state file that several programs map together.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "cardsim/simcardstate.h"
+
+namespace cardsim {
+
+class SimCardStorage {
+public:
+    // Fills a new card's memory (power-up state); runs once per card, before
+    // any other program can see the memory.
+    using PowerUp = std::function<void(SimCardState&, uint8_t* flash)>;
+
+    // Fresh memory for this program alone.
+    static std::unique_ptr<SimCardStorage> Private(const PowerUp& powerUp);
+    // The card's state file in dir, created 0600 and powered up when missing.
+    // The folder must belong to the user and be closed to others; the file
+    // must be a regular file of the user's, never a symbolic link, and carry
+    // the state header of this board. Throws std::runtime_error otherwise.
+    static std::unique_ptr<SimCardStorage> InFile(const std::string& dir, const std::string& name,
+                                                  uint32_t boardType, uint32_t boardID,
+                                                  const PowerUp& powerUp);
+
+    ~SimCardStorage();
+    SimCardStorage(const SimCardStorage&) = delete;
+    SimCardStorage& operator=(const SimCardStorage&) = delete;
+
+    SimCardState* State() const { return state_; }
+    uint8_t* Flash() const { return flash_; }
+    uint8_t* Frames() const { return frames_; }
+
+private:
+    SimCardStorage(void* base, size_t size);
+
+    void* base_;
+    size_t size_;
+    SimCardState* state_;
+    uint8_t* flash_;
+    uint8_t* frames_;
+};
+
+}  // namespace cardsim
