@@ -1,0 +1,52 @@
+// The media framework layer: the platform calls the suite's components and
+// programs make, under the platform's names, declared here and built
+// in-process on Linux. Each header is one area:
+//
+//   types.h            pointers, handles, sizes, Pascal strings, Rect, 64-bit
+//                      time values, paramErr
+//   fixmath.h          FixMul, FixRatio (a zero denominator saturates), X2Fix
+//   pascalstring.h     c2pstrcpy
+//   process.h          GetCurrentProcess, GetProcessInformation; the program's
+//                      signature and type are set with SetProcessSignature
+//   gestalt.h          Gestalt: the vector unit ('ppcf') and the version ('qtim')
+//   hosttime.h         AbsoluteToNanoseconds, the audio host time: one clock
+//   atomic.h           CompareAndSwap
+//   memory.h           NewPtr, NewHandle and friends, MemError per thread,
+//                      block moves; ScopedAllocationFailure for tests
+//   components.h       the component manager: registration with resources,
+//                      find by description, open/close, refcons, storage,
+//                      dispatch, delegation, targets; a reset for tests
+//   componentcall.h    parameter blocks: CallComponent, ParamWord and the
+//                      ComponentFunction adapter for dispatch tables
+//   atoms.h            atom containers
+//   timebase.h         time records, time bases on a master clock, rate
+//                      changes and their status, scale conversion
+//   clockcomponent.h   the clock selectors and the microsecond clock
+//   imagedescription.h image descriptions and their extensions
+//   pixelformat.h      the pixel-format table (ICMSet/GetPixelFormatInfo)
+//   gworld.h           pixel maps, ports, offscreen worlds
+//   codecrecords.h     the image codec's records (info, capabilities,
+//                      decompress and compress parameters, frame times)
+//   digitizerrecords.h the digitizer's compression list and information
+//   timecode.h         timecode definitions and records
+#pragma once
+
+#include "quicktime/atomic.h"
+#include "quicktime/atoms.h"
+#include "quicktime/clockcomponent.h"
+#include "quicktime/codecrecords.h"
+#include "quicktime/componentcall.h"
+#include "quicktime/components.h"
+#include "quicktime/digitizerrecords.h"
+#include "quicktime/fixmath.h"
+#include "quicktime/gestalt.h"
+#include "quicktime/gworld.h"
+#include "quicktime/hosttime.h"
+#include "quicktime/imagedescription.h"
+#include "quicktime/memory.h"
+#include "quicktime/pascalstring.h"
+#include "quicktime/pixelformat.h"
+#include "quicktime/process.h"
+#include "quicktime/timebase.h"
+#include "quicktime/timecode.h"
+#include "quicktime/types.h"
