@@ -1,0 +1,84 @@
+#include "appkit/application.h"
+
+#include <QApplication>
+#include <QMetaObject>
+
+#include "appkit/qt/qtsupport.h"
+
+namespace appkit {
+
+namespace {
+
+AppDelegate* g_delegate = nullptr;
+bool g_running = false;      // inside run's event loop
+bool g_terminating = false;  // terminate was called
+
+// The delegate hears of activation changes once per change.
+void watchActivation() {
+    static bool watching = false;
+    if (watching) return;
+    watching = true;
+    static bool active = QGuiApplication::applicationState() == Qt::ApplicationActive;
+    QObject::connect(qApp, &QGuiApplication::applicationStateChanged, qApp, [](Qt::ApplicationState state) {
+        const bool nowActive = state == Qt::ApplicationActive;
+        if (nowActive == active) return;
+        active = nowActive;
+        if (!g_delegate) return;
+        nowActive ? g_delegate->applicationWillBecomeActive() : g_delegate->applicationWillResignActive();
+    });
+}
+
+}  // namespace
+
+int Application::run(int argc, char** argv, AppDelegate& delegate, const std::function<void()>& buildInterface) {
+    qt::ensureGuiApplication(argc, argv);
+    // Qt has taken its own options out of the arguments; the rest name files.
+    std::vector<std::string> files;
+    const QStringList arguments = QCoreApplication::arguments();
+    for (qsizetype i = 1; i < arguments.size(); ++i)
+        if (!arguments[i].startsWith(QLatin1Char('-'))) files.push_back(arguments[i].toStdString());
+    launch(delegate, buildInterface, files);
+    if (g_terminating) return 0;  // ended while launching
+    g_running = true;
+    const int status = QApplication::exec();
+    g_running = false;
+    return status;
+}
+
+void Application::launch(AppDelegate& delegate, const std::function<void()>& buildInterface,
+                         const std::vector<std::string>& filesToOpen) {
+    qt::ensureGuiApplication();
+    watchActivation();
+    g_delegate = &delegate;
+    delegate.applicationWillFinishLaunching();
+    if (buildInterface) buildInterface();
+    for (const std::string& path : filesToOpen) delegate.applicationOpenFile(path);
+    delegate.applicationDidFinishLaunching();
+}
+
+void Application::setDelegate(AppDelegate* delegate) { g_delegate = delegate; }
+
+void Application::terminate() {
+    if (g_delegate) g_delegate->applicationWillTerminate();
+    g_terminating = true;
+    // Only run's own loop is left: asking Qt to quit with no such loop would
+    // make every later event loop (a test's) return at once.
+    if (g_running) QCoreApplication::exit(0);
+}
+
+unsigned Application::currentModifierFlags() { return qt::currentModifierFlags(); }
+
+void Application::post(std::function<void()> work) {
+    if (!work || !qApp) return;
+    QMetaObject::invokeMethod(qApp, std::move(work), Qt::QueuedConnection);
+}
+
+}  // namespace appkit
+
+namespace appkit::qt {
+
+void lastWindowClosed() {
+    if (g_delegate && g_delegate->applicationShouldTerminateAfterLastWindowClosed()) Application::terminate();
+}
+
+}  // namespace appkit::qt

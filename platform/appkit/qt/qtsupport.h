@@ -1,0 +1,48 @@
+// Shared pieces of the Qt backend: the one application object with its fixed
+// look, and the conversions between the layer's values and Qt's.
+#pragma once
+
+#include <QColor>
+#include <QCursor>
+#include <QFont>
+#include <QRect>
+
+#include "appkit/color.h"
+#include "appkit/cursor.h"
+#include "appkit/geometry.h"
+
+class QWidget;
+
+namespace appkit {
+class View;
+class Window;
+}  // namespace appkit
+
+namespace appkit::qt {
+
+// Creates the process's application on first use; it lives as long as the
+// process. The arguments are used only by that first call.
+void ensureGuiApplication(int argc = 0, char** argv = nullptr);
+
+// The system font of the given size in pixels.
+QFont systemFont(float pixelSize);
+
+QColor toQColor(const Color& color);
+Color fromQColor(const QColor& color);
+// Rounds each edge to the pixel grid.
+QRect toQRect(const Rect& rect);
+Qt::CursorShape toQtCursor(Cursor::Shape shape);
+
+unsigned modifierFlagsFromQt(Qt::KeyboardModifiers modifiers);
+Qt::KeyboardModifiers qtModifiersFromFlags(unsigned flags);
+// The modifiers of the last input event the application handled.
+unsigned currentModifierFlags();
+
+// Called when a window closed and no other is on screen.
+void lastWindowClosed();
+
+// The backend widgets of a view and of a window.
+QWidget* widgetOf(View& view);
+QWidget* widgetOf(Window& window);
+
+}  // namespace appkit::qt

@@ -1,0 +1,224 @@
+#include "appkit/testharness.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QPointer>
+#include <QTimer>
+#include <QUrl>
+#include <QWidget>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+
+#include "appkit/event.h"
+#include "appkit/qt/qtsupport.h"
+
+namespace appkit::test {
+
+namespace {
+
+struct Hit {
+    QWidget* top;
+    QWidget* target;
+    QPointF inTop;
+};
+
+QPointF inTopLevel(View& view, Point point) {
+    QWidget* widget = qt::widgetOf(view);
+    const Point local = topLeftPointFromView(point, view.isFlipped(), view.bounds().size.height);
+    return widget->mapTo(widget->window(), QPointF(local.x, local.y));
+}
+
+// The widget that real input at this point would reach.
+Hit hitTest(View& view, Point point) {
+    QWidget* top = qt::widgetOf(view)->window();
+    const QPointF inTop = inTopLevel(view, point);
+    QWidget* target = top->childAt(inTop.toPoint());
+    return {top, target ? target : top, inTop};
+}
+
+void sendMouse(const Hit& hit, QPointF inTop, QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons,
+               unsigned modifierFlags) {
+    const QPointF local = hit.target->mapFrom(hit.top, inTop);
+    QMouseEvent event(type, local, inTop, hit.top->mapToGlobal(inTop), button, buttons,
+                      qt::qtModifiersFromFlags(modifierFlags));
+    QCoreApplication::sendEvent(hit.target, &event);
+}
+
+QPointer<QWidget> g_hovered;
+
+struct KeyName {
+    char16_t character;
+    int qtKey;
+};
+
+constexpr KeyName kKeys[] = {
+    {UpArrowFunctionKey, Qt::Key_Up},   {DownArrowFunctionKey, Qt::Key_Down}, {LeftArrowFunctionKey, Qt::Key_Left},
+    {RightArrowFunctionKey, Qt::Key_Right}, {HomeFunctionKey, Qt::Key_Home}, {EndFunctionKey, Qt::Key_End},
+    {u'\t', Qt::Key_Tab},
+};
+
+Cursor::Shape fromQtCursor(Qt::CursorShape shape) {
+    switch (shape) {
+    case Qt::OpenHandCursor:
+        return Cursor::Shape::OpenHand;
+    case Qt::ClosedHandCursor:
+        return Cursor::Shape::ClosedHand;
+    case Qt::PointingHandCursor:
+        return Cursor::Shape::PointingHand;
+    default:
+        return Cursor::Shape::Arrow;
+    }
+}
+
+}  // namespace
+
+void ensureApplication() {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    qt::ensureGuiApplication();
+}
+
+void processEvents() {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+bool runUntil(const std::function<bool()>& done, double timeoutSeconds) {
+    if (done()) return true;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(2);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done() || elapsed.elapsed() > qint64(timeoutSeconds * 1000)) loop.quit();
+    });
+    poll.start();
+    loop.exec();
+    return done();
+}
+
+std::string artifactPath(const std::string& fileName) {
+    const char* dir = std::getenv("TARN_TEST_ARTIFACTS");
+    const std::filesystem::path folder =
+        dir && *dir ? std::filesystem::path(dir) : std::filesystem::temp_directory_path() / "tarn-test-artifacts";
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    return (folder / fileName).string();
+}
+
+bool grabPng(Window& window, const std::string& path) {
+    return qt::widgetOf(window)->grab().save(QString::fromStdString(path), "PNG");
+}
+
+bool grabPng(View& view, const std::string& path) {
+    return qt::widgetOf(view)->grab().save(QString::fromStdString(path), "PNG");
+}
+
+Color pixelAt(Window& window, Point point) {
+    const QImage image = qt::widgetOf(window)->grab().toImage();
+    if (!(point.x >= 0 && point.y >= 0)) return Color::clearColor();
+    const int x = int(point.x), row = image.height() - 1 - int(point.y);
+    if (x >= image.width() || row < 0) return Color::clearColor();
+    return qt::fromQColor(image.pixelColor(x, row));
+}
+
+void resizeByUser(Window& window, Size size) { qt::widgetOf(window)->resize(qt::toQRect({{0, 0}, size}).size()); }
+
+void click(View& view, Point point, unsigned modifierFlags) {
+    const Hit hit = hitTest(view, point);
+    sendMouse(hit, hit.inTop, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, modifierFlags);
+    sendMouse(hit, hit.inTop, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, modifierFlags);
+}
+
+void drag(View& view, Point from, Point to, unsigned modifierFlags, int steps) {
+    // The widget pressed keeps the mouse until the release, as Qt grabs it.
+    const Hit hit = hitTest(view, from);
+    sendMouse(hit, hit.inTop, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, modifierFlags);
+    steps = std::max(1, steps);
+    QPointF at = hit.inTop;
+    for (int i = 1; i <= steps; ++i) {
+        const float f = float(i) / float(steps);
+        at = inTopLevel(view, {from.x + (to.x - from.x) * f, from.y + (to.y - from.y) * f});
+        sendMouse(hit, at, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, modifierFlags);
+    }
+    sendMouse(hit, at, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, modifierFlags);
+}
+
+void moveMouse(View& view, Point point) {
+    const Hit hit = hitTest(view, point);
+    if (g_hovered != hit.target) {
+        if (g_hovered) {
+            QEvent leave(QEvent::Leave);
+            QCoreApplication::sendEvent(g_hovered, &leave);
+        }
+        g_hovered = hit.target;
+        const QPointF local = hit.target->mapFrom(hit.top, hit.inTop);
+        QEnterEvent enter(local, hit.inTop, hit.top->mapToGlobal(hit.inTop));
+        QCoreApplication::sendEvent(hit.target, &enter);
+    }
+    sendMouse(hit, hit.inTop, QEvent::MouseMove, Qt::NoButton, Qt::NoButton, 0);
+}
+
+Cursor::Shape cursorShapeAt(View& view, Point point) {
+    moveMouse(view, point);
+    if (const QCursor* pushed = QGuiApplication::overrideCursor()) return fromQtCursor(pushed->shape());
+    for (QWidget* w = hitTest(view, point).target; w; w = w->parentWidget())
+        if (w->testAttribute(Qt::WA_SetCursor)) return fromQtCursor(w->cursor().shape());
+    return Cursor::Shape::Arrow;
+}
+
+void typeKeys(Window& window, const std::u16string& characters, unsigned modifierFlags) {
+    QWidget* top = qt::widgetOf(window);
+    QWidget* target = top->focusWidget() ? top->focusWidget() : top;
+    const auto modifiers = qt::qtModifiersFromFlags(modifierFlags);
+    for (char16_t c : characters) {
+        int key = QChar(c).toUpper().unicode();
+        QString text{QChar(c)};
+        for (const auto& k : kKeys)
+            if (k.character == c) key = k.qtKey;
+        if (c >= 0xF700 && c <= 0xF8FF) text.clear();  // function keys type no text
+        QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+        QCoreApplication::sendEvent(target, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+        QCoreApplication::sendEvent(target, &release);
+    }
+}
+
+unsigned dropFiles(View& view, const std::vector<std::string>& paths, unsigned sourceOperationMask) {
+    const Rect bounds = view.bounds();
+    const Hit hit = hitTest(view, {bounds.midX(), bounds.midY()});
+    const QPoint local = hit.target->mapFrom(hit.top, hit.inTop).toPoint();
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const auto& path : paths) urls.append(QUrl::fromLocalFile(QString::fromStdString(path)));
+    data.setUrls(urls);
+    Qt::DropActions actions;
+    if (sourceOperationMask & DragOperationCopy) actions |= Qt::CopyAction;
+    if (sourceOperationMask & DragOperationLink) actions |= Qt::LinkAction;
+
+    // Qt hands the drag to the nearest widget up the chain that takes drops.
+    QDragEnterEvent enter(local, actions, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(hit.target, &enter);
+    if (!enter.isAccepted()) return DragOperationNone;
+    const unsigned answered = enter.dropAction() == Qt::LinkAction   ? DragOperationLink
+                              : enter.dropAction() == Qt::CopyAction ? DragOperationCopy
+                                                                     : DragOperationNone;
+    QDragMoveEvent move(local, actions, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(hit.target, &move);
+    if (move.isAccepted()) {
+        QDropEvent drop(QPointF(local), actions, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(hit.target, &drop);
+    } else {
+        QDragLeaveEvent leave;
+        QCoreApplication::sendEvent(hit.target, &leave);
+    }
+    return answered;
+}
+
+}  // namespace appkit::test

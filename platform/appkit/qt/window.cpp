@@ -1,0 +1,263 @@
+#include "appkit/window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QScreen>
+#include <QWidget>
+#include <QWindow>
+#include <algorithm>
+
+#include "appkit/qt/qtsupport.h"
+
+namespace appkit {
+
+namespace {
+
+std::vector<Window*>& allWindows() {
+    static std::vector<Window*> windows;
+    return windows;
+}
+
+Window* g_mainWindow = nullptr;
+
+float screenHeight() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? float(screen->geometry().height()) : 0;
+}
+
+Rect fromQRect(const QRect& r) { return {float(r.x()), float(r.y()), float(r.width()), float(r.height())}; }
+
+// A sheet's parent is the window that counts as main while the sheet is up.
+Window* documentWindowOf(Window* window) {
+    while (window && window->sheetParent()) window = window->sheetParent();
+    return window;
+}
+
+void makeMain(Window* window) {
+    if (window == g_mainWindow) return;
+    Window* previous = g_mainWindow;
+    g_mainWindow = window;
+    if (previous && previous->delegate()) previous->delegate()->windowDidResignMain(*previous);
+    if (window && window->delegate()) window->delegate()->windowDidBecomeMain(*window);
+}
+
+// Follows Qt's focus window. While the application is inactive the main
+// window keeps its standing, as it does on the old platform.
+void watchFocus() {
+    static bool watching = false;
+    if (watching) return;
+    watching = true;
+    QObject::connect(qApp, &QGuiApplication::focusWindowChanged, qApp, [](QWindow* focus) {
+        if (!focus) return;
+        for (Window* window : allWindows()) {
+            if (qt::widgetOf(*window)->windowHandle() == focus) {
+                makeMain(documentWindowOf(window));
+                return;
+            }
+        }
+    });
+}
+
+class WindowWidget : public QWidget {
+public:
+    explicit WindowWidget(Window& window) : window_(window) {}
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    Window& window_;
+};
+
+}  // namespace
+
+struct Window::Impl {
+    WindowWidget* widget = nullptr;  // owned
+    WindowDelegate* delegate = nullptr;
+    QSize expectedSize;               // the size last set by the program, not by the user
+    std::optional<Rect> userFrame;    // the frame before zooming to the screen
+    Window* sheetParent = nullptr;
+    Window* attachedSheet = nullptr;
+    bool showsResizeIndicator = true;
+    bool closeWithoutAsking = false;
+
+    ~Impl() { delete widget; }
+    void closed(Window& window);
+};
+
+namespace {
+
+void WindowWidget::closeEvent(QCloseEvent* event) {
+    Window::Impl& impl = window_.impl();
+    const bool ask = !impl.closeWithoutAsking;
+    impl.closeWithoutAsking = false;
+    if (ask && impl.delegate && !impl.delegate->windowShouldClose(window_)) {
+        event->ignore();
+        return;
+    }
+    if (impl.delegate) impl.delegate->windowWillClose(window_);
+    event->accept();
+    hide();
+    impl.closed(window_);
+}
+
+void WindowWidget::resizeEvent(QResizeEvent* event) {
+    Window::Impl& impl = window_.impl();
+    const QSize size = event->size();
+    if (size != impl.expectedSize && impl.delegate) {
+        const Size answer = impl.delegate->windowWillResize(window_, {float(size.width()), float(size.height())});
+        const QSize wanted = qt::toQRect({{0, 0}, answer}).size();
+        if (wanted != size) {
+            impl.expectedSize = wanted;
+            resize(wanted);
+            return;
+        }
+    }
+    impl.expectedSize = size;
+    window_.contentView().setFrameSize({float(size.width()), float(size.height())});
+}
+
+void WindowWidget::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // Qt's maximise button plays the zoom button.
+    if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMaximized)) {
+        setWindowState(windowState() & ~Qt::WindowMaximized);
+        window_.performZoom();
+    }
+}
+
+}  // namespace
+
+void Window::Impl::closed(Window& window) {
+    if (g_mainWindow == &window) makeMain(nullptr);
+    const bool othersShown = std::any_of(allWindows().begin(), allWindows().end(),
+                                         [&](Window* w) { return w != &window && w->isVisible(); });
+    if (!othersShown) qt::lastWindowClosed();
+}
+
+Window::Window(const Rect& contentRect) : impl_(std::make_unique<Impl>()) {
+    qt::ensureGuiApplication();
+    watchFocus();
+    impl_->widget = new WindowWidget(*this);
+    contentView_ = std::make_unique<View>(Rect{{0, 0}, contentRect.size});
+    contentView_->window_ = this;
+    QWidget* content = qt::widgetOf(*contentView_);
+    content->setParent(impl_->widget);
+    content->show();
+    allWindows().push_back(this);
+    setFrame(contentRect, false);
+}
+
+Window::~Window() {
+    if (impl_->attachedSheet) endSheet(*impl_->attachedSheet);
+    if (impl_->sheetParent) impl_->sheetParent->endSheet(*this);
+    if (g_mainWindow == this) g_mainWindow = nullptr;
+    std::erase(allWindows(), this);
+    contentView_.reset();  // its widget lies inside the window's
+}
+
+void Window::setTitle(const std::string& title) { impl_->widget->setWindowTitle(QString::fromStdString(title)); }
+
+std::string Window::title() const { return impl_->widget->windowTitle().toStdString(); }
+
+Rect Window::frame() const { return flipRect(fromQRect(impl_->widget->geometry()), screenHeight()); }
+
+void Window::setFrame(const Rect& frame, bool display, bool) {
+    const QRect target = qt::toQRect(flipRect(frame, screenHeight()));
+    impl_->expectedSize = target.size();
+    impl_->widget->setGeometry(target);
+    // A hidden window hears of its new size only when shown; the content follows now.
+    contentView_->setFrameSize({float(target.width()), float(target.height())});
+    if (display && impl_->widget->isVisible()) impl_->widget->repaint();
+}
+
+void Window::setContentSize(Size size) { setFrame({frame().origin, size}, true); }
+
+void Window::setContentMinSize(Size size) { impl_->widget->setMinimumSize(qt::toQRect({{0, 0}, size}).size()); }
+
+void Window::setContentMaxSize(Size size) { impl_->widget->setMaximumSize(qt::toQRect({{0, 0}, size}).size()); }
+
+void Window::setDelegate(WindowDelegate* delegate) { impl_->delegate = delegate; }
+
+WindowDelegate* Window::delegate() const { return impl_->delegate; }
+
+void Window::makeKeyAndOrderFront() {
+    impl_->widget->show();
+    // The offscreen platform stacks nothing and says so on every raise.
+    if (QGuiApplication::platformName() != QLatin1String("offscreen")) impl_->widget->raise();
+    impl_->widget->activateWindow();
+}
+
+void Window::orderOut() { impl_->widget->hide(); }
+
+bool Window::isVisible() const { return impl_->widget->isVisible(); }
+
+bool Window::isMainWindow() const { return g_mainWindow == this; }
+
+Window* Window::mainWindow() { return g_mainWindow; }
+
+void Window::performClose() { impl_->widget->close(); }
+
+void Window::close() {
+    impl_->closeWithoutAsking = true;
+    impl_->widget->close();
+    impl_->closeWithoutAsking = false;
+}
+
+void Window::performZoom() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const Rect standard = flipRect(fromQRect(screen->availableGeometry()), screenHeight());
+    const Rect current = frame();
+    const bool zoomedNow = current == standard && impl_->userFrame;
+    const Rect target = zoomedNow ? *impl_->userFrame : standard;
+    if (impl_->delegate && !impl_->delegate->windowShouldZoom(*this, target)) return;
+    impl_->userFrame = zoomedNow ? std::nullopt : std::optional<Rect>(current);
+    setFrame(target, true);
+}
+
+void Window::setShowsResizeIndicator(bool shows) { impl_->showsResizeIndicator = shows; }
+
+bool Window::showsResizeIndicator() const { return impl_->showsResizeIndicator; }
+
+void Window::makeFirstResponder(View& view) {
+    if (view.acceptsFirstResponder()) view.peer().takeFocus();
+}
+
+void Window::beginSheet(Window& sheet) {
+    if (impl_->attachedSheet || sheet.impl_->sheetParent || &sheet == this) return;
+    impl_->attachedSheet = &sheet;
+    sheet.impl_->sheetParent = this;
+    QWidget* widget = sheet.impl_->widget;
+    widget->setParent(impl_->widget, Qt::Sheet);
+    widget->setWindowModality(Qt::WindowModal);
+    // Hangs from the middle of the parent's top edge.
+    const QRect parent = impl_->widget->geometry();
+    widget->move(parent.x() + (parent.width() - widget->width()) / 2, parent.y());
+    sheet.makeKeyAndOrderFront();
+}
+
+void Window::endSheet(Window& sheet) {
+    if (impl_->attachedSheet != &sheet) return;
+    impl_->attachedSheet = nullptr;
+    sheet.impl_->sheetParent = nullptr;
+    QWidget* widget = sheet.impl_->widget;
+    const bool shown = widget->isVisible();
+    widget->setParent(nullptr, Qt::Window);
+    widget->setWindowModality(Qt::NonModal);
+    if (shown) widget->show();
+}
+
+Window* Window::attachedSheet() const { return impl_->attachedSheet; }
+
+Window* Window::sheetParent() const { return impl_->sheetParent; }
+
+}  // namespace appkit
+
+namespace appkit::qt {
+
+QWidget* widgetOf(Window& window) { return window.impl().widget; }
+
+}  // namespace appkit::qt

@@ -1,0 +1,56 @@
+// The headless test harness: one application per test program on Qt's
+// offscreen platform, screenshots, pixel probes, and simulated clicks, drags,
+// keys and file drops that travel the same way real input does.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "appkit/color.h"
+#include "appkit/cursor.h"
+#include "appkit/geometry.h"
+#include "appkit/view.h"
+#include "appkit/window.h"
+
+namespace appkit::test {
+
+// Creates the program's one application (offscreen unless QT_QPA_PLATFORM
+// says otherwise) with the layer's fixed style, palette and fonts.
+void ensureApplication();
+
+// Handles pending events and posted work.
+void processEvents();
+// Runs the event loop until `done` answers true or the time is up; answers `done`.
+bool runUntil(const std::function<bool()>& done, double timeoutSeconds);
+
+// <TARN_TEST_ARTIFACTS>/<fileName>, the folder made when missing; the
+// system's temporary folder stands in when the variable is unset.
+std::string artifactPath(const std::string& fileName);
+// Writes what the window's content (or the view) shows as a PNG file.
+bool grabPng(Window& window, const std::string& path);
+bool grabPng(View& view, const std::string& path);
+// The colour the window shows at a point of its content view (y up).
+Color pixelAt(Window& window, Point point);
+
+// The user drags the window's corner to this size.
+void resizeByUser(Window& window, Size size);
+
+// Mouse input at a point of the view's own coordinates, delivered to
+// whatever view of the window lies there.
+void click(View& view, Point point, unsigned modifierFlags = 0);
+// Press at `from`, move in `steps` equal moves to `to`, release.
+void drag(View& view, Point from, Point to, unsigned modifierFlags = 0, int steps = 4);
+void moveMouse(View& view, Point point);
+// The cursor shown with the mouse at that point.
+Cursor::Shape cursorShapeAt(View& view, Point point);
+
+// Presses and releases each character in turn on the focused view; function
+// keys are given by their FunctionKey codes.
+void typeKeys(Window& window, const std::u16string& characters, unsigned modifierFlags = 0);
+
+// Drags the files over the view's centre and drops them when the view
+// accepts; answers the operation the view answered on entry.
+unsigned dropFiles(View& view, const std::vector<std::string>& paths, unsigned sourceOperationMask);
+
+}  // namespace appkit::test

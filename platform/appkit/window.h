@@ -1,0 +1,90 @@
+// A titled window holding one content view. Frames are in screen
+// coordinates, y up from the bottom of the screen; the frame is the content
+// rectangle (the layer draws no title bar of its own).
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "appkit/geometry.h"
+#include "appkit/view.h"
+
+namespace appkit {
+
+class Window;
+
+class WindowDelegate {
+public:
+    virtual ~WindowDelegate() = default;
+    virtual bool windowShouldClose(Window&) { return true; }
+    virtual void windowWillClose(Window&) {}
+    // The zoom button: the frame the window would take.
+    virtual bool windowShouldZoom(Window&, const Rect& /*newFrame*/) { return true; }
+    // The user drags the window's size: the size to take instead.
+    virtual Size windowWillResize(Window&, Size proposed) { return proposed; }
+    virtual void windowDidBecomeMain(Window&) {}
+    virtual void windowDidResignMain(Window&) {}
+};
+
+class Window {
+public:
+    explicit Window(const Rect& contentRect);
+    ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    void setTitle(const std::string& title);
+    std::string title() const;
+
+    Rect frame() const;
+    // Applied at once; `display` repaints now, `animate` is taken as no.
+    void setFrame(const Rect& frame, bool display, bool animate = false);
+    // Keeps the lower-left corner.
+    void setContentSize(Size size);
+    void setContentMinSize(Size size);
+    void setContentMaxSize(Size size);
+    View& contentView() { return *contentView_; }
+
+    void setDelegate(WindowDelegate* delegate);
+    WindowDelegate* delegate() const;
+
+    void makeKeyAndOrderFront();
+    void orderOut();
+    bool isVisible() const;
+    bool isMainWindow() const;
+    // The window whose document or controller the user works in; a sheet's
+    // parent stays main while the sheet is up.
+    static Window* mainWindow();
+
+    // The close button: asks the delegate, then closes.
+    void performClose();
+    // Closes without asking; the application may end with its last window.
+    void close();
+    // The zoom button: toggles between the screen's frame and the user's.
+    void performZoom();
+    // Qt windows show no resize indicator, so hiding it is always satisfied.
+    void setShowsResizeIndicator(bool shows);
+    bool showsResizeIndicator() const;
+
+    void invalidateCursorRectsForView(View& view) { view.invalidateCursorRects(); }
+    // The view that receives key events, when it accepts them.
+    void makeFirstResponder(View& view);
+
+    // Shows `sheet` modal for this window until endSheet; ending does not
+    // hide it (orderOut does).
+    void beginSheet(Window& sheet);
+    void endSheet(Window& sheet);
+    Window* attachedSheet() const;
+    Window* sheetParent() const;
+
+    // For the backend.
+    struct Impl;
+    Impl& impl() { return *impl_; }
+
+private:
+    std::unique_ptr<Impl> impl_;
+    std::unique_ptr<View> contentView_;
+};
+
+}  // namespace appkit

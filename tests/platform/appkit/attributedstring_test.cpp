@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+
+#include "appkit/attributedstring.h"
+#include "appkittest.h"
+
+using namespace appkit;
+
+namespace {
+const Color kDarkBlue = Color::calibrated(0, 0, 0.5f, 1);
+const Color kDarkRed = Color::calibrated(0.6f, 0, 0, 1);
+}  // namespace
+
+TEST(AttributedString, ReplacingAndColouringKeepRunsExact) {
+    AttributedString report("Heading\n", TextAttributes::systemFont(10, Color::blackColor()));
+    report.append(AttributedString("\tline one\n", TextAttributes::systemFont(10, kDarkBlue)));
+    ASSERT_EQ(report.length(), 18u);
+    Range run;
+    EXPECT_EQ(report.attributesAt(3, &run).foregroundColor, Color::blackColor());
+    EXPECT_EQ(run, (Range{0, 8}));
+    EXPECT_EQ(report.attributesAt(8, &run).foregroundColor, kDarkBlue);
+    EXPECT_EQ(run, (Range{8, 10}));
+
+    // Replace "one" in place with a warning in red: three runs, then the tail.
+    report.replaceCharacters({14, 3}, AttributedString("TWO!", TextAttributes::systemFont(10, kDarkRed)));
+    EXPECT_EQ(report.string(), "Heading\n\tline TWO!\n");
+    const auto runs = report.runs();
+    ASSERT_EQ(runs.size(), 4u);
+    EXPECT_EQ(runs[1].range, (Range{8, 6}));
+    EXPECT_EQ(runs[2].range, (Range{14, 4}));
+    EXPECT_EQ(runs[2].attributes.foregroundColor, kDarkRed);
+    EXPECT_EQ(runs[3].range, (Range{18, 1}));
+
+    // Colouring the red part blue again merges the runs back into one.
+    report.addForegroundColor(kDarkBlue, {14, 4});
+    EXPECT_EQ(report.runs().size(), 2u);
+
+    // Ranges past the end are clamped rather than trusted.
+    report.replaceCharacters({100, 5}, AttributedString("!"));
+    EXPECT_EQ(report.string().back(), '!');
+    report.addForegroundColor(kDarkRed, {18, 1000});
+    EXPECT_EQ(report.attributesAt(1000).foregroundColor, kDarkRed);
+}
+
+TEST(AttributedString, CountsUtf16UnitsAndSurvivesBadUtf8) {
+    EXPECT_EQ(AttributedString("\u2022 caf\u00e9").length(), 6u);
+    EXPECT_EQ(AttributedString("\U0001F600").length(), 2u) << "outside the basic plane: two units";
+    EXPECT_EQ(AttributedString("\U0001F600x").string(), "\U0001F600x");
+    const AttributedString bad(std::string("a\xA5\xC3") + "b");  // a Mac Roman bullet, a cut sequence
+    EXPECT_EQ(bad.string(), "a\uFFFD\uFFFDb");
+    EXPECT_EQ(AttributedString().attributesAt(5), TextAttributes{});
+}
+
+class TextMeasuring : public AppkitTest {};
+
+TEST_F(TextMeasuring, GrowsWithLengthAndFontSize) {
+    float lastWidth = 0;
+    for (const char* text : {"1", "1080", "1080i29.97", "1080i29.97 Frame Buffer"}) {
+        const Size size = AttributedString(text, TextAttributes::systemFont(10)).size();
+        EXPECT_GT(size.width, lastWidth) << text;
+        lastWidth = size.width;
+    }
+    Size last{};
+    for (float fontSize : {10.0f, 11.0f, 13.0f, 20.0f}) {
+        const Size size = AttributedString("SDI In 1", TextAttributes::systemFont(fontSize)).size();
+        EXPECT_GT(size.width, last.width) << fontSize;
+        EXPECT_GT(size.height, last.height) << fontSize;
+        last = size;
+    }
+    EXPECT_EQ(AttributedString().size(), (Size{0, 0}));
+    // A leading blank counts, as in the "%4.0f" captions.
+    EXPECT_GT(AttributedString(" 720").size().width, AttributedString("720").size().width);
+    // Two lines are as tall as two single lines.
+    const float line = AttributedString("x").size().height;
+    EXPECT_NEAR(AttributedString("x\ny").size().height, 2 * line, 0.01);
+}
+
+TEST_F(TextMeasuring, TabStopsPlaceTheColumn) {
+    TextAttributes routing = TextAttributes::systemFont(13);
+    routing.leftTabStops = std::vector<float>{110};
+    const float width = AttributedString("LUT 1\t<=", routing).size().width;
+    const float column = AttributedString("<=", routing).size().width;
+    EXPECT_NEAR(width, 110 + column, 0.5);
+    // The default style stops every 28 points.
+    EXPECT_NEAR(AttributedString("ab\tx").size().width, 28 + AttributedString("x").size().width, 0.5);
+}
