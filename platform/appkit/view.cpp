@@ -38,6 +38,7 @@ void View::adopt(std::unique_ptr<View> view) {
     subviews_.push_back(std::move(view));
     child.peer_->setSuperviewPeer(peer_.get());
     child.peer_->setAcceptsFocus(child.acceptsFirstResponder());
+    child.peer_->setOpaque(child.isOpaque());
     child.syncGeometry();
     child.peer_->setVisible(!child.hidden_);
 }
@@ -49,6 +50,7 @@ void View::syncGeometry() {
 }
 
 void View::setFrame(const Rect& frame) {
+    if (frame == frame_) return;
     const Rect old = frame_;
     frame_ = frame;
     syncGeometry();

@@ -71,7 +71,7 @@ public:
     virtual bool isFlipped() const { return false; }
     virtual bool isOpaque() const { return false; }
     virtual void drawRect(GraphicsContext& context, const Rect& dirtyRect);
-    // Called after every change of the frame.
+    // Called after every change of the frame (setting the same frame is none).
     virtual void frameDidChange() {}
 
     // Mouse events; by default a view hands them to its superview.

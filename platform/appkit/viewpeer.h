@@ -21,6 +21,8 @@ public:
     virtual void setGeometry(const Rect& topLeftRect) = 0;
     virtual void setVisible(bool visible) = 0;
     virtual void setNeedsDisplay() = 0;
+    // An opaque view paints every pixel, so what lies below need not be painted.
+    virtual void setOpaque(bool opaque) = 0;
     virtual void setAcceptsFileDrops(bool accepts) = 0;
     virtual void setAcceptsFocus(bool accepts) = 0;
     virtual void takeFocus() = 0;

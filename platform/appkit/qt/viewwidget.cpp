@@ -78,6 +78,8 @@ void QtViewPeer::setVisible(bool visible) {
 
 void QtViewPeer::setNeedsDisplay() { widget_->update(); }
 
+void QtViewPeer::setOpaque(bool opaque) { widget_->setAttribute(Qt::WA_OpaquePaintEvent, opaque); }
+
 void QtViewPeer::setAcceptsFileDrops(bool accepts) { widget_->setAcceptDrops(accepts); }
 
 void QtViewPeer::setAcceptsFocus(bool accepts) { widget_->setFocusPolicy(accepts ? Qt::StrongFocus : Qt::NoFocus); }

@@ -26,6 +26,7 @@ public:
     void setGeometry(const Rect& topLeftRect) override;
     void setVisible(bool visible) override;
     void setNeedsDisplay() override;
+    void setOpaque(bool opaque) override;
     void setAcceptsFileDrops(bool accepts) override;
     void setAcceptsFocus(bool accepts) override;
     void takeFocus() override;

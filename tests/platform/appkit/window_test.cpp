@@ -39,17 +39,20 @@ public:
 
 class PictureView : public View {
 public:
-    PictureView(const Rect& frame, std::shared_ptr<Image> image, bool flipped)
-        : View(frame), image_(std::move(image)), flipped_(flipped) {}
+    PictureView(const Rect& frame, std::shared_ptr<Image> image, bool flipped, float fraction = 1)
+        : View(frame), image_(std::move(image)), flipped_(flipped), fraction_(fraction) {}
     bool isFlipped() const override { return flipped_; }
     void drawRect(GraphicsContext& gc, const Rect&) override {
+        gc.setColor(Color::whiteColor());
+        gc.fillRect(bounds());
         image_->setFlipped(isFlipped());
-        gc.drawImage(*image_, {10, 10}, {{0, 0}, image_->size()}, CompositingOperation::SourceOver, 1);
+        gc.drawImage(*image_, {10, 10}, {{0, 0}, image_->size()}, CompositingOperation::SourceOver, fraction_);
     }
 
 private:
     std::shared_ptr<Image> image_;
     bool flipped_;
+    float fraction_;
 };
 
 class TextView : public View {
@@ -151,6 +154,12 @@ TEST_F(WindowTest, PicturesDrawUprightWhenFlippedLikeTheirView) {
         EXPECT_TRUE(near(pixelAt(window, {11, top}), Color::redColor())) << "flipped " << flipped;
         EXPECT_TRUE(near(pixelAt(window, {11, bottom}), Color::calibrated(0, 0, 1, 1))) << "flipped " << flipped;
     }
+    // At half opacity the red row lies half over the white background.
+    Window window(Rect{0, 0, 40, 40});
+    window.contentView().addSubview(std::make_unique<PictureView>(Rect{0, 0, 40, 40}, twoRowPicture(), false, 0.5f));
+    window.makeKeyAndOrderFront();
+    test::processEvents();
+    EXPECT_TRUE(near(pixelAt(window, {11, 11.5f}), Color::calibrated(1, 0.5f, 0.5f, 1), 0.03f));
 }
 
 TEST_F(WindowTest, TextLiesAboveAndRightOfItsPoint) {
@@ -191,6 +200,8 @@ TEST_F(WindowTest, FramesAreYUpOnTheScreen) {
     window.setFrame({50, 160, 300, 100}, true);
     EXPECT_EQ(window.frame(), (Rect{50, 160, 300, 100}));
     EXPECT_EQ(window.contentView().bounds().size, (Size{300, 100}));
+    window.setContentSize({200, 150});
+    EXPECT_EQ(window.frame(), (Rect{50, 160, 200, 150})) << "the lower-left corner stays";
 }
 
 namespace {
@@ -233,6 +244,12 @@ TEST_F(WindowTest, DelegateRefusesResizeAndZoomAndEndsTheProgramWithTheLastWindo
         window.performZoom();
         ASSERT_TRUE(recorder.zoomTo.has_value());
         EXPECT_GT(recorder.zoomTo->size.width, before.size.width) << "the screen's frame was offered";
+        EXPECT_EQ(window.frame(), before);
+        // Allowed, it toggles between the screen's frame and the user's.
+        recorder.allowZoom = true;
+        window.performZoom();
+        EXPECT_EQ(window.frame(), *recorder.zoomTo);
+        window.performZoom();
         EXPECT_EQ(window.frame(), before);
 
         // Closing asks; a refusal keeps the window.
