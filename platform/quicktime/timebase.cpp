@@ -46,7 +46,7 @@ struct TimeBaseRecord {
 
     // The time at clock value c, with the rate in effect.
     int64_t ValueAt(int64_t c) const {
-        const __int128 delta = static_cast<__int128>(c - anchor.value) * running * scale;
+        const __int128 delta = (static_cast<__int128>(c) - anchor.value) * running * scale;
         return Saturate(anchorValue + delta / (static_cast<__int128>(anchor.scale) * 65536));
     }
 

@@ -32,8 +32,9 @@ TimeBase NewTimeBase();
 void DisposeTimeBase(TimeBase tb);
 
 // Moves the time base onto a clock instance, which stays the caller's; its
-// time and rate carry on from where they were. A clock that cannot be read
-// holds the time still. Null returns it to the microsecond counter.
+// time and rate carry on from where they were (a rate change still pending
+// takes effect at once). A clock that cannot be read holds the time where it
+// was last read. Null returns it to the microsecond counter.
 void SetTimeBaseMasterClock(TimeBase tb, ComponentInstance clock);
 ComponentInstance GetTimeBaseMasterClock(TimeBase tb);
 
