@@ -33,6 +33,10 @@ bool grabPng(View& view, const std::string& path);
 // The colour the window shows at a point of its content view (y up).
 Color pixelAt(Window& window, Point point);
 
+// Announces the application's activation the way Qt does when the user
+// switches programs (the offscreen platform never switches by itself).
+void setApplicationActive(bool active);
+
 // The user drags the window's corner to this size.
 void resizeByUser(Window& window, Size size);
 

@@ -1,6 +1,7 @@
 #include "appkit/application.h"
 
 #include <QApplication>
+#include <QApplicationStateChangeEvent>
 #include <QMetaObject>
 
 #include "appkit/qt/qtsupport.h"
@@ -13,19 +14,35 @@ AppDelegate* g_delegate = nullptr;
 bool g_running = false;      // inside run's event loop
 bool g_terminating = false;  // terminate was called
 
-// The delegate hears of activation changes once per change.
+// The delegate hears of activation changes once per change, from the event
+// Qt sends the application when its state changes.
+class ActivationWatcher : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == qApp && event->type() == QEvent::ApplicationStateChange) {
+            const bool nowActive =
+                static_cast<QApplicationStateChangeEvent*>(event)->applicationState() == Qt::ApplicationActive;
+            if (nowActive != active_) {
+                active_ = nowActive;
+                if (!g_delegate) return false;
+                nowActive ? g_delegate->applicationWillBecomeActive() : g_delegate->applicationWillResignActive();
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    bool active_ = QGuiApplication::applicationState() == Qt::ApplicationActive;
+};
+
 void watchActivation() {
     static bool watching = false;
     if (watching) return;
     watching = true;
-    static bool active = QGuiApplication::applicationState() == Qt::ApplicationActive;
-    QObject::connect(qApp, &QGuiApplication::applicationStateChanged, qApp, [](Qt::ApplicationState state) {
-        const bool nowActive = state == Qt::ApplicationActive;
-        if (nowActive == active) return;
-        active = nowActive;
-        if (!g_delegate) return;
-        nowActive ? g_delegate->applicationWillBecomeActive() : g_delegate->applicationWillResignActive();
-    });
+    qApp->installEventFilter(new ActivationWatcher(qApp));
 }
 
 }  // namespace

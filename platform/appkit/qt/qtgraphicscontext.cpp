@@ -169,7 +169,11 @@ void QtGraphicsContext::drawImage(const Image& image, Point point, const Rect& f
                                   float fraction) {
     const Bitmap& bitmap = image.bitmap();
     const Rect source = from.intersection({{0, 0}, image.size()});
-    if (source.isEmpty() || bitmap.data.size() < size_t(bitmap.bytesPerRow) * size_t(bitmap.pixelsHigh)) return;
+    // A bitmap made by hand must hold the rows it claims.
+    if (source.isEmpty() || bitmap.pixelsWide <= 0 || bitmap.pixelsHigh <= 0 ||
+        bitmap.bytesPerRow < bitmap.pixelsWide * 4 ||
+        bitmap.data.size() < size_t(bitmap.bytesPerRow) * size_t(bitmap.pixelsHigh))
+        return;
     const QImage picture(bitmap.data.data(), bitmap.pixelsWide, bitmap.pixelsHigh, bitmap.bytesPerRow,
                          QImage::Format_RGBA8888);
     // Rows of the picture run top to bottom; an unflipped image counts y from its bottom.

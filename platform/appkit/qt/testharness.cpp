@@ -122,10 +122,15 @@ bool grabPng(View& view, const std::string& path) {
 
 Color pixelAt(Window& window, Point point) {
     const QImage image = qt::widgetOf(window)->grab().toImage();
-    if (!(point.x >= 0 && point.y >= 0)) return Color::clearColor();
+    if (!(point.x >= 0 && point.y >= 0 && point.x < float(image.width()) && point.y < float(image.height())))
+        return Color::clearColor();
     const int x = int(point.x), row = image.height() - 1 - int(point.y);
-    if (x >= image.width() || row < 0) return Color::clearColor();
     return qt::fromQColor(image.pixelColor(x, row));
+}
+
+void setApplicationActive(bool active) {
+    QApplicationStateChangeEvent event(active ? Qt::ApplicationActive : Qt::ApplicationInactive);
+    QCoreApplication::sendEvent(qApp, &event);
 }
 
 void resizeByUser(Window& window, Size size) { qt::widgetOf(window)->resize(qt::toQRect({{0, 0}, size}).size()); }

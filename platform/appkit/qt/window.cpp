@@ -190,7 +190,10 @@ void Window::makeKeyAndOrderFront() {
     impl_->widget->activateWindow();
 }
 
-void Window::orderOut() { impl_->widget->hide(); }
+void Window::orderOut() {
+    impl_->widget->hide();
+    if (g_mainWindow == this) makeMain(nullptr);
+}
 
 bool Window::isVisible() const { return impl_->widget->isVisible(); }
 

@@ -31,15 +31,12 @@ TEST_F(ApplicationTest, LaunchBuildsTheInterfaceThenOpensFilesThenFinishes) {
     EXPECT_EQ(recorder.log, (std::vector<std::string>{"will finish", "interface", "open /presets/a.tarn",
                                                       "open /presets/b.tarn", "did finish"}));
 
-    // A window brought to the front makes the application active, once. (The
-    // offscreen platform never takes the focus away again, so resigning
-    // cannot be shown here.)
+    // The delegate hears each change of activation once.
+    test::setApplicationActive(false);
     recorder.log.clear();
-    window->makeKeyAndOrderFront();
-    test::runUntil([&] { return !recorder.log.empty(); }, 5);
-    Window other(Rect{0, 0, 50, 50});
-    other.makeKeyAndOrderFront();
-    test::runUntil([] { return false; }, 0.05);
-    EXPECT_EQ(recorder.log, (std::vector<std::string>{"active"}));
+    test::setApplicationActive(true);
+    test::setApplicationActive(true);
+    test::setApplicationActive(false);
+    EXPECT_EQ(recorder.log, (std::vector<std::string>{"active", "inactive"}));
     Application::setDelegate(nullptr);
 }
