@@ -19,9 +19,9 @@ struct LaunchRecorder : AppDelegate {
 
 }  // namespace
 
-class ApplicationTest : public AppkitTest {};
+class AppkitApplication : public AppkitTest {};
 
-TEST_F(ApplicationTest, LaunchBuildsTheInterfaceThenOpensFilesThenFinishes) {
+TEST_F(AppkitApplication, LaunchBuildsTheInterfaceThenOpensFilesThenFinishes) {
     LaunchRecorder recorder;
     std::unique_ptr<Window> window;
     Application::launch(recorder, [&] {

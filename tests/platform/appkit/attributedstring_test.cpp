@@ -10,7 +10,7 @@ const Color kDarkBlue = Color::calibrated(0, 0, 0.5f, 1);
 const Color kDarkRed = Color::calibrated(0.6f, 0, 0, 1);
 }  // namespace
 
-TEST(AttributedString, ReplacingAndColouringKeepRunsExact) {
+TEST(AppkitAttributedString, ReplacingAndColouringKeepRunsExact) {
     AttributedString report("Heading\n", TextAttributes::systemFont(10, Color::blackColor()));
     report.append(AttributedString("\tline one\n", TextAttributes::systemFont(10, kDarkBlue)));
     ASSERT_EQ(report.length(), 18u);
@@ -41,7 +41,7 @@ TEST(AttributedString, ReplacingAndColouringKeepRunsExact) {
     EXPECT_EQ(report.attributesAt(1000).foregroundColor, kDarkRed);
 }
 
-TEST(AttributedString, CountsUtf16UnitsAndSurvivesBadUtf8) {
+TEST(AppkitAttributedString, CountsUtf16UnitsAndSurvivesBadUtf8) {
     EXPECT_EQ(AttributedString("\u2022 caf\u00e9").length(), 6u);
     EXPECT_EQ(AttributedString("\U0001F600").length(), 2u) << "outside the basic plane: two units";
     EXPECT_EQ(AttributedString("\U0001F600x").string(), "\U0001F600x");
@@ -50,9 +50,9 @@ TEST(AttributedString, CountsUtf16UnitsAndSurvivesBadUtf8) {
     EXPECT_EQ(AttributedString().attributesAt(5), TextAttributes{});
 }
 
-class TextMeasuring : public AppkitTest {};
+class AppkitTextMeasuring : public AppkitTest {};
 
-TEST_F(TextMeasuring, GrowsWithLengthAndFontSize) {
+TEST_F(AppkitTextMeasuring, GrowsWithLengthAndFontSize) {
     float lastWidth = 0;
     for (const char* text : {"1", "1080", "1080i29.97", "1080i29.97 Frame Buffer"}) {
         const Size size = AttributedString(text, TextAttributes::systemFont(10)).size();
@@ -74,7 +74,7 @@ TEST_F(TextMeasuring, GrowsWithLengthAndFontSize) {
     EXPECT_NEAR(AttributedString("x\ny").size().height, 2 * line, 0.01);
 }
 
-TEST_F(TextMeasuring, TabStopsPlaceTheColumn) {
+TEST_F(AppkitTextMeasuring, TabStopsPlaceTheColumn) {
     TextAttributes routing = TextAttributes::systemFont(13);
     routing.leftTabStops = std::vector<float>{110};
     const float width = AttributedString("LUT 1\t<=", routing).size().width;

@@ -25,7 +25,7 @@ Point bezierAt(Point p0, const BezierPath::Element& e, float t) {
 
 }  // namespace
 
-TEST(BezierPath, BuildsAbsoluteAndRelativeSegments) {
+TEST(AppkitBezierPath, BuildsAbsoluteAndRelativeSegments) {
     BezierPath path;
     path.moveTo({40, 30});
     path.relativeLineTo({15, 0});
@@ -55,7 +55,7 @@ TEST(BezierPath, BuildsAbsoluteAndRelativeSegments) {
     EXPECT_EQ(rect.elements()[4].type, Type::ClosePath);
 }
 
-TEST(BezierPath, TangentArcMeetsBothLinesAtTheRadius) {
+TEST(AppkitBezierPath, TangentArcMeetsBothLinesAtTheRadius) {
     // From (0, 0) towards the corner (10, 0), turning up to (10, 10) with
     // radius 2: the arc runs from (8, 0) to (10, 2) around (8, 2).
     BezierPath path;
@@ -78,7 +78,7 @@ TEST(BezierPath, TangentArcMeetsBothLinesAtTheRadius) {
     expectNear(*path.currentPoint(), {10, 2}, "the path goes on from the arc's end");
 }
 
-TEST(BezierPath, TangentArcOfMoreThanAQuarterTurnComesInTwoPieces) {
+TEST(AppkitBezierPath, TangentArcOfMoreThanAQuarterTurnComesInTwoPieces) {
     // The input widget's triangle: from (72, 32) down to the corner (72, 16),
     // then towards (104, 32), radius 2. The legs meet at about 63.4 degrees,
     // so the arc turns through about 116.6.
@@ -104,7 +104,7 @@ TEST(BezierPath, TangentArcOfMoreThanAQuarterTurnComesInTwoPieces) {
     EXPECT_GT(bezierAt(e[1].point, e[2], 0.5f).y, 16);
 }
 
-TEST(BezierPath, DegenerateArcsBecomeLinesToTheCorner) {
+TEST(AppkitBezierPath, DegenerateArcsBecomeLinesToTheCorner) {
     struct Case { Point corner, to; float radius; const char* what; };
     const Case cases[] = {
         {{10, 0}, {20, 0}, 2, "collinear, going on"},
@@ -124,7 +124,7 @@ TEST(BezierPath, DegenerateArcsBecomeLinesToTheCorner) {
     }
 }
 
-TEST(BezierPath, RoundedRectangleThroughEveryCornerCloses) {
+TEST(AppkitBezierPath, RoundedRectangleThroughEveryCornerCloses) {
     // The frame buffer's body: from the middle of the bottom edge, an arc
     // through each corner in turn, radius 8.
     BezierPath path;

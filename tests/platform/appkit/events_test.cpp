@@ -74,9 +74,9 @@ public:
 
 }  // namespace
 
-class Events : public AppkitTest {};
+class AppkitEvents : public AppkitTest {};
 
-TEST_F(Events, ClickAndDragReachTheViewUnderTheMouse) {
+TEST_F(AppkitEvents, ClickAndDragReachTheViewUnderTheMouse) {
     Window window(Rect{0, 0, 300, 200});
     ProbeView& outer = window.contentView().addSubview(std::make_unique<ProbeView>(Rect{0, 0, 300, 200}));
     auto inner = std::make_unique<ProbeView>(Rect{100, 50, 100, 100});
@@ -108,7 +108,7 @@ TEST_F(Events, ClickAndDragReachTheViewUnderTheMouse) {
     EXPECT_TRUE(outer.log.size() == 2) << "the drag stayed with the control";
 }
 
-TEST_F(Events, TrackingRectanglesSendEnteredAndExited) {
+TEST_F(AppkitEvents, TrackingRectanglesSendEnteredAndExited) {
     Window window(Rect{0, 0, 200, 100});
     ProbeView& view = window.contentView().addSubview(std::make_unique<ProbeView>(Rect{0, 0, 200, 100}));
     window.makeKeyAndOrderFront();
@@ -133,7 +133,7 @@ TEST_F(Events, TrackingRectanglesSendEnteredAndExited) {
     EXPECT_EQ(view.log.back(), "exited");
 }
 
-TEST_F(Events, CursorRectanglesAndPushedCursors) {
+TEST_F(AppkitEvents, CursorRectanglesAndPushedCursors) {
     Window window(Rect{0, 0, 100, 100});
     ProbeView& view = window.contentView().addSubview(std::make_unique<ProbeView>(Rect{0, 0, 100, 100}));
     window.makeKeyAndOrderFront();
@@ -148,7 +148,7 @@ TEST_F(Events, CursorRectanglesAndPushedCursors) {
     EXPECT_EQ(test::cursorShapeAt(view, {15, 15}), Cursor::Shape::OpenHand);
 }
 
-TEST_F(Events, KeysReachTheFocusedViewAndClimbWhenNotTaken) {
+TEST_F(AppkitEvents, KeysReachTheFocusedViewAndClimbWhenNotTaken) {
     Window window(Rect{0, 0, 100, 100});
     ParentKeyView& parent = window.contentView().addSubview(std::make_unique<ParentKeyView>(Rect{0, 0, 100, 100}));
     KeyView& view = parent.addSubview(std::make_unique<KeyView>(Rect{0, 0, 100, 100}));
@@ -161,7 +161,7 @@ TEST_F(Events, KeysReachTheFocusedViewAndClimbWhenNotTaken) {
     EXPECT_EQ(parent.passedUp, u"x");
 }
 
-TEST_F(Events, DropOfTwoFilesReachesTheRegisteredView) {
+TEST_F(AppkitEvents, DropOfTwoFilesReachesTheRegisteredView) {
     Window window(Rect{0, 0, 200, 200});
     View& plain = window.contentView().addSubview(std::make_unique<View>(Rect{0, 0, 200, 200}));
     DropView& drop = plain.addSubview(std::make_unique<DropView>(Rect{120, 120, 60, 60}));

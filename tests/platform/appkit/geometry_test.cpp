@@ -6,7 +6,7 @@
 
 using namespace appkit;
 
-TEST(Geometry, FlipsBetweenYUpAndQtsYDown) {
+TEST(AppkitGeometry, FlipsBetweenYUpAndQtsYDown) {
     struct Case { Rect r; float height; Rect flipped; };
     const Case cases[] = {
         {{10, 20, 30, 40}, 100, {10, 40, 30, 40}},
@@ -25,7 +25,7 @@ TEST(Geometry, FlipsBetweenYUpAndQtsYDown) {
     EXPECT_EQ(topLeftPointFromView({3, 90}, false, 100), (Point{3, 10}));
 }
 
-TEST(Geometry, RectangleContainsItsLowerEdgesOnly) {
+TEST(AppkitGeometry, RectangleContainsItsLowerEdgesOnly) {
     const Rect r{10, 10, 20, 20};
     EXPECT_TRUE(r.contains({10, 10}));
     EXPECT_TRUE(r.contains({29.9f, 29.9f}));
@@ -45,9 +45,9 @@ public:
 };
 }  // namespace
 
-class ViewGeometry : public AppkitTest {};
+class AppkitViewGeometry : public AppkitTest {};
 
-TEST_F(ViewGeometry, ConvertsPointsThroughFlippedAndUnflippedViews) {
+TEST_F(AppkitViewGeometry, ConvertsPointsThroughFlippedAndUnflippedViews) {
     View root(Rect{0, 0, 400, 300});
     View& box = root.addSubview(std::make_unique<View>(Rect{100, 50, 200, 150}));
     FlippedView& flipped = box.addSubview(std::make_unique<FlippedView>(Rect{20, 30, 100, 80}));
@@ -71,7 +71,7 @@ TEST_F(ViewGeometry, ConvertsPointsThroughFlippedAndUnflippedViews) {
     EXPECT_EQ(root.convertRectFromView(inner.bounds(), &inner), (Rect{130, 130, 40, 20}));
 }
 
-TEST_F(ViewGeometry, AutoresizingSharesTheChangeAmongFlexibleParts) {
+TEST_F(AppkitViewGeometry, AutoresizingSharesTheChangeAmongFlexibleParts) {
     View root(Rect{0, 0, 200, 100});
     View& pinned = root.addSubview(std::make_unique<View>(Rect{10, 10, 50, 20}));
     View& top = root.addSubview(std::make_unique<View>(Rect{10, 70, 50, 20}));

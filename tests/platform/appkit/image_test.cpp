@@ -27,7 +27,7 @@ private:
 };
 
 // A fresh resources folder, pointed to by TARN_RESOURCES while the test runs.
-class ImageTest : public AppkitTest {
+class AppkitImage : public AppkitTest {
 protected:
     void SetUp() override {
         std::string pattern = (std::filesystem::temp_directory_path() / "appkit-images-XXXXXX").string();
@@ -44,7 +44,7 @@ protected:
 
 }  // namespace
 
-TEST_F(ImageTest, NamedPicturesComeFromTheResourcesFolderAsRgbaBitmaps) {
+TEST_F(AppkitImage, NamedPicturesComeFromTheResourcesFolderAsRgbaBitmaps) {
     // Make the picture the way people look at the tests' pictures: a window grabbed to PNG.
     Window window(Rect{0, 0, 6, 4});
     window.contentView().addSubview(std::make_unique<ColorView>(Rect{0, 0, 6, 4}, Color::calibrated(0, 0, 1, 1)));
@@ -74,7 +74,7 @@ TEST_F(ImageTest, NamedPicturesComeFromTheResourcesFolderAsRgbaBitmaps) {
     EXPECT_FALSE(Image::named("../ChromeBackground")) << "names stay inside the folder";
 }
 
-TEST_F(ImageTest, FilesThatAreNoPicturesGiveNone) {
+TEST_F(AppkitImage, FilesThatAreNoPicturesGiveNone) {
     std::ofstream(dir_ / "notes.png") << "not a picture";
     EXPECT_FALSE(Image::fromFile((dir_ / "notes.png").string()));
     EXPECT_FALSE(Image::fromFile((dir_ / "missing.png").string()));

@@ -41,9 +41,9 @@ public:
 
 }  // namespace
 
-class Recording : public AppkitTest {};
+class AppkitRecording : public AppkitTest {};
 
-TEST_F(Recording, KeepsEveryOperationWithTheStateInEffect) {
+TEST_F(AppkitRecording, KeepsEveryOperationWithTheStateInEffect) {
     BoxView view(Rect{0, 0, 110, 50});
     Bitmap pixels{2, 1, 8, 32, 4, false, {255, 0, 0, 255, 0, 0, 255, 255}};
     view.picture = std::make_shared<Image>(pixels, "ChromeBackground");
@@ -92,7 +92,7 @@ TEST_F(Recording, KeepsEveryOperationWithTheStateInEffect) {
     EXPECT_TRUE(gc.operations().empty());
 }
 
-TEST_F(Recording, UnbalancedRestoreKeepsTheState) {
+TEST_F(AppkitRecording, UnbalancedRestoreKeepsTheState) {
     RecordingGraphicsContext gc;
     gc.setColor(Color::redColor());
     gc.restoreGraphicsState();

@@ -10,9 +10,9 @@
 
 using namespace appkit;
 
-class Timers : public AppkitTest {};
+class AppkitTimers : public AppkitTest {};
 
-TEST_F(Timers, RepeatingTimerFiresOnTheEventLoopUntilInvalidated) {
+TEST_F(AppkitTimers, RepeatingTimerFiresOnTheEventLoopUntilInvalidated) {
     int fired = 0;
     auto timer = Timer::scheduledRepeating(0.005, [&] { ++fired; });
     EXPECT_TRUE(timer->isValid());
@@ -25,7 +25,7 @@ TEST_F(Timers, RepeatingTimerFiresOnTheEventLoopUntilInvalidated) {
     EXPECT_EQ(fired, atStop);
 }
 
-TEST_F(Timers, TimerMayBeReplacedFromItsOwnCallback) {
+TEST_F(AppkitTimers, TimerMayBeReplacedFromItsOwnCallback) {
     // The controllers' stopTimer and startTimerWithPeriod: run inside TimerIRQ:.
     std::unique_ptr<Timer> timer;
     int first = 0, second = 0;
@@ -38,13 +38,13 @@ TEST_F(Timers, TimerMayBeReplacedFromItsOwnCallback) {
     timer.reset();
 }
 
-TEST_F(Timers, OddPeriodsAreClamped) {
+TEST_F(AppkitTimers, OddPeriodsAreClamped) {
     EXPECT_DOUBLE_EQ(Timer::scheduledRepeating(std::nan(""), [] {})->interval(), 0.0001);
     EXPECT_DOUBLE_EQ(Timer::scheduledRepeating(-1, [] {})->interval(), 0.0001);
     EXPECT_DOUBLE_EQ(Timer::scheduledRepeating(1e300, [] {})->interval(), 1.0e6);
 }
 
-TEST_F(Timers, WorkPostedFromAnotherThreadRunsOnTheMainThread) {
+TEST_F(AppkitTimers, WorkPostedFromAnotherThreadRunsOnTheMainThread) {
     const auto mainThread = std::this_thread::get_id();
     std::atomic<bool> ran{false};
     std::thread::id ranOn;

@@ -103,9 +103,9 @@ std::shared_ptr<Image> twoRowPicture() {
 
 }  // namespace
 
-class WindowTest : public AppkitTest {};
+class AppkitWindow : public AppkitTest {};
 
-TEST_F(WindowTest, CustomViewShowsInAGrabbedWindowTheRightWayUp) {
+TEST_F(AppkitWindow, CustomViewShowsInAGrabbedWindowTheRightWayUp) {
     Window window(Rect{100, 100, 200, 120});
     window.setTitle("Split");
     SplitView& view = window.contentView().addSubview(std::make_unique<SplitView>(Rect{0, 0, 200, 120}));
@@ -128,7 +128,7 @@ TEST_F(WindowTest, CustomViewShowsInAGrabbedWindowTheRightWayUp) {
     EXPECT_TRUE(test::grabPng(window, test::artifactPath("appkit_flipped_split_view.png")));
 }
 
-TEST_F(WindowTest, ShadowFallsRightAndBelowTheBody) {
+TEST_F(AppkitWindow, ShadowFallsRightAndBelowTheBody) {
     Window window(Rect{0, 0, 120, 100});
     window.contentView().addSubview(std::make_unique<ShadowBoxView>(Rect{0, 0, 120, 100}));
     window.makeKeyAndOrderFront();
@@ -141,7 +141,7 @@ TEST_F(WindowTest, ShadowFallsRightAndBelowTheBody) {
     EXPECT_TRUE(near(pixelAt(window, {17.5f, 50}), Color::whiteColor())) << "no shadow left of it";
 }
 
-TEST_F(WindowTest, PicturesDrawUprightWhenFlippedLikeTheirView) {
+TEST_F(AppkitWindow, PicturesDrawUprightWhenFlippedLikeTheirView) {
     for (bool flipped : {false, true}) {
         Window window(Rect{0, 0, 40, 40});
         auto image = twoRowPicture();
@@ -162,7 +162,7 @@ TEST_F(WindowTest, PicturesDrawUprightWhenFlippedLikeTheirView) {
     EXPECT_TRUE(near(pixelAt(window, {11, 11.5f}), Color::calibrated(1, 0.5f, 0.5f, 1), 0.03f));
 }
 
-TEST_F(WindowTest, TextLiesAboveAndRightOfItsPoint) {
+TEST_F(AppkitWindow, TextLiesAboveAndRightOfItsPoint) {
     Window window(Rect{0, 0, 200, 80});
     TextView& view = window.contentView().addSubview(std::make_unique<TextView>(Rect{0, 0, 200, 80}));
     window.makeKeyAndOrderFront();
@@ -192,7 +192,7 @@ TEST_F(WindowTest, TextLiesAboveAndRightOfItsPoint) {
     EXPECT_GT(inkTop - inkBottom, size.height / 2) << "capitals fill most of the line";
 }
 
-TEST_F(WindowTest, FramesAreYUpOnTheScreen) {
+TEST_F(AppkitWindow, FramesAreYUpOnTheScreen) {
     Window window(Rect{50, 60, 300, 200});
     EXPECT_EQ(window.frame(), (Rect{50, 60, 300, 200}));
     EXPECT_EQ(window.contentView().frame(), (Rect{0, 0, 300, 200}));
@@ -223,7 +223,7 @@ struct Recorder : WindowDelegate, AppDelegate {
 
 }  // namespace
 
-TEST_F(WindowTest, DelegateRefusesResizeAndZoomAndEndsTheProgramWithTheLastWindow) {
+TEST_F(AppkitWindow, DelegateRefusesResizeAndZoomAndEndsTheProgramWithTheLastWindow) {
     Recorder recorder;
     Application::setDelegate(&recorder);
     {
@@ -268,7 +268,7 @@ TEST_F(WindowTest, DelegateRefusesResizeAndZoomAndEndsTheProgramWithTheLastWindo
     Application::setDelegate(nullptr);
 }
 
-TEST_F(WindowTest, SheetKeepsItsParentMain) {
+TEST_F(AppkitWindow, SheetKeepsItsParentMain) {
     Recorder recorder;
     Window parent(Rect{50, 60, 300, 200});
     parent.setDelegate(&recorder);
