@@ -68,3 +68,20 @@ enum MAVKT2RGBBlackRange : uint32_t {};
 
 // Driver-held register 10010.
 enum MAVKT2InputVideoSelect : uint32_t {};
+
+// The up/down converter's conversion modes, 0 to 21; reading back a pair of
+// standards no mode writes answers MAVK_T2_CONVERSION_UNKNOWN.
+enum MAVKT2ConversionMode : uint32_t {
+    MAVK_T2_CONVERSION_UNKNOWN = 22,
+};
+
+// The curve loaded into the output LUT (driver-held register 10028).
+enum MAVKLutType : uint32_t {
+    MAVK_LUT_NONE = 1,
+    MAVK_LUT_IDENTITY = 2,
+};
+
+// The ten custom coefficients of one colour-space converter, coefficient 1 first.
+struct ColorSpaceConverterCustomCoefficients {
+    uint32_t coefficients[10];
+};
