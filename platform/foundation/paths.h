@@ -12,7 +12,7 @@ std::string lastPathComponent(const std::string& path);
 // leading dot alone, as in ".profile", is not one).
 std::string pathExtension(const std::string& path);
 
-// "/a/b.tar.gz" -> "/a/b.tar"; the path unchanged without an extension.
+// "/a/b.tar.gz" -> "/a/b.tar"; "/a/b/" -> "/a/b" (trailing slashes go either way).
 std::string deletingPathExtension(const std::string& path);
 
 // Joins with exactly one "/" between the parts ("/a/" + "b" -> "/a/b").

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "foundation/files.h"
+#include "foundation/plistlimits.h"
 
 namespace plist {
 namespace {
@@ -27,12 +28,8 @@ using Malloced = std::unique_ptr<T, MallocFree>;
 // The files count dates in seconds from 2001-01-01 UTC.
 constexpr double kSecondsFrom1970To2001 = 978307200.0;
 
-// Deeper nesting than any file of the system holds is taken as a malformed
-// file rather than a reason to exhaust the stack.
-constexpr int kMaxDepth = 128;
-
-std::optional<Value> fromNode(plist_t node, int depth, std::string* error) {
-    if (depth > kMaxDepth) {
+std::optional<Value> fromNode(plist_t node, size_t depth, std::string* error) {
+    if (depth > kMaxNesting) {
         if (error) *error = "nested too deeply";
         return std::nullopt;
     }
@@ -181,6 +178,7 @@ std::optional<Value> parse(std::span<const uint8_t> bytes, std::string* error) {
         if (error) *error = bytes.empty() ? "empty" : "too large";
         return std::nullopt;
     }
+    if (!withinReaderLimits(bytes, error)) return std::nullopt;
     plist_t raw = nullptr;
     plist_from_memory(reinterpret_cast<const char*>(bytes.data()), static_cast<uint32_t>(bytes.size()), &raw);
     Node root(raw);

@@ -2,6 +2,7 @@
 // domain and scope (any or current user, any or current host), cached in
 // memory and written only by synchronize(), which merges with the file on
 // disk under a lock, so two writers of one domain keep each other's keys.
+// A domain object may be used from several threads.
 #pragma once
 
 #include <array>

@@ -1,5 +1,6 @@
 // User defaults: the program's own preference domain (current user, any
-// host) over a table of registered defaults that is never written.
+// host) over a table of registered defaults that is never written. Safe to
+// use from several threads, as the old platform's were.
 #pragma once
 
 #include <cstdint>

@@ -4,8 +4,10 @@
 
 #include <csignal>
 #include <cmath>
+#include <functional>
 #include <limits>
 
+#include "base/byteorder.h"
 #include "foundation/files.h"
 #include "foundation/plist.h"
 #include "foundation/testroot.h"
@@ -115,12 +117,81 @@ TEST(Plist, MalformedInputIsReportedNotParsed) {
     }
 }
 
-TEST(Plist, DeepNestingIsRefused) {
+std::optional<plist::Value> parseText(const std::string& text, std::string* error = nullptr) {
+    return plist::parse(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), error);
+}
+
+std::string nestedXml(int levels) {
     std::string xml = "<?xml version=\"1.0\"?><plist version=\"1.0\">";
-    for (int i = 0; i < 1000; ++i) xml += "<array>";
-    for (int i = 0; i < 1000; ++i) xml += "</array>";
-    xml += "</plist>";
-    EXPECT_FALSE(plist::parse(std::span(reinterpret_cast<const uint8_t*>(xml.data()), xml.size())));
+    for (int i = 0; i < levels; ++i) xml += "<dict><key>k</key>";
+    xml += "<integer>1</integer>";
+    for (int i = 0; i < levels; ++i) xml += "</dict>";
+    return xml + "</plist>";
+}
+
+TEST(Plist, DeepXmlNestingIsRefusedBeforeItReachesTheParser) {
+    EXPECT_TRUE(parseText(nestedXml(100)));
+    for (int levels : {200, 200000}) {   // the second would exhaust the parser's stack
+        std::string error;
+        EXPECT_FALSE(parseText(nestedXml(levels), &error)) << levels;
+        EXPECT_EQ(error, "nested too deeply") << levels;
+    }
+}
+
+// A binary list of `count` arrays, each referring to the objects that
+// `refs` names for it, then one integer; object 0 is the top.
+std::string binaryArrays(int count, const std::function<std::vector<uint32_t>(uint32_t)>& refs) {
+    std::string bytes = "bplist00";
+    std::vector<uint32_t> offsets;
+    for (int i = 0; i < count; ++i) {
+        offsets.push_back(static_cast<uint32_t>(bytes.size()));
+        const auto to = refs(i);
+        bytes += static_cast<char>(0xA0 | to.size());
+        for (uint32_t r : to) {
+            uint8_t ref[4];
+            store_be32(ref, r);
+            bytes.append(reinterpret_cast<const char*>(ref), 4);
+        }
+    }
+    offsets.push_back(static_cast<uint32_t>(bytes.size()));
+    bytes += "\x10\x07";
+    const uint64_t table = bytes.size();
+    for (uint32_t offset : offsets) {
+        uint8_t word[4];
+        store_be32(word, offset);
+        bytes.append(reinterpret_cast<const char*>(word), 4);
+    }
+    uint8_t trailer[32] = {};
+    trailer[6] = 4;
+    trailer[7] = 4;
+    store_be64(trailer + 8, offsets.size());
+    store_be64(trailer + 24, table);
+    return bytes.append(reinterpret_cast<const char*>(trailer), sizeof trailer);
+}
+
+TEST(Plist, HostileBinaryListsAreRefused) {
+    struct Case {
+        const char* what;
+        int count;
+        std::function<std::vector<uint32_t>(uint32_t)> refs;
+        const char* error;   // nullptr: reads
+    };
+    const Case cases[] = {
+        {"a chain within the limit", 100, [](uint32_t i) { return std::vector<uint32_t>{i + 1}; }, nullptr},
+        {"a chain too deep for the parser's stack", 200000,
+         [](uint32_t i) { return std::vector<uint32_t>{i + 1}; }, "nested too deeply"},
+        {"each level twice over the next", 40,
+         [](uint32_t i) { return std::vector<uint32_t>{i + 1, i + 1}; }, "too many values"},
+        {"a cycle", 3, [](uint32_t i) { return std::vector<uint32_t>{(i + 1) % 3}; }, "refers to itself"},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        const auto value = parseText(binaryArrays(c.count, c.refs), &error);
+        EXPECT_EQ(bool(value), c.error == nullptr) << c.what;
+        if (c.error) {
+            EXPECT_EQ(error, c.error) << c.what;
+        }
+    }
 }
 
 TEST_F(PlistFile, ReadDictSaysWhyItFound) {
