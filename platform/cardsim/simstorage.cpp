@@ -38,6 +38,23 @@ private:
     int fd_;
 };
 
+// An exclusive lock on the file, held until the scope ends. The mapping keeps
+// the open file alive, so the lock must be let go explicitly.
+class FileLock {
+public:
+    explicit FileLock(int fd) : fd_(fd), locked_(::flock(fd, LOCK_EX) == 0) {}
+    ~FileLock() {
+        if (locked_) ::flock(fd_, LOCK_UN);
+    }
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+    bool locked() const { return locked_; }
+
+private:
+    int fd_;
+    bool locked_;
+};
+
 void CheckFolder(const std::string& dir) {
     struct stat st {};
     if (::lstat(dir.c_str(), &st) != 0) Fail("state folder missing", dir, errno);
@@ -84,8 +101,9 @@ std::unique_ptr<SimCardStorage> SimCardStorage::InFile(const std::string& dir,
     FileDescriptor fd(::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (fd.get() < 0) Fail("cannot open card state", path, errno);
     // One program creates and powers the card up; the others wait for the
-    // lock and find it ready. The lock ends with the descriptor.
-    if (::flock(fd.get(), LOCK_EX) != 0) Fail("cannot lock card state", path, errno);
+    // lock and find it ready.
+    const FileLock lock(fd.get());
+    if (!lock.locked()) Fail("cannot lock card state", path, errno);
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0) Fail("cannot read card state", path, errno);
     if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0) {
