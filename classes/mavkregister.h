@@ -10,6 +10,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 
 // How an accessor's channel argument picks between a field's two registers.
 enum class MAVKChannelRule : uint8_t {
@@ -61,11 +62,14 @@ enum class MAVKField : uint16_t {
     T2Xpt5CSC2KeyInputSelect, T2Xpt5CSC2VidInputSelect, T2Xpt5XptLUT2InputSelect,
     T2Xpt5FrameBuffer2InputSelect,
     // Colour-space converters.
-    T2ColorSpaceCoefficient1, T2ColorSpaceCoefficient2, T2ColorSpaceVideoKeySyncFail,
-    T2ColorSpaceMakeAlphaFromKey, T2ColorSpaceMatrixSelect, T2ColorSpaceUseCustomCoefficient,
-    T2ColorSpaceCoefficient3, T2ColorSpaceCoefficient4, T2ColorSpaceRGBBlackRange,
-    T2ColorSpaceCoefficient5, T2ColorSpaceCoefficient6, T2ColorSpaceCoefficient7,
-    T2ColorSpaceCoefficient8, T2ColorSpaceCoefficient9, T2ColorSpaceCoefficient10,
+    T2ColorSpaceVideoKeySyncFail, T2ColorSpaceMakeAlphaFromKey, T2ColorSpaceMatrixSelect,
+    T2ColorSpaceUseCustomCoefficient, T2ColorSpaceRGBBlackRange,
+    // The ten custom coefficients in order, so that coefficient k is
+    // T2ColorSpaceCoefficient1 + k - 1.
+    T2ColorSpaceCoefficient1, T2ColorSpaceCoefficient2, T2ColorSpaceCoefficient3,
+    T2ColorSpaceCoefficient4, T2ColorSpaceCoefficient5, T2ColorSpaceCoefficient6,
+    T2ColorSpaceCoefficient7, T2ColorSpaceCoefficient8, T2ColorSpaceCoefficient9,
+    T2ColorSpaceCoefficient10,
     // Driver-held registers.
     T2InputVideoSelect, T2SecondaryVideoFormat, BitfileFlags, ColorSpaceMatrixOverride,
     LUTSelect, LUTTypeLoaded,
@@ -85,7 +89,8 @@ struct MAVKRegisterField {
     uint32_t mask;
     uint32_t shift;   // always the mask's lowest set bit
     MAVKChannelRule rule;
-    const char* name; // the accessors' name without Set, Get, Write or Read
+    const char* name; // the accessors' name without Set, Get, Write or Read, or what
+                      // a row without accessors of its own holds
 };
 
 // Registers from this number up are held by the driver, always whole.
@@ -251,16 +256,16 @@ inline constexpr MAVKRegisterField kMap[] = {
     Crosspoint(F::T2Xpt5FrameBuffer2InputSelect, FrameBuffer2InputSelectEntry,
                "T2Xpt5FrameBuffer2InputSelect"),
 
-    Coefficient(F::T2ColorSpaceCoefficient1, 1, "T2ColorSpaceCustomCoefficients"),
-    Coefficient(F::T2ColorSpaceCoefficient2, 2, "T2ColorSpaceCustomCoefficients"),
     Pair(F::T2ColorSpaceVideoKeySyncFail, 142, 147, 0x10000000, 28, "T2ColorSpaceVideoKeySyncFail"),
     Pair(F::T2ColorSpaceMakeAlphaFromKey, 142, 147, 0x20000000, 29, "T2ColorSpaceMakeAlphaFromKey"),
     Pair(F::T2ColorSpaceMatrixSelect, 142, 147, 0x40000000, 30, "T2ColorSpaceMatrixSelect"),
     Pair(F::T2ColorSpaceUseCustomCoefficient, 142, 147, 0x80000000, 31,
          "T2ColorSpaceUseCustomCoefficient"),
+    Pair(F::T2ColorSpaceRGBBlackRange, 143, 148, 0x80000000, 31, "T2ColorSpaceRGBBlackRange"),
+    Coefficient(F::T2ColorSpaceCoefficient1, 1, "T2ColorSpaceCustomCoefficients"),
+    Coefficient(F::T2ColorSpaceCoefficient2, 2, "T2ColorSpaceCustomCoefficients"),
     Coefficient(F::T2ColorSpaceCoefficient3, 3, "T2ColorSpaceCustomCoefficients"),
     Coefficient(F::T2ColorSpaceCoefficient4, 4, "T2ColorSpaceCustomCoefficients"),
-    Pair(F::T2ColorSpaceRGBBlackRange, 143, 148, 0x80000000, 31, "T2ColorSpaceRGBBlackRange"),
     Coefficient(F::T2ColorSpaceCoefficient5, 5, "T2ColorSpaceCustomCoefficients"),
     Coefficient(F::T2ColorSpaceCoefficient6, 6, "T2ColorSpaceCustomCoefficients"),
     Coefficient(F::T2ColorSpaceCoefficient7, 7, "T2ColorSpaceCustomCoefficients"),

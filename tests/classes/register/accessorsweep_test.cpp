@@ -289,6 +289,43 @@ uint32_t CardStatusBits(uint32_t reg) {
     return 0;
 }
 
+// The rows that only the video format and converter operations use, as the
+// register tables give them.
+TEST(RegisterMap, RowsOfTheFormatAndConverterOperations) {
+    struct Case {
+        MAVKField field;
+        uint32_t reg;
+        uint32_t reg2;
+        uint32_t mask;
+    };
+    constexpr Case cases[] = {
+        {F::FrameRate, 0, 0, 0x7},
+        {F::FrameRateHigh, 0, 0, 0x400000},
+        {F::ReferenceSource, 0, 0, 0xC00},
+        {F::BitfileFlags, 10022, 10022, kAll},
+        {F::ColorSpaceMatrixOverride, 10026, 10026, kAll},
+        {F::LUTSelect, 10027, 10027, kAll},
+        {F::LUTTypeLoaded, 10028, 10028, kAll},
+    };
+    for (const auto& c : cases) {
+        const MAVKRegisterField& row = MAVKRegisterFieldOf(c.field);
+        EXPECT_EQ(row.reg, c.reg) << row.name;
+        EXPECT_EQ(row.reg2, c.reg2) << row.name;
+        EXPECT_EQ(row.mask, c.mask) << row.name;
+    }
+    // Coefficient k: register 142 or 147 plus (k - 1) / 2, bits 0-10 for odd k
+    // and 16-26 for even k, converter 1 for channel 1 only.
+    for (uint32_t k = 1; k <= 10; ++k) {
+        const auto field = static_cast<MAVKField>(static_cast<uint32_t>(F::T2ColorSpaceCoefficient1) + k - 1);
+        const MAVKRegisterField& row = MAVKRegisterFieldOf(field);
+        const uint32_t offset = (k - 1) / 2;
+        EXPECT_EQ(row.mask, k % 2 == 1 ? 0x7FFu : 0x7FF0000u) << "coefficient " << k;
+        EXPECT_EQ(MAVKFieldRegister(row, 1), 142 + offset) << "coefficient " << k;
+        EXPECT_EQ(MAVKFieldRegister(row, 2), 147 + offset) << "coefficient " << k;
+        EXPECT_EQ(MAVKFieldRegister(row, 0), 147 + offset) << "coefficient " << k;
+    }
+}
+
 void Poke(cardsim::SimCard& sim, uint32_t reg, uint32_t value) {
     if (reg >= kMAVKFirstVirtualRegister) {
         sim.PokeVReg(reg, value);
