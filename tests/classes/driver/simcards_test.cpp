@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "classes/mavkboardfeatures.h"
+#include "drivertest.h"
+
+namespace {
+
+using SimCards = DriverTest;
+
+TEST_F(SimCards, TheCardListNamesTypesAndBoards) {
+    std::string error;
+    ASSERT_TRUE(MAVKAddSimCards("8:TARN2,4:VORN_HD,8:0x10196500", "", cardsim::ClockMode::Instant, &error)) << error;
+    EXPECT_EQ(cardsim::SimBus::Instance().Find(8, 0)->Config().boardID, BOARD_ID_TARN2);
+    EXPECT_EQ(cardsim::SimBus::Instance().Find(8, 1)->Config().boardID, BOARD_ID_VORN2);
+    EXPECT_EQ(cardsim::SimBus::Instance().Find(4, 0)->Config().boardID, BOARD_ID_VORN_HD);
+    ProbeCard second(1, false, BOARDTYPE_ZEBTARN);
+    EXPECT_EQ(second.BoardID(), BOARD_ID_VORN2);
+
+    cardsim::SimBus::Instance().Clear();
+    for (const char* bad : {"8", "8:", "3:TARN2", "8:NOBOARD", "x:TARN2", "8:0x1", "8:TARN2x"}) {
+        error.clear();
+        EXPECT_FALSE(MAVKAddSimCards(bad, "", cardsim::ClockMode::Instant, &error)) << bad;
+        EXPECT_FALSE(error.empty()) << bad;
+    }
+    EXPECT_EQ(cardsim::SimBus::Instance().CardCount(), 0u);
+    EXPECT_FALSE(MAVKAddSimCards("8:TARN2", "/nonexistent/state", cardsim::ClockMode::Instant, &error));
+    EXPECT_NE(error.find("/nonexistent/state"), std::string::npos) << error;
+}
+
+class EveryBoard : public DriverTest, public ::testing::WithParamInterface<MAVKBoardID> {};
+
+TEST_P(EveryBoard, OpensUnderItsTypeWithItsFrameBuffers) {
+    const MAVKBoardID id = GetParam();
+    const cardsim::SimCardConfig config = MAVKSimCardConfig(id);
+    Add(config);
+    ProbeCard card(0, false, static_cast<uint16_t>(MAVKBoardGetBoardType(id)));
+    ASSERT_TRUE(card.BoardOpened());
+    EXPECT_EQ(card.BoardID(), id);
+    EXPECT_EQ(card.FrameBufferSize(), MAVKBoardGetFrameBufferSize(id));
+    EXPECT_EQ(card.FrameBufferSize() * card.FrameBuffers() <= 256u << 20, true);
+    uint32_t standard = 0;
+    ASSERT_TRUE(card.ReadRegister(0, &standard, 0x380, 7));
+    EXPECT_EQ(standard, MAVKBoardCanDoHDVideo(id) ? MAVK_STANDARD_1080 : MAVK_STANDARD_525);
+    // The last frame buffer's last word is inside the window.
+    std::array<uint32_t, 1> word{0x5A5A5A5A};
+    EXPECT_TRUE(card.DmaWrite(MAVK_DMA1, card.FrameBuffers() - 1, word.data(), card.FrameBufferSize() - 4, 4));
+}
+
+INSTANTIATE_TEST_SUITE_P(AllBoards, EveryBoard, ::testing::ValuesIn(MAVKSimBoardIDs()),
+                         [](const auto& info) { return std::to_string(info.index); });
+
+// Runs the probe program on the cards of the environment; its output.
+std::string Probe(const std::string& arguments) {
+    const std::string command = std::string(TARN_CARD_PROBE) + " " + arguments;
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+    std::string output;
+    std::array<char, 256> line{};
+    while (pipe && fgets(line.data(), line.size(), pipe.get())) output += line.data();
+    return output;
+}
+
+class SharedState : public DriverTest {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/tarn-driver-state-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        setenv("TARN_SIM_STATE_DIR", dir_.c_str(), 1);
+    }
+    void TearDown() override {
+        DriverTest::TearDown();
+        unsetenv("TARN_SIM_STATE_DIR");
+        unsetenv("TARN_SIM_CARDS");
+        std::filesystem::remove_all(dir_);
+    }
+    std::string dir_;
+};
+
+TEST_F(SharedState, AProgramFindsTheCardsOfTheEnvironment) {
+    setenv("TARN_SIM_CARDS", "8:TARN2", 1);
+    EXPECT_EQ(Probe("8"), "board 10174700\n");
+    setenv("TARN_SIM_CARDS", "4:VORN_HD,8:0x10174700", 1);
+    EXPECT_EQ(Probe("8"), "board 10174700\n");
+    EXPECT_EQ(Probe("4"), "board 10133900\n");
+    setenv("TARN_SIM_CARDS", "", 1);
+    EXPECT_EQ(Probe("8"), "") << "no card: nothing opens";
+}
+
+TEST_F(SharedState, TwoProgramsSeeEachOthersRegisterWrites) {
+    setenv("TARN_SIM_CARDS", "8:TARN2", 1);
+    EXPECT_EQ(Probe("8 9 9 0x1234"), "board 10174700\nregister 00001234\n");
+
+    std::string error;
+    ASSERT_TRUE(MAVKAddSimCards("8:TARN2", dir_, cardsim::ClockMode::Instant, &error)) << error;
+    {
+        ProbeCard card(0, false, BOARDTYPE_ZEBTARN);
+        uint32_t value = 0;
+        ASSERT_TRUE(card.ReadRegister(9, &value));
+        EXPECT_EQ(value, 0x1234u) << "written by the other program";
+        ASSERT_TRUE(card.WriteRegister(10, 0xBEEF));
+        EXPECT_EQ(Probe("8 10"), "board 10174700\nregister 0000beef\n");
+    }
+}
+
+}  // namespace
