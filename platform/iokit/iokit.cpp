@@ -42,8 +42,9 @@ struct Published {
 class Registry {
 public:
     static Registry& Instance() {
-        static Registry registry;
-        return registry;
+        // Never destroyed: cards removed while the program exits still reach it.
+        static auto* registry = new Registry;
+        return *registry;
     }
 
     Handle Add(Object object) {

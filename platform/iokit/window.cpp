@@ -16,8 +16,9 @@ struct AttachedWindow {
 class Windows {
 public:
     static Windows& Instance() {
-        static Windows windows;
-        return windows;
+        // Never destroyed: cards removed while the program exits still reach it.
+        static auto* windows = new Windows;
+        return *windows;
     }
 
     void Attach(uintptr_t begin, size_t size, WindowDevice* device) {
