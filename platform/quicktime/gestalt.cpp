@@ -1,10 +1,18 @@
 #include "quicktime/gestalt.h"
 
+#include <atomic>
+
 #include "base/cpufeatures.h"
 #include "quicktime/types.h"
 
+namespace {
+// 0 is never a selector, so it stands for "nothing fails".
+std::atomic<OSType> gFailingSelector{0};
+}  // namespace
+
 OSErr Gestalt(OSType selector, int32_t* response) {
     if (!response) return paramErr;
+    if (selector == gFailingSelector.load()) return gestaltUndefSelectorErr;
     switch (selector) {
     case gestaltPowerPCProcessorFeatures:
         // The vector bodies have an SSE2 form, which every x86-64 processor runs.
@@ -17,3 +25,11 @@ OSErr Gestalt(OSType selector, int32_t* response) {
         return gestaltUndefSelectorErr;
     }
 }
+
+namespace quicktime {
+
+ScopedGestaltFailure::ScopedGestaltFailure(OSType selector) : previous_(gFailingSelector.exchange(selector)) {}
+
+ScopedGestaltFailure::~ScopedGestaltFailure() { gFailingSelector.store(previous_); }
+
+}  // namespace quicktime

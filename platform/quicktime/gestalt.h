@@ -16,3 +16,20 @@ constexpr OSErr gestaltUndefSelectorErr = -5551;
 constexpr int32_t kQuickTimeVersion = 0x07008000;
 
 OSErr Gestalt(OSType selector, int32_t* response);
+
+namespace quicktime {
+
+// While one exists, Gestalt answers gestaltUndefSelectorErr for `selector`,
+// as a system without that feature would. For tests.
+class ScopedGestaltFailure {
+public:
+    explicit ScopedGestaltFailure(OSType selector);
+    ~ScopedGestaltFailure();
+    ScopedGestaltFailure(const ScopedGestaltFailure&) = delete;
+    ScopedGestaltFailure& operator=(const ScopedGestaltFailure&) = delete;
+
+private:
+    OSType previous_;
+};
+
+}  // namespace quicktime

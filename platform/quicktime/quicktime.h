@@ -8,7 +8,8 @@
 //   pascalstring.h     c2pstrcpy
 //   process.h          GetCurrentProcess, GetProcessInformation; the program's
 //                      signature and type are set with SetProcessSignature
-//   gestalt.h          Gestalt: the vector unit ('ppcf') and the version ('qtim')
+//   gestalt.h          Gestalt: the vector unit ('ppcf') and the version ('qtim');
+//                      ScopedGestaltFailure for tests
 //   hosttime.h         AbsoluteToNanoseconds, the audio host time: one clock
 //   atomic.h           CompareAndSwap
 //   memory.h           NewPtr, NewHandle and friends, MemError per thread,
@@ -29,6 +30,8 @@
 //                      decompress and compress parameters, frame times)
 //   digitizerrecords.h the digitizer's compression list and information
 //   timecode.h         timecode definitions and records
+//   hostscaler.h       the host application's 4:2:2 decompressor, used as a
+//                      scaler through its private selector
 #pragma once
 
 #include "quicktime/atomic.h"
@@ -41,6 +44,7 @@
 #include "quicktime/fixmath.h"
 #include "quicktime/gestalt.h"
 #include "quicktime/gworld.h"
+#include "quicktime/hostscaler.h"
 #include "quicktime/hosttime.h"
 #include "quicktime/imagedescription.h"
 #include "quicktime/memory.h"
