@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -67,7 +68,8 @@ TEST(LineFill, SolidLines) {
 class Frames {
 public:
     uint32_t* Lay(const FormatDescriptor& fd) {
-        words_.assign(size_t{fd.numLines} * fd.linePitch + kGuardWords, kUntouched);
+        words_.resize(size_t{fd.numLines} * fd.linePitch + kGuardWords);
+        std::memset(words_.data(), kUntouchedByte, words_.size() * sizeof(uint32_t));
         return words_.data();
     }
     bool GuardIntact() const {
@@ -75,6 +77,7 @@ public:
     }
 
 private:
+    static constexpr uint8_t kUntouchedByte = 0xA5;
     static constexpr uint32_t kUntouched = 0xA5A5A5A5;
     static constexpr size_t kGuardWords = 64;
     std::vector<uint32_t> words_;

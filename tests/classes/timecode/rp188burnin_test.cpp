@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -19,9 +20,13 @@ constexpr size_t kGuardBytes = 4096;
 // A frame with guard zones before and after it, all bytes kUntouched.
 class GuardedFrame {
 public:
-    GuardedFrame(int32_t rowBytes, int32_t lines)
-        : rowBytes_(rowBytes), lines_(std::max(lines, 0)),
-          bytes_(2 * kGuardBytes + static_cast<size_t>(rowBytes) * lines_, kUntouched) {}
+    GuardedFrame(int32_t rowBytes, int32_t lines) { Reset(rowBytes, lines); }
+    // Lays out a new frame in the same storage.
+    void Reset(int32_t rowBytes, int32_t lines) {
+        rowBytes_ = rowBytes;
+        lines_ = std::max(lines, 0);
+        bytes_.assign(2 * kGuardBytes + static_cast<size_t>(rowBytes_) * lines_, kUntouched);
+    }
     uint8_t* data() { return bytes_.data() + kGuardBytes; }
     const uint8_t* data() const { return bytes_.data() + kGuardBytes; }
     int32_t rowBytes() const { return rowBytes_; }
@@ -38,8 +43,10 @@ public:
     Box Changed() const {
         Box box{lines_, 0, rowBytes_, 0};
         bool any = false;
+        const std::vector<uint8_t> untouchedRow(static_cast<size_t>(rowBytes_), kUntouched);
         for (int32_t line = 0; line < lines_; ++line) {
             const uint8_t* row = data() + static_cast<size_t>(line) * rowBytes_;
+            if (std::memcmp(row, untouchedRow.data(), untouchedRow.size()) == 0) continue;
             const uint8_t* end = row + rowBytes_;
             const uint8_t* first = std::find_if(row, end, [](uint8_t b) { return b != kUntouched; });
             if (first == end) continue;
@@ -55,8 +62,8 @@ public:
     }
 
 private:
-    int32_t rowBytes_;
-    int32_t lines_;
+    int32_t rowBytes_ = 0;
+    int32_t lines_ = 0;
     std::vector<uint8_t> bytes_;
 };
 
@@ -186,6 +193,7 @@ TEST(RP188BurnIn, NeverDrawsOutsideTheFrame) {
     constexpr int32_t widths[] = {-8, 0, 1, 263, 264, 527, 528, 1440, 1441, 1920};
     constexpr int32_t heights[] = {-1, 0, 1, 174, 175, 176, 179, 650, 651, 901};
     CRP188 tc(1799, kTimecodeFormat2997Drop);
+    GuardedFrame frame(0, 0);
     for (auto format : formats) {
         for (int32_t width : widths) {
             for (int32_t height : heights) {
@@ -195,7 +203,7 @@ TEST(RP188BurnIn, NeverDrawsOutsideTheFrame) {
                 ASSERT_EQ(tc.InitBurnIn(format, Size(width, height)), expected.fits) << what;
                 if (!expected.fits) {
                     // No bitmap is kept, so nothing is drawn.
-                    GuardedFrame frame(16, 1);
+                    frame.Reset(16, 1);
                     EXPECT_FALSE(tc.BurnTC(frame.data(), 16, kTimecodeBurnTimecode, 0)) << what;
                     EXPECT_EQ(frame.Changed().bottom, 0) << what;
                     continue;
@@ -203,7 +211,7 @@ TEST(RP188BurnIn, NeverDrawsOutsideTheFrame) {
                 // Rows exactly as long as the pixels need, so that a cell
                 // spilling past the line would land on the next one.
                 const auto rowBytes = static_cast<int32_t>(expected.lineLength);
-                GuardedFrame frame(rowBytes, height);
+                frame.Reset(rowBytes, height);
                 for (auto mode : {kTimecodeBurnTimecode, kTimecodeBurnUserBits, kTimecodeBurnCounter,
                                   kTimecodeBurnPlaceholder}) {
                     EXPECT_TRUE(tc.BurnTC(frame.data(), rowBytes, mode, -123)) << what;
