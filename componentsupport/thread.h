@@ -14,7 +14,7 @@ public:
 
 class Thread {
 public:
-    enum eThreadPolicy {
+    enum eThreadPolicy : int {
         eTimeSharing = 0,
         eAsCreated = 1,  // the scheduling is left as the thread was created
         eFixedPriorityFIFO = 2,
