@@ -1,6 +1,6 @@
 #include "componentsupport/logproducer.h"
 
-#include <cinttypes>
+#include <cstdint>
 #include <cstdarg>
 #include <cstdio>
 #include <new>
