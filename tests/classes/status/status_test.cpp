@@ -82,8 +82,8 @@ TEST(CardStatus, Tarn2NamesAndVersionText) {
     EXPECT_EQ(text, "TARN2 3");
 }
 
-TEST(CardStatus, WithoutABoardEveryQueryAnswersItsSentinel) {
-    CMAVKStatus status;
+// The numbers and texts of a board whose registers cannot be read.
+void ExpectReadSentinels(CMAVKStatus& status) {
     EXPECT_EQ(status.GetBoardID(), BOARD_ID_NOT_FOUND);
     EXPECT_EQ(status.GetBoardVersion(), -1);
     EXPECT_EQ(status.GetPCIFPGAVersion(), -1);
@@ -91,16 +91,21 @@ TEST(CardStatus, WithoutABoardEveryQueryAnswersItsSentinel) {
     EXPECT_EQ(status.GetSerialNumberHigh(), 0u);
     EXPECT_FALSE(status.GetInput1Autotimed());
     EXPECT_FALSE(status.GetInput2Autotimed());
-
     std::string text;
     status.GetBoardIDString(text);
     EXPECT_EQ(text, "ffffffff");
-    status.GetBoardString(text);
-    EXPECT_EQ(text, "BOARD NOT FOUND ");
     status.GetBoardVersionString(text);
     EXPECT_EQ(text, "BOARD NOT FOUND 65535");
     status.GetPCIFPGAVersionString(text);
     EXPECT_EQ(text, "65535");
+}
+
+TEST(CardStatus, WithoutABoardEveryQueryAnswersItsSentinel) {
+    CMAVKStatus status;
+    ExpectReadSentinels(status);
+    std::string text;
+    status.GetBoardString(text);
+    EXPECT_EQ(text, "BOARD NOT FOUND ");
     status.GetFPGAVersionString(text);
     EXPECT_EQ(text, "Unavailable");
     status.GetDriverVersionString(text);
@@ -126,18 +131,7 @@ TEST(CardStatus, FailedReadsAnswerSentinelsOnAnOpenBoard) {
     StatusCard open(BOARD_ID_TARN2);
     CMAVKStatus& status = open.card;
     for (const uint32_t reg : {21u, 22u, 48u, 50u, 54u, 55u}) open.sim().FailRegisterRead(reg);
-    EXPECT_EQ(status.GetBoardID(), BOARD_ID_NOT_FOUND);
-    EXPECT_EQ(status.GetBoardVersion(), -1);
-    EXPECT_EQ(status.GetPCIFPGAVersion(), -1);
-    EXPECT_EQ(status.GetSerialNumberLow(), 0u);
-    EXPECT_EQ(status.GetSerialNumberHigh(), 0u);
-    EXPECT_FALSE(status.GetInput1Autotimed());
-    EXPECT_FALSE(status.GetInput2Autotimed());
-    std::string text;
-    status.GetBoardIDString(text);
-    EXPECT_EQ(text, "ffffffff");
-    status.GetPCIFPGAVersionString(text);
-    EXPECT_EQ(text, "65535");
+    ExpectReadSentinels(status);
 }
 
 TEST(CardStatus, DriverVersionText) {
