@@ -213,6 +213,13 @@ void SimCard::FailFlashProgramAt(uint32_t address) {
     failingFlashAddresses_.insert(address);
 }
 
+void SimCard::SetFlashBusyReads(int reads) {
+    CardLock lock(*state_);
+    flashBusyReads_ = reads;
+    flashBusyLeft_ = reads;
+    if (reads == 0 && state_->flashMode == FlashMode::Busy) state_->flashMode = FlashMode::ReadArray;
+}
+
 void SimCard::SetSectorProtected(uint32_t sectorAddress, bool isProtected) {
     CardLock lock(*state_);
     if (isProtected) {

@@ -83,6 +83,10 @@ public:
     // A program of that flash address fails as a worn cell does.
     void FailFlashProgramAt(uint32_t address);
     void SetSectorProtected(uint32_t sectorAddress, bool isProtected);
+    // Every later program or erase shows busy status (bit 7 the complement
+    // of the expected data, bit 5 clear) for that many reads before it ends;
+    // -1: it never ends. 0 also ends one that runs.
+    void SetFlashBusyReads(int reads);
 
     std::array<uint8_t, kBitfileInfoSize> BitfileInfo(uint32_t fpga) const;
     void SetBitfileInfo(uint32_t fpga, const std::array<uint8_t, kBitfileInfoSize>& block);
@@ -178,6 +182,8 @@ private:
     bool stopLingers_ = false;
     std::set<uint32_t> failingFlashAddresses_;
     std::set<uint32_t> protectedSectors_;
+    int flashBusyReads_ = 0;
+    int flashBusyLeft_ = 0;
     std::vector<uint8_t> xilinxStream_;
     std::vector<uint8_t> avSyncPattern_;
 };

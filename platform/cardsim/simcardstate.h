@@ -38,6 +38,7 @@ enum class FlashMode : uint32_t {
     EraseUnlocked1,
     EraseUnlocked2,
     Status,          // a program or erase ended; reads give its status
+    Busy,            // a program or erase runs; reads give busy status
 };
 
 struct SimCardState {

@@ -1,7 +1,9 @@
 // The card's parallel NOR flash in byte mode, with the AMD/JEDEC command set:
 // unlock cycles, autoselect, byte program and sector and chip erase. Programs
-// and erases finish at once; a failed one leaves the status on the data lines
-// (bit 7 the complement of the expected data, bit 5 set) until a reset.
+// and erases finish at once unless a test asks for a busy time, during which
+// reads give the busy status (bit 7 the complement of the expected data, bit
+// 5 clear) and commands are ignored; a failed one leaves the status on the
+// data lines (bit 7 the complement, bit 5 set) until a reset.
 #include <cstring>
 
 #include "cardsim/simcard.h"
@@ -29,6 +31,13 @@ uint8_t SimCard::FlashRead(uint32_t address) {
             return 0;
         case FlashMode::Status:
             return static_cast<uint8_t>((~state_->flashStatusExpected & 0x80) | 0x20);
+        case FlashMode::Busy:
+            if (flashBusyLeft_ != 0) {
+                if (flashBusyLeft_ > 0) --flashBusyLeft_;
+                return static_cast<uint8_t>(~state_->flashStatusExpected & 0x80);
+            }
+            state_->flashMode = FlashMode::ReadArray;
+            [[fallthrough]];
         default:
             return address < kFlashSize ? storage_->Flash()[address] : 0xFF;
     }
@@ -41,11 +50,19 @@ void SimCard::FlashWrite(uint32_t address, uint8_t value) {
         state_->flashStatusExpected = expected;
         mode = FlashMode::Status;
     };
-    if (value == kReset && mode != FlashMode::ProgramNext) {
+    const auto run = [&](uint8_t expected) {
+        if (flashBusyReads_ == 0) return;
+        state_->flashStatusExpected = expected;
+        flashBusyLeft_ = flashBusyReads_;
+        mode = FlashMode::Busy;
+    };
+    if (value == kReset && mode != FlashMode::ProgramNext && mode != FlashMode::Busy) {
         mode = FlashMode::ReadArray;
         return;
     }
     switch (mode) {
+        case FlashMode::Busy:
+            return;  // the running program or erase ignores every command
         case FlashMode::ReadArray:
         case FlashMode::Autoselect:
         case FlashMode::Status:
@@ -72,7 +89,11 @@ void SimCard::FlashWrite(uint32_t address, uint8_t value) {
             // Programming only clears bits; asking for a 1 over a 0 fails.
             const uint8_t old = flash[address];
             flash[address] = old & value;
-            if ((value & ~old) != 0) fail(value);
+            if ((value & ~old) != 0) {
+                fail(value);
+            } else {
+                run(value);
+            }
             return;
         }
         case FlashMode::EraseSetup:
@@ -89,12 +110,14 @@ void SimCard::FlashWrite(uint32_t address, uint8_t value) {
                 for (uint32_t sector = 0; sector < kFlashSize; sector += kSectorSize) {
                     if (!protectedSectors_.count(sector)) std::memset(flash + sector, 0xFF, kSectorSize);
                 }
+                run(0xFF);
             } else if (value == 0x30 && address < kFlashSize) {
                 if (protectedSectors_.count(SectorOf(address))) {
                     fail(0xFF);
                     return;
                 }
                 std::memset(flash + SectorOf(address), 0xFF, kSectorSize);
+                run(0xFF);
             }
             return;
     }

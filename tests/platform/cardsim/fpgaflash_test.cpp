@@ -219,4 +219,26 @@ TEST_F(SimFlash, ProgramClearsBitsAndEraseSetsThem) {
     EXPECT_EQ(Read(0x50000), 0xFF);
 }
 
+TEST_F(SimFlash, ABusyOperationShowsItsStatusUntilItEnds) {
+    cards_[0].SetFlashBusyReads(2);
+    Program(0x20000, 0x5A);
+    Write(0, 0xF0);
+    EXPECT_EQ(Read(0x20000), 0x80) << "bit 7 the complement of 0x5A's, bit 5 clear";
+    EXPECT_EQ(Read(0x20000), 0x80);
+    EXPECT_EQ(Read(0x20000), 0x5A) << "done after two busy reads";
+
+    EraseSector(0x20000);
+    EXPECT_EQ(Read(0x20000), 0x00);
+    EXPECT_EQ(Read(0x20000), 0x00);
+    EXPECT_EQ(Read(0x20000), 0xFF);
+
+    cards_[0].SetFlashBusyReads(-1);
+    Program(0x20001, 0x00);
+    for (int i = 0; i < 100; ++i) ASSERT_EQ(Read(0x20001), 0x80) << "read " << i;
+    cards_[0].SetFlashBusyReads(0);
+    EXPECT_EQ(Read(0x20001), 0x00);
+    Program(0x20002, 0x11);
+    EXPECT_EQ(Read(0x20002), 0x11);
+}
+
 }  // namespace
