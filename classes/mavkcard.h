@@ -28,6 +28,21 @@ public:
     // another one of the process already has that board open.
     virtual bool SetBoard(uint16_t boardNumber);
 
+    // ---- FPGA bitfile switch decision ----------------------------------
+    // Has the driver load the stored bitfile that the format (0: the running
+    // one) needs. True as soon as a switch was asked for, even when the
+    // driver keeps no such bitfile for the board.
+    virtual bool CheckBitfile(MAVKVideoFormat format);
+    // The bitfile the board must load for the format, MAVK_BITFILE_NONE when
+    // the running one will do or the driver's flags forbid switching.
+    virtual MAVKBitfileType BitfileSwitchNeeded(MAVKBoardID boardID, MAVKVideoFormat format);
+    // -1, 0 or 1 as the first format's raster has fewer, as many or more lines.
+    virtual int FormatCompare(MAVKVideoFormat first, MAVKVideoFormat second);
+    // Lines of the format's raster class: 1080, 720, 525, 625 or 1556; 0 for none.
+    virtual int FormatSize(MAVKVideoFormat format);
+    // Whether the video FPGA holds a design; the first boards have no FPGA to load.
+    bool IsXilinxProgrammed();
+
     // ---- Register map and field access --------------------------------
     // Each accessor is one field of the register map; a setter answers its
     // write, a getter stores the field and answers its read. A channel picks
@@ -512,6 +527,8 @@ protected:
     }
 
 private:
+    // The type in the video FPGA's bitfile information, 0 when it cannot be read.
+    MAVKBitfileType RunningBitfileType();
     bool Subscribe(INTERRUPT_ENUMS kind, uint32_t*& handle, uint32_t* eventCount);
     bool WaitForFieldOf(bool (CMAVKCard::*wait)(), uint32_t statusBit, MAVKFieldID fieldID);
     bool SendAutoCirculate(AUTOCIRCULATE_DATA& data);

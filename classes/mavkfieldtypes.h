@@ -79,6 +79,10 @@ enum MAVKT2ConversionMode : uint32_t {
 enum MAVKLutType : uint32_t {
     MAVK_LUT_NONE = 1,
     MAVK_LUT_IDENTITY = 2,
+    // Pictures made for a 1.8 gamma shown as video: a plain power to 2.2
+    // (SD), or the Rec. 709 transfer (HD); direction 1 is the inverse.
+    MAVK_LUT_POWER = 3,
+    MAVK_LUT_REC709 = 4,
 };
 
 // The ten custom coefficients of one colour-space converter, coefficient 1 first.
