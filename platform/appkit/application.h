@@ -9,6 +9,8 @@
 
 namespace appkit {
 
+class Menu;
+
 class AppDelegate {
 public:
     virtual ~AppDelegate() = default;
@@ -33,6 +35,12 @@ public:
                        const std::vector<std::string>& filesToOpen);
     // Null detaches the delegate (a test ending, a program shutting down).
     static void setDelegate(AppDelegate* delegate);
+    static AppDelegate* delegate();
+
+    // The menu whose items' submenus form the menu bar; the application does
+    // not own it. Windows that ask for it show it along their top edge.
+    static void setMainMenu(Menu* menu);
+    static Menu* mainMenu();
 
     // Tells the delegate, then leaves the event loop.
     static void terminate();

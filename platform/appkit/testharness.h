@@ -13,6 +13,10 @@
 #include "appkit/view.h"
 #include "appkit/window.h"
 
+namespace appkit {
+class Menu;
+}
+
 namespace appkit::test {
 
 // Creates the program's one application (offscreen unless QT_QPA_PLATFORM
@@ -56,5 +60,25 @@ void typeKeys(Window& window, const std::u16string& characters, unsigned modifie
 // Drags the files over the view's centre and drops them when the view
 // accepts; answers the operation the view answered on entry.
 unsigned dropFiles(View& view, const std::vector<std::string>& paths, unsigned sourceOperationMask);
+
+// A right click at a point of the view: the menu of the view (or of the
+// nearest superview with one) opens.
+void rightClick(View& view, Point point);
+// Opens a menu of the window's menu bar by its title, as a click on the bar
+// does; false when the window shows no such menu.
+bool openMenuBarMenu(Window& window, const std::string& title);
+// The menu open now (a right-click menu, a pop-up button's, a menu of the
+// bar), or null.
+Menu* shownMenu();
+// Chooses the item of the open menu with that title, as a click on it does:
+// the menu closes, then the item acts. False, the menu left open, when
+// there is no such item or it is disabled.
+bool chooseMenuItem(const std::string& title);
+// Closes the open menu without choosing.
+void dismissMenu();
+
+// Presses the button with that title on the alert sheet shown by the Qt
+// modal services; false when no such alert is up.
+bool pressAlertButton(const std::string& title);
 
 }  // namespace appkit::test

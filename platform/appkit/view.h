@@ -13,13 +13,15 @@
 #include "appkit/event.h"
 #include "appkit/geometry.h"
 #include "appkit/graphicscontext.h"
+#include "appkit/object.h"
 #include "appkit/viewpeer.h"
 
 namespace appkit {
 
+class Menu;
 class Window;
 
-class View {
+class View : public Object {
 public:
     // How a subview follows a change of its superview's size: the flexible
     // parts share the change in proportion to their sizes.
@@ -99,6 +101,11 @@ public:
     // The cursor over a point of the view, if a cursor rectangle covers it.
     std::optional<Cursor> cursorAt(Point point);
 
+    // The menu a right click (or a click with Control held) opens over the
+    // view; the view does not own it. Null: none.
+    void setMenu(Menu* menu) { menu_ = menu; }
+    Menu* menu() const { return menu_; }
+
     // File drags: a view that registered is offered drags of file names.
     void registerForDraggedFilenames();
     bool isRegisteredForDraggedFilenames() const { return acceptsFileDrags_; }
@@ -151,6 +158,7 @@ private:
     int lastTrackingTag_ = 0;
     std::vector<CursorRect> cursorRects_;
     bool cursorRectsValid_ = false;
+    Menu* menu_ = nullptr;
     std::unique_ptr<ViewPeer> peer_;
 };
 

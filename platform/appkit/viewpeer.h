@@ -26,6 +26,11 @@ public:
     virtual void setAcceptsFileDrops(bool accepts) = 0;
     virtual void setAcceptsFocus(bool accepts) = 0;
     virtual void takeFocus() = 0;
+    // A disabled widget takes no input.
+    virtual void setEnabled(bool enabled) = 0;
+    // The view's own state changed (a control's title, value or items): the
+    // widget shows it anew.
+    virtual void syncFromView() {}
 };
 
 // The backend's peer for a plain drawing view: it paints through drawRect

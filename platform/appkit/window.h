@@ -63,6 +63,11 @@ public:
     void close();
     // The zoom button: toggles between the screen's frame and the user's.
     void performZoom();
+    // The application's main menu as a bar along the top edge, above the
+    // content (the frame stays the content's rectangle).
+    void setShowsMainMenu(bool shows);
+    bool showsMainMenu() const;
+
     // Qt windows show no resize indicator, so hiding it is always satisfied.
     void setShowsResizeIndicator(bool shows);
     bool showsResizeIndicator() const;

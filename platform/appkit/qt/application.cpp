@@ -4,6 +4,7 @@
 #include <QApplicationStateChangeEvent>
 #include <QMetaObject>
 
+#include "appkit/menu.h"
 #include "appkit/qt/qtsupport.h"
 
 namespace appkit {
@@ -11,6 +12,8 @@ namespace appkit {
 namespace {
 
 AppDelegate* g_delegate = nullptr;
+Menu* g_mainMenu = nullptr;
+std::weak_ptr<void> g_mainMenuLifetime;  // the program owns the main menu
 bool g_running = false;      // inside run's event loop
 bool g_terminating = false;  // terminate was called
 
@@ -74,6 +77,19 @@ void Application::launch(AppDelegate& delegate, const std::function<void()>& bui
 }
 
 void Application::setDelegate(AppDelegate* delegate) { g_delegate = delegate; }
+
+AppDelegate* Application::delegate() { return g_delegate; }
+
+void Application::setMainMenu(Menu* menu) {
+    if (Menu* previous = mainMenu()) previous->setChangeHandler({});
+    g_mainMenu = menu;
+    g_mainMenuLifetime = menu ? menu->lifetime() : std::weak_ptr<void>();
+    // The bars follow the main menu's own items; their menus refill themselves as they open.
+    if (menu) menu->setChangeHandler(qt::mainMenuChanged);
+    qt::mainMenuChanged();
+}
+
+Menu* Application::mainMenu() { return g_mainMenuLifetime.expired() ? nullptr : g_mainMenu; }
 
 void Application::terminate() {
     if (g_delegate) g_delegate->applicationWillTerminate();

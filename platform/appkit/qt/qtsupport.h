@@ -11,6 +11,7 @@
 #include "appkit/cursor.h"
 #include "appkit/geometry.h"
 
+class QMenuBar;
 class QWidget;
 
 namespace appkit {
@@ -44,5 +45,13 @@ void lastWindowClosed();
 // The backend widgets of a view and of a window.
 QWidget* widgetOf(View& view);
 QWidget* widgetOf(Window& window);
+// The size of a window's widget around content of the given size (the menu
+// bar, when shown, lies above the content).
+QSize widgetSizeForContent(Window& window, QSize content);
+
+// A bar of the application's main menu's menus, and rebuilding every bar
+// when the main menu changes.
+void fillMenuBar(QMenuBar& bar);
+void mainMenuChanged();
 
 }  // namespace appkit::qt

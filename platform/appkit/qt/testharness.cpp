@@ -1,9 +1,13 @@
 #include "appkit/testharness.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QKeyEvent>
+#include <QMenuBar>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPixmap>
@@ -16,6 +20,7 @@
 #include <filesystem>
 
 #include "appkit/event.h"
+#include "appkit/qt/menus.h"
 #include "appkit/qt/qtsupport.h"
 
 namespace appkit::test {
@@ -61,6 +66,8 @@ constexpr KeyName kKeys[] = {
     {UpArrowFunctionKey, Qt::Key_Up},   {DownArrowFunctionKey, Qt::Key_Down}, {LeftArrowFunctionKey, Qt::Key_Left},
     {RightArrowFunctionKey, Qt::Key_Right}, {HomeFunctionKey, Qt::Key_Home}, {EndFunctionKey, Qt::Key_End},
     {u'\t', Qt::Key_Tab},
+    // Return ends a field's edit; the platform's delete character deletes backwards.
+    {u'\r', Qt::Key_Return}, {0x7F, Qt::Key_Backspace},
 };
 
 Cursor::Shape fromQtCursor(Qt::CursorShape shape) {
@@ -133,7 +140,9 @@ void setApplicationActive(bool active) {
     QCoreApplication::sendEvent(qApp, &event);
 }
 
-void resizeByUser(Window& window, Size size) { qt::widgetOf(window)->resize(qt::toQRect({{0, 0}, size}).size()); }
+void resizeByUser(Window& window, Size size) {
+    qt::widgetOf(window)->resize(qt::widgetSizeForContent(window, qt::toQRect({{0, 0}, size}).size()));
+}
 
 void click(View& view, Point point, unsigned modifierFlags) {
     const Hit hit = hitTest(view, point);
@@ -187,7 +196,7 @@ void typeKeys(Window& window, const std::u16string& characters, unsigned modifie
         QString text{QChar(c)};
         for (const auto& k : kKeys)
             if (k.character == c) key = k.qtKey;
-        if (c >= 0xF700 && c <= 0xF8FF) text.clear();  // function keys type no text
+        if ((c >= 0xF700 && c <= 0xF8FF) || c == 0x7F) text.clear();  // function keys type no text
         QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
         QCoreApplication::sendEvent(target, &press);
         QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
@@ -224,6 +233,63 @@ unsigned dropFiles(View& view, const std::vector<std::string>& paths, unsigned s
         QCoreApplication::sendEvent(hit.target, &leave);
     }
     return answered;
+}
+
+}  // namespace appkit::test
+
+namespace appkit::test {
+
+void rightClick(View& view, Point point) {
+    const Hit hit = hitTest(view, point);
+    const QPoint local = hit.target->mapFrom(hit.top, hit.inTop).toPoint();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, local, hit.top->mapToGlobal(hit.inTop).toPoint());
+    QCoreApplication::sendEvent(hit.target, &event);
+}
+
+bool openMenuBarMenu(Window& window, const std::string& title) {
+    auto* bar = qt::widgetOf(window)->findChild<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!bar) return false;
+    for (QAction* action : bar->actions()) {
+        if (action->menu() && action->text() == QString::fromStdString(title)) {
+            action->menu()->popup(bar->mapToGlobal(bar->actionGeometry(action).bottomLeft()));
+            return true;
+        }
+    }
+    return false;
+}
+
+Menu* shownMenu() { return qt::shownMenu(); }
+
+bool chooseMenuItem(const std::string& title) {
+    QMenu* menu = qt::shownQMenu();
+    if (!menu) return false;
+    for (QAction* action : menu->actions()) {
+        if (action->isSeparator() || action->menu() || action->text() != QString::fromStdString(title)) continue;
+        if (!action->isEnabled()) return false;
+        // As a click does: the menu closes, then the item acts.
+        menu->close();
+        action->trigger();
+        return true;
+    }
+    return false;
+}
+
+void dismissMenu() {
+    if (QMenu* menu = qt::shownQMenu()) menu->close();
+}
+
+bool pressAlertButton(const std::string& title) {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* box = qobject_cast<QMessageBox*>(widget);
+        if (!box || !box->isVisible()) continue;
+        for (QAbstractButton* button : box->buttons()) {
+            if (button->text() == QString::fromStdString(title)) {
+                button->click();
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 }  // namespace appkit::test

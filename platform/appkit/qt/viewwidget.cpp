@@ -1,11 +1,14 @@
 #include "appkit/qt/viewwidget.h"
 
+#include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPainter>
 #include <QUrl>
 
+#include "appkit/menu.h"
+#include "appkit/qt/menus.h"
 #include "appkit/qt/qtgraphicscontext.h"
 #include "appkit/qt/qtsupport.h"
 
@@ -86,6 +89,8 @@ void QtViewPeer::setAcceptsFocus(bool accepts) { widget_->setFocusPolicy(accepts
 
 void QtViewPeer::takeFocus() { widget_->setFocus(Qt::OtherFocusReason); }
 
+void QtViewPeer::setEnabled(bool enabled) { widget_->setEnabled(enabled); }
+
 QWidget* widgetOf(View& view) {
     auto* peer = dynamic_cast<QtViewPeer*>(&view.peer());
     return peer ? peer->widget() : nullptr;
@@ -146,6 +151,8 @@ void ViewWidget::mousePressEvent(QMouseEvent* event) {
         event->ignore();
         return;
     }
+    // A click with Control held (Meta here) is the one-button mouse's right click.
+    if ((event->modifiers() & Qt::MetaModifier) && openMenuAt(event->globalPosition().toPoint())) return;
     lastGlobalPosition_ = event->globalPosition();
     view_.mouseDown(mouseEvent(event->position(), event->globalPosition(), event->modifiers()));
 }
@@ -187,6 +194,22 @@ void ViewWidget::keyPressEvent(QKeyEvent* event) {
 
 void ViewWidget::keyReleaseEvent(QKeyEvent* event) {
     if (const auto e = keyEvent(event)) view_.keyUp(*e);
+}
+
+void ViewWidget::contextMenuEvent(QContextMenuEvent* event) {
+    if (!openMenuAt(event->globalPos())) event->ignore();
+}
+
+bool ViewWidget::openMenuAt(QPoint globalPosition) {
+    // Without a menu of its own a view leaves the click to its superview.
+    View* owner = &view_;
+    while (owner && !owner->menu()) owner = owner->superview();
+    if (!owner) return false;
+    Menu& menu = *owner->menu();
+    const std::weak_ptr<void> lifetime = menu.lifetime();
+    menu.update(owner);
+    if (!lifetime.expired()) popUpMenu(menu, owner, globalPosition, this);
+    return true;
 }
 
 std::optional<Event> ViewWidget::keyEvent(QKeyEvent* event) {

@@ -30,6 +30,7 @@ public:
     void setAcceptsFileDrops(bool accepts) override;
     void setAcceptsFocus(bool accepts) override;
     void takeFocus() override;
+    void setEnabled(bool enabled) override;
 
 private:
     QPointer<QWidget> widget_;
@@ -51,6 +52,7 @@ protected:
     void leaveEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dragLeaveEvent(QDragLeaveEvent* event) override;
@@ -60,6 +62,8 @@ private:
     Point viewPoint(QPointF position) const;
     Event mouseEvent(QPointF position, QPointF globalPosition, Qt::KeyboardModifiers modifiers);
     void showCursorAt(Point point);
+    // Opens the view's menu there; false when it has none.
+    bool openMenuAt(QPoint globalPosition);
     // The event of a key with characters; none for a modifier alone.
     std::optional<Event> keyEvent(QKeyEvent* event);
 

@@ -2,11 +2,14 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QMenuBar>
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
 
+#include "appkit/application.h"
+#include "appkit/qt/menus.h"
 #include "appkit/qt/qtsupport.h"
 
 namespace appkit {
@@ -75,6 +78,8 @@ private:
 
 struct Window::Impl {
     WindowWidget* widget = nullptr;  // owned
+    QMenuBar* menuBar = nullptr;     // in the widget, above the content, while the main menu shows
+    QWidget* contentHolder = nullptr;  // in the widget, below the menu bar; holds the content view's widget
     WindowDelegate* delegate = nullptr;
     QSize expectedSize;               // the size last set by the program, not by the user
     std::optional<Rect> userFrame;    // the frame before zooming to the screen
@@ -85,6 +90,16 @@ struct Window::Impl {
 
     ~Impl() { delete widget; }
     void closed(Window& window);
+    int menuBarHeight() const { return menuBar ? menuBar->sizeHint().height() : 0; }
+    // Lays the menu bar and the content out in a widget of that size.
+    void layOut(QSize size) {
+        const int bar = menuBarHeight();
+        if (menuBar) menuBar->setGeometry(0, 0, size.width(), bar);
+        contentHolder->setGeometry(0, bar, size.width(), std::max(size.height() - bar, 0));
+    }
+    // The widget's size for a content size, and back.
+    QSize widgetSize(QSize content) const { return content + QSize(0, menuBarHeight()); }
+    QSize contentSize(QSize widgetSize) const { return widgetSize - QSize(0, menuBarHeight()); }
 };
 
 namespace {
@@ -106,9 +121,11 @@ void WindowWidget::closeEvent(QCloseEvent* event) {
 void WindowWidget::resizeEvent(QResizeEvent* event) {
     Window::Impl& impl = window_.impl();
     const QSize size = event->size();
+    const QSize content = impl.contentSize(size);
     if (size != impl.expectedSize && impl.delegate) {
-        const Size answer = impl.delegate->windowWillResize(window_, {float(size.width()), float(size.height())});
-        const QSize wanted = qt::toQRect({{0, 0}, answer}).size();
+        const Size answer =
+            impl.delegate->windowWillResize(window_, {float(content.width()), float(content.height())});
+        const QSize wanted = impl.widgetSize(qt::toQRect({{0, 0}, answer}).size());
         if (wanted != size) {
             impl.expectedSize = wanted;
             resize(wanted);
@@ -116,7 +133,8 @@ void WindowWidget::resizeEvent(QResizeEvent* event) {
         }
     }
     impl.expectedSize = size;
-    window_.contentView().setFrameSize({float(size.width()), float(size.height())});
+    impl.layOut(size);
+    window_.contentView().setFrameSize({float(content.width()), float(content.height())});
 }
 
 void WindowWidget::changeEvent(QEvent* event) {
@@ -143,8 +161,9 @@ Window::Window(const Rect& contentRect) : impl_(std::make_unique<Impl>()) {
     impl_->widget = new WindowWidget(*this);
     contentView_ = std::make_unique<View>(Rect{{0, 0}, contentRect.size});
     contentView_->window_ = this;
+    impl_->contentHolder = new QWidget(impl_->widget);
     QWidget* content = qt::widgetOf(*contentView_);
-    content->setParent(impl_->widget);
+    content->setParent(impl_->contentHolder);
     content->show();
     allWindows().push_back(this);
     setFrame(contentRect, false);
@@ -162,12 +181,17 @@ void Window::setTitle(const std::string& title) { impl_->widget->setWindowTitle(
 
 std::string Window::title() const { return impl_->widget->windowTitle().toStdString(); }
 
-Rect Window::frame() const { return flipRect(fromQRect(impl_->widget->geometry()), screenHeight()); }
+Rect Window::frame() const {
+    const QRect content = impl_->widget->geometry().adjusted(0, impl_->menuBarHeight(), 0, 0);
+    return flipRect(fromQRect(content), screenHeight());
+}
 
 void Window::setFrame(const Rect& frame, bool display, bool) {
     const QRect target = qt::toQRect(flipRect(frame, screenHeight()));
-    impl_->expectedSize = target.size();
-    impl_->widget->setGeometry(target);
+    const QRect widgetRect = target.adjusted(0, -impl_->menuBarHeight(), 0, 0);
+    impl_->expectedSize = widgetRect.size();
+    impl_->widget->setGeometry(widgetRect);
+    impl_->layOut(widgetRect.size());
     // A hidden window hears of its new size only when shown; the content follows now.
     contentView_->setFrameSize({float(target.width()), float(target.height())});
     if (display && impl_->widget->isVisible()) impl_->widget->repaint();
@@ -175,9 +199,13 @@ void Window::setFrame(const Rect& frame, bool display, bool) {
 
 void Window::setContentSize(Size size) { setFrame({frame().origin, size}, true); }
 
-void Window::setContentMinSize(Size size) { impl_->widget->setMinimumSize(qt::toQRect({{0, 0}, size}).size()); }
+void Window::setContentMinSize(Size size) {
+    impl_->widget->setMinimumSize(impl_->widgetSize(qt::toQRect({{0, 0}, size}).size()));
+}
 
-void Window::setContentMaxSize(Size size) { impl_->widget->setMaximumSize(qt::toQRect({{0, 0}, size}).size()); }
+void Window::setContentMaxSize(Size size) {
+    impl_->widget->setMaximumSize(impl_->widgetSize(qt::toQRect({{0, 0}, size}).size()));
+}
 
 void Window::setDelegate(WindowDelegate* delegate) { impl_->delegate = delegate; }
 
@@ -212,7 +240,8 @@ void Window::close() {
 void Window::performZoom() {
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen) return;
-    const Rect standard = flipRect(fromQRect(screen->availableGeometry()), screenHeight());
+    const QRect available = screen->availableGeometry().adjusted(0, impl_->menuBarHeight(), 0, 0);
+    const Rect standard = flipRect(fromQRect(available), screenHeight());
     const Rect current = frame();
     const bool zoomedNow = current == standard && impl_->userFrame;
     const Rect target = zoomedNow ? *impl_->userFrame : standard;
@@ -220,6 +249,23 @@ void Window::performZoom() {
     impl_->userFrame = zoomedNow ? std::nullopt : std::optional<Rect>(current);
     setFrame(target, true);
 }
+
+void Window::setShowsMainMenu(bool shows) {
+    if (shows == (impl_->menuBar != nullptr)) return;
+    const Rect content = frame();
+    if (shows) {
+        impl_->menuBar = new QMenuBar(impl_->widget);
+        qt::fillMenuBar(*impl_->menuBar);
+        impl_->menuBar->show();
+    } else {
+        delete impl_->menuBar;
+        impl_->menuBar = nullptr;
+    }
+    setFrame(content, true);
+    impl_->layOut(impl_->widget->size());
+}
+
+bool Window::showsMainMenu() const { return impl_->menuBar != nullptr; }
 
 void Window::setShowsResizeIndicator(bool shows) { impl_->showsResizeIndicator = shows; }
 
@@ -262,5 +308,29 @@ Window* Window::sheetParent() const { return impl_->sheetParent; }
 namespace appkit::qt {
 
 QWidget* widgetOf(Window& window) { return window.impl().widget; }
+
+QSize widgetSizeForContent(Window& window, QSize content) { return window.impl().widgetSize(content); }
+
+void fillMenuBar(QMenuBar& bar) {
+    bar.clear();
+    Menu* main = Application::mainMenu();
+    if (!main) return;
+    for (MenuItem* item : main->itemArray()) {
+        if (Menu* submenu = item->submenu()) {
+            QMenu* menu = bar.addMenu(QString::fromStdString(submenu->title().empty() ? item->title() : submenu->title()));
+            followMenu(*menu, *submenu, nullptr);
+        }
+    }
+}
+
+void mainMenuChanged() {
+    for (Window* window : allWindows())
+        if (QMenuBar* bar = window->impl().menuBar) {
+            const Rect content = window->frame();
+            fillMenuBar(*bar);
+            // The bar's height may have changed with its contents.
+            window->setFrame(content, false);
+        }
+}
 
 }  // namespace appkit::qt

@@ -1,0 +1,69 @@
+#include "appkit/modalservices.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+
+#include "appkit/window.h"
+
+namespace appkit {
+
+namespace {
+ModalServices* g_shared = nullptr;
+
+std::string lowercase(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return text;
+}
+}  // namespace
+
+ModalServices& ModalServices::shared() { return g_shared ? *g_shared : qtModalServices(); }
+
+ModalServices* ModalServices::setShared(ModalServices* services) {
+    ModalServices* previous = g_shared;
+    g_shared = services;
+    return previous;
+}
+
+void ModalServices::beginSheet(Window& sheet, Window& window, SheetHandler didEnd) {
+    window.beginSheet(sheet);
+    if (sheet.sheetParent() == &window) sheetHandlers_[&sheet] = std::move(didEnd);
+}
+
+void ModalServices::endSheet(Window& sheet, int returnCode) {
+    Window* parent = sheet.sheetParent();
+    if (!parent) return;
+    parent->endSheet(sheet);
+    const auto it = sheetHandlers_.find(&sheet);
+    if (it == sheetHandlers_.end()) return;
+    const SheetHandler handler = std::move(it->second);
+    sheetHandlers_.erase(it);
+    if (handler) handler(returnCode);
+}
+
+bool hasFileType(const std::string& path, const std::vector<std::string>& fileTypes) {
+    if (fileTypes.empty()) return true;
+    const size_t slash = path.find_last_of('/');
+    const size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return false;
+    const std::string extension = lowercase(path.substr(dot + 1));
+    return std::any_of(fileTypes.begin(), fileTypes.end(),
+                       [&](const std::string& type) { return lowercase(type) == extension; });
+}
+
+void ModalServices::runOpenPanel(const OpenPanelOptions& options, OpenPanelHandler didEnd) {
+    showOpenPanel(options, [options, didEnd = std::move(didEnd)](int response, const std::vector<std::string>& paths) {
+        std::vector<std::string> chosen;
+        if (response == OKButton)
+            std::copy_if(paths.begin(), paths.end(), std::back_inserter(chosen),
+                         [&](const std::string& path) {
+                             std::error_code ec;
+                             if (std::filesystem::is_directory(path, ec)) return options.canChooseDirectories;
+                             return options.canChooseFiles && hasFileType(path, options.fileTypes);
+                         });
+        if (!options.allowsMultipleSelection && chosen.size() > 1) chosen.resize(1);
+        if (didEnd) didEnd(chosen.empty() ? CancelButton : OKButton, chosen);
+    });
+}
+
+}  // namespace appkit

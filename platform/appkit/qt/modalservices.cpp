@@ -1,0 +1,104 @@
+// Alerts and panels through Qt's dialogs, opened window-modal (the open
+// panel application-modal) and answered through their signals, so that the
+// event loop keeps running while they are up.
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "appkit/modalservices.h"
+#include "appkit/qt/qtsupport.h"
+#include "appkit/window.h"
+
+namespace appkit {
+
+namespace {
+
+QMessageBox::Icon iconOf(AlertStyle style) {
+    switch (style) {
+    case AlertStyle::Informational:
+        return QMessageBox::Information;
+    case AlertStyle::Critical:
+        return QMessageBox::Critical;
+    case AlertStyle::Warning:
+        break;
+    }
+    return QMessageBox::Warning;
+}
+
+QString nameFilter(const std::vector<std::string>& types) {
+    if (types.empty()) return {};
+    QStringList patterns;
+    // The extension is compared without regard to case; the filter lists both.
+    for (const auto& type : types) {
+        const QString t = QString::fromStdString(type);
+        patterns << QStringLiteral("*.") + t.toLower() << QStringLiteral("*.") + t.toUpper();
+    }
+    patterns.removeDuplicates();
+    return QStringLiteral("(%1)").arg(patterns.join(QLatin1Char(' ')));
+}
+
+class QtModalServices : public ModalServices {
+public:
+    void beginAlertSheet(Window& window, const Alert& alert, AlertHandler didEnd) override {
+        auto* box = new QMessageBox(qt::widgetOf(window));
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setWindowModality(Qt::WindowModal);
+        box->setIcon(iconOf(alert.style));
+        box->setText(QString::fromStdString(alert.messageText));
+        box->setInformativeText(QString::fromStdString(alert.informativeText));
+        std::vector<std::string> titles = alert.buttons;
+        if (titles.empty()) titles.push_back("OK");
+        // Added last to first, so that the first (the default) ends up rightmost as on the platform.
+        std::vector<QPushButton*> buttons(titles.size());
+        for (size_t i = titles.size(); i-- > 0;)
+            buttons[i] = box->addButton(QString::fromStdString(titles[i]), QMessageBox::ActionRole);
+        box->setDefaultButton(buttons.front());
+        QObject::connect(box, &QMessageBox::buttonClicked, box,
+                         [box, buttons, didEnd = std::move(didEnd)](QAbstractButton* clicked) {
+                             const auto it = std::find(buttons.begin(), buttons.end(), clicked);
+                             const int code = AlertFirstButtonReturn + int(it - buttons.begin());
+                             // The sheet is gone before the answer, so that the handler may show the next one.
+                             box->hide();
+                             if (didEnd) didEnd(code);
+                         });
+        box->open();
+    }
+
+    void beep() override { QApplication::beep(); }
+
+protected:
+    void showOpenPanel(const OpenPanelOptions& options, OpenPanelHandler didEnd) override {
+        Window* main = Window::mainWindow();
+        auto* dialog = new QFileDialog(main ? qt::widgetOf(*main) : nullptr);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->setOption(QFileDialog::DontUseNativeDialog);
+        dialog->setWindowModality(Qt::ApplicationModal);
+        dialog->setAcceptMode(QFileDialog::AcceptOpen);
+        if (options.canChooseDirectories && !options.canChooseFiles) {
+            dialog->setFileMode(QFileDialog::Directory);
+        } else {
+            dialog->setFileMode(options.allowsMultipleSelection ? QFileDialog::ExistingFiles
+                                                                : QFileDialog::ExistingFile);
+        }
+        if (!options.directory.empty()) dialog->setDirectory(QString::fromStdString(options.directory));
+        if (const QString filter = nameFilter(options.fileTypes); !filter.isEmpty()) dialog->setNameFilter(filter);
+        QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, didEnd = std::move(didEnd)](int result) {
+            std::vector<std::string> paths;
+            if (result == QDialog::Accepted)
+                for (const QString& file : dialog->selectedFiles()) paths.push_back(file.toStdString());
+            if (didEnd) didEnd(result == QDialog::Accepted ? OKButton : CancelButton, paths);
+        });
+        dialog->open();
+    }
+};
+
+}  // namespace
+
+ModalServices& qtModalServices() {
+    qt::ensureGuiApplication();
+    static QtModalServices services;
+    return services;
+}
+
+}  // namespace appkit

@@ -1,0 +1,68 @@
+// The widget of a pop-up button: a closed combo box showing the selected
+// item's title, opening the button's menu with that item under the mouse.
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyleOptionComboBox>
+#include <QWidget>
+
+#include "appkit/popupbutton.h"
+#include "appkit/qt/menus.h"
+#include "appkit/qt/qtsupport.h"
+#include "appkit/qt/viewwidget.h"
+
+namespace appkit {
+
+namespace {
+
+class PopUpWidget : public QWidget {
+public:
+    explicit PopUpWidget(PopUpButton& button) : button_(button) { setFocusPolicy(Qt::NoFocus); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        QStyleOptionComboBox option;
+        option.initFrom(this);
+        option.editable = false;
+        option.currentText = QString::fromStdString(button_.titleOfSelectedItem());
+        if (button_.isHighlighted()) option.state |= QStyle::State_On;
+        style()->drawComplexControl(QStyle::CC_ComboBox, &option, &painter, this);
+        style()->drawControl(QStyle::CE_ComboBoxLabel, &option, &painter, this);
+    }
+
+    void mousePressEvent(QMouseEvent* event) override {
+        if (event->button() != Qt::LeftButton || !button_.isEnabled()) {
+            event->ignore();
+            return;
+        }
+        PopUpButton& button = button_;
+        const std::weak_ptr<void> lifetime = button.menu().lifetime();
+        // Highlighted first, so that the validation sees the menu open.
+        button.menuWillOpen();
+        if (lifetime.expired()) return;
+        qt::popUpMenu(
+            button.menu(), &button, mapToGlobal(QPoint(0, 0)), this, button.selectedItem(),
+            [&button](MenuItem& item) { button.chooseItem(item); },
+            [&button, lifetime] {
+                if (!lifetime.expired()) button.menuDidClose();
+            });
+    }
+
+private:
+    PopUpButton& button_;
+};
+
+class PopUpButtonPeer : public qt::QtViewPeer {
+public:
+    explicit PopUpButtonPeer(PopUpButton& button) : QtViewPeer(new PopUpWidget(button)) {}
+    void syncFromView() override { widget()->update(); }
+};
+
+}  // namespace
+
+std::unique_ptr<ViewPeer> makePopUpButtonPeer(PopUpButton& button) {
+    qt::ensureGuiApplication();
+    return std::make_unique<PopUpButtonPeer>(button);
+}
+
+}  // namespace appkit

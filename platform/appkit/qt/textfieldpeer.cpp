@@ -1,0 +1,106 @@
+// The widget of a text field: a line edit, framed and filled or a bare
+// label, whose edits the field's formatter judges as they are typed.
+#include <QLineEdit>
+#include <QValidator>
+
+#include "appkit/qt/qtsupport.h"
+#include "appkit/qt/viewwidget.h"
+#include "appkit/textfield.h"
+
+namespace appkit {
+
+namespace {
+
+Range selectionOf(const QLineEdit& edit) {
+    if (edit.hasSelectedText()) return {size_t(edit.selectionStart()), size_t(edit.selectedText().size())};
+    return {size_t(edit.cursorPosition()), 0};
+}
+
+std::string toUtf8(const QString& text) { return text.toStdString(); }
+
+// Hands each edit to the field, which asks its formatter. The line edit
+// holds the edited text already when it asks, so the text and selection
+// before the edit are kept here.
+class FormatterValidator : public QValidator {
+public:
+    FormatterValidator(TextField& field, QLineEdit& edit) : QValidator(&edit), field_(field) {
+        QObject::connect(&edit, &QLineEdit::textChanged, this, [this, &edit] { remember(edit); });
+        QObject::connect(&edit, &QLineEdit::cursorPositionChanged, this, [this, &edit] { remember(edit); });
+        QObject::connect(&edit, &QLineEdit::selectionChanged, this, [this, &edit] { remember(edit); });
+    }
+
+    State validate(QString& input, int& position) const override {
+        const TextField::Edit after{toUtf8(input), {size_t(std::max(position, 0)), 0}};
+        if (after.text == before_.text) return Acceptable;
+        const TextField::Edit shown = field_.userEdited(before_, after);
+        if (shown.text == before_.text) return Invalid;
+        input = QString::fromStdString(shown.text);
+        position = int(std::min<size_t>(shown.selection.location, size_t(input.size())));
+        return Acceptable;
+    }
+
+private:
+    void remember(const QLineEdit& edit) { before_ = {toUtf8(edit.text()), selectionOf(edit)}; }
+
+    TextField& field_;
+    TextField::Edit before_;
+};
+
+class TextFieldPeer : public qt::QtViewPeer {
+public:
+    explicit TextFieldPeer(TextField& field) : QtViewPeer(new QLineEdit), field_(field) {
+        QLineEdit* e = edit();
+        e->setValidator(new FormatterValidator(field, *e));
+        QObject::connect(e, &QLineEdit::returnPressed, e, [this] { endEditing(); });
+        QObject::connect(e, &QLineEdit::editingFinished, e, [this] {
+            // Leaving the field ends an edit only when something was typed.
+            if (edit()->isModified()) endEditing();
+        });
+    }
+
+    void takeFocus() override {
+        QtViewPeer::takeFocus();
+        edit()->selectAll();
+    }
+
+    void syncFromView() override {
+        QLineEdit* e = edit();
+        // The field's text replaces what is typed only when the field's text changes.
+        if (field_.text() != shownText_) {
+            shownText_ = field_.text();
+            e->setText(QString::fromStdString(shownText_));
+            e->setModified(false);
+        }
+        e->setReadOnly(!field_.isEditable());
+        e->setFrame(field_.isBezeled());
+        const AttributedString value = field_.attributedStringValue();
+        const TextAttributes attributes =
+            value.length() > 0 ? value.attributesAt(0) : TextAttributes::systemFont(field_.fontSize(), field_.textColor());
+        e->setFont(qt::systemFont(attributes.fontSize));
+        QPalette palette = e->palette();
+        palette.setColor(QPalette::Text, qt::toQColor(attributes.foregroundColor.value_or(Color::blackColor())));
+        palette.setColor(QPalette::Base, field_.drawsBackground() ? QColor(Qt::white) : QColor(Qt::transparent));
+        e->setPalette(palette);
+        e->setAutoFillBackground(false);
+    }
+
+private:
+    QLineEdit* edit() const { return static_cast<QLineEdit*>(widget()); }
+
+    void endEditing() {
+        edit()->setModified(false);
+        field_.userEndedEditing(toUtf8(edit()->text()));
+    }
+
+    TextField& field_;
+    std::string shownText_;
+};
+
+}  // namespace
+
+std::unique_ptr<ViewPeer> makeTextFieldPeer(TextField& field) {
+    qt::ensureGuiApplication();
+    return std::make_unique<TextFieldPeer>(field);
+}
+
+}  // namespace appkit

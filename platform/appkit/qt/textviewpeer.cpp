@@ -1,0 +1,109 @@
+// The widget of a text view: a scrolling text editor showing the view's
+// text runs. The programs rewrite their texts piece by piece, so the widget
+// takes the text over once per turn of the event loop, not once per piece.
+#include <QMetaObject>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
+
+#include "appkit/qt/qtsupport.h"
+#include "appkit/qt/viewwidget.h"
+#include "appkit/textview.h"
+
+namespace appkit {
+
+namespace {
+
+std::u16string toUtf16(const QString& text) {
+    std::u16string out(reinterpret_cast<const char16_t*>(text.utf16()), size_t(text.size()));
+    // The editor separates paragraphs with U+2029 where the text has line breaks.
+    for (char16_t& c : out)
+        if (c == 0x2029 || c == 0x2028) c = u'\n';
+    return out;
+}
+
+class TextViewPeer : public qt::QtViewPeer {
+public:
+    explicit TextViewPeer(TextView& view) : QtViewPeer(new QTextEdit), view_(view) {
+        QTextEdit* e = editor();
+        e->setAcceptRichText(false);
+        e->setLineWrapMode(QTextEdit::WidgetWidth);
+        QObject::connect(e->document(), &QTextDocument::contentsChange, e, [this](int at, int removed, int added) {
+            if (syncing_) return;
+            QTextCursor cursor(editor()->document());
+            cursor.setPosition(at);
+            cursor.setPosition(at + added, QTextCursor::KeepAnchor);
+            view_.userReplaced({size_t(at), size_t(removed)}, toUtf16(cursor.selectedText()));
+            shown_ = view_.textStorage();
+        });
+        QObject::connect(e, &QTextEdit::cursorPositionChanged, e, [this] { noteSelection(); });
+        QObject::connect(e, &QTextEdit::selectionChanged, e, [this] { noteSelection(); });
+        const auto noteScroll = [this] {
+            if (!syncing_)
+                view_.userScrolled({float(editor()->horizontalScrollBar()->value()),
+                                    float(editor()->verticalScrollBar()->value())});
+        };
+        QObject::connect(e->verticalScrollBar(), &QScrollBar::valueChanged, e, noteScroll);
+        QObject::connect(e->horizontalScrollBar(), &QScrollBar::valueChanged, e, noteScroll);
+    }
+
+    void syncFromView() override {
+        if (pending_) return;
+        pending_ = true;
+        // Dropped with the widget if the view goes first.
+        QMetaObject::invokeMethod(widget(), [this] { apply(); }, Qt::QueuedConnection);
+    }
+
+private:
+    QTextEdit* editor() const { return static_cast<QTextEdit*>(widget()); }
+
+    void noteSelection() {
+        if (syncing_) return;
+        const QTextCursor cursor = editor()->textCursor();
+        view_.userSelected({size_t(cursor.selectionStart()), size_t(cursor.selectionEnd() - cursor.selectionStart())});
+    }
+
+    void apply() {
+        pending_ = false;
+        syncing_ = true;
+        QTextEdit* e = editor();
+        if (!(view_.textStorage() == shown_)) {
+            shown_ = view_.textStorage();
+            QTextDocument* document = e->document();
+            document->clear();
+            QTextCursor cursor(document);
+            for (const auto& run : shown_.runs()) {
+                QTextCharFormat format;
+                format.setFont(qt::systemFont(run.attributes.fontSize));
+                format.setForeground(qt::toQColor(run.attributes.foregroundColor.value_or(Color::blackColor())));
+                const char16_t* start = shown_.characters().data() + run.range.location;
+                cursor.insertText(QString::fromUtf16(start, qsizetype(run.range.length)), format);
+            }
+        }
+        e->setReadOnly(!view_.isEditable());
+        const Range selection = view_.selectedRange();
+        QTextCursor cursor = e->textCursor();
+        cursor.setPosition(int(selection.location));
+        cursor.setPosition(int(selection.end()), QTextCursor::KeepAnchor);
+        e->setTextCursor(cursor);
+        e->horizontalScrollBar()->setValue(int(view_.scrollOrigin().x));
+        e->verticalScrollBar()->setValue(int(view_.scrollOrigin().y));
+        syncing_ = false;
+    }
+
+    TextView& view_;
+    AttributedString shown_;
+    bool pending_ = false;
+    bool syncing_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<ViewPeer> makeTextViewPeer(TextView& view) {
+    qt::ensureGuiApplication();
+    return std::make_unique<TextViewPeer>(view);
+}
+
+}  // namespace appkit

@@ -1,0 +1,254 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "appkit/application.h"
+#include "appkit/box.h"
+#include "appkit/button.h"
+#include "appkit/colorwell.h"
+#include "appkit/matrix.h"
+#include "appkit/slider.h"
+#include "appkit/window.h"
+#include "appkittest.h"
+
+using namespace appkit;
+using appkit::test::click;
+using appkit::test::drag;
+
+namespace {
+
+// Counts the actions a control sends and keeps the last sender.
+struct ActionProbe {
+    int count = 0;
+    Object* sender = nullptr;
+    unsigned modifiers = 0;
+    Action action() {
+        return [this](Object& s) {
+            ++count;
+            sender = &s;
+            modifiers = Application::currentModifierFlags();
+        };
+    }
+};
+
+Point centre(const View& view) { return {view.bounds().midX(), view.bounds().midY()}; }
+
+}  // namespace
+
+class AppkitControls : public AppkitTest {
+protected:
+    Window window{Rect{100, 100, 400, 300}};
+    View& content() { return window.contentView(); }
+};
+
+TEST_F(AppkitControls, ButtonsChangeStateByKindAndSendTheirAction) {
+    struct Case {
+        Button::Kind kind;
+        int stateAfterOneClick;
+        int stateAfterTwoClicks;
+    };
+    const Case cases[] = {
+        {Button::Kind::Push, OffState, OffState},
+        {Button::Kind::Toggle, OnState, OffState},
+        {Button::Kind::CheckBox, OnState, OffState},
+        {Button::Kind::Radio, OnState, OnState},
+    };
+    for (const auto& c : cases) {
+        Button& button = content().addSubview(std::make_unique<Button>(Rect{10, 10, 120, 24}, c.kind));
+        button.setTitle("Apply");
+        ActionProbe probe;
+        button.setAction(probe.action());
+        click(button, centre(button));
+        EXPECT_EQ(button.state(), c.stateAfterOneClick) << int(c.kind);
+        EXPECT_EQ(button.intValue(), c.stateAfterOneClick) << int(c.kind);
+        click(button, centre(button));
+        EXPECT_EQ(button.state(), c.stateAfterTwoClicks) << int(c.kind);
+        EXPECT_EQ(probe.count, 2) << int(c.kind);
+        EXPECT_EQ(probe.sender, &button);
+        button.setHidden(true);
+    }
+}
+
+TEST_F(AppkitControls, DisabledAndTransparentButtons) {
+    Button& button = content().addSubview(std::make_unique<Button>(Rect{10, 10, 120, 24}, Button::Kind::CheckBox));
+    ActionProbe probe;
+    button.setAction(probe.action());
+    button.setEnabled(false);
+    click(button, centre(button));
+    EXPECT_EQ(probe.count, 0);
+    EXPECT_EQ(button.state(), OffState);
+
+    // A transparent button shows nothing of itself and still takes clicks.
+    button.setEnabled(true);
+    button.setTransparent(true);
+    window.makeKeyAndOrderFront();
+    test::processEvents();
+    const Color background = test::pixelAt(window, {300, 200});
+    const Color overButton = test::pixelAt(window, {20, 22});
+    EXPECT_EQ(overButton, background);
+    click(button, centre(button));
+    EXPECT_EQ(probe.count, 1);
+    window.orderOut();
+}
+
+TEST_F(AppkitControls, PushButtonShowsItsStateOnlyWhenAskedAndHighlightsWhilePressed) {
+    Button& arrow = content().addSubview(std::make_unique<Button>(Rect{10, 10, 30, 24}));
+    arrow.setState(OnState);
+    EXPECT_FALSE(arrow.showsOnState());
+    arrow.setShowsStateBy(ChangeGrayCellMask);
+    EXPECT_TRUE(arrow.showsOnState());
+
+    bool highlightedInAction = true;
+    arrow.setAction([&](Object&) { highlightedInAction = arrow.isHighlighted(); });
+    drag(arrow, {15, 12}, {16, 12});
+    EXPECT_FALSE(highlightedInAction);  // released before the action, as on the platform
+    EXPECT_FALSE(arrow.isHighlighted());
+
+    arrow.setAttributedTitle(AttributedString("<", TextAttributes::systemFont(13, Color::calibrated(0, 0, 0.6f, 1))));
+    EXPECT_EQ(arrow.title(), "<");
+    EXPECT_EQ(arrow.attributedTitle().attributesAt(0).foregroundColor, Color::calibrated(0, 0, 0.6f, 1));
+}
+
+TEST_F(AppkitControls, RadioMatrixSelectsByTagAndClick) {
+    Matrix& matrix = content().addSubview(
+        std::make_unique<Matrix>(Rect{10, 10, 100, 60}, Button::Kind::Radio, 3, 1, Size{100, 20}));
+    const char* titles[] = {"Bytes", "Bits", "KBytes"};
+    for (int row = 0; row < 3; ++row) {
+        ButtonCell* cell = matrix.cellAtRowColumn(row, 0);
+        cell->setTitle(titles[row]);
+        cell->setTag(row * 10);
+    }
+    ActionProbe probe;
+    matrix.setAction(probe.action());
+
+    EXPECT_TRUE(matrix.selectCellWithTag(20));
+    EXPECT_EQ(matrix.selectedCell()->title(), "KBytes");
+    EXPECT_EQ(matrix.selectedRow(), 2);
+    EXPECT_FALSE(matrix.selectCellWithTag(99));
+    EXPECT_EQ(matrix.selectedCell()->tag(), 20);  // unchanged
+    EXPECT_EQ(probe.count, 0);                    // the program's selection sends nothing
+
+    // Row 0 is the top row: the click near the top edge hits it.
+    click(matrix, {50, 55});
+    EXPECT_EQ(probe.count, 1);
+    EXPECT_EQ(probe.sender, &matrix);
+    EXPECT_EQ(matrix.selectedCell()->tag(), 0);
+    EXPECT_EQ(matrix.cellWithTag(0)->state(), OnState);
+    EXPECT_EQ(matrix.cellWithTag(20)->state(), OffState);
+
+    matrix.cellWithTag(10)->setEnabled(false);
+    click(matrix, {50, 30});
+    EXPECT_EQ(probe.count, 1);
+    EXPECT_EQ(matrix.selectedCell()->tag(), 0);
+}
+
+TEST_F(AppkitControls, MatrixRowRemovalAndSizing) {
+    Matrix& matrix = content().addSubview(
+        std::make_unique<Matrix>(Rect{10, 10, 200, 86}, Button::Kind::Radio, 4, 1, Size{200, 20}, Size{0, 2}));
+    for (int row = 0; row < 4; ++row) matrix.cellAtRowColumn(row, 0)->setTag(row);
+    matrix.selectCellWithTag(1);
+
+    matrix.removeRow(1);
+    EXPECT_EQ(matrix.numberOfRows(), 3);
+    EXPECT_EQ(matrix.cells().size(), 3u);
+    EXPECT_EQ(matrix.cellAtRowColumn(1, 0)->tag(), 2);
+    EXPECT_EQ(matrix.selectedCell(), nullptr);  // the selected row went
+    EXPECT_EQ(matrix.frame().size.height, 86);  // until sized to the cells
+    matrix.sizeToCells();
+    EXPECT_EQ(matrix.frame(), (Rect{10, 10, 200, 64}));
+    matrix.removeRow(7);  // out of range: nothing
+    EXPECT_EQ(matrix.numberOfRows(), 3);
+
+    // The tab selector: a row of push cells sharing the width it is given.
+    Matrix& selector = content().addSubview(
+        std::make_unique<Matrix>(Rect{0, 200, 350, 24}, Button::Kind::Push, 1, 7, Size{50, 24}));
+    selector.setAutosizesCells(true);
+    selector.setFrame({0, 200, 420, 24});
+    EXPECT_EQ(selector.cellSize(), (Size{60, 24}));
+    EXPECT_EQ(selector.cellFrameAtRowColumn(0, 6), (Rect{360, 0, 60, 24}));
+}
+
+TEST_F(AppkitControls, SlidersAndSteppersHoldTheirRange) {
+    Slider& slider = content().addSubview(std::make_unique<Slider>(Rect{10, 10, 200, 20}));
+    slider.setMinValue(-100);
+    slider.setMaxValue(100);
+    slider.setDoubleValue(250);
+    EXPECT_EQ(slider.doubleValue(), 100);
+    slider.setDoubleValue(std::nan(""));
+    EXPECT_EQ(slider.doubleValue(), -100);
+    slider.setIntValue(25);
+    slider.setMaxValue(10);
+    EXPECT_EQ(slider.intValue(), 10);
+
+    // A click on the track moves the knob and sends the action, with the
+    // modifiers of the click at hand (the Option-click resets a gain).
+    ActionProbe probe;
+    slider.setAction(probe.action());
+    slider.setMaxValue(100);
+    slider.setDoubleValue(-100);
+    click(slider, {190, 10}, AlternateKeyMask);
+    EXPECT_EQ(probe.count, 1);
+    EXPECT_GT(slider.doubleValue(), -100);
+    EXPECT_EQ(probe.modifiers, unsigned(AlternateKeyMask));
+
+    Stepper& stepper = content().addSubview(std::make_unique<Stepper>(Rect{250, 10, 16, 24}));
+    EXPECT_EQ(stepper.maxValue(), 59);
+    stepper.setMinValue(1);
+    stepper.setMaxValue(4);
+    stepper.setIntValue(4);
+    ActionProbe steps;
+    stepper.setAction(steps.action());
+    click(stepper, {8, 18});  // the upper arrow
+    EXPECT_EQ(stepper.intValue(), 1);  // wraps round
+    click(stepper, {8, 4});   // the lower arrow
+    EXPECT_EQ(stepper.intValue(), 4);
+    stepper.setValueWraps(false);
+    stepper.stepUp();
+    EXPECT_EQ(stepper.intValue(), 4);
+    EXPECT_EQ(steps.count, 3);
+}
+
+TEST_F(AppkitControls, TabViewShowsOnePageAndBoxKeepsItsTitle) {
+    TabView& tabs = content().addSubview(std::make_unique<TabView>(Rect{0, 0, 400, 300}));
+    View& first = tabs.addTabViewItem("Graph");
+    View& second = tabs.addTabViewItem("Text");
+    EXPECT_EQ(tabs.indexOfSelectedTabViewItem(), 0);
+    EXPECT_EQ(first.frame(), tabs.contentRect());
+    EXPECT_EQ(tabs.contentRect(), (Rect{0, 0, 400, 300 - TabView::kTabHeight}));
+    EXPECT_FALSE(first.isHidden());
+    EXPECT_TRUE(second.isHidden());
+
+    tabs.selectTabViewItemAtIndex(1);
+    EXPECT_TRUE(first.isHidden());
+    EXPECT_FALSE(second.isHidden());
+    tabs.selectTabViewItemAtIndex(5);
+    EXPECT_EQ(tabs.indexOfSelectedTabViewItem(), 1);
+
+    // The tab itself, in the row along the top edge.
+    click(tabs, {20, 300 - TabView::kTabHeight / 2});
+    EXPECT_EQ(tabs.indexOfSelectedTabViewItem(), 0);
+
+    TabView& pages =
+        content().addSubview(std::make_unique<TabView>(Rect{0, 0, 100, 100}, TabView::Type::NoTabs));
+    EXPECT_EQ(pages.contentRect(), pages.bounds());
+
+    Box& box = first.addSubview(std::make_unique<Box>(Rect{10, 10, 200, 100}));
+    box.setTitle("Audio");
+    EXPECT_EQ(box.title(), "Audio");
+    box.setFrameOrigin({box.frame().origin.x + 20, box.frame().origin.y - 12});
+    EXPECT_EQ(box.frame().origin, (Point{30, -2}));
+}
+
+TEST_F(AppkitControls, ColorWellTakesChosenColours) {
+    ColorWell& well = content().addSubview(std::make_unique<ColorWell>(Rect{10, 10, 40, 24}));
+    EXPECT_EQ(well.color(), Color::whiteColor());
+    ActionProbe probe;
+    well.setAction(probe.action());
+    well.setColor(Color::calibrated(0.2f, 0.4f, 0.6f, 1));
+    EXPECT_EQ(probe.count, 0);
+    well.userChose(Color::redColor());
+    EXPECT_EQ(well.color(), Color::redColor());
+    EXPECT_EQ(probe.count, 1);
+    well.setObjectValue(Color::greenColor());
+    EXPECT_EQ(std::get<Color>(well.objectValue()), Color::greenColor());
+}

@@ -1,0 +1,273 @@
+#include <gtest/gtest.h>
+
+#include "appkit/application.h"
+#include "appkit/menu.h"
+#include "appkit/popupbutton.h"
+#include "appkit/window.h"
+#include "appkittest.h"
+
+using namespace appkit;
+using appkit::test::chooseMenuItem;
+using appkit::test::shownMenu;
+
+namespace {
+
+// A controller as the programs write it: it validates the items of every
+// menu it is asked about and records what it was asked.
+struct Controller : WindowDelegate, MenuItemValidator {
+    std::vector<std::string> asked;
+    std::vector<bool> popupHighlighted;
+    PopUpButton* popup = nullptr;
+    int disabledTag = -1;
+    bool validateMenuItem(MenuItem& item) override {
+        asked.push_back(item.title());
+        if (popup) popupHighlighted.push_back(popup->isHighlighted());
+        item.setState(item.tag() == 2 ? OnState : OffState);
+        return item.tag() != disabledTag;
+    }
+};
+
+// Refills its menu each time it opens, as the Presets and Tab menus do.
+struct Refiller : MenuDelegate {
+    int openings = 0;
+    void menuNeedsUpdate(Menu& menu) override {
+        ++openings;
+        menu.removeAllItems();
+        for (int i = 0; i < openings; ++i) menu.addItemWithTitle("Preset " + std::to_string(i + 1)).setTag(i);
+    }
+};
+
+}  // namespace
+
+class AppkitMenus : public AppkitTest {
+protected:
+    void TearDown() override {
+        test::dismissMenu();
+        test::processEvents();
+        Application::setMainMenu(nullptr);
+    }
+    Window window{Rect{100, 100, 400, 300}};
+    Controller controller;
+};
+
+TEST(AppkitMenuModel, ItemsInsertRemoveAndFind) {
+    Menu menu("Tab");
+    menu.addItemWithTitle("Format").setTag(0);
+    menu.addItemWithTitle("Inputs").setTag(1);
+    menu.insertItem(MenuItem::separatorItem(), 1);
+    menu.insertItemWithTitle("Info", {}, "i", 0).setTag(5);
+    ASSERT_EQ(menu.numberOfItems(), 4);
+    EXPECT_EQ(menu.itemAtIndex(0)->title(), "Info");
+    EXPECT_TRUE(menu.itemAtIndex(2)->isSeparatorItem());
+    EXPECT_EQ(menu.indexOfItemWithTitle("Inputs"), 3);
+    EXPECT_EQ(menu.indexOfItemWithTag(0), 1);
+    EXPECT_EQ(menu.itemWithTag(5)->menu(), &menu);
+    EXPECT_EQ(menu.itemWithTitle("Nothing"), nullptr);
+    EXPECT_EQ(menu.indexOfItemWithTag(99), -1);
+
+    menu.removeItem(*menu.itemWithTitle("Format"));
+    menu.removeItemAtIndex(17);
+    EXPECT_EQ(menu.numberOfItems(), 3);
+    menu.removeAllItems();
+    EXPECT_EQ(menu.numberOfItems(), 0);
+
+    // The attributed title replaces the title; a plain title drops it.
+    MenuItem& item = menu.addItemWithTitle("525i29.97");
+    item.setAttributedTitle(AttributedString("525i29.97", TextAttributes::systemFont(11)));
+    EXPECT_EQ(item.attributedTitle()->attributesAt(0).fontSize, 11);
+    item.setTitle("625i25");
+    EXPECT_FALSE(item.attributedTitle());
+}
+
+TEST_F(AppkitMenus, ValidationAsksTheResponderChainBeforeTheMenuShows) {
+    window.setDelegate(&controller);
+    View& widget = window.contentView().addSubview(std::make_unique<View>(Rect{50, 50, 100, 60}));
+    Menu menu("RefIn");
+    int chosen = -1;
+    for (int tag : {3, 0, 1, 2}) {
+        menu.addItemWithTitle("Source " + std::to_string(tag), [&](Object& sender) { chosen = sender.tag(); }).setTag(tag);
+    }
+    widget.setMenu(&menu);
+    controller.disabledTag = 1;
+
+    test::rightClick(widget, {10, 10});
+    ASSERT_EQ(shownMenu(), &menu);
+    EXPECT_EQ(controller.asked.size(), 4u);
+    EXPECT_FALSE(menu.itemWithTag(1)->isEnabled());
+    EXPECT_EQ(menu.itemWithTag(2)->state(), OnState);
+
+    EXPECT_FALSE(chooseMenuItem("Source 1"));  // disabled: nothing happens
+    EXPECT_EQ(chosen, -1);
+    EXPECT_TRUE(chooseMenuItem("Source 0"));
+    EXPECT_EQ(chosen, 0);
+    EXPECT_EQ(shownMenu(), nullptr);
+
+    // An item's own target answers before the chain.
+    struct Never : MenuItemValidator {
+        bool validateMenuItem(MenuItem&) override { return false; }
+    } never;
+    menu.itemWithTag(3)->setTarget(&never);
+    controller.disabledTag = -1;
+    menu.update(&widget);
+    EXPECT_FALSE(menu.itemWithTag(3)->isEnabled());
+    EXPECT_TRUE(menu.itemWithTag(1)->isEnabled());
+}
+
+TEST_F(AppkitMenus, ARightClickOnAViewWithoutAMenuOpensItsSuperviewsMenu) {
+    View& box = window.contentView().addSubview(std::make_unique<View>(Rect{50, 50, 200, 100}));
+    View& label = box.addSubview(std::make_unique<View>(Rect{10, 10, 50, 20}));
+    Menu menu("Input");
+    menu.addItemWithTitle("SDI");
+    box.setMenu(&menu);
+    test::rightClick(label, {5, 5});
+    EXPECT_EQ(shownMenu(), &menu);
+    test::dismissMenu();
+    EXPECT_EQ(shownMenu(), nullptr);
+
+    // Control with a click is a right click.
+    test::click(label, {5, 5}, ControlKeyMask);
+    EXPECT_EQ(shownMenu(), &menu);
+}
+
+TEST_F(AppkitMenus, MenuDelegateRefillsTheMenuEachTimeItOpens) {
+    View& widget = window.contentView().addSubview(std::make_unique<View>(Rect{0, 0, 100, 100}));
+    Menu presets("Presets");
+    Refiller refiller;
+    presets.setDelegate(&refiller);
+    widget.setMenu(&presets);
+    test::rightClick(widget, {5, 5});
+    test::dismissMenu();
+    test::rightClick(widget, {5, 5});
+    EXPECT_EQ(refiller.openings, 2);
+    EXPECT_EQ(presets.numberOfItems(), 2);
+    EXPECT_TRUE(chooseMenuItem("Preset 2"));
+}
+
+TEST_F(AppkitMenus, PopUpSelectsByTagAndValidatesWhileHighlighted) {
+    window.setDelegate(&controller);
+    PopUpButton& popup = window.contentView().addSubview(std::make_unique<PopUpButton>(Rect{20, 20, 160, 26}));
+    controller.popup = &popup;
+    for (const char* title : {"1080i25", "1080i29.97", "720p60"}) popup.addItemWithTitle(title);
+    EXPECT_EQ(popup.indexOfSelectedItem(), 0);  // the first item arrives selected
+    popup.itemAtIndex(0)->setTag(1);
+    popup.itemAtIndex(1)->setTag(2);
+    popup.lastItem()->setTag(5);
+    popup.menu().insertItem(MenuItem::separatorItem(), 2);
+
+    EXPECT_TRUE(popup.selectItemWithTag(5));
+    EXPECT_EQ(popup.indexOfSelectedItem(), 3);
+    EXPECT_EQ(popup.selectedItem()->state(), OnState);
+    EXPECT_FALSE(popup.selectItemWithTag(99));
+    EXPECT_EQ(popup.indexOfSelectedItem(), 3);
+    // A tag not in the pop-up deselects it, the way the tabs look tags up.
+    popup.selectItemAtIndex(popup.indexOfItemWithTag(99));
+    EXPECT_EQ(popup.selectedItem(), nullptr);
+    EXPECT_EQ(popup.itemAtIndex(3)->state(), OffState);
+    EXPECT_EQ(popup.titleOfSelectedItem(), "");
+
+    // Open it as the user does; every item is validated while it is highlighted.
+    int actions = 0;
+    popup.setAction([&](Object& sender) {
+        ++actions;
+        EXPECT_EQ(&sender, &popup);
+        EXPECT_FALSE(popup.isHighlighted());
+    });
+    controller.disabledTag = 2;
+    test::click(popup, {80, 13});
+    ASSERT_EQ(shownMenu(), &popup.menu());
+    EXPECT_TRUE(popup.isHighlighted());
+    ASSERT_EQ(controller.popupHighlighted.size(), 3u);  // the separator is not asked
+    EXPECT_EQ(controller.popupHighlighted, (std::vector<bool>{true, true, true}));
+    EXPECT_FALSE(chooseMenuItem("1080i29.97"));
+    EXPECT_TRUE(chooseMenuItem("720p60"));
+    EXPECT_FALSE(popup.isHighlighted());
+    EXPECT_EQ(actions, 1);
+    EXPECT_EQ(popup.selectedItem()->tag(), 5);
+    EXPECT_EQ(popup.intValue(), 3);
+
+    // Dismissed without a choice: no action, no highlight.
+    test::click(popup, {80, 13});
+    test::dismissMenu();
+    EXPECT_FALSE(popup.isHighlighted());
+    EXPECT_EQ(actions, 1);
+}
+
+TEST_F(AppkitMenus, PopUpItemTitlesStayUniqueAndRemovalClearsTheSelection) {
+    PopUpButton popup(Rect{0, 0, 100, 26});
+    popup.addItemsWithTitles({"Choose File...", "a.png", "b.png"});
+    popup.selectItemAtIndex(2);
+    popup.addItemWithTitle("a.png");  // moves to the end, as on the platform
+    EXPECT_EQ(popup.numberOfItems(), 3);
+    EXPECT_EQ(popup.itemAtIndex(2)->title(), "a.png");
+    EXPECT_EQ(popup.titleOfSelectedItem(), "b.png");
+    popup.insertItemWithTitle("c.png", 1);
+    EXPECT_EQ(popup.indexOfItemWithTitle("c.png"), 1);
+
+    popup.removeItemAtIndex(popup.indexOfSelectedItem());
+    EXPECT_EQ(popup.selectedItem(), nullptr);
+    popup.removeAllItems();
+    popup.addItemWithTitle("Off");
+    EXPECT_EQ(popup.titleOfSelectedItem(), "Off");
+
+    // An item's own action is sent in place of the pop-up's.
+    int own = 0, popups = 0;
+    popup.setAction([&](Object&) { ++popups; });
+    popup.addItemWithTitle("Timecode");
+    popup.lastItem()->setAction([&](Object&) { ++own; });
+    popup.chooseItem(*popup.lastItem());
+    popup.chooseItem(*popup.itemAtIndex(0));
+    EXPECT_EQ(own, 1);
+    EXPECT_EQ(popups, 1);
+}
+
+TEST_F(AppkitMenus, MainMenuBarSitsAboveTheContentAndItsMenusUpdate) {
+    window.setDelegate(&controller);
+    Menu mainMenu;
+    auto window_ = std::make_unique<Menu>("Window");
+    Menu& windowMenu = *window_;
+    mainMenu.addItemWithTitle("Window").setSubmenu(std::move(window_));
+    int opened = 0;
+    windowMenu.addItemWithTitle("Custom LUTs...", [&](Object&) { ++opened; }, "l").setTag(7);
+    Application::setMainMenu(&mainMenu);
+
+    window.makeKeyAndOrderFront();
+    ASSERT_TRUE(test::runUntil([&] { return window.isMainWindow(); }, 2));
+    const Rect frame = window.frame();
+    window.setShowsMainMenu(true);
+    EXPECT_EQ(window.frame(), frame);  // the bar lies outside the content
+    EXPECT_EQ(window.contentView().frame().size, frame.size);
+    test::resizeByUser(window, {500, 320});
+    EXPECT_EQ(window.contentView().frame().size, (Size{500, 320}));
+
+    ASSERT_TRUE(test::openMenuBarMenu(window, "Window"));
+    EXPECT_EQ(shownMenu(), &windowMenu);
+    EXPECT_EQ(controller.asked, (std::vector<std::string>{"Custom LUTs..."}));
+    EXPECT_TRUE(chooseMenuItem("Custom LUTs..."));
+    EXPECT_EQ(opened, 1);
+    EXPECT_FALSE(test::openMenuBarMenu(window, "Presets"));
+
+    window.setShowsMainMenu(false);
+    EXPECT_EQ(window.contentView().frame().size, (Size{500, 320}));
+    window.orderOut();
+    Application::setMainMenu(nullptr);
+}
+
+TEST(AppkitMenuModel, KeyEquivalentsAndActionNames) {
+    Menu menu("File");
+    MenuItem& save = menu.addItemWithTitle("Save");
+    save.setKeyEquivalent("s");
+    save.setAction([](Object&) {}, "saveDocument:");
+    EXPECT_EQ(save.keyEquivalentModifierMask(), unsigned(CommandKeyMask));
+    EXPECT_EQ(save.actionName(), "saveDocument:");
+    EXPECT_TRUE(save.performAction());
+    EXPECT_FALSE(menu.addItemWithTitle("Revert").performAction());
+
+    // The item of a submenu knows its way up.
+    auto sub = std::make_unique<Menu>("Open Recent");
+    Menu& recent = *sub;
+    MenuItem& parent = menu.addItemWithTitle("Open Recent");
+    parent.setSubmenu(std::move(sub));
+    EXPECT_EQ(recent.supermenuItem(), &parent);
+    menu.update();
+    EXPECT_TRUE(parent.isEnabled());
+}
