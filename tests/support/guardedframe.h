@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -160,14 +161,17 @@ public:
     // holds its canary, and so does the slack before the guard page.
     ::testing::AssertionResult CanaryOutside(size_t firstRow, size_t rowCount, size_t firstByte,
                                              size_t byteCount) const {
-        for (size_t i = 0; i < size(); ++i) {
-            const size_t y = rowBytes_ ? i / rowBytes_ : 0;
-            const size_t x = rowBytes_ ? i % rowBytes_ : i;
-            const bool inside =
-                y >= firstRow && y < firstRow + rowCount && x >= firstByte && x < firstByte + byteCount;
-            if (!inside && data()[i] != CanaryByte(i)) {
-                return ::testing::AssertionFailure()
-                       << "byte " << x << " of row " << y << " written (0x" << std::hex << int{data()[i]} << ")";
+        const size_t rowStep = rowBytes_ ? rowBytes_ : size();
+        for (size_t start = 0, y = 0; start < size(); start += rowStep, ++y) {
+            const bool rowInside = y >= firstRow && y < firstRow + rowCount;
+            const size_t end = std::min(start + rowStep, size());
+            for (size_t i = start; i < end; ++i) {
+                const size_t x = i - start;
+                const bool inside = rowInside && x >= firstByte && x < firstByte + byteCount;
+                if (!inside && data()[i] != CanaryByte(i)) {
+                    return ::testing::AssertionFailure()
+                           << "byte " << x << " of row " << y << " written (0x" << std::hex << int{data()[i]} << ")";
+                }
             }
         }
         return buffer_.SlackIntact();
