@@ -1,5 +1,6 @@
-// .bit files made by the tests: an image built from its fields, and a
-// temporary folder that holds the files of one test.
+// .bit files made by the tests: an image built from its fields, a temporary
+// folder that holds the files of one test, and a programmer on a simulated
+// card.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,9 +9,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "cardsim/simbus.h"
+#include "classes/mavksimcards.h"
 #include "classes/mavkxilinxprogram.h"
 
 struct BitfileSpec {
@@ -86,3 +90,32 @@ public:
 private:
     std::filesystem::path path_;
 };
+
+// A programmer opened on one simulated card, closed before the card goes
+// away, with a folder for its files.
+template <typename Programmer>
+struct ProgrammerOnCard {
+    explicit ProgrammerOnCard(cardsim::SimCardConfig config)
+        : sims{config}, card(0, false, static_cast<uint16_t>(config.boardType)) {}
+    explicit ProgrammerOnCard(MAVKBoardID boardID = BOARD_ID_TARN2)
+        : ProgrammerOnCard(MAVKSimCardConfig(boardID)) {}
+    cardsim::SimCard& sim() const { return sims[0]; }
+    // Sets a file made from the spec.
+    bool Load(const BitfileSpec& spec, const std::string& name = "top.bit") {
+        return card.SetBitFile(folder.Write(name, BitfileImage(spec)));
+    }
+
+    TempFolder folder;
+    cardsim::ScopedSimCards sims;
+    Programmer card;
+};
+
+// The message a programmer threw.
+inline std::string ThrownBy(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const char* message) {
+        return message;
+    }
+    return "nothing thrown";
+}

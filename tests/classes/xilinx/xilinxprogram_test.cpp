@@ -2,14 +2,11 @@
 
 #include <cstdio>
 #include <cstring>
-#include <functional>
 #include <numeric>
 #include <string>
 #include <vector>
 
 #include "bitfilefixture.h"
-#include "cardsim/simbus.h"
-#include "classes/mavksimcards.h"
 
 namespace {
 
@@ -25,28 +22,7 @@ public:
     std::vector<int> sleeps;
 };
 
-// A programmer on one simulated card, closed before the card goes away.
-struct ProgrammerOnCard {
-    explicit ProgrammerOnCard(cardsim::SimCardConfig config)
-        : sims{config}, card(0, false, static_cast<uint16_t>(config.boardType)) {}
-    explicit ProgrammerOnCard(MAVKBoardID boardID) : ProgrammerOnCard(MAVKSimCardConfig(boardID)) {}
-    cardsim::SimCard& sim() const { return sims[0]; }
-    // Sets a file made from the spec.
-    bool Load(const BitfileSpec& spec) { return card.SetBitFile(folder.Write("top.bit", BitfileImage(spec))); }
-
-    TempFolder folder;
-    cardsim::ScopedSimCards sims;
-    InstantXilinxProgram card;
-};
-
-std::string ThrownBy(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const char* message) {
-        return message;
-    }
-    return "nothing thrown";
-}
+using XilinxOnCard = ProgrammerOnCard<InstantXilinxProgram>;
 
 // A file whose sync word ends at the given byte (counted from 1).
 std::vector<uint8_t> SyncEndingAt(size_t lastByte) {
@@ -105,7 +81,7 @@ TEST(XilinxProgram, StreamsTheFileIntoTheFpgaAndWaitsForItToRun) {
     BitfileSpec spec;
     spec.payload = 5000;
     for (const auto& c : cases) {
-        ProgrammerOnCard on(c.board);
+        XilinxOnCard on(c.board);
         ASSERT_TRUE(on.Load(spec));
         on.card.Program();
         EXPECT_EQ(on.sim().XilinxStream(), BitfileStream(spec)) << std::hex << c.board;
@@ -119,7 +95,7 @@ TEST(XilinxProgram, StreamsTheFileIntoTheFpgaAndWaitsForItToRun) {
 }
 
 TEST(XilinxProgram, AnAudioCounterThatNeverMovesEndsTheWaitAfterThreeSeconds) {
-    ProgrammerOnCard on(BOARD_ID_TARN2);
+    XilinxOnCard on(BOARD_ID_TARN2);
     on.sim().SetAudioCounterFrozen(true);
     ASSERT_TRUE(on.Load({}));
     on.card.Program();
@@ -128,7 +104,7 @@ TEST(XilinxProgram, AnAudioCounterThatNeverMovesEndsTheWaitAfterThreeSeconds) {
 
 TEST(XilinxProgram, NeedsAFileAndAnOpenBoard) {
     {
-        ProgrammerOnCard on(BOARD_ID_TARN2);
+        XilinxOnCard on(BOARD_ID_TARN2);
         EXPECT_EQ(ThrownBy([&] { on.card.Program(); }), "Board Can't be opened");
         EXPECT_TRUE(on.sim().XilinxStream().empty());
     }
@@ -143,7 +119,7 @@ TEST(XilinxProgram, NeedsAFileAndAnOpenBoard) {
     }
     {
         // A switch to a board that is not open lets go of the old register.
-        ProgrammerOnCard on(BOARD_ID_TARN2);
+        XilinxOnCard on(BOARD_ID_TARN2);
         ASSERT_TRUE(on.Load({}));
         EXPECT_FALSE(on.card.SetBoard(1));
         EXPECT_EQ(ThrownBy([&] { on.card.Program(); }), "Board Can't be opened");
@@ -154,7 +130,7 @@ TEST(XilinxProgram, NeedsAFileAndAnOpenBoard) {
 TEST(XilinxProgram, ADeviceThatStaysBusyIsNotProgrammed) {
     cardsim::SimCardConfig config = MAVKSimCardConfig(BOARD_ID_TARN2);
     config.fpgaReadyAfterStart = false;
-    ProgrammerOnCard on(config);
+    XilinxOnCard on(config);
     ASSERT_TRUE(on.Load({}));
     EXPECT_EQ(ThrownBy([&] { on.card.Program(); }), "Device Not Ready to Program");
     EXPECT_LT(on.sim().XilinxStream().size(), sizeof kBitfileSyncWord);
@@ -163,7 +139,7 @@ TEST(XilinxProgram, ADeviceThatStaysBusyIsNotProgrammed) {
 TEST(XilinxProgram, ACountLargerThanTheFileStopsAndLeavesTheFileReady) {
     BitfileSpec spec;
     spec.countAdjust = 100;
-    ProgrammerOnCard on(BOARD_ID_TARN2);
+    XilinxOnCard on(BOARD_ID_TARN2);
     ASSERT_TRUE(on.Load(spec));
     auto expected = BitfileStream(spec);
     expected.push_back(0);  // the stop
@@ -176,7 +152,7 @@ TEST(XilinxProgram, ACountLargerThanTheFileStopsAndLeavesTheFileReady) {
 TEST(XilinxProgram, ADoneBitThatNeverComesTimesOut) {
     cardsim::SimCardConfig config = MAVKSimCardConfig(BOARD_ID_VORN_HD);
     config.fpgaDoneAfterStream = false;
-    ProgrammerOnCard on(config);
+    XilinxOnCard on(config);
     ASSERT_TRUE(on.Load({}));
     EXPECT_EQ(ThrownBy([&] { on.card.Program(); }), "Waiting for Done bit Timed Out");
     EXPECT_EQ(on.card.SleptMs(), 20 + 3000 + 3000) << "every poll, then the configuration wait";
@@ -194,7 +170,7 @@ TEST(XilinxProgram, TellsTheDriverWhichBitstreamRuns) {
     BitfileSpec spec;
     spec.design = "averyveryverylongdesign.ncd";
     spec.payload = 100;
-    ProgrammerOnCard on(BOARD_ID_TARN2);
+    XilinxOnCard on(BOARD_ID_TARN2);
     ASSERT_TRUE(on.Load(spec));
     testing::internal::CaptureStdout();
     EXPECT_TRUE(on.card.SetBitFileInformation(MAVK_BITFILE_TARN2_UPCONVERT));
