@@ -17,8 +17,7 @@ public:
     CMAVKStatus(uint16_t boardNumber, bool displayErrors, uint16_t boardTypeMask);
     ~CMAVKStatus() override;
 
-    // ---- Numbers --------------------------------------------------------
-    // GetBoardID (of the card) answers 0xFFFFFFFF when the read fails.
+    // ---- Numbers (the board ID is the card's GetBoardID) ---------------
     // -1 when the read fails.
     int GetBoardVersion();
     int GetPCIFPGAVersion();
