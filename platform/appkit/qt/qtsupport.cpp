@@ -130,6 +130,13 @@ Qt::CursorShape toQtCursor(Cursor::Shape shape) {
     return Qt::ArrowCursor;
 }
 
+int positionInRange(double value, double minimum, double maximum, int steps) {
+    const double span = maximum - minimum;
+    const double fraction = span > 0 ? (value - minimum) / span : 0;
+    if (!(fraction > 0)) return 0;  // NaN too
+    return int(std::lround(std::min(fraction, 1.0) * steps));
+}
+
 unsigned modifierFlagsFromQt(Qt::KeyboardModifiers modifiers) {
     unsigned flags = 0;
     for (const auto& m : kModifiers)

@@ -34,6 +34,10 @@ Color fromQColor(const QColor& color);
 QRect toQRect(const Rect& rect);
 Qt::CursorShape toQtCursor(Cursor::Shape shape);
 
+// Where a value lies between a minimum and a maximum, as a position from 0
+// to `steps` of a Qt slider or progress bar (0 for an empty range).
+int positionInRange(double value, double minimum, double maximum, int steps);
+
 unsigned modifierFlagsFromQt(Qt::KeyboardModifiers modifiers);
 Qt::KeyboardModifiers qtModifiersFromFlags(unsigned flags);
 // The modifiers of the last input event the application handled.

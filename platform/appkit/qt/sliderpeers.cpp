@@ -2,8 +2,6 @@
 #include <QSlider>
 #include <QToolButton>
 #include <QWidget>
-#include <algorithm>
-#include <cmath>
 
 #include "appkit/qt/qtsupport.h"
 #include "appkit/qt/viewwidget.h"
@@ -38,10 +36,9 @@ public:
     }
 
     void syncFromView() override {
-        const double span = slider_.maxValue() - slider_.minValue();
-        const double fraction = span > 0 ? (slider_.doubleValue() - slider_.minValue()) / span : 0;
         syncing_ = true;
-        qslider()->setValue(int(std::lround(std::clamp(fraction, 0.0, 1.0) * kSliderSteps)));
+        qslider()->setValue(
+            qt::positionInRange(slider_.doubleValue(), slider_.minValue(), slider_.maxValue(), kSliderSteps));
         syncing_ = false;
     }
 

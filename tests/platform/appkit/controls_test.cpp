@@ -7,6 +7,7 @@
 #include "appkit/button.h"
 #include "appkit/colorwell.h"
 #include "appkit/matrix.h"
+#include "appkit/progressindicator.h"
 #include "appkit/slider.h"
 #include "appkit/window.h"
 #include "appkittest.h"
@@ -251,4 +252,20 @@ TEST_F(AppkitControls, ColorWellTakesChosenColours) {
     EXPECT_EQ(probe.count, 1);
     well.setObjectValue(Color::greenColor());
     EXPECT_EQ(std::get<Color>(well.objectValue()), Color::greenColor());
+}
+
+TEST_F(AppkitControls, ProgressIndicatorHoldsItsValueToTheRange) {
+    ProgressIndicator& progress = content().addSubview(std::make_unique<ProgressIndicator>(Rect{10, 10, 200, 12}));
+    EXPECT_EQ(progress.maxValue(), 100);
+    progress.setDoubleValue((1000 - 250) / 1000.0 * 100);
+    EXPECT_EQ(progress.doubleValue(), 75);
+    progress.setDoubleValue(140);
+    EXPECT_EQ(progress.doubleValue(), 100);
+    progress.setDoubleValue(std::nan(""));
+    EXPECT_EQ(progress.doubleValue(), 0);
+    progress.setIndeterminate(true);
+    progress.startAnimation();
+    EXPECT_TRUE(progress.isAnimating());
+    progress.stopAnimation();
+    EXPECT_FALSE(progress.isAnimating());
 }
