@@ -11,7 +11,8 @@ CharacterSet CharacterSet::characterSetWithCharactersInString(const std::string&
     const std::u16string units = utf16FromUtf8(characters);
     for (size_t i = 0; i < units.size(); ++i) {
         char32_t c = units[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units.size()) c = 0x10000 + ((c - 0xD800) << 10) + (units[++i] - 0xDC00);
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units.size())
+            c = 0x10000 + ((c - 0xD800) << 10) + (units[++i] - 0xDC00);
         set.members_.push_back(c);
     }
     return set;

@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <algorithm>
 
 #include "appkit/modalservices.h"
 #include "appkit/qt/qtsupport.h"

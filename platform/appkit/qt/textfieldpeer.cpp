@@ -29,9 +29,12 @@ public:
         QObject::connect(&edit, &QLineEdit::selectionChanged, this, [this, &edit] { remember(edit); });
     }
 
+    // The field's own text, set by the program, is not an edit to judge.
+    void setPassThrough(bool passThrough) { passThrough_ = passThrough; }
+
     State validate(QString& input, int& position) const override {
         const TextField::Edit after{toUtf8(input), {size_t(std::max(position, 0)), 0}};
-        if (after.text == before_.text) return Acceptable;
+        if (passThrough_ || after.text == before_.text) return Acceptable;
         const TextField::Edit shown = field_.userEdited(before_, after);
         if (shown.text == before_.text) return Invalid;
         input = QString::fromStdString(shown.text);
@@ -44,13 +47,15 @@ private:
 
     TextField& field_;
     TextField::Edit before_;
+    bool passThrough_ = false;
 };
 
 class TextFieldPeer : public qt::QtViewPeer {
 public:
     explicit TextFieldPeer(TextField& field) : QtViewPeer(new QLineEdit), field_(field) {
         QLineEdit* e = edit();
-        e->setValidator(new FormatterValidator(field, *e));
+        validator_ = new FormatterValidator(field, *e);
+        e->setValidator(validator_);
         QObject::connect(e, &QLineEdit::returnPressed, e, [this] { endEditing(); });
         QObject::connect(e, &QLineEdit::editingFinished, e, [this] {
             // Leaving the field ends an edit only when something was typed.
@@ -68,14 +73,17 @@ public:
         // The field's text replaces what is typed only when the field's text changes.
         if (field_.text() != shownText_) {
             shownText_ = field_.text();
+            validator_->setPassThrough(true);
             e->setText(QString::fromStdString(shownText_));
+            validator_->setPassThrough(false);
             e->setModified(false);
         }
         e->setReadOnly(!field_.isEditable());
         e->setFrame(field_.isBezeled());
         const AttributedString value = field_.attributedStringValue();
-        const TextAttributes attributes =
-            value.length() > 0 ? value.attributesAt(0) : TextAttributes::systemFont(field_.fontSize(), field_.textColor());
+        const TextAttributes attributes = value.length() > 0
+                                              ? value.attributesAt(0)
+                                              : TextAttributes::systemFont(field_.fontSize(), field_.textColor());
         e->setFont(qt::systemFont(attributes.fontSize));
         QPalette palette = e->palette();
         palette.setColor(QPalette::Text, qt::toQColor(attributes.foregroundColor.value_or(Color::blackColor())));
@@ -93,6 +101,7 @@ private:
     }
 
     TextField& field_;
+    FormatterValidator* validator_;  // owned by the line edit
     std::string shownText_;
 };
 

@@ -262,7 +262,6 @@ void Window::setShowsMainMenu(bool shows) {
         impl_->menuBar = nullptr;
     }
     setFrame(content, true);
-    impl_->layOut(impl_->widget->size());
 }
 
 bool Window::showsMainMenu() const { return impl_->menuBar != nullptr; }
@@ -312,13 +311,16 @@ QWidget* widgetOf(Window& window) { return window.impl().widget; }
 QSize widgetSizeForContent(Window& window, QSize content) { return window.impl().widgetSize(content); }
 
 void fillMenuBar(QMenuBar& bar) {
+    // The menus of the last filling are children of the bar, which clearing alone would keep.
+    for (QAction* action : bar.actions())
+        if (QMenu* menu = action->menu(); menu && menu->parent() == &bar) delete menu;
     bar.clear();
     Menu* main = Application::mainMenu();
     if (!main) return;
     for (MenuItem* item : main->itemArray()) {
         if (Menu* submenu = item->submenu()) {
-            QMenu* menu = bar.addMenu(QString::fromStdString(submenu->title().empty() ? item->title() : submenu->title()));
-            followMenu(*menu, *submenu, nullptr);
+            const std::string& title = submenu->title().empty() ? item->title() : submenu->title();
+            followMenu(*bar.addMenu(QString::fromStdString(title)), *submenu, nullptr);
         }
     }
 }

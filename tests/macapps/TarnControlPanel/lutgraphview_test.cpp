@@ -153,7 +153,8 @@ TEST_F(LUTGraphViewTest, TickCountsBelowTwoCountAsTwo) {
 
 TEST_F(LUTGraphViewTest, TheFirstCurveIsDrawnLastAndListedFirst) {
     const Color red = Color::redColor(), green = Color::greenColor(), blue = Color::calibrated(0.3f, 0.3f, 1, 1);
-    const Color background = Color::calibrated(0.2f, 0.2f, 0.2f, 1), axisColor = Color::calibrated(0.7f, 0.7f, 0.7f, 1);
+    const Color background = Color::calibrated(0.2f, 0.2f, 0.2f, 1);
+    const Color axisColor = Color::calibrated(0.7f, 0.7f, 0.7f, 1);
     view.addGraph({{"GraphLegend", "Red"},
                    {"GraphColor", red},
                    {"GraphBkgdColor", background},
@@ -164,7 +165,8 @@ TEST_F(LUTGraphViewTest, TheFirstCurveIsDrawnLastAndListedFirst) {
                    {"GraphTitle", "LUT Transfer Function - Bank 1"},
                    {"GraphData", points({{0, 0}, {1024, 512}})}});
     view.addGraph({{"GraphLegend", "Green"}, {"GraphColor", green}, {"GraphData", points({{0, 0}, {512, 1024}})}});
-    view.addGraph({{"GraphColor", Color::calibrated(0.3f, 0.3f, 0.3f, 1)}, {"GraphData", points({{0, 0}, {1023, 1023}})}});
+    const Color diagonal = Color::calibrated(0.3f, 0.3f, 0.3f, 1);
+    view.addGraph({{"GraphColor", diagonal}, {"GraphData", points({{0, 0}, {1023, 1023}})}});
     view.addGraph({{"GraphLegend", "Blue"}, {"GraphColor", blue}, {"GraphData", points({{0, 0}, {1, 1}})}});
     draw();
 
@@ -295,7 +297,8 @@ TEST_F(LUTGraphViewTest, TheLutWindowsGraphOnScreen) {
     graph.addGraph({{"GraphLegend", "Blue"},
                     {"GraphColor", Color::calibrated(0.3f, 0.3f, 1, 1)},
                     {"GraphData", table([](int i) { return 1023 * std::pow(i / 1023.0f, 2.2f); })}});
-    graph.addGraph({{"GraphColor", Color::calibrated(0.3f, 0.3f, 0.3f, 1)}, {"GraphData", points({{0, 0}, {1023, 1023}})}});
+    graph.addGraph(
+        {{"GraphColor", Color::calibrated(0.3f, 0.3f, 0.3f, 1)}, {"GraphData", points({{0, 0}, {1023, 1023}})}});
     window.makeKeyAndOrderFront();
     test::processEvents();
 

@@ -85,7 +85,8 @@ TEST_F(AppkitMenus, ValidationAsksTheResponderChainBeforeTheMenuShows) {
     Menu menu("RefIn");
     int chosen = -1;
     for (int tag : {3, 0, 1, 2}) {
-        menu.addItemWithTitle("Source " + std::to_string(tag), [&](Object& sender) { chosen = sender.tag(); }).setTag(tag);
+        menu.addItemWithTitle("Source " + std::to_string(tag), [&](Object& sender) { chosen = sender.tag(); })
+            .setTag(tag);
     }
     widget.setMenu(&menu);
     controller.disabledTag = 1;
