@@ -35,7 +35,7 @@ constexpr char16_t kMacRoman[128] = {
 constexpr std::string_view kSkippedDestinations[] = {
     "fonttbl", "colortbl", "stylesheet", "info", "pict", "header", "footer", "headerl", "headerr", "footerl",
     "footerr", "listtable", "listoverridetable", "rsidtbl", "generator", "xmlnstbl", "themedata",
-    "colorschememapping", "latentstyles", "datastore", "filetbl", "revtbl", "object", "fldinst", "NeXTGraphic",
+    "colorschememapping", "latentstyles", "datastore", "filetbl", "revtbl", "object", "fldinst",
     "expandedcolortbl", "footnote", "annotation",
 };
 

@@ -18,7 +18,7 @@ TEST(AppkitRtf, PlainTextOfDocuments) {
         {"{\\rtf1\\ansi caf\\'e9 \\'93q\\'94}", "caf\u00e9 \u201cq\u201d"},
         {"{\\rtf1\\mac \\'a5 item}", "\u2022 item"},
         {"{\\rtf1\\uc1 \\u8226? bullet \\u-10179?\\u-8704?}", "\u2022 bullet \U0001F600"},
-        {"{\\rtf1 {\\*\\generator Cocoa;}{\\info{\\title T}}Body}", "Body"},
+        {"{\\rtf1 {\\*\\generator Writer;}{\\info{\\title T}}Body}", "Body"},
         {"{\\rtf1 x{\\pict\\pngblip 89504e47}y}", "xy"},
         {"{\\rtf1 a\\bin3 {}}b}", "ab"},
         {"{\\rtf1 unterminated {group", "unterminated group"},
