@@ -77,6 +77,8 @@ public:
             e->setText(QString::fromStdString(shownText_));
             validator_->setPassThrough(false);
             e->setModified(false);
+            // A text too long for the field shows its start, as the platform's fields do.
+            if (!e->hasFocus()) e->setCursorPosition(0);
         }
         e->setReadOnly(!field_.isEditable());
         e->setFrame(field_.isBezeled());
