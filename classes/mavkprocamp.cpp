@@ -101,7 +101,8 @@ bool CMAVKProcAmp::SetAdjustment(Control control, double value) {
     if (!GetRange(control, &range) || !GetRegisterRange(control, &registerRange)) return false;
     int registerValue = 0;
     if (!CalculateRegisterValue(value, range, registerRange, registerValue)) return false;
-    return (this->*kControls[control].write)(static_cast<uint32_t>(registerValue));
+    const auto write = kControls[control].write;
+    return (this->*write)(static_cast<uint32_t>(registerValue));
 }
 
 bool CMAVKProcAmp::GetAdjustment(Control control, double* value) {
@@ -109,7 +110,8 @@ bool CMAVKProcAmp::GetAdjustment(Control control, double* value) {
     MAVKRegisterRange registerRange;
     if (!GetRange(control, &range) || !GetRegisterRange(control, &registerRange)) return false;
     uint32_t word = 0;
-    if (!(this->*kControls[control].read)(&word)) return false;
+    const auto read = kControls[control].read;
+    if (!(this->*read)(&word)) return false;
     // Signed controls hold two's-complement words: 0xFFFFFF80 is -128.
     return CalculateUIValue(value, range, registerRange, static_cast<int32_t>(word));
 }
