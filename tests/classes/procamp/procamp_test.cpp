@@ -46,7 +46,9 @@ TEST(ProcAmp, UserValuesMapOntoEachControlsRegisterRange) {
         {&CMAVKProcAmp::SetSDContrastAdjustment, kSDContrast, 0.5, 64},
         {&CMAVKProcAmp::SetSDContrastAdjustment, kSDContrast, 1.0, 128},
         {&CMAVKProcAmp::SetSDContrastAdjustment, kSDContrast, 1.99, 255},
+        {&CMAVKProcAmp::SetSDSaturationAdjustment, kSDSaturation, 0.0, 0},
         {&CMAVKProcAmp::SetSDSaturationAdjustment, kSDSaturation, 1.0, 128},
+        {&CMAVKProcAmp::SetSDSaturationAdjustment, kSDSaturation, 1.99, 255},
         {&CMAVKProcAmp::SetSDHueAdjustment, kSDHue, -90, -128},
         {&CMAVKProcAmp::SetSDHueAdjustment, kSDHue, 45, 63},
         {&CMAVKProcAmp::SetSDHueAdjustment, kSDHue, 90, 127},
@@ -54,17 +56,27 @@ TEST(ProcAmp, UserValuesMapOntoEachControlsRegisterRange) {
         {&CMAVKProcAmp::SetHDBrightnessAdjustment, kHDBrightness, 0, 61},
         {&CMAVKProcAmp::SetHDBrightnessAdjustment, kHDBrightness, 50, 510},
         {&CMAVKProcAmp::SetHDBrightnessAdjustment, kHDBrightness, 107, 1022},
+        {&CMAVKProcAmp::SetHDContrastAdjustment, kHDContrast, 0.0, 0},
         {&CMAVKProcAmp::SetHDContrastAdjustment, kHDContrast, 1.0, 250},
+        {&CMAVKProcAmp::SetHDContrastAdjustment, kHDContrast, 2.046, 511},
         {&CMAVKProcAmp::SetHDContrastAdjustment, kHDContrast, 4.092, 1023},
-        {&CMAVKProcAmp::SetHDSaturationAdjustmentCb, kHDSatCb, 1.0, 256},
         {&CMAVKProcAmp::SetHDSaturationAdjustmentCb, kHDSatCb, 0.0, 0},
+        {&CMAVKProcAmp::SetHDSaturationAdjustmentCb, kHDSatCb, 1.0, 256},
+        {&CMAVKProcAmp::SetHDSaturationAdjustmentCb, kHDSatCb, 3.99, 1023},
+        {&CMAVKProcAmp::SetHDSaturationAdjustmentCr, kHDSatCr, 0.0, 0},
         {&CMAVKProcAmp::SetHDSaturationAdjustmentCr, kHDSatCr, 2.0, 500},
+        {&CMAVKProcAmp::SetHDSaturationAdjustmentCr, kHDSatCr, 4.092, 1023},
     };
-    ProcAmpOn nox(BOARD_ID_TARNNOX);
-    for (const auto& c : cases) {
-        nox.sim().PokeVReg(c.vreg, 0x5555);
-        EXPECT_TRUE((nox.amp.*c.set)(c.ui)) << c.vreg << " ui " << c.ui;
-        EXPECT_EQ(static_cast<int32_t>(nox.sim().VReg(c.vreg)), c.reg) << c.vreg << " ui " << c.ui;
+    // The SD controls map alike on both boards that have them.
+    for (const MAVKBoardID board : {BOARD_ID_TARNNOX, BOARD_ID_TARNMIRA}) {
+        ProcAmpOn on(board);
+        for (const auto& c : cases) {
+            const bool hd = c.vreg >= kHDInit;
+            if (hd && board != BOARD_ID_TARNNOX) continue;
+            on.sim().PokeVReg(c.vreg, 0x5555);
+            EXPECT_TRUE((on.amp.*c.set)(c.ui)) << board << " " << c.vreg << " ui " << c.ui;
+            EXPECT_EQ(static_cast<int32_t>(on.sim().VReg(c.vreg)), c.reg) << board << " " << c.vreg << " ui " << c.ui;
+        }
     }
 }
 
