@@ -6,6 +6,7 @@
 
 #include "foundation/testroot.h"
 #include "security/confinedfolder.h"
+#include "support/outsidefolder.h"
 
 namespace fs = std::filesystem;
 using security::ConfinedFolder;
@@ -17,29 +18,12 @@ void makeFile(const fs::path& path) {
     std::ofstream(path) << "contents";
 }
 
-// A folder outside the root that links may point at; removed at the end.
-class OutsideFolder {
-public:
-    OutsideFolder() {
-        std::string pattern = (fs::temp_directory_path() / "tarn-outside-XXXXXX").string();
-        if (::mkdtemp(pattern.data())) path_ = pattern;
-    }
-    ~OutsideFolder() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
-
 }  // namespace
 
 class ConfinedFolderTest : public ::testing::Test {
 protected:
     fnd::ScopedTestRoot root;
-    OutsideFolder outside;
+    testsupport::OutsideFolder outside;
     fs::path inRoot(const std::string& platformPath) const { return fs::path(root.path()) / platformPath.substr(1); }
 };
 
