@@ -8,11 +8,7 @@ std::unique_ptr<appkit::Window> loadMainNib(MyController& controller) {
         {"Welcome to the Tarn2 Conflict Checker", "Files that may conflict with the Tarn software",
          "Codecs of other makers for the Tarn pixel formats"});
     MyController& c = controller;
-    c.m_mainWindow = wizard.window.get();
-    c.m_tabView = wizard.tabView;
-    c.m_textView1 = wizard.textViews[0];
-    c.m_textView2 = wizard.textViews[1];
-    c.m_textView3 = wizard.textViews[2];
+    folderscan::connectWizardOutlets(c, wizard);
 
     appkit::View& introduction = *wizard.pages[0];
     folderscan::addPageButton(introduction, 0, "Continue", [&c] { c.continue1(); });
@@ -26,7 +22,7 @@ std::unique_ptr<appkit::Window> loadMainNib(MyController& controller) {
     appkit::View& components = *wizard.pages[2];
     folderscan::addPageButton(components, 0, "Quit", [&c] { c.quitButton3(); });
     folderscan::addPageButton(components, 1, "Back", [&c] { c.backButton3(); });
-    c.m_tab3VersionText = &folderscan::addPageLabel(components, "Version 2.0");
+    folderscan::addPageLabel(components, "Version 2.0");
 
     c.awakeFromNib();
     wizard.window->makeKeyAndOrderFront();

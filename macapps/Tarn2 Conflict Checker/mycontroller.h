@@ -11,7 +11,6 @@
 #include "appkit/application.h"
 #include "appkit/box.h"
 #include "appkit/button.h"
-#include "appkit/textfield.h"
 #include "appkit/textview.h"
 #include "appkit/window.h"
 
@@ -26,7 +25,6 @@ public:
     appkit::TextView* m_textView2 = nullptr;
     appkit::TextView* m_textView3 = nullptr;
     appkit::Button* m_removeFilesButton = nullptr;
-    appkit::TextField* m_tab3VersionText = nullptr;
 
     // Once the nib's objects are connected: page 0 with the introduction.
     void awakeFromNib();

@@ -25,6 +25,17 @@ struct WizardWindow {
 
 WizardWindow makeWizardWindow(const std::string& title, const std::array<std::string, 3>& headings);
 
+// Connects the outlets every wizard's controller has: the window, the pages
+// and the text view of each page.
+template <typename Controller>
+void connectWizardOutlets(Controller& controller, const WizardWindow& wizard) {
+    controller.m_mainWindow = wizard.window.get();
+    controller.m_tabView = wizard.tabView;
+    controller.m_textView1 = wizard.textViews[0];
+    controller.m_textView2 = wizard.textViews[1];
+    controller.m_textView3 = wizard.textViews[2];
+}
+
 // A push button in the page's bottom row; slot 0 is the rightmost place,
 // each next slot one place further left.
 appkit::Button& addPageButton(appkit::View& page, int slot, const std::string& title, std::function<void()> action);
