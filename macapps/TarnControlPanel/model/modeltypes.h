@@ -1,0 +1,76 @@
+// The values of the control panel's own settings, as the settings model
+// stores them: plain integers in the preference domain and, for most, in a
+// driver-held register. Members are named only where the model or its
+// callers give a value a meaning; any other value is carried unchanged.
+#pragma once
+
+#include <cstdint>
+
+// What the card shows when no application plays through it.
+enum DefaultVideoOutMode : uint32_t {
+    kDefaultVideoOutDesktop = 0,
+    kDefaultVideoOutTestPattern = 4,
+};
+
+// 2K crop of the frame buffer; 0 shows the whole frame.
+enum MAVKPanMode : uint32_t {
+    MAVK_PANMODE_OFF = 0,
+};
+
+// The output LUT's curve; 0 takes the user's custom tables.
+enum MAVKGammaType : uint32_t {
+    MAVK_GAMMA_CUSTOM_LUT = 0,
+};
+
+// The colour-space matrix choice; 0 follows the video format.
+enum MAVKColorSpaceType : uint32_t {
+    MAVK_COLORSPACE_AUTO = 0,
+};
+
+// The audio input, as the Inputs tab offers it. Selects 4 and 5 are the
+// embedded groups of input 2; 7 is what the decoders give for a source word
+// they do not recognise.
+enum MAVKT2InputAudioSelect : uint32_t {
+    MAVK_AUDIO_INPUT_AES_XLR = 0,
+    MAVK_AUDIO_INPUT_AES_BNC = 1,
+    MAVK_AUDIO_INPUT_EMBEDDED_1_8 = 2,
+    MAVK_AUDIO_INPUT_EMBEDDED_9_16 = 3,
+    MAVK_AUDIO_INPUT2_EMBEDDED_1_8 = 4,
+    MAVK_AUDIO_INPUT2_EMBEDDED_9_16 = 5,
+    MAVK_AUDIO_INPUT_ANALOG = 6,
+    MAVK_AUDIO_INPUT_UNKNOWN = 7,
+};
+
+// Which pair of embedded channels comes first, 0 to 3.
+enum MAVKT2AudioMapSelect : uint32_t {
+    MAVK_AUDIO_MAP_LAST = 3,
+};
+
+// The proc-amp slider set.
+enum SLIDER_TYPE : uint32_t {
+    SLIDER_SD = 1,
+    SLIDER_HD = 2,
+};
+
+enum MAVKDSKForegroundMode : uint32_t {};
+
+// The breakout hardware on the card's audio connector.
+enum MAVKBreakoutHardware : int32_t {
+    kBreakoutNone = 0,
+    kBreakoutXLRCable = 1,
+    kBreakoutBNCCable = 2,
+    kBreakoutTBox = 3,
+    kBreakoutTWBox = 4,
+};
+
+// Values that only the tabs' item tags give.
+enum MAVKT2OutputVideoSelect : uint32_t {};
+enum MAVKT2AnalogType : uint32_t {};
+enum MAVKT2AnalogBlackLevel : uint32_t {};
+enum MAVKPauseModeType : uint32_t {};
+enum MAVKPulldownPatternType : uint32_t {};
+enum MAVKRGB10Range : uint32_t {};
+enum MAVKT2AudioMonitorSelect : uint32_t {};  // two bits of the audio control register
+enum MAVKDSKAudioMode : uint32_t {};
+enum MAVKTimecodeBurnInModeType : uint32_t {};
+enum FCPCompatibileMode : uint32_t {};
