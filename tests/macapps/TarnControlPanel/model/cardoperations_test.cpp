@@ -38,9 +38,9 @@ size_t CallsOf(const cardsim::SimCard& sim, uint32_t selector) {
 
 }  // namespace
 
-using UserLUT = ModelTest;
+using ModelUserLUT = ModelTest;
 
-TEST_F(UserLUT, OnlyGammaModeZeroBuildsTables) {
+TEST_F(ModelUserLUT, OnlyGammaModeZeroBuildsTables) {
     ModelOn on(BOARD_ID_TARNNOX);
     on.model.SetGammaMode(static_cast<MAVKGammaType>(1));
     on.sim().ClearCalls();
@@ -48,7 +48,7 @@ TEST_F(UserLUT, OnlyGammaModeZeroBuildsTables) {
     EXPECT_EQ(CallsOf(on.sim(), kWriteRegister), 0u);
 }
 
-TEST_F(UserLUT, TablesOfTheStoredTypeGoIntoBothBanks) {
+TEST_F(ModelUserLUT, TablesOfTheStoredTypeGoIntoBothBanks) {
     ModelOn on(BOARD_ID_TARNNOX);
     on.model.SetGammaMode(MAVK_GAMMA_CUSTOM_LUT);
     on.model.SetUserLUTType(1);
@@ -69,7 +69,7 @@ TEST_F(UserLUT, TablesOfTheStoredTypeGoIntoBothBanks) {
     }
 }
 
-TEST_F(UserLUT, ACallersCorrectorIsUsedAndATypeWithoutTablesWritesNothing) {
+TEST_F(ModelUserLUT, ACallersCorrectorIsUsedAndATypeWithoutTablesWritesNothing) {
     ModelOn on(BOARD_ID_TARNNOX);
     on.model.SetGammaMode(MAVK_GAMMA_CUSTOM_LUT);
     on.model.SetUserLUTType(2);
@@ -87,9 +87,9 @@ TEST_F(UserLUT, ACallersCorrectorIsUsedAndATypeWithoutTablesWritesNothing) {
     EXPECT_EQ(on.sim().VReg(10028), 4u);
 }
 
-using TestPatterns = ModelTest;
+using ModelTestPatterns = ModelTest;
 
-TEST_F(TestPatterns, ImageFileChoicesDrawNothing) {
+TEST_F(ModelTestPatterns, ImageFileChoicesDrawNothing) {
     ModelOn on(BOARD_ID_TARN2);
     on.model.SetCh1TestPatternChoice(static_cast<TestPatternSelect>(12));
     on.sim().ClearCalls();
@@ -97,7 +97,7 @@ TEST_F(TestPatterns, ImageFileChoicesDrawNothing) {
     EXPECT_EQ(CallsOf(on.sim(), kDmaTransfer), 0u);
 }
 
-TEST_F(TestPatterns, ThePatternIsDrawnInTheFormatOfTheStoredVideoFormat) {
+TEST_F(ModelTestPatterns, ThePatternIsDrawnInTheFormatOfTheStoredVideoFormat) {
     struct Case {
         MAVKChannel channel;
         MAVKVideoFormat stored;
@@ -128,7 +128,7 @@ TEST_F(TestPatterns, ThePatternIsDrawnInTheFormatOfTheStoredVideoFormat) {
     EXPECT_EQ(on.model.GetCh1SignalMask(true), 7u);
 }
 
-TEST_F(TestPatterns, InitialisingPutsTheCardInTestPatternModeOnTheStoredFrame) {
+TEST_F(ModelTestPatterns, InitialisingPutsTheCardInTestPatternModeOnTheStoredFrame) {
     ModelOn on(BOARD_ID_TARN2);
     on.model.SetTestPatternFrame(MAVK_CHANNEL1, 3);
     on.model.SetDefaultVideoOutMode(kDefaultVideoOutDesktop);
@@ -141,9 +141,9 @@ TEST_F(TestPatterns, InitialisingPutsTheCardInTestPatternModeOnTheStoredFrame) {
     EXPECT_NE(frame, 0u);  // the pattern's page flip leaves the host another frame
 }
 
-using Timecode = ModelTest;
+using ModelTimecode = ModelTest;
 
-TEST_F(Timecode, ReadingsReportWhetherTheyAreNew) {
+TEST_F(ModelTimecode, ReadingsReportWhetherTheyAreNew) {
     ModelOn on(BOARD_ID_TARN2);
     constexpr uint32_t kFresh = 1u << 17;
     const auto show = [&](uint32_t dbb, uint32_t low, uint32_t high) {
@@ -170,10 +170,10 @@ TEST_F(Timecode, ReadingsReportWhetherTheyAreNew) {
     EXPECT_EQ(record.DBB, kFresh);
 }
 
-using BoardRecord = ModelTest;
+using ModelBoardRecord = ModelTest;
 
 // Boards of two families both numbered 0: each model gets its own record.
-TEST_F(BoardRecord, TheRecordIsThatOfTheModelsFamilyAndNumber) {
+TEST_F(ModelBoardRecord, TheRecordIsThatOfTheModelsFamilyAndNumber) {
     cardsim::ScopedSimCards sims{MAVKSimCardConfig(BOARD_ID_VORN_HD), MAVKSimCardConfig(BOARD_ID_TARN2)};
     CModel thd(0, BOARDTYPE_THD);
     CModel tarn(0, BOARDTYPE_ZEBTARN);
@@ -191,9 +191,9 @@ TEST_F(BoardRecord, TheRecordIsThatOfTheModelsFamilyAndNumber) {
     EXPECT_EQ(info.boardID, 0x1234u);
 }
 
-using Bitstream = ModelTest;
+using ModelBitstream = ModelTest;
 
-TEST_F(Bitstream, OnlyBytesReachTheDriver) {
+TEST_F(ModelBitstream, OnlyBytesReachTheDriver) {
     ModelOn on(BOARD_ID_TARN2);
     const uint8_t bytes[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xAA, 0x99, 0x55, 0x66};
     on.sim().ClearCalls();
@@ -209,10 +209,10 @@ TEST_F(Bitstream, OnlyBytesReachTheDriver) {
     }
 }
 
-using Restore = ModelTest;
+using ModelRestore = ModelTest;
 
 // Settings stored without a card are pushed into a card that has just started.
-TEST_F(Restore, AFreshCardTakesTheStoredSettings) {
+TEST_F(ModelRestore, AFreshCardTakesTheStoredSettings) {
     {
         CModel stored(0, BOARDTYPE_ZEBTARN);
         ASSERT_FALSE(stored.BoardOpened());

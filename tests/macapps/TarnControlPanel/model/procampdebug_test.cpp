@@ -21,9 +21,9 @@ size_t RegisterCalls(const cardsim::SimCard& sim) {
 
 }  // namespace
 
-using ProcAmp = ModelTest;
+using ModelProcAmp = ModelTest;
 
-TEST_F(ProcAmp, SettersAdjustTheCardAndStoreTheSlidersKeys) {
+TEST_F(ModelProcAmp, SettersAdjustTheCardAndStoreTheSlidersKeys) {
     ModelOn on(BOARD_ID_TARNNOX);
     on.model.SetProcAmpBrightness(SLIDER_SD, 50);
     EXPECT_EQ(static_cast<int32_t>(on.sim().VReg(kSDBrightness)), 63);
@@ -49,7 +49,7 @@ TEST_F(ProcAmp, SettersAdjustTheCardAndStoreTheSlidersKeys) {
     EXPECT_TRUE(isDefault);
 }
 
-TEST_F(ProcAmp, TheHDHueIsAPreferenceOnlyAndOtherSlidersDoNothing) {
+TEST_F(ModelProcAmp, TheHDHueIsAPreferenceOnlyAndOtherSlidersDoNothing) {
     ModelOn on(BOARD_ID_TARNNOX);
     on.sim().ClearCalls();
     on.model.SetProcAmpHue(SLIDER_HD, 12.0);
@@ -70,7 +70,7 @@ TEST_F(ProcAmp, TheHDHueIsAPreferenceOnlyAndOtherSlidersDoNothing) {
     }
 }
 
-TEST_F(ProcAmp, DefaultsComeFromTheRangesOrTheFixedFallback) {
+TEST_F(ModelProcAmp, DefaultsComeFromTheRangesOrTheFixedFallback) {
     {
         ModelOn nox(BOARD_ID_TARNNOX);
         nox.sim().PokeVReg(kHDContrast, 0);
@@ -88,7 +88,7 @@ TEST_F(ProcAmp, DefaultsComeFromTheRangesOrTheFixedFallback) {
     EXPECT_FALSE(OnDisk("ProcAmp SD Contrast").has_value());
 }
 
-TEST_F(ProcAmp, ResettingASetStoresTheCardsDefaultsUnlessThePreferencesAreKept) {
+TEST_F(ModelProcAmp, ResettingASetStoresTheCardsDefaultsUnlessThePreferencesAreKept) {
     ModelOn on(BOARD_ID_TARNNOX);
     on.model.SetProcAmpBrightness(SLIDER_HD, 50);
     on.model.SetProcAmpContrast(SLIDER_HD, 2.0);
@@ -114,9 +114,9 @@ TEST_F(ProcAmp, ResettingASetStoresTheCardsDefaultsUnlessThePreferencesAreKept) 
     EXPECT_NEAR(GetRegistryDoubleValue("ProcAmp SD Brightness", -1), 0.0, 1e-9);
 }
 
-using DebugSettings = ModelTest;
+using ModelDebugSettings = ModelTest;
 
-TEST_F(DebugSettings, EachFilterSetterSendsBothTexts) {
+TEST_F(ModelDebugSettings, EachFilterSetterSendsBothTexts) {
     ModelOn on(BOARD_ID_TARN2);
     const auto sent = [&] {
         const auto filters = on.sim().Settings().debugFilters;
@@ -138,7 +138,7 @@ TEST_F(DebugSettings, EachFilterSetterSendsBothTexts) {
 }
 
 // The driver's field may be full with no terminating zero.
-TEST_F(DebugSettings, FilterTextsFromTheCardAreBoundedByTheCallersBuffer) {
+TEST_F(ModelDebugSettings, FilterTextsFromTheCardAreBoundedByTheCallersBuffer) {
     ModelOn on(BOARD_ID_TARN2);
     const std::string full(128, 'x');
     ASSERT_TRUE(on.model.CMAVKMacDriverInterface::SetDebugFilterStrings(full.c_str(), "poll"));
@@ -156,7 +156,7 @@ TEST_F(DebugSettings, FilterTextsFromTheCardAreBoundedByTheCallersBuffer) {
     EXPECT_STREQ(large, "poll");
 }
 
-TEST_F(DebugSettings, InitialisingFromThePreferencesSendsTheStoredLevelsAndTexts) {
+TEST_F(ModelDebugSettings, InitialisingFromThePreferencesSendsTheStoredLevelsAndTexts) {
     ModelOn on(BOARD_ID_TARN2);
     SetRegistryIntValue("App Debug Level", 12);
     SetRegistryIntValue("Kernel Debug Level", 2);

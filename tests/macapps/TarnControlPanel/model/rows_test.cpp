@@ -12,6 +12,8 @@ namespace {
 constexpr MAVKBoardID kBoards[] = {BOARD_ID_PAVON, BOARD_ID_TARN_SD, BOARD_ID_VORN_HD,
                                    BOARD_ID_TARN2, BOARD_ID_TARNNOX, BOARD_ID_VORN2};
 
+using ModelCard = ModelTest;
+
 class SettingRows : public ModelTest, public ::testing::WithParamInterface<MAVKBoardID> {};
 
 }  // namespace
@@ -38,7 +40,7 @@ INSTANTIATE_TEST_SUITE_P(Boards, SettingRows, ::testing::ValuesIn(kBoards),
                          [](const auto& info) { return "Board" + std::to_string(info.index); });
 
 // Whatever the driver refuses, the model neither throws nor loses the value.
-TEST_F(ModelTest, AFailingDriverLeavesThePreferenceIntact) {
+TEST_F(ModelCard, AFailingDriverLeavesThePreferenceIntact) {
     ModelOn on(BOARD_ID_TARN2);
     constexpr uint32_t kReadSelector = 2, kWriteSelector = 3;
     on.sim().FailSelector(kWriteSelector, iokit::kIOReturnError);
@@ -57,7 +59,7 @@ TEST_F(ModelTest, AFailingDriverLeavesThePreferenceIntact) {
 
 // The desktop and default output modes are driver calls that throw when the
 // driver fails; the model answers the preference instead.
-TEST_F(ModelTest, DriverModesFallBackToThePreferenceWhenTheDriverFails) {
+TEST_F(ModelCard, DriverModesFallBackToThePreferenceWhenTheDriverFails) {
     ModelOn on(BOARD_ID_TARN2);
     EXPECT_TRUE(on.model.SetDesktopDisplayEnable(true));
     EXPECT_EQ(on.sim().Settings().desktop[0], 1u);
@@ -78,7 +80,7 @@ TEST_F(ModelTest, DriverModesFallBackToThePreferenceWhenTheDriverFails) {
     EXPECT_EQ(StoredInt("Desktop Enable"), std::optional<int64_t>(0));
 }
 
-TEST_F(ModelTest, VideoFormatAndOffsetsRoundTripThroughTheCard) {
+TEST_F(ModelCard, VideoFormatAndOffsetsRoundTripThroughTheCard) {
     ModelOn on(BOARD_ID_TARN2);
     EXPECT_TRUE(on.model.SetVideoFormat(MAVK_FORMAT_625_5000));
     EXPECT_EQ(on.model.GetVideoFormat(true), MAVK_FORMAT_625_5000);
@@ -95,7 +97,7 @@ TEST_F(ModelTest, VideoFormatAndOffsetsRoundTripThroughTheCard) {
 }
 
 // Entering 2K suspends audio through a driver call that throws on failure.
-TEST_F(ModelTest, AFormatChangeWhoseAudioSuspendFailsDoesNotThrow) {
+TEST_F(ModelCard, AFormatChangeWhoseAudioSuspendFailsDoesNotThrow) {
     ModelOn on(BOARD_ID_VORN2);
     constexpr uint32_t kSuspendAudio = 27;
     on.sim().FailSelector(kSuspendAudio, iokit::kIOReturnError);
@@ -103,7 +105,7 @@ TEST_F(ModelTest, AFormatChangeWhoseAudioSuspendFailsDoesNotThrow) {
     EXPECT_EQ(StoredInt("Video Format"), std::optional<int64_t>(MAVK_FORMAT_2K_2398));
 }
 
-TEST_F(ModelTest, DebugLevelsGoNoHigherThanSeven) {
+TEST_F(ModelCard, DebugLevelsGoNoHigherThanSeven) {
     ModelOn on(BOARD_ID_TARN2);
     on.model.SetAppDebugLevel(200);
     EXPECT_EQ(on.sim().VReg(10000), 7u);
@@ -121,7 +123,7 @@ TEST_F(ModelTest, DebugLevelsGoNoHigherThanSeven) {
     EXPECT_EQ(on.model.GetKernelPingLevel(false), 200);
 }
 
-TEST_F(ModelTest, ReadOnlyCardStateComesFromTheCard) {
+TEST_F(ModelCard, ReadOnlyCardStateComesFromTheCard) {
     ModelOn on(BOARD_ID_TARN2);
     on.sim().PokeVReg(10005, 'KeyG');
     on.sim().PokeVReg(10023, 3);

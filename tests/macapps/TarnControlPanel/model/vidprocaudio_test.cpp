@@ -10,9 +10,9 @@ constexpr uint32_t kAESXLRBit = 1u << 26, kBreakoutBoxBit = 1u << 27, kBreakoutX
 
 }  // namespace
 
-using VideoProcessing = ModelTest;
+using ModelVideoProcessing = ModelTest;
 
-TEST_F(VideoProcessing, DisabledProcessingKeepsOnlyTheChannel2OutputMode) {
+TEST_F(ModelVideoProcessing, DisabledProcessingKeepsOnlyTheChannel2OutputMode) {
     ModelOn on(BOARD_ID_TARNNOX);
     on.model.SetForegroundVideoCrosspoint(static_cast<MAVKCrosspoint>(3));
     on.model.SetCh2OutputMode(MAVK_CH2OUTPUT_MODE2);
@@ -23,7 +23,7 @@ TEST_F(VideoProcessing, DisabledProcessingKeepsOnlyTheChannel2OutputMode) {
     EXPECT_EQ(on.sim().Reg(kMixCoefficient), 0x10000u);
 }
 
-TEST_F(VideoProcessing, EnabledProcessingAppliesTheStoredMixer) {
+TEST_F(ModelVideoProcessing, EnabledProcessingAppliesTheStoredMixer) {
     ModelOn on(BOARD_ID_TARNNOX);
     on.model.SetForegroundVideoCrosspoint(static_cast<MAVKCrosspoint>(1));
     on.model.SetBackgroundVideoCrosspoint(static_cast<MAVKCrosspoint>(2));
@@ -45,7 +45,7 @@ TEST_F(VideoProcessing, EnabledProcessingAppliesTheStoredMixer) {
 
 // After the seven common calls, a split mode writes the wipe, a slit mode the
 // slit, and any other mode nothing more.
-TEST_F(VideoProcessing, TheSplitModeDecidesWhatFollowsTheCommonCalls) {
+TEST_F(ModelVideoProcessing, TheSplitModeDecidesWhatFollowsTheCommonCalls) {
     struct Case {
         MAVKSplitMode mode;
         size_t splitWrites;  // SetSplitMode's own write, then the parameters'
@@ -71,9 +71,9 @@ TEST_F(VideoProcessing, TheSplitModeDecidesWhatFollowsTheCommonCalls) {
     }
 }
 
-using AudioInput = ModelTest;
+using ModelAudioInput = ModelTest;
 
-TEST_F(AudioInput, EachSelectWritesItsSourceWordAndTheAESConnector) {
+TEST_F(ModelAudioInput, EachSelectWritesItsSourceWordAndTheAESConnector) {
     struct Case {
         MAVKT2InputAudioSelect select;
         uint32_t word;
@@ -99,7 +99,7 @@ TEST_F(AudioInput, EachSelectWritesItsSourceWordAndTheAESConnector) {
     }
 }
 
-TEST_F(AudioInput, CardWordsReadBackAsInputSelects) {
+TEST_F(ModelAudioInput, CardWordsReadBackAsInputSelects) {
     struct Case {
         uint32_t word;
         MAVKT2InputAudioSelect select;  // GetAudioInputSelect
@@ -129,7 +129,7 @@ TEST_F(AudioInput, CardWordsReadBackAsInputSelects) {
 }
 
 // Word 0 is an AES input; which one the breakout hardware says.
-TEST_F(AudioInput, AWordOfZeroIsDecidedByTheBreakoutHardware) {
+TEST_F(ModelAudioInput, AWordOfZeroIsDecidedByTheBreakoutHardware) {
     struct Case {
         MAVKBoardID board;
         uint32_t control;
@@ -167,7 +167,7 @@ TEST_F(AudioInput, AWordOfZeroIsDecidedByTheBreakoutHardware) {
     }
 }
 
-TEST_F(AudioInput, AnUnreadableAudioControlRegisterMeansNoBreakoutHardware) {
+TEST_F(ModelAudioInput, AnUnreadableAudioControlRegisterMeansNoBreakoutHardware) {
     ModelOn on(BOARD_ID_VORN2);
     on.sim().PokeReg(kAudioSource, 0);
     on.sim().PokeReg(kAudioControl, kBreakoutBoxBit);
@@ -178,7 +178,7 @@ TEST_F(AudioInput, AnUnreadableAudioControlRegisterMeansNoBreakoutHardware) {
     EXPECT_EQ(on.model.GetBreakoutHardware(), kBreakoutTBox);
 }
 
-TEST_F(AudioInput, SourceSelectsAddTheMapToTheInputsWord) {
+TEST_F(ModelAudioInput, SourceSelectsAddTheMapToTheInputsWord) {
     struct Case {
         MAVKT2InputAudioSelect input;
         uint32_t map;
@@ -204,7 +204,7 @@ TEST_F(AudioInput, SourceSelectsAddTheMapToTheInputsWord) {
     EXPECT_EQ(on.sim().Reg(kAudioControl) & kAESXLRBit, kAESXLRBit);
 }
 
-TEST_F(AudioInput, AFailedWordReadAnswersThePreferences) {
+TEST_F(ModelAudioInput, AFailedWordReadAnswersThePreferences) {
     ModelOn on(BOARD_ID_TARN2);
     on.model.SetAudioSourceSelects(MAVK_AUDIO_INPUT2_EMBEDDED_9_16, static_cast<MAVKT2AudioMapSelect>(2));
     on.sim().PokeReg(kAudioSource, 0x4321);
