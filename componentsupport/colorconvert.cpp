@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <type_traits>
 
 #include "base/byteorder.h"
 #include "componentsupport/translatorconvention.h"
@@ -30,6 +31,21 @@ TARN_LANES_INLINE MatrixLanes<L> SplatMatrix(const ColorMatrix& matrix) {
     for (int i = 0; i < 9; ++i) lanes.m[i] = L::Splat(matrix[i]);
     return lanes;
 }
+
+// The matrix at a level's width and, for the ends of rows, at two lanes.
+template <class L>
+struct LevelMatrices {
+    MatrixLanes<L> wide;
+    MatrixLanes<Sse2Lanes> pair;
+    template <class M>
+    TARN_LANES_INLINE const MatrixLanes<M>& At() const {
+        if constexpr (std::is_same_v<M, L>) {
+            return wide;
+        } else {
+            return pair;
+        }
+    }
+};
 
 // row · (a, b, c), summed left to right.
 template <class L>
@@ -93,106 +109,105 @@ TARN_TARGET_AVX2 inline PairSamples<Avx2Lanes> TwoPairs(const uint8_t* s, bool c
             _mm_sub_epi32(_mm_add_epi32(crOwn, crNext), bias)};
 }
 
-template <class L>
-struct Rgb {
-    typename L::Double blue, green, red;
-};
-
-// The decode matrix, then the look-up: 8-bit interpolated, or for 'b64a'
-// the matrix result times 4 through the 10-bit table.
-template <class L, bool kB64A>
-TARN_LANES_INLINE Rgb<L> Decode(const MatrixLanes<L>& matrix, const InterpolationTable& table, PairSamples<L> in) {
-    const typename L::Double half = L::Splat(0.5);
-    const typename L::Double cb = L::Mul(L::FromInt(in.cbSum), half);
-    const typename L::Double y = L::FromInt(in.luma);
-    const typename L::Double cr = L::Mul(L::FromInt(in.crSum), half);
-    typename L::Double blue = Dot<L>(matrix.m, cb, y, cr);
-    typename L::Double green = Dot<L>(matrix.m + 3, cb, y, cr);
-    typename L::Double red = Dot<L>(matrix.m + 6, cb, y, cr);
-    if constexpr (kB64A) {
-        const typename L::Double four = L::Splat(4.0);
-        blue = L::Mul(blue, four);
-        green = L::Mul(green, four);
-        red = L::Mul(red, four);
+// Calls step(samples, pair) over a row's pairs: at AVX2 two at a time while
+// the 16 bytes read stay inside the row, then one at a time in two lanes.
+template <class L, class Step>
+TARN_LANES_INLINE void WalkPairs(const uint8_t* s, int pairs, bool chromaFilter, Step& step) {
+    int j = 0;
+    if constexpr (L::kCount == 4) {
+        for (; j + 4 <= pairs; j += 2) step(TwoPairs(s + 4 * j, chromaFilter), j);
     }
-    return {LanesLookUpInterpolated<L>(table, blue), LanesLookUpInterpolated<L>(table, green),
-            LanesLookUpInterpolated<L>(table, red)};
+    for (; j < pairs; ++j) step(OnePair(s + 4 * j, chromaFilter && j + 1 < pairs), j);
 }
 
-// Pixels (255, R, G, B) or 16-bit (65535, R, G, B) big-endian.
+// One decode-matrix row through the table, rounded: 8-bit interpolated and
+// round8, or for 'b64a' the row times 4 through the 10-bit table and round16.
 template <class L, bool kB64A>
-TARN_LANES_INLINE void StorePixels(uint8_t* d, Rgb<L> rgb) {
+TARN_LANES_INLINE typename L::Int DecodeComponent(const typename L::Double* row, const InterpolationTable& table,
+                                                  const PairSamples<L>& in) {
+    const typename L::Double half = L::Splat(0.5);
+    typename L::Double x =
+        Dot<L>(row, L::Mul(L::FromInt(in.cbSum), half), L::FromInt(in.luma), L::Mul(L::FromInt(in.crSum), half));
+    if constexpr (kB64A) {
+        return LanesRound16<L>(LanesLookUpInterpolated<L>(table, L::Mul(x, L::Splat(4.0))));
+    } else {
+        return LanesRound8<L>(LanesLookUpInterpolated<L>(table, x));
+    }
+}
+
+template <bool kB64A>
+constexpr int kDecodedPixelBytes = kB64A ? 8 : 4;
+
+// Rounded red, green and blue lanes as pixels (255, R, G, B), or 16-bit
+// (65535, R, G, B) big-endian.
+template <class L, bool kB64A>
+TARN_LANES_INLINE void StorePixels(uint8_t* d, typename L::Int red, typename L::Int green, typename L::Int blue) {
     if constexpr (kB64A) {
         // Each value's two bytes swapped inside its 32-bit lane.
         auto swapped = [](typename L::Int v) {
             return _mm_or_si128(_mm_srli_epi32(v, 8), _mm_and_si128(_mm_slli_epi32(v, 8), _mm_set1_epi32(0xFF00)));
         };
-        const typename L::Int first = _mm_or_si128(_mm_set1_epi32(0xFFFF),
-                                                   _mm_slli_epi32(swapped(LanesRound16<L>(rgb.red)), 16));
-        const typename L::Int second = _mm_or_si128(swapped(LanesRound16<L>(rgb.green)),
-                                                    _mm_slli_epi32(swapped(LanesRound16<L>(rgb.blue)), 16));
+        const typename L::Int first = _mm_or_si128(_mm_set1_epi32(0xFFFF), _mm_slli_epi32(swapped(red), 16));
+        const typename L::Int second = _mm_or_si128(swapped(green), _mm_slli_epi32(swapped(blue), 16));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_unpacklo_epi32(first, second));
         if constexpr (L::kCount == 4) {
             _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16), _mm_unpackhi_epi32(first, second));
         }
     } else {
-        const typename L::Int pixels =
-            _mm_or_si128(_mm_or_si128(_mm_set1_epi32(0xFF), _mm_slli_epi32(LanesRound8<L>(rgb.red), 8)),
-                         _mm_or_si128(_mm_slli_epi32(LanesRound8<L>(rgb.green), 16),
-                                      _mm_slli_epi32(LanesRound8<L>(rgb.blue), 24)));
-        StoreLanes<L>(d, pixels);
+        StoreLanes<L>(d, _mm_or_si128(_mm_or_si128(_mm_set1_epi32(0xFF), _mm_slli_epi32(red, 8)),
+                                      _mm_or_si128(_mm_slli_epi32(green, 16), _mm_slli_epi32(blue, 24))));
     }
 }
 
-template <bool kB64A>
-constexpr int kDecodedPairBytes = kB64A ? 16 : 8;
+// Whole pixels, every row of the matrix in lanes.
+template <class L, bool kB64A>
+struct DecodeWhole {
+    const LevelMatrices<L>& matrices;
+    const InterpolationTable& table;
+    uint8_t* row;
+    template <class M>
+    TARN_LANES_INLINE void operator()(const PairSamples<M>& in, int pair) {
+        const MatrixLanes<M>& matrix = matrices.template At<M>();
+        StorePixels<M, kB64A>(
+            row + 2 * pair * kDecodedPixelBytes<kB64A>, DecodeComponent<M, kB64A>(matrix.m + 6, table, in),
+            DecodeComponent<M, kB64A>(matrix.m + 3, table, in), DecodeComponent<M, kB64A>(matrix.m, table, in));
+    }
+};
 
-template <bool kB64A>
-TARN_LANES_INLINE void DecodePairSse2(const uint8_t* s, uint8_t* d, bool mixNext, const MatrixLanes<Sse2Lanes>& matrix,
-                                      const InterpolationTable& table) {
-    StorePixels<Sse2Lanes, kB64A>(d, Decode<Sse2Lanes, kB64A>(matrix, table, OnePair(s, mixNext)));
+template <class L, bool kB64A>
+TARN_LANES_INLINE void DecodeFrameIn(const char* src, char* dst, int width, int height, int srcRowBytes,
+                                     int dstRowBytes, const ColorMatrix& colorMatrix, const InterpolationTable& table,
+                                     bool chromaFilter) {
+    const LevelMatrices<L> matrices{SplatMatrix<L>(colorMatrix), SplatMatrix<Sse2Lanes>(colorMatrix)};
+    const int pairs = width / 2;
+    const ptrdiff_t srcStep = RowAdvance(srcRowBytes);
+    const ptrdiff_t dstStep = RowAdvance(dstRowBytes, kB64A ? kB64aRowMultiple : kRowMultiple);
+    const auto* s = reinterpret_cast<const uint8_t*>(src);
+    auto* d = reinterpret_cast<uint8_t*>(dst);
+    for (int row = 0; row < height; ++row, s += srcStep, d += dstStep) {
+        DecodeWhole<L, kB64A> step{matrices, table, d};
+        WalkPairs<L>(s, pairs, chromaFilter, step);
+    }
 }
 
 template <bool kB64A>
 void DecodeFrameSse2(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes,
-                     const ColorMatrix& colorMatrix, const InterpolationTable& table, bool chromaFilter) {
-    const MatrixLanes<Sse2Lanes> matrix = SplatMatrix<Sse2Lanes>(colorMatrix);
-    const int pairs = width / 2;
-    ForEachRow(src, dst, height, srcRowBytes, dstRowBytes, kRowMultiple, kB64A ? kB64aRowMultiple : kRowMultiple,
-               [&](const uint8_t* s, uint8_t* d) {
-                   for (int j = 0; j < pairs; ++j, s += 4, d += kDecodedPairBytes<kB64A>) {
-                       DecodePairSse2<kB64A>(s, d, chromaFilter && j + 1 < pairs, matrix, table);
-                   }
-               });
+                     const ColorMatrix& matrix, const InterpolationTable& table, bool chromaFilter) {
+    DecodeFrameIn<Sse2Lanes, kB64A>(src, dst, width, height, srcRowBytes, dstRowBytes, matrix, table, chromaFilter);
 }
 
 template <bool kB64A>
 TARN_TARGET_AVX2 void DecodeFrameAvx2(const char* src, char* dst, int width, int height, int srcRowBytes,
-                                      int dstRowBytes, const ColorMatrix& colorMatrix, const InterpolationTable& table,
+                                      int dstRowBytes, const ColorMatrix& matrix, const InterpolationTable& table,
                                       bool chromaFilter) {
-    const MatrixLanes<Avx2Lanes> matrix = SplatMatrix<Avx2Lanes>(colorMatrix);
-    const MatrixLanes<Sse2Lanes> pairMatrix = SplatMatrix<Sse2Lanes>(colorMatrix);
-    const int pairs = width / 2;
-    const ptrdiff_t srcStep = RowAdvance(srcRowBytes);
-    const ptrdiff_t dstStep = RowAdvance(dstRowBytes, kB64A ? kB64aRowMultiple : kRowMultiple);
-    for (int row = 0; row < height; ++row) {
-        const auto* s = reinterpret_cast<const uint8_t*>(src) + row * srcStep;
-        auto* d = reinterpret_cast<uint8_t*>(dst) + row * dstStep;
-        int j = 0;
-        // Two pairs a step while the 16 bytes read stay inside the row.
-        for (; j + 4 <= pairs; j += 2, s += 8, d += 2 * kDecodedPairBytes<kB64A>) {
-            StorePixels<Avx2Lanes, kB64A>(d, Decode<Avx2Lanes, kB64A>(matrix, table, TwoPairs(s, chromaFilter)));
-        }
-        for (; j < pairs; ++j, s += 4, d += kDecodedPairBytes<kB64A>) {
-            DecodePairSse2<kB64A>(s, d, chromaFilter && j + 1 < pairs, pairMatrix, table);
-        }
-    }
+    DecodeFrameIn<Avx2Lanes, kB64A>(src, dst, width, height, srcRowBytes, dstRowBytes, matrix, table, chromaFilter);
 }
 
 template <bool kB64A>
 int DecodeFrame(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes,
-                 const ColorMatrix& matrix, const LookUpTable& table, bool chromaFilter) {
+                const ColorMatrix& matrix, const LookUpTable& table, bool chromaFilter) {
     TakeVectorBody(false);
+    if (width < 2 || height <= 0) return 0;
     const InterpolationTable lookUp(table, kB64A ? kTenBitTableTop : kEightBitTableTop);
     if (ActiveVectorLevel() == VectorLevel::kAVX2) {
         DecodeFrameAvx2<kB64A>(src, dst, width, height, srcRowBytes, dstRowBytes, matrix, lookUp, chromaFilter);
@@ -203,6 +218,11 @@ int DecodeFrame(const char* src, char* dst, int width, int height, int srcRowByt
 }
 
 // ---- encoding into '2vuy' ----
+
+template <class L>
+struct Rgb {
+    typename L::Double blue, green, red;
+};
 
 // kCount pixels' blue, green and red through the table.
 template <class L>
@@ -358,15 +378,15 @@ void EncodeFrameAt(const char* src, char* dst, int width, int height, int srcRow
 
 template <class Source>
 int EncodeFrame(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes,
-                 const ColorMatrix& matrix, const LookUpTable& table, bool chromaFilter) {
+                const ColorMatrix& matrix, const LookUpTable& table, bool chromaFilter) {
     TakeVectorBody(false);
     const InterpolationTable tenBit(table, kTenBitTableTop);
     if (chromaFilter) {
         EncodeFrameAt<Source, Source::kFilterMix>(src, dst, width, height, srcRowBytes, dstRowBytes, matrix, table,
                                                   tenBit);
     } else {
-        EncodeFrameAt<Source, ChromaMix::kFirstPixel>(src, dst, width, height, srcRowBytes, dstRowBytes, matrix,
-                                                      table, tenBit);
+        EncodeFrameAt<Source, ChromaMix::kFirstPixel>(src, dst, width, height, srcRowBytes, dstRowBytes, matrix, table,
+                                                      tenBit);
     }
     return 0;
 }
@@ -469,11 +489,11 @@ int TranslateB64AToARGB_CPU(const char* src, char* dst, int width, int height, i
     return 0;
 }
 
-int TranslateB64AToARGB_Altivec(const char* src, char* dst, int width, int height, int srcRowBytes,
-                                int dstRowBytes, int srcBlack, int srcWhite, int dstBlack, int dstWhite) {
+int TranslateB64AToARGB_Altivec(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes,
+                                int srcBlack, int srcWhite, int dstBlack, int dstWhite) {
     if (!B64AToARGBVectorLevelsFit(srcBlack, srcWhite, dstBlack, dstWhite)) {
-        return TranslateB64AToARGB_CPU(src, dst, width, height, srcRowBytes, dstRowBytes, srcBlack, srcWhite,
-                                       dstBlack, dstWhite);
+        return TranslateB64AToARGB_CPU(src, dst, width, height, srcRowBytes, dstRowBytes, srcBlack, srcWhite, dstBlack,
+                                       dstWhite);
     }
     const VectorLevels levels = MakeVectorLevels(srcBlack, srcWhite, dstBlack, dstWhite);
     const __m128i offset = _mm_set1_epi16(static_cast<int16_t>(levels.offset));

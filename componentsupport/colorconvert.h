@@ -52,8 +52,8 @@ int TranslateB64AToARGB(const char* src, char* dst, int width, int height, int s
 int TranslateB64AToARGB_CPU(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes,
                             int srcBlack, int srcWhite, int dstBlack, int dstWhite);
 // Runs the scalar body for levels its 16-bit arithmetic cannot hold.
-int TranslateB64AToARGB_Altivec(const char* src, char* dst, int width, int height, int srcRowBytes,
-                                int dstRowBytes, int srcBlack, int srcWhite, int dstBlack, int dstWhite);
+int TranslateB64AToARGB_Altivec(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes,
+                                int srcBlack, int srcWhite, int dstBlack, int dstWhite);
 
 // Whether the vector body's 16-bit scale, offset and 32-bit sums hold the
 // levels.

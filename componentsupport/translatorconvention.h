@@ -33,8 +33,7 @@ constexpr bool IsVectorAligned(int rowBytes) { return (rowBytes & static_cast<in
 
 // "Aligned" in the entries' rules: both addresses and both row bytes are
 // multiples of 16.
-inline bool BuffersAligned(const void* source, const void* destination, int sourceRowBytes,
-                           int destinationRowBytes) {
+inline bool BuffersAligned(const void* source, const void* destination, int sourceRowBytes, int destinationRowBytes) {
     return IsVectorAligned(source) && IsVectorAligned(destination) && IsVectorAligned(sourceRowBytes) &&
            IsVectorAligned(destinationRowBytes);
 }

@@ -4,6 +4,9 @@
 // the same order, with nothing fused, so every lane gives the bytes the
 // one-pixel rule gives. Table entries are fetched by index, one per lane.
 //
+// Scalar loads beat the AVX2 gathers here, so every fetch is one load per
+// lane.
+//
 // A kernel is a template over Sse2Lanes or Avx2Lanes, marked
 // TARN_LANES_INLINE, and is instantiated inside a function of the matching
 // target:
@@ -48,10 +51,18 @@ struct Sse2Lanes {
     // Only for values already inside the int32 range.
     static TARN_LANES_INLINE Int Truncate(Double v) { return _mm_cvttpd_epi32(v); }
     static TARN_LANES_INLINE Int Ints(int32_t a, int32_t b) { return _mm_setr_epi32(a, b, 0, 0); }
+    // base[i] of each lane (i ≥ 0).
     static TARN_LANES_INLINE Double Fetch(const double* base, Int index) {
-        const int i0 = _mm_cvtsi128_si32(index);
-        const int i1 = _mm_cvtsi128_si32(_mm_srli_si128(index, 4));
+        const auto i0 = static_cast<uint32_t>(_mm_cvtsi128_si32(index));
+        const auto i1 = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(index, 4)));
         return _mm_loadh_pd(_mm_load_sd(base + i0), base + i1);
+    }
+    // base[i] and base[i + 1] of each lane (i ≥ 0): one 16-byte load per lane.
+    static TARN_LANES_INLINE void FetchPairs(const double* base, Int index, Double& low, Double& high) {
+        const __m128d a = _mm_loadu_pd(base + static_cast<uint32_t>(_mm_cvtsi128_si32(index)));
+        const __m128d b = _mm_loadu_pd(base + static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(index, 4))));
+        low = _mm_unpacklo_pd(a, b);
+        high = _mm_unpackhi_pd(a, b);
     }
 };
 
@@ -72,33 +83,46 @@ struct Avx2Lanes {
         return _mm_setr_epi32(a, b, c, d);
     }
     static TARN_TARGET_AVX2 inline Double Fetch(const double* base, Int index) {
-        // The masked form with every lane on: the plain one reads an
-        // uninitialised source operand inside the compiler's header.
-        const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
-        return _mm256_mask_i32gather_pd(_mm256_setzero_pd(), base, index, all, 8);
+        const __m128d low = _mm_loadh_pd(_mm_load_sd(base + static_cast<uint32_t>(_mm_cvtsi128_si32(index))),
+                                         base + static_cast<uint32_t>(_mm_extract_epi32(index, 1)));
+        const __m128d high = _mm_loadh_pd(_mm_load_sd(base + static_cast<uint32_t>(_mm_extract_epi32(index, 2))),
+                                          base + static_cast<uint32_t>(_mm_extract_epi32(index, 3)));
+        return _mm256_insertf128_pd(_mm256_castpd128_pd256(low), high, 1);
+    }
+    template <int kLane>
+    static TARN_TARGET_AVX2 inline __m128d PairAt(const double* base, Int index) {
+        return _mm_loadu_pd(base + static_cast<uint32_t>(_mm_extract_epi32(index, kLane)));
+    }
+    static TARN_TARGET_AVX2 inline void FetchPairs(const double* base, Int index, Double& low, Double& high) {
+        const __m256d ac =
+            _mm256_insertf128_pd(_mm256_castpd128_pd256(PairAt<0>(base, index)), PairAt<2>(base, index), 1);
+        const __m256d bd =
+            _mm256_insertf128_pd(_mm256_castpd128_pd256(PairAt<1>(base, index)), PairAt<3>(base, index), 1);
+        low = _mm256_unpacklo_pd(ac, bd);
+        high = _mm256_unpackhi_pd(ac, bd);
     }
 };
 
 // The interpolating look-ups (8- or 10-bit by the table's top).
 template <class L>
-TARN_LANES_INLINE typename L::Double LanesLookUpInterpolated(const InterpolationTable& table,
-                                                             typename L::Double x) {
+TARN_LANES_INLINE typename L::Double LanesLookUpInterpolated(const InterpolationTable& table, typename L::Double x) {
     x = L::Min(L::Max(x, L::Splat(-1.0)), L::Splat(table.top));
     const typename L::Int i = L::Truncate(x);
     const typename L::Double f = L::Sub(x, L::FromInt(i));
-    const typename L::Double low = L::Fetch(table.at(), i);
-    const typename L::Double high = L::Fetch(table.at() + 1, i);
+    // Entry i of the table is element i + 1 of its padded form, so the
+    // index is never negative.
+    typename L::Double low, high;
+    L::FetchPairs(table.padded, _mm_add_epi32(i, _mm_set1_epi32(1)), low, high);
     return L::Add(L::Mul(low, L::Sub(L::Splat(1.0), f)), L::Mul(high, f));
 }
 
 // 16-bit samples (0 … 65535 in the int lanes) through a 10-bit table.
 template <class L>
-TARN_LANES_INLINE typename L::Double LanesLookUp16Through10(const InterpolationTable& table,
-                                                            typename L::Int v) {
+TARN_LANES_INLINE typename L::Double LanesLookUp16Through10(const InterpolationTable& table, typename L::Int v) {
     const typename L::Int i = _mm_srli_epi32(v, 6);
     const typename L::Double f = L::Mul(L::FromInt(_mm_and_si128(v, _mm_set1_epi32(63))), L::Splat(1.0 / 64));
-    const typename L::Double low = L::Fetch(table.at(), i);
-    const typename L::Double high = L::Fetch(table.at() + 1, i);
+    typename L::Double low, high;
+    L::FetchPairs(table.at(), i, low, high);
     return L::Mul(L::Add(L::Mul(low, L::Sub(L::Splat(1.0), f)), L::Mul(high, f)), L::Splat(0.25));
 }
 

@@ -268,8 +268,7 @@ int TranslateAlphaTo2vuy(const char* src, char* dst, int width, int height, int 
                    dstRowBytes);
 }
 
-int TranslateAlphaTo2vuy_CPU(const char* src, char* dst, int width, int height, int srcRowBytes,
-                             int dstRowBytes) {
+int TranslateAlphaTo2vuy_CPU(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes) {
     const int pairs = width / 2;
     ForEachRow(src, dst, height, srcRowBytes, dstRowBytes, kRowMultiple, kRowMultiple,
                [&](const uint8_t* s, uint8_t* d) {
@@ -289,8 +288,7 @@ int TranslateAlphaToRGB(const char* src, char* dst, int width, int height, int s
                    TranslateAlphaToRGB_CPU, src, dst, width, height, srcRowBytes, dstRowBytes);
 }
 
-int TranslateAlphaToRGB_CPU(const char* src, char* dst, int width, int height, int srcRowBytes,
-                            int dstRowBytes) {
+int TranslateAlphaToRGB_CPU(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes) {
     ForEachRow(src, dst, height, srcRowBytes, dstRowBytes, kRowMultiple, kRowMultiple,
                [&](const uint8_t* s, uint8_t* d) { AlphaRowToRGB(s, d, width); });
     return 0;
@@ -320,8 +318,8 @@ int32_t QuickScale2vuy(const char* src, uint32_t srcWidth, uint32_t srcHeight, u
         // Upward scaling by two or more would reach row srcHeight; the last
         // row is the nearest there is.
         const float sourceY = static_cast<float>(y) * yScale;
-        const auto sourceRow = std::min<uint64_t>(static_cast<uint64_t>(static_cast<double>(sourceY) + 0.5),
-                                                  srcHeight - 1);
+        const auto sourceRow =
+            std::min<uint64_t>(static_cast<uint64_t>(static_cast<double>(sourceY) + 0.5), srcHeight - 1);
         const auto* row = reinterpret_cast<const uint8_t*>(src) + static_cast<ptrdiff_t>(sourceRow) * srcStep;
         uint64_t position = 0;
         uint8_t* out = d;

@@ -30,8 +30,7 @@ int Translate2vuyGamma(const char* src, char* dst, int width, int height, int sr
 int Translatev210To2vuy(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes,
                         unsigned char vectorPermission);
 int Translatev210To2vuy_CPU(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes);
-int Translatev210To2vuy_Altivec(const char* src, char* dst, int width, int height, int srcRowBytes,
-                                int dstRowBytes);
+int Translatev210To2vuy_Altivec(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes);
 
 // Samples times four in six-pixel groups; the group holding the last
 // pixels of the width is written too, with 'v210' black (Y 64, Cb and Cr
@@ -40,8 +39,7 @@ int Translatev210To2vuy_Altivec(const char* src, char* dst, int width, int heigh
 int Translate2vuyTov210(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes,
                         unsigned char vectorPermission);
 int Translate2vuyTov210_CPU(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes);
-int Translate2vuyTov210_Altivec(const char* src, char* dst, int width, int height, int srcRowBytes,
-                                int dstRowBytes);
+int Translate2vuyTov210_Altivec(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes);
 
 // Pixels (255, Y − 16 or 0, Cb, Cr); with the filter the odd pixel's chroma
 // is the rounded mean with the next pair's, except on the row's last pair.
@@ -50,8 +48,8 @@ int Translate2vuyToR408(const char* src, char* dst, int width, int height, int s
                         unsigned char chromaFilter, unsigned char vectorPermission);
 int Translate2vuyToR408_CPU(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes,
                             unsigned char chromaFilter);
-int Translate2vuyToR408_Altivec(const char* src, char* dst, int width, int height, int srcRowBytes,
-                                int dstRowBytes, unsigned char chromaFilter);
+int Translate2vuyToR408_Altivec(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes,
+                                unsigned char chromaFilter);
 
 // Y = Y' + 16, at most 255; the pair's chroma is pixel 0's, or with the
 // filter the rounded mean of both. Vector when permitted, aligned and the
@@ -60,8 +58,8 @@ int TranslateR408To2vuy(const char* src, char* dst, int width, int height, int s
                         unsigned char chromaFilter, unsigned char vectorPermission);
 int TranslateR408To2vuy_CPU(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes,
                             unsigned char chromaFilter);
-int TranslateR408To2vuy_Altivec(const char* src, char* dst, int width, int height, int srcRowBytes,
-                                int dstRowBytes, unsigned char chromaFilter);
+int TranslateR408To2vuy_Altivec(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes,
+                                unsigned char chromaFilter);
 
 // Single precision: (1.0, (Y − 16) × k, Cb × k, Cr × k), k = 1/255; the
 // filter mixes the odd pixel's chroma half and half with the next pair's.
@@ -70,8 +68,8 @@ int Translate2vuyToR4fl(const char* src, char* dst, int width, int height, int s
                         unsigned char chromaFilter, unsigned char vectorPermission);
 int Translate2vuyToR4fl_CPU(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes,
                             unsigned char chromaFilter);
-int Translate2vuyToR4fl_Altivec(const char* src, char* dst, int width, int height, int srcRowBytes,
-                                int dstRowBytes, unsigned char chromaFilter);
+int Translate2vuyToR4fl_Altivec(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes,
+                                unsigned char chromaFilter);
 
 // Y = Y' × 255 + 16, Cb = Cb' × 255 (with the filter the mean of the
 // pair's two), clamped to 0 … 255, + 0.5 and truncated; NaN gives 0.
@@ -83,27 +81,23 @@ int TranslateR4flTo2vuy(const char* src, char* dst, int width, int height, int s
                         unsigned char chromaFilter, unsigned char vectorPermission);
 int TranslateR4flTo2vuy_CPU(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes,
                             unsigned char chromaFilter);
-int TranslateR4flTo2vuy_Altivec(const char* src, char* dst, int width, int height, int srcRowBytes,
-                                int dstRowBytes, unsigned char chromaFilter);
+int TranslateR4flTo2vuy_Altivec(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes,
+                                unsigned char chromaFilter);
 
 // A key picture of ARGB alpha: Cb = Cr = 128, Y = A × 219/255 + 16.5
 // truncated. Vector when permitted, aligned and the width a multiple of 16:
 // its own 16-bit rule, one higher for alphas 25, 32, 39, 117, 124, 202, 209.
 int TranslateAlphaTo2vuy(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes,
                          unsigned char vectorPermission);
-int TranslateAlphaTo2vuy_CPU(const char* src, char* dst, int width, int height, int srcRowBytes,
-                             int dstRowBytes);
-int TranslateAlphaTo2vuy_Altivec(const char* src, char* dst, int width, int height, int srcRowBytes,
-                                 int dstRowBytes);
+int TranslateAlphaTo2vuy_CPU(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes);
+int TranslateAlphaTo2vuy_Altivec(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes);
 
 // Every ARGB pixel becomes its alpha four times. Vector when permitted and
 // aligned.
 int TranslateAlphaToRGB(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes,
                         unsigned char vectorPermission);
-int TranslateAlphaToRGB_CPU(const char* src, char* dst, int width, int height, int srcRowBytes,
-                            int dstRowBytes);
-int TranslateAlphaToRGB_Altivec(const char* src, char* dst, int width, int height, int srcRowBytes,
-                                int dstRowBytes);
+int TranslateAlphaToRGB_CPU(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes);
+int TranslateAlphaToRGB_Altivec(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes);
 
 // Nearest-sample scaling of a '2vuy' frame by a 16.16 step along the row
 // and a single-precision row scale; a destination pair carries the chroma

@@ -4,11 +4,12 @@
 // so no body reads or writes past the width. Loads and stores are
 // unaligned: the entries' alignment rules decide which body runs, not what
 // it may touch.
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include "componentsupport/translatorconvention.h"
 #include "componentsupport/translators8bit.h"
 #include "componentsupport/translators8bitrows.h"
+#include "componentsupport/translatorvector.h"
 
 namespace {
 
@@ -42,7 +43,8 @@ inline __m128i V210WordsToBytes(__m128i w) {
 // Twelve '2vuy' samples (bytes 0-11) into four 'v210' words.
 inline __m128i BytesToV210Words(__m128i c) {
     const __m128i sixBytes = _mm_set_epi32(0, 0, 0xFFFF, -1);
-    __m128i x = _mm_or_si128(_mm_and_si128(c, sixBytes), _mm_and_si128(_mm_slli_si128(c, 2), _mm_slli_si128(sixBytes, 8)));
+    __m128i x =
+        _mm_or_si128(_mm_and_si128(c, sixBytes), _mm_and_si128(_mm_slli_si128(c, 2), _mm_slli_si128(sixBytes, 8)));
     const __m128i lowWord = _mm_set_epi32(0, 0xFFFFFF, 0, 0xFFFFFF);
     x = _mm_or_si128(_mm_and_si128(x, lowWord), _mm_and_si128(_mm_slli_epi64(x, 8), _mm_slli_epi64(lowWord, 32)));
     return _mm_or_si128(_mm_or_si128(_mm_slli_epi32(_mm_and_si128(x, Mask32(0xFF)), 2),
@@ -76,6 +78,51 @@ void TwoVuyRowToV210Sse2(const uint8_t* s, uint8_t* d, int width) {
     TwoVuyRowToV210(s, d, width - steps * kV210StepPixels);
 }
 
+// At AVX2, two groups (32 'v210' bytes, 24 '2vuy' bytes) a step.
+constexpr int kV210Avx2StepPixels = 12;
+
+TARN_TARGET_AVX2 void V210RowTo2vuyAvx2(const uint8_t* s, uint8_t* d, int width) {
+    const int steps = width / kV210Avx2StepPixels;
+    const __m256i byte = _mm256_set1_epi32(0xFF);
+    // Bytes 0-2 of each word to twelve bytes a lane, then both lanes' to 24 in a row.
+    const __m256i compact = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5, 6,
+                                             8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    const __m256i join = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7);
+    for (int i = 0; i < steps; ++i, s += 32, d += 24) {
+        const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
+        const __m256i x =
+            _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(w, 2), byte),
+                                            _mm256_and_si256(_mm256_srli_epi32(w, 4), _mm256_slli_epi32(byte, 8))),
+                            _mm256_and_si256(_mm256_srli_epi32(w, 6), _mm256_slli_epi32(byte, 16)));
+        const __m256i bytes = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(x, compact), join);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm256_castsi256_si128(bytes));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(d + 16), _mm256_extracti128_si256(bytes, 1));
+    }
+    V210RowTo2vuy(s, d, width - steps * kV210Avx2StepPixels);
+}
+
+TARN_TARGET_AVX2 void TwoVuyRowToV210Avx2(const uint8_t* s, uint8_t* d, int width) {
+    const int steps = width / kV210Avx2StepPixels;
+    // Twelve samples to each lane, three to a word as (s0, s1) 16-bit halves
+    // for a multiply-add by (4, 4096), and s2 alone in byte 2 to shift by 6.
+    const __m256i spread = _mm256_setr_epi32(0, 1, 2, 2, 3, 4, 5, 5);
+    const __m256i pairs = _mm256_setr_epi8(0, -1, 1, -1, 3, -1, 4, -1, 6, -1, 7, -1, 9, -1, 10, -1, 0, -1, 1, -1, 3, -1,
+                                           4, -1, 6, -1, 7, -1, 9, -1, 10, -1);
+    const __m256i thirds = _mm256_setr_epi8(-1, -1, 2, -1, -1, -1, 5, -1, -1, -1, 8, -1, -1, -1, 11, -1, -1, -1, 2, -1,
+                                            -1, -1, 5, -1, -1, -1, 8, -1, -1, -1, 11, -1);
+    const __m256i weights = _mm256_set1_epi32(4096 << 16 | 4);
+    for (int i = 0; i < steps; ++i, s += 24, d += 32) {
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+        const __m128i high = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + 16));
+        const __m256i samples =
+            _mm256_permutevar8x32_epi32(_mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1), spread);
+        const __m256i words = _mm256_or_si256(_mm256_madd_epi16(_mm256_shuffle_epi8(samples, pairs), weights),
+                                              _mm256_slli_epi32(_mm256_shuffle_epi8(samples, thirds), 6));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), words);
+    }
+    TwoVuyRowToV210(s, d, width - steps * kV210Avx2StepPixels);
+}
+
 // ---- the chroma of the next pair, for the filters ----
 
 // The pairs of a 16-byte block of '2vuy' each followed by the next pair:
@@ -97,14 +144,13 @@ void TwoVuyRowToR408Sse2(const uint8_t* s, uint8_t* d, int pairs, bool chromaFil
         const __m128i luma = _mm_subs_epu8(block, Mask32(0x10001000));  // Cb, Y0', Cr, Y1'
         const bool rowEnd = i + 1 == steps && pairs % 4 == 0;
         const __m128i odd = chromaFilter ? _mm_avg_epu8(block, NextPairs(block, s + 16, rowEnd)) : block;
-        const __m128i pixel0 = _mm_or_si128(
-            _mm_or_si128(alpha, _mm_and_si128(luma, Mask32(0xFF00))),
-            _mm_or_si128(_mm_slli_epi32(_mm_and_si128(luma, alpha), 16),
-                         _mm_slli_epi32(_mm_and_si128(luma, Mask32(0xFF0000)), 8)));
-        const __m128i pixel1 = _mm_or_si128(
-            _mm_or_si128(alpha, _mm_and_si128(_mm_srli_epi32(luma, 16), Mask32(0xFF00))),
-            _mm_or_si128(_mm_slli_epi32(_mm_and_si128(odd, alpha), 16),
-                         _mm_slli_epi32(_mm_and_si128(odd, Mask32(0xFF0000)), 8)));
+        const __m128i pixel0 = _mm_or_si128(_mm_or_si128(alpha, _mm_and_si128(luma, Mask32(0xFF00))),
+                                            _mm_or_si128(_mm_slli_epi32(_mm_and_si128(luma, alpha), 16),
+                                                         _mm_slli_epi32(_mm_and_si128(luma, Mask32(0xFF0000)), 8)));
+        const __m128i pixel1 =
+            _mm_or_si128(_mm_or_si128(alpha, _mm_and_si128(_mm_srli_epi32(luma, 16), Mask32(0xFF00))),
+                         _mm_or_si128(_mm_slli_epi32(_mm_and_si128(odd, alpha), 16),
+                                      _mm_slli_epi32(_mm_and_si128(odd, Mask32(0xFF0000)), 8)));
         Store(d, _mm_unpacklo_epi32(pixel0, pixel1));
         Store(d + 16, _mm_unpackhi_epi32(pixel0, pixel1));
     }
@@ -128,8 +174,8 @@ inline __m128i R408PairsTo2vuy(__m128i x, bool chromaFilter) {
 void R408RowTo2vuySse2(const uint8_t* s, uint8_t* d, int pairs, bool chromaFilter) {
     const int steps = pairs / 4;
     for (int i = 0; i < steps; ++i, s += 32, d += 16) {
-        Store(d, _mm_unpacklo_epi64(R408PairsTo2vuy(Load(s), chromaFilter),
-                                    R408PairsTo2vuy(Load(s + 16), chromaFilter)));
+        Store(d,
+              _mm_unpacklo_epi64(R408PairsTo2vuy(Load(s), chromaFilter), R408PairsTo2vuy(Load(s + 16), chromaFilter)));
     }
     R408RowTo2vuy(s, d, pairs - steps * 4, chromaFilter);
 }
@@ -149,8 +195,7 @@ inline void StoreR4flPixels(uint8_t* d, __m128 a, __m128 y, __m128 cb, __m128 cr
 inline void TwoPairsToR4fl(uint8_t* d, __m128i luma, __m128 chroma, __m128 next, bool chromaFilter) {
     const __m128 step = _mm_set1_ps(kR4flStep);
     const __m128 half = _mm_set1_ps(0.5f);
-    const __m128 mixed =
-        chromaFilter ? _mm_add_ps(_mm_mul_ps(half, chroma), _mm_mul_ps(half, next)) : chroma;
+    const __m128 mixed = chromaFilter ? _mm_add_ps(_mm_mul_ps(half, chroma), _mm_mul_ps(half, next)) : chroma;
     // Per pixel: pixel 0 of a pair its own chroma, pixel 1 the mixed one.
     const __m128 cb = _mm_shuffle_ps(chroma, mixed, _MM_SHUFFLE(2, 0, 2, 0));  // cb0 cb1 cb0' cb1'
     const __m128 cr = _mm_shuffle_ps(chroma, mixed, _MM_SHUFFLE(3, 1, 3, 1));
@@ -281,57 +326,55 @@ void AlphaRowToRGBSse2(const uint8_t* s, uint8_t* d, int pixels) {
 
 }  // namespace
 
-int Translatev210To2vuy_Altivec(const char* src, char* dst, int width, int height, int srcRowBytes,
-                                int dstRowBytes) {
+int Translatev210To2vuy_Altivec(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes) {
+    auto row = ActiveVectorLevel() == VectorLevel::kAVX2 ? V210RowTo2vuyAvx2 : V210RowTo2vuySse2;
     ForEachRow(src, dst, height, srcRowBytes, dstRowBytes, kRowMultiple, kRowMultiple,
-               [&](const uint8_t* s, uint8_t* d) { V210RowTo2vuySse2(s, d, width); });
+               [&](const uint8_t* s, uint8_t* d) { row(s, d, width); });
     return 0;
 }
 
-int Translate2vuyTov210_Altivec(const char* src, char* dst, int width, int height, int srcRowBytes,
-                                int dstRowBytes) {
+int Translate2vuyTov210_Altivec(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes) {
+    auto row = ActiveVectorLevel() == VectorLevel::kAVX2 ? TwoVuyRowToV210Avx2 : TwoVuyRowToV210Sse2;
     ForEachRow(src, dst, height, srcRowBytes, dstRowBytes, kRowMultiple, kRowMultiple,
-               [&](const uint8_t* s, uint8_t* d) { TwoVuyRowToV210Sse2(s, d, width); });
+               [&](const uint8_t* s, uint8_t* d) { row(s, d, width); });
     return 0;
 }
 
-int Translate2vuyToR408_Altivec(const char* src, char* dst, int width, int height, int srcRowBytes,
-                                int dstRowBytes, unsigned char chromaFilter) {
+int Translate2vuyToR408_Altivec(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes,
+                                unsigned char chromaFilter) {
     ForEachRow(src, dst, height, srcRowBytes, dstRowBytes, kRowMultiple, kRowMultiple,
                [&](const uint8_t* s, uint8_t* d) { TwoVuyRowToR408Sse2(s, d, width / 2, chromaFilter); });
     return 0;
 }
 
-int TranslateR408To2vuy_Altivec(const char* src, char* dst, int width, int height, int srcRowBytes,
-                                int dstRowBytes, unsigned char chromaFilter) {
+int TranslateR408To2vuy_Altivec(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes,
+                                unsigned char chromaFilter) {
     ForEachRow(src, dst, height, srcRowBytes, dstRowBytes, kRowMultiple, kRowMultiple,
                [&](const uint8_t* s, uint8_t* d) { R408RowTo2vuySse2(s, d, width / 2, chromaFilter); });
     return 0;
 }
 
-int Translate2vuyToR4fl_Altivec(const char* src, char* dst, int width, int height, int srcRowBytes,
-                                int dstRowBytes, unsigned char chromaFilter) {
+int Translate2vuyToR4fl_Altivec(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes,
+                                unsigned char chromaFilter) {
     ForEachRow(src, dst, height, srcRowBytes, dstRowBytes, kRowMultiple, kR4flRowMultiple,
                [&](const uint8_t* s, uint8_t* d) { TwoVuyRowToR4flSse2(s, d, width / 2, chromaFilter); });
     return 0;
 }
 
-int TranslateR4flTo2vuy_Altivec(const char* src, char* dst, int width, int height, int srcRowBytes,
-                                int dstRowBytes, unsigned char chromaFilter) {
+int TranslateR4flTo2vuy_Altivec(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes,
+                                unsigned char chromaFilter) {
     ForEachRow(src, dst, height, srcRowBytes, dstRowBytes, kR4flRowMultiple, kRowMultiple,
                [&](const uint8_t* s, uint8_t* d) { R4flRowTo2vuySse2(s, d, width / 2, chromaFilter); });
     return 0;
 }
 
-int TranslateAlphaTo2vuy_Altivec(const char* src, char* dst, int width, int height, int srcRowBytes,
-                                 int dstRowBytes) {
+int TranslateAlphaTo2vuy_Altivec(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes) {
     ForEachRow(src, dst, height, srcRowBytes, dstRowBytes, kRowMultiple, kRowMultiple,
                [&](const uint8_t* s, uint8_t* d) { AlphaRowTo2vuySse2(s, d, width / 2); });
     return 0;
 }
 
-int TranslateAlphaToRGB_Altivec(const char* src, char* dst, int width, int height, int srcRowBytes,
-                                int dstRowBytes) {
+int TranslateAlphaToRGB_Altivec(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes) {
     ForEachRow(src, dst, height, srcRowBytes, dstRowBytes, kRowMultiple, kRowMultiple,
                [&](const uint8_t* s, uint8_t* d) { AlphaRowToRGBSse2(s, d, width); });
     return 0;

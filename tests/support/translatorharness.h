@@ -125,9 +125,8 @@ inline ::testing::AssertionResult SameBytes(const FrameLayout& layout, const Geo
     for (size_t i = 0; i < actual.size(); ++i) {
         if (actual.data()[i] != expected.data()[i]) {
             const size_t rowBytes = actual.rowBytes();
-            return ::testing::AssertionFailure()
-                   << "byte " << i % rowBytes << " of row " << i / rowBytes << ": " << int{actual.data()[i]}
-                   << ", expected " << int{expected.data()[i]};
+            return ::testing::AssertionFailure() << "byte " << i % rowBytes << " of row " << i / rowBytes << ": "
+                                                 << int{actual.data()[i]} << ", expected " << int{expected.data()[i]};
         }
     }
     return ::testing::AssertionSuccess();

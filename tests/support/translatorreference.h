@@ -31,9 +31,7 @@ inline double LookUpInterpolated(const LookUpTable& table, double x, int top) {
 }
 
 inline double LookUp8Interpolated(const LookUpTable& table, double x) { return LookUpInterpolated(table, x, 256); }
-inline double LookUp10Interpolated(const LookUpTable& table, double x) {
-    return LookUpInterpolated(table, x, 1024);
-}
+inline double LookUp10Interpolated(const LookUpTable& table, double x) { return LookUpInterpolated(table, x, 1024); }
 
 inline double LookUp8Direct(const LookUpTable& table, uint8_t b) { return table[b]; }
 

@@ -250,9 +250,9 @@ TEST(TranslateB64AToARGB, LevelsWithoutARangeAreRefused) {
         GuardedFrame dst(2, 64, 64, 0);
         src.FillRandom(41);
         for (unsigned char permission : {0, 1}) {
-            EXPECT_EQ(TranslateB64AToARGB(src.base(), dst.base(), 16, 2, 128, 64, c.srcBlack, c.srcWhite, 0, 255,
-                                          permission),
-                      -50);
+            EXPECT_EQ(
+                TranslateB64AToARGB(src.base(), dst.base(), 16, 2, 128, 64, c.srcBlack, c.srcWhite, 0, 255, permission),
+                -50);
         }
         EXPECT_EQ(TranslateB64AToARGB_CPU(src.base(), dst.base(), 16, 2, 128, 64, c.srcBlack, c.srcWhite, 0, 255), -50);
         EXPECT_EQ(TranslateB64AToARGB_Altivec(src.base(), dst.base(), 16, 2, 128, 64, c.srcBlack, c.srcWhite, 0, 255),
@@ -272,9 +272,9 @@ TEST(TranslateB64AToARGB, VectorRuleOnlyWhereItsScaleFits) {
         bool fits;
     };
     constexpr Case cases[] = {
-        {0, 65535, 0, 255, true},     {4096, 60160, 16, 235, true},   {0, 2048, 0, 255, true},
-        {0, 1984, 0, 255, false},     {1000, 1064, 0, 255, false},    {0, 8191, 0, 255, true},
-        {60000, 1000, 0, 255, true},  {0, 65535, 255, 0, true},       {-65536, 65535, 10, 250, true},
+        {0, 65535, 0, 255, true},     {4096, 60160, 16, 235, true},      {0, 2048, 0, 255, true},
+        {0, 1984, 0, 255, false},     {1000, 1064, 0, 255, false},       {0, 8191, 0, 255, true},
+        {60000, 1000, 0, 255, true},  {0, 65535, 255, 0, true},          {-65536, 65535, 10, 250, true},
         {0, 65535, 0, 300000, false}, {3000000, 3100000, 0, 255, false},
     };
     for (const auto& c : cases) {
@@ -282,8 +282,8 @@ TEST(TranslateB64AToARGB, VectorRuleOnlyWhereItsScaleFits) {
         const models::B64ALevelTable table(c.srcBlack, c.srcWhite, c.dstBlack, c.dstWhite);
         const models::B64AVectorRule rule(c.srcBlack, c.srcWhite, c.dstBlack, c.dstWhite);
         GuardedFrame dst(1, 65536, 65536, 0);
-        TranslateB64AToARGB(base, dst.base(), 16384, 1, 131072, 65536, c.srcBlack, c.srcWhite, c.dstBlack,
-                            c.dstWhite, 1);
+        TranslateB64AToARGB(base, dst.base(), 16384, 1, 131072, 65536, c.srcBlack, c.srcWhite, c.dstBlack, c.dstWhite,
+                            1);
         EXPECT_EQ(LastTranslatorBody(), c.fits ? TranslatorBody::kVector : TranslatorBody::kScalar);
         for (int v = 0; v < 65536; ++v) {
             const auto sample = static_cast<uint16_t>(v);

@@ -21,8 +21,12 @@ TEST(TranslatorConvention, RowsAdvanceByRowBytesRoundedDown) {
         ptrdiff_t advance;
     };
     constexpr Case cases[] = {
-        {1440, kRowMultiple, 1440},      {1443, kRowMultiple, 1440},     {1442, kRowMultiple, 1440},
-        {30725, kR4flRowMultiple, 30720}, {15366, kB64aRowMultiple, 15360}, {-1442, kRowMultiple, -1444},
+        {1440, kRowMultiple, 1440},
+        {1443, kRowMultiple, 1440},
+        {1442, kRowMultiple, 1440},
+        {30725, kR4flRowMultiple, 30720},
+        {15366, kB64aRowMultiple, 15360},
+        {-1442, kRowMultiple, -1444},
         {3, kRowMultiple, 0},
     };
     for (const auto& c : cases) EXPECT_EQ(RowAdvance(c.rowBytes, c.multiple), c.advance) << c.rowBytes;
@@ -53,8 +57,7 @@ namespace {
 // each side takes, and its rule beyond "aligned".
 struct SelectionEntry {
     const char* name;
-    std::function<void(const char*, char*, int width, int srcRowBytes, int dstRowBytes, unsigned char permission)>
-        call;
+    std::function<void(const char*, char*, int width, int srcRowBytes, int dstRowBytes, unsigned char permission)> call;
     size_t (*srcLine)(int);
     size_t (*dstLine)(int);
     int widthMultiple;        // 1 for no width rule
@@ -91,7 +94,9 @@ const SelectionEntry kSelectionEntries[] = {
      },
      testsupport::R4flLine, testsupport::TwoVuyLine, 8, 16, true, true},
     {"TranslateAlphaTo2vuy",
-     [](const char* s, char* d, int w, int sr, int dr, unsigned char p) { TranslateAlphaTo2vuy(s, d, w, 2, sr, dr, p); },
+     [](const char* s, char* d, int w, int sr, int dr, unsigned char p) {
+         TranslateAlphaTo2vuy(s, d, w, 2, sr, dr, p);
+     },
      testsupport::FourBytePixelLine, testsupport::TwoVuyLine, 16, 16, true, true},
     {"TranslateAlphaToRGB",
      [](const char* s, char* d, int w, int sr, int dr, unsigned char p) { TranslateAlphaToRGB(s, d, w, 2, sr, dr, p); },
@@ -116,8 +121,8 @@ TEST(TranslatorSelection, VectorBodyOnlyWhenPermittedAndTheEntrysRuleHolds) {
         int srcOffset, dstOffset, srcExtra, dstExtra;
     };
     constexpr Shift shifts[] = {
-        {"aligned", 0, 0, 0, 0},           {"source +4", 4, 0, 0, 0},         {"source +8", 8, 0, 0, 0},
-        {"destination +4", 0, 4, 0, 0},   {"destination +8", 0, 8, 0, 0},    {"source rows +4", 0, 0, 4, 0},
+        {"aligned", 0, 0, 0, 0},          {"source +4", 4, 0, 0, 0},           {"source +8", 8, 0, 0, 0},
+        {"destination +4", 0, 4, 0, 0},   {"destination +8", 0, 8, 0, 0},      {"source rows +4", 0, 0, 4, 0},
         {"source rows +16", 0, 0, 16, 0}, {"destination rows +4", 0, 0, 0, 4},
     };
     for (const SelectionEntry& e : kSelectionEntries) {

@@ -133,10 +133,10 @@ inline void ModelB64ATo2vuy(const char* src, char* dst, const Geometry& g, const
         uint8_t* d = DestinationRow(dst, g, y);
         for (int j = 0; j < g.width / 2; ++j) {
             const testsupport::Argb16 p0 = testsupport::GetB64A(s, 2 * j), p1 = testsupport::GetB64A(s, 2 * j + 1);
-            const Encoded e0 = EncodeMatrix(m, ref::LookUp16Through10(table, p0.b),
-                                            ref::LookUp16Through10(table, p0.g), ref::LookUp16Through10(table, p0.r));
-            const Encoded e1 = EncodeMatrix(m, ref::LookUp16Through10(table, p1.b),
-                                            ref::LookUp16Through10(table, p1.g), ref::LookUp16Through10(table, p1.r));
+            const Encoded e0 = EncodeMatrix(m, ref::LookUp16Through10(table, p0.b), ref::LookUp16Through10(table, p0.g),
+                                            ref::LookUp16Through10(table, p0.r));
+            const Encoded e1 = EncodeMatrix(m, ref::LookUp16Through10(table, p1.b), ref::LookUp16Through10(table, p1.g),
+                                            ref::LookUp16Through10(table, p1.r));
             double cb = e0.cb, cr = e0.cr;
             if (filter) {
                 cb = (cb + e1.cb) * 0.5;

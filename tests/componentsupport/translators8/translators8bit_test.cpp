@@ -49,9 +49,16 @@ void ExpectSameOnEveryGeometry(const FrameLayout& layout, int block, const Trans
 void FillR4fl(GuardedFrame& src, uint32_t seed) {
     std::mt19937 random(seed);
     std::uniform_real_distribution<float> around(-0.3f, 1.3f);
-    constexpr float specials[] = {0.5f, -0.0f, 1.0f, 16.0f / 255, std::numeric_limits<float>::quiet_NaN(),
-                                  std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
-                                  1e30f, -1e30f, 127.5f / 255};
+    constexpr float specials[] = {0.5f,
+                                  -0.0f,
+                                  1.0f,
+                                  16.0f / 255,
+                                  std::numeric_limits<float>::quiet_NaN(),
+                                  std::numeric_limits<float>::infinity(),
+                                  -std::numeric_limits<float>::infinity(),
+                                  1e30f,
+                                  -1e30f,
+                                  127.5f / 255};
     for (size_t y = 0; y < src.rows(); ++y) {
         for (size_t at = 0; at + 4 <= src.lineBytes(); at += 4) {
             const uint32_t pick = random() % 16;
@@ -173,8 +180,8 @@ TEST(TranslateAlphaTo2vuy, StatedValues) {
             GuardedFrame dst(1, 32, 32, 0);
             for (int x = 0; x < 16; ++x) PutARGB(src.row(0), x, {c.alpha, 0, 0, 0});
             TranslateAlphaTo2vuy(src.base(), dst.base(), 16, 1, 64, 32, permission);
-            EXPECT_EQ(Get2vuyPair(dst.row(0), 7), (Pair8{128, permission ? c.vector : c.scalar, 128,
-                                                         permission ? c.vector : c.scalar}))
+            EXPECT_EQ(Get2vuyPair(dst.row(0), 7),
+                      (Pair8{128, permission ? c.vector : c.scalar, 128, permission ? c.vector : c.scalar}))
                 << int{c.alpha};
         }
     }
@@ -236,9 +243,8 @@ TEST(Translatev210To2vuy, LastPartialGroupIsDecoded) {
             for (int y = 0; y < 2; ++y) {
                 for (int p = 0; p < width / 2; ++p) {
                     const Pair10 in = GetV210Pair(src.row(y), p);
-                    ASSERT_EQ(Get2vuyPair(dst.row(y), p),
-                              (Pair8{uint8_t(in.cb >> 2), uint8_t(in.y0 >> 2), uint8_t(in.cr >> 2),
-                                     uint8_t(in.y1 >> 2)}))
+                    ASSERT_EQ(Get2vuyPair(dst.row(y), p), (Pair8{uint8_t(in.cb >> 2), uint8_t(in.y0 >> 2),
+                                                                 uint8_t(in.cr >> 2), uint8_t(in.y1 >> 2)}))
                         << width << " pair " << p;
                 }
             }
@@ -284,9 +290,8 @@ TEST(Translate2vuyTov210, LastPartialGroupIsFilledWithBlack) {
             for (int y = 0; y < 2; ++y) {
                 for (int p = 0; p < width / 2; ++p) {
                     const Pair8 in = Get2vuyPair(src.row(y), p);
-                    ASSERT_EQ(GetV210Pair(dst.row(y), p),
-                              (Pair10{uint16_t(in.cb * 4), uint16_t(in.y0 * 4), uint16_t(in.cr * 4),
-                                      uint16_t(in.y1 * 4)}))
+                    ASSERT_EQ(GetV210Pair(dst.row(y), p), (Pair10{uint16_t(in.cb * 4), uint16_t(in.y0 * 4),
+                                                                  uint16_t(in.cr * 4), uint16_t(in.y1 * 4)}))
                         << width << " pair " << p;
                 }
                 for (size_t n = width / 2 * 4; n < line / 16 * 12; ++n) {
@@ -408,9 +413,8 @@ TEST(TranslateR4flTo2vuy, ScalarChromaFilterTakesThePairsMean) {
         TranslateR4flTo2vuy(src.base(), dst.base(), 2, 1, 64, 4, filter, 0);
         const float cb = filter ? (0.4f * 255.0f + 0.2f * 255.0f) * 0.5f : 0.2f * 255.0f;
         const float cr = filter ? (0.8f * 255.0f + 0.6f * 255.0f) * 0.5f : 0.6f * 255.0f;
-        EXPECT_EQ(Get2vuyPair(dst.row(0), 0),
-                  (Pair8{uint8_t(cb + 0.5), uint8_t(0.25f * 255.0f + 16.0f + 0.5), uint8_t(cr + 0.5),
-                         uint8_t(0.75f * 255.0f + 16.0f + 0.5)}));
+        EXPECT_EQ(Get2vuyPair(dst.row(0), 0), (Pair8{uint8_t(cb + 0.5), uint8_t(0.25f * 255.0f + 16.0f + 0.5),
+                                                     uint8_t(cr + 0.5), uint8_t(0.75f * 255.0f + 16.0f + 0.5)}));
     }
 }
 
@@ -438,14 +442,16 @@ TEST(Translate2vuyGamma, LumaThroughTheTableChromaUntouched) {
     GuardedFrame src(2, 520, 512);
     GuardedFrame dst(2, 516, 512);
     for (int y = 0; y < 2; ++y) {
-        for (int p = 0; p < 128; ++p) Put2vuyPair(src.row(y), p, {uint8_t(p), uint8_t(2 * p), uint8_t(3 * p), uint8_t(2 * p + 1)});
+        for (int p = 0; p < 128; ++p)
+            Put2vuyPair(src.row(y), p, {uint8_t(p), uint8_t(2 * p), uint8_t(3 * p), uint8_t(2 * p + 1)});
     }
     src.SetReadOnly(true);
     Translate2vuyGamma(src.base(), dst.base(), 256, 2, 520, 516, table, 1);
     for (int y = 0; y < 2; ++y) {
         for (int p = 0; p < 128; ++p) {
             auto expected = [&](int luma) { return static_cast<uint8_t>(std::clamp(table[luma] + 0.5, 0.0, 255.0)); };
-            ASSERT_EQ(Get2vuyPair(dst.row(y), p), (Pair8{uint8_t(p), expected(2 * p), uint8_t(3 * p), expected(2 * p + 1)}));
+            ASSERT_EQ(Get2vuyPair(dst.row(y), p),
+                      (Pair8{uint8_t(p), expected(2 * p), uint8_t(3 * p), expected(2 * p + 1)}));
         }
     }
     EXPECT_TRUE(dst.CanaryOutside(0, 2, 0, 512));
@@ -464,11 +470,13 @@ TEST(Translators8, OddWidthLeavesTheLastPixelUnwritten) {
         {"R408To2vuy", [](const char* s, char* d) { TranslateR408To2vuy(s, d, kWidth, 2, 132, 68, 1, 1); }, 132},
         {"R4flTo2vuy", [](const char* s, char* d) { TranslateR4flTo2vuy(s, d, kWidth, 2, 528, 68, 1, 1); }, 528},
         {"AlphaTo2vuy", [](const char* s, char* d) { TranslateAlphaTo2vuy(s, d, kWidth, 2, 132, 68, 1); }, 132},
-        {"Gamma", [](const char* s, char* d) {
+        {"Gamma",
+         [](const char* s, char* d) {
              LookUpTable table;
              MakeLinearLUT(table);
              Translate2vuyGamma(s, d, kWidth, 2, 68, 68, table, 1);
-         }, 68},
+         },
+         68},
     };
     for (const auto& c : cases) {
         GuardedFrame src(2, c.srcLine, c.srcLine);
@@ -541,9 +549,8 @@ TEST(QuickScale2vuy, EmptyFramesAreLeftAlone) {
     for (const auto& c : cases) {
         GuardedFrame src(1, 1440, 1440);
         GuardedFrame dst(1, 720, 720);
-        EXPECT_EQ(QuickScale2vuy(src.base(), c.srcWidth, c.srcHeight, 1440, dst.base(), c.dstWidth, c.dstHeight,
-                                 720, 1),
-                  0);
+        EXPECT_EQ(
+            QuickScale2vuy(src.base(), c.srcWidth, c.srcHeight, 1440, dst.base(), c.dstWidth, c.dstHeight, 720, 1), 0);
         EXPECT_TRUE(dst.CanaryIntact());
     }
 }
