@@ -10,7 +10,6 @@
 #include "base/byteorder.h"
 #include "componentsupport/translatorconvention.h"
 #include "componentsupport/translatorlanes.h"
-#include "componentsupport/translators8bitrows.h"
 
 #pragma GCC diagnostic ignored "-Wpsabi"  // see translatorlanes.h
 

@@ -12,9 +12,12 @@
 // 'r4fl' side and 8 on a 'b64a' side.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
+
+#include "base/byteorder.h"
 
 constexpr int kRowMultiple = 4;
 constexpr int kR4flRowMultiple = 16;
@@ -61,3 +64,19 @@ template <typename... Args>
 int RunBody(bool vector, int (*vectorBody)(Args...), int (*scalarBody)(Args...), std::type_identity_t<Args>... args) {
     return TakeVectorBody(vector) ? vectorBody(args...) : scalarBody(args...);
 }
+
+// Walks the rows of a frame: `row(source, destination)` once per row, the
+// addresses advancing by their rounded row bytes.
+template <typename RowFunction>
+void ForEachRow(const char* src, char* dst, int height, int srcRowBytes, int dstRowBytes, int srcMultiple,
+                int dstMultiple, RowFunction row) {
+    const ptrdiff_t srcStep = RowAdvance(srcRowBytes, srcMultiple);
+    const ptrdiff_t dstStep = RowAdvance(dstRowBytes, dstMultiple);
+    const auto* s = reinterpret_cast<const uint8_t*>(src);
+    auto* d = reinterpret_cast<uint8_t*>(dst);
+    for (int y = 0; y < height; ++y, s += srcStep, d += dstStep) row(s, d);
+}
+
+// 'r4fl' samples are big-endian single-precision floats.
+inline void StoreBigFloat(uint8_t* at, float value) { store_be32(at, std::bit_cast<uint32_t>(value)); }
+inline float LoadBigFloat(const uint8_t* at) { return std::bit_cast<float>(load_be32(at)); }

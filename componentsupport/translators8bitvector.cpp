@@ -1,5 +1,6 @@
-// The vector bodies of translators8bit.h in SSE2, each working on whole
-// blocks of a row and finishing the row through the scalar row code (or,
+// The vector bodies of translators8bit.h in SSE2, and for the 'v210'
+// packers, whose goal is a copy's speed, in AVX2 too. Each works on whole
+// blocks of a row and finishes the row through the scalar row code (or,
 // for the two formula bodies, through their own rule one value at a time),
 // so no body reads or writes past the width. Loads and stores are
 // unaligned: the entries' alignment rules decide which body runs, not what

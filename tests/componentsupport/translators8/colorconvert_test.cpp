@@ -19,7 +19,7 @@ using MatrixTranslator = int (*)(const char*, char*, int, int, int, int, const C
 using MatrixModel = void (*)(const char*, char*, const Geometry&, const ColorMatrix&, const LookUpTable&, bool);
 
 struct MatrixCase {
-    const char* name;
+    const char* key;
     MatrixTranslator translator;
     MatrixModel model;
     FrameLayout layout;
@@ -28,15 +28,15 @@ struct MatrixCase {
 };
 
 const MatrixCase kMatrixCases[] = {
-    {"2vuy to ARGB", Translate2vuyToARGB, models::Model2vuyToARGB, {TwoVuyLine, FourBytePixelLine}, 256, true},
-    {"ARGB to 2vuy", TranslateARGBTo2vuy, models::ModelARGBTo2vuy, {FourBytePixelLine, TwoVuyLine}, 256, false},
-    {"2vuy to b64a",
+    {"TwoVuyToARGB", Translate2vuyToARGB, models::Model2vuyToARGB, {TwoVuyLine, FourBytePixelLine}, 256, true},
+    {"ARGBTo2vuy", TranslateARGBTo2vuy, models::ModelARGBTo2vuy, {FourBytePixelLine, TwoVuyLine}, 256, false},
+    {"TwoVuyToB64A",
      Translate2vuyToB64A,
      models::Model2vuyToB64A,
      {TwoVuyLine, B64ALine, kRowMultiple, kB64aRowMultiple},
      1024,
      true},
-    {"b64a to 2vuy",
+    {"B64ATo2vuy",
      TranslateB64ATo2vuy,
      models::ModelB64ATo2vuy,
      {B64ALine, TwoVuyLine, kB64aRowMultiple, kRowMultiple},
@@ -59,48 +59,51 @@ ColorMatrix Disturbed(const ColorMatrix& m, uint32_t seed) {
 // The matrix translators give the literal one-pixel rule's bytes at every
 // vector level, for the standard matrices and disturbed ones, identity and
 // random tables, with and without the filter.
-TEST(MatrixTranslators, SameBytesAsTheLiteralRule) {
-    for (const MatrixCase& c : kMatrixCases) {
-        SCOPED_TRACE(c.name);
-        ColorMatrix rec601, rec709;
-        if (c.decode) {
-            MakeRec601DecodeColorMatrix(rec601);
-            MakeRec709DecodeColorMatrix(rec709);
-        } else {
-            MakeRec601EncodeColorMatrix(rec601);
-            MakeRec709EncodeColorMatrix(rec709);
-        }
-        LookUpTable identity;
-        MakeLinearLUT(identity);
-        const struct {
-            const char* what;
-            ColorMatrix matrix;
-            LookUpTable table;
-        } setups[] = {
-            {"601, identity", rec601, identity},
-            {"709, random table", rec709, reference::RandomTable(5, c.tableTop)},
-            {"disturbed, random table", Disturbed(rec601, 9), reference::RandomTable(13, c.tableTop)},
-        };
-        for (const auto& setup : setups) {
-            for (bool filter : {false, true}) {
-                SCOPED_TRACE(std::string(setup.what) + (filter ? ", filter" : ""));
-                const TranslatorBodyCall model = [&](const char* s, char* d, const Geometry& g) {
-                    c.model(s, d, g, setup.matrix, setup.table, filter);
-                };
-                const TranslatorBodyCall translator = [&](const char* s, char* d, const Geometry& g) {
-                    c.translator(s, d, g.width, g.height, g.srcRowBytes, g.dstRowBytes, setup.matrix, setup.table,
-                                 filter, 1);
-                };
-                ForEachVectorLevel([&] {
-                    uint32_t seed = 100;
-                    for (const Geometry& g : DifferentialGeometries(c.layout, 4)) {
-                        ASSERT_TRUE(SameBytes(c.layout, g, seed++, model, translator)) << Describe(g);
-                    }
-                });
-            }
+class MatrixTranslators : public ::testing::TestWithParam<MatrixCase> {};
+
+TEST_P(MatrixTranslators, SameBytesAsTheLiteralRule) {
+    const MatrixCase& c = GetParam();
+    ColorMatrix rec601, rec709;
+    if (c.decode) {
+        MakeRec601DecodeColorMatrix(rec601);
+        MakeRec709DecodeColorMatrix(rec709);
+    } else {
+        MakeRec601EncodeColorMatrix(rec601);
+        MakeRec709EncodeColorMatrix(rec709);
+    }
+    LookUpTable identity;
+    MakeLinearLUT(identity);
+    const struct {
+        const char* what;
+        ColorMatrix matrix;
+        LookUpTable table;
+    } setups[] = {
+        {"601, identity", rec601, identity},
+        {"709, random table", rec709, reference::RandomTable(5, c.tableTop)},
+        {"disturbed, random table", Disturbed(rec601, 9), reference::RandomTable(13, c.tableTop)},
+    };
+    for (const auto& setup : setups) {
+        for (bool filter : {false, true}) {
+            SCOPED_TRACE(std::string(setup.what) + (filter ? ", filter" : ""));
+            const TranslatorBodyCall model = [&](const char* s, char* d, const Geometry& g) {
+                c.model(s, d, g, setup.matrix, setup.table, filter);
+            };
+            const TranslatorBodyCall translator = [&](const char* s, char* d, const Geometry& g) {
+                c.translator(s, d, g.width, g.height, g.srcRowBytes, g.dstRowBytes, setup.matrix, setup.table,
+                             filter, 1);
+            };
+            ForEachVectorLevel([&] {
+                uint32_t seed = 100;
+                for (const Geometry& g : DifferentialGeometries(c.layout, 4)) {
+                    ASSERT_TRUE(SameBytes(c.layout, g, seed++, model, translator)) << Describe(g);
+                }
+            });
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(EachTranslator, MatrixTranslators, ::testing::ValuesIn(kMatrixCases),
+                         [](const ::testing::TestParamInfo<MatrixCase>& info) { return std::string(info.param.key); });
 
 TEST(Translate2vuyToARGB, WhiteAndBlackThroughBT601) {
     ColorMatrix matrix;
