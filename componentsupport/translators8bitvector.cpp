@@ -84,18 +84,31 @@ constexpr int kV210Avx2StepPixels = 12;
 
 TARN_TARGET_AVX2 void V210RowTo2vuyAvx2(const uint8_t* s, uint8_t* d, int width) {
     const int steps = width / kV210Avx2StepPixels;
-    const __m256i byte = _mm256_set1_epi32(0xFF);
-    // Bytes 0-2 of each word to twelve bytes a lane, then both lanes' to 24 in a row.
-    const __m256i compact = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5, 6,
-                                             8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    // Each sample's top eight bits sit in a 16-bit window of its word: bytes
+    // (0, 1) shifted right by 2, (1, 2) by 4, (2, 3) by 6. Per lane the first
+    // eight windows, then the last four; an unsigned multiply-high by 2^(16 − k)
+    // shifts by k, and the low bytes are the samples.
+    constexpr char z = -1;
+    const __m256i firstWindows = _mm256_setr_epi8(0, 1, 1, 2, 2, 3, 4, 5, 5, 6, 6, 7, 8, 9, 9, 10, 0, 1, 1, 2, 2, 3, 4,
+                                                  5, 5, 6, 6, 7, 8, 9, 9, 10);
+    const __m256i lastWindows = _mm256_setr_epi8(10, 11, 12, 13, 13, 14, 14, 15, z, z, z, z, z, z, z, z, 10, 11, 12, 13,
+                                                 13, 14, 14, 15, z, z, z, z, z, z, z, z);
+    const __m256i firstShifts =
+        _mm256_setr_epi16(1 << 14, 1 << 12, 1 << 10, 1 << 14, 1 << 12, 1 << 10, 1 << 14, 1 << 12, 1 << 14, 1 << 12,
+                          1 << 10, 1 << 14, 1 << 12, 1 << 10, 1 << 14, 1 << 12);
+    const __m256i lastShifts = _mm256_setr_epi16(1 << 10, 1 << 14, 1 << 12, 1 << 10, 0, 0, 0, 0, 1 << 10, 1 << 14,
+                                                 1 << 12, 1 << 10, 0, 0, 0, 0);
+    const __m256i firstBytes = _mm256_setr_epi8(0, 2, 4, 6, 8, 10, 12, 14, z, z, z, z, z, z, z, z, 0, 2, 4, 6, 8, 10,
+                                                12, 14, z, z, z, z, z, z, z, z);
+    const __m256i lastBytes = _mm256_setr_epi8(z, z, z, z, z, z, z, z, 0, 2, 4, 6, z, z, z, z, z, z, z, z, z, z, z, z,
+                                               0, 2, 4, 6, z, z, z, z);
     const __m256i join = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7);
     for (int i = 0; i < steps; ++i, s += 32, d += 24) {
         const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
-        const __m256i x =
-            _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(w, 2), byte),
-                                            _mm256_and_si256(_mm256_srli_epi32(w, 4), _mm256_slli_epi32(byte, 8))),
-                            _mm256_and_si256(_mm256_srli_epi32(w, 6), _mm256_slli_epi32(byte, 16)));
-        const __m256i bytes = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(x, compact), join);
+        const __m256i first = _mm256_mulhi_epu16(_mm256_shuffle_epi8(w, firstWindows), firstShifts);
+        const __m256i last = _mm256_mulhi_epu16(_mm256_shuffle_epi8(w, lastWindows), lastShifts);
+        const __m256i bytes = _mm256_permutevar8x32_epi32(
+            _mm256_or_si256(_mm256_shuffle_epi8(first, firstBytes), _mm256_shuffle_epi8(last, lastBytes)), join);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm256_castsi256_si128(bytes));
         _mm_storel_epi64(reinterpret_cast<__m128i*>(d + 16), _mm256_extracti128_si256(bytes, 1));
     }
