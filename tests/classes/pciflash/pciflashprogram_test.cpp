@@ -79,14 +79,14 @@ TEST(PCIFlash, AnotherFlashIsNeverProgrammed) {
 
 TEST(PCIFlash, ProgramWritesTheHeaderAndTheReversedBitstreamIntoTheBank) {
     FlashOnCard on;
-    BitfileSpec spec;
-    spec.design = "tarn2pcix.ncd";
-    spec.payload = 3000;
-    ASSERT_TRUE(on.Load(spec));
+    BitfileRecipe recipe;
+    recipe.design = "tarn2pcix.ncd";
+    recipe.payload = 3000;
+    ASSERT_TRUE(on.Load(recipe));
     EXPECT_TRUE(on.card.Program(1));
 
-    const auto header = BitfileHeaderBytes(spec);
-    const auto stream = BitfileStream(spec);
+    const auto header = BitfileHeaderBytes(recipe);
+    const auto stream = BitfileStream(recipe);
     EXPECT_EQ(FlashBytes(on.sim(), 0x110000, header.size()), header);
     EXPECT_EQ(FlashBytes(on.sim(), 0x120000, stream.size()), Flipped(stream));
     EXPECT_TRUE(AllErased(FlashBytes(on.sim(), 0, 0x110000))) << "nothing below the bank's image";
@@ -106,8 +106,8 @@ TEST(PCIFlash, ProgramWritesTheHeaderAndTheReversedBitstreamIntoTheBank) {
     EXPECT_FALSE(on.card.ReadHeader(2)) << "an erased bank holds no header";
 
     // Another file does not verify against the bank.
-    spec.payload = 3001;
-    ASSERT_TRUE(on.Load(spec, "longer.bit"));
+    recipe.payload = 3001;
+    ASSERT_TRUE(on.Load(recipe, "longer.bit"));
     EXPECT_FALSE(on.card.VerifyFlash(1));
 }
 
@@ -127,9 +127,9 @@ TEST(PCIFlash, EachFailureOfProgramHasItsMessage) {
     };
     for (const auto& c : cases) {
         FlashOnCard on;
-        BitfileSpec spec;
-        spec.countAdjust = c.countAdjust;
-        ASSERT_TRUE(on.Load(spec));
+        BitfileRecipe recipe;
+        recipe.countAdjust = c.countAdjust;
+        ASSERT_TRUE(on.Load(recipe));
         if (c.failingAddress != 0) on.sim().FailFlashProgramAt(c.failingAddress);
         EXPECT_EQ(ThrownBy([&] { on.card.Program(1); }), c.message) << c.name;
         if (c.failingAddress != 0) {
@@ -145,9 +145,9 @@ TEST(PCIFlash, EachFailureOfProgramHasItsMessage) {
 
 TEST(PCIFlash, AnImageThatDoesNotVerifyIsReported) {
     FlashOnCard on;
-    BitfileSpec spec;
-    spec.payload = 2000;
-    ASSERT_TRUE(on.Load(spec));
+    BitfileRecipe recipe;
+    recipe.payload = 2000;
+    ASSERT_TRUE(on.Load(recipe));
     // A cell that loses its bits after it was programmed.
     on.card.onProgress = [&](uint32_t) { on.card.ProgramByte(0x20100, 0x00); };
     EXPECT_EQ(ThrownBy([&] { on.card.Program(0); }), "Close but no cigar");
@@ -173,7 +173,7 @@ TEST(PCIFlash, BanksAndImagesStayInsideTheFlash) {
 
         // One byte more than the bank holds is refused before anything is written.
         FlashOnCard full(c.board);
-        BitfileSpec big;
+        BitfileRecipe big;
         big.payload = c.bitstreamBytes - sizeof kBitfileSyncWord + 1;
         ASSERT_TRUE(full.Load(big));
         EXPECT_EQ(ThrownBy([&] { full.card.Program(0); }), "Problem with Bit File, Device Not Programmed");

@@ -17,7 +17,7 @@
 #include "classes/mavksimcards.h"
 #include "classes/mavkxilinxprogram.h"
 
-struct BitfileSpec {
+struct BitfileRecipe {
     std::string design = "tarn2top.ncd";
     std::string part = "2vp30ff896";
     std::string date = "2005/07/04";
@@ -29,7 +29,7 @@ struct BitfileSpec {
 inline uint8_t PayloadByte(size_t i) { return static_cast<uint8_t>(i * 37 + 11); }
 
 // The header bytes, from the preamble up to and including the sync word.
-inline std::vector<uint8_t> BitfileHeaderBytes(const BitfileSpec& spec) {
+inline std::vector<uint8_t> BitfileHeaderBytes(const BitfileRecipe& recipe) {
     std::vector<uint8_t> image(std::begin(kBitfilePreamble), std::end(kBitfilePreamble));
     const auto field = [&](char tag, const std::string& text) {
         const size_t length = text.size() + 1;
@@ -39,11 +39,11 @@ inline std::vector<uint8_t> BitfileHeaderBytes(const BitfileSpec& spec) {
         image.insert(image.end(), text.begin(), text.end());
         image.push_back(0);
     };
-    field('a', spec.design);
-    field('b', spec.part);
-    field('c', spec.date);
-    field('d', spec.time);
-    const auto count = static_cast<uint32_t>(int64_t(sizeof kBitfileSyncWord + spec.payload) + spec.countAdjust);
+    field('a', recipe.design);
+    field('b', recipe.part);
+    field('c', recipe.date);
+    field('d', recipe.time);
+    const auto count = static_cast<uint32_t>(int64_t(sizeof kBitfileSyncWord + recipe.payload) + recipe.countAdjust);
     image.push_back('e');
     for (int shift = 24; shift >= 0; shift -= 8) image.push_back(static_cast<uint8_t>(count >> shift));
     image.insert(image.end(), std::begin(kBitfileSyncWord), std::end(kBitfileSyncWord));
@@ -51,16 +51,16 @@ inline std::vector<uint8_t> BitfileHeaderBytes(const BitfileSpec& spec) {
 }
 
 // The whole file: header, then the bitstream's bytes after the sync word.
-inline std::vector<uint8_t> BitfileImage(const BitfileSpec& spec) {
-    std::vector<uint8_t> image = BitfileHeaderBytes(spec);
-    for (size_t i = 0; i < spec.payload; ++i) image.push_back(PayloadByte(i));
+inline std::vector<uint8_t> BitfileImage(const BitfileRecipe& recipe) {
+    std::vector<uint8_t> image = BitfileHeaderBytes(recipe);
+    for (size_t i = 0; i < recipe.payload; ++i) image.push_back(PayloadByte(i));
     return image;
 }
 
 // The bytes the FPGA or the flash receives: the sync word and the payload.
-inline std::vector<uint8_t> BitfileStream(const BitfileSpec& spec) {
+inline std::vector<uint8_t> BitfileStream(const BitfileRecipe& recipe) {
     std::vector<uint8_t> stream(std::begin(kBitfileSyncWord), std::end(kBitfileSyncWord));
-    for (size_t i = 0; i < spec.payload; ++i) stream.push_back(PayloadByte(i));
+    for (size_t i = 0; i < recipe.payload; ++i) stream.push_back(PayloadByte(i));
     return stream;
 }
 
@@ -100,9 +100,9 @@ struct ProgrammerOnCard {
     explicit ProgrammerOnCard(MAVKBoardID boardID = BOARD_ID_TARN2)
         : ProgrammerOnCard(MAVKSimCardConfig(boardID)) {}
     cardsim::SimCard& sim() const { return sims[0]; }
-    // Sets a file made from the spec.
-    bool Load(const BitfileSpec& spec, const std::string& name = "top.bit") {
-        return card.SetBitFile(folder.Write(name, BitfileImage(spec)));
+    // Sets a file made from the recipe.
+    bool Load(const BitfileRecipe& recipe, const std::string& name = "top.bit") {
+        return card.SetBitFile(folder.Write(name, BitfileImage(recipe)));
     }
 
     TempFolder folder;

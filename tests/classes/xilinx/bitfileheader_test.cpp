@@ -14,11 +14,11 @@ bool ParseExact(const std::vector<uint8_t>& bytes, size_t size, BitfileHeader* h
     return header->parse(copy.data(), copy.size());
 }
 
-// Where each text field's 2-byte length stands in a header of the spec.
-std::vector<size_t> LengthOffsets(const BitfileSpec& spec) {
+// Where each text field's 2-byte length stands in a header of the recipe.
+std::vector<size_t> LengthOffsets(const BitfileRecipe& recipe) {
     std::vector<size_t> offsets;
     size_t at = sizeof kBitfilePreamble + 1;
-    for (const std::string* text : {&spec.design, &spec.part, &spec.date, &spec.time}) {
+    for (const std::string* text : {&recipe.design, &recipe.part, &recipe.date, &recipe.time}) {
         offsets.push_back(at);
         at += 2 + text->size() + 1 + 1;
     }
@@ -26,9 +26,9 @@ std::vector<size_t> LengthOffsets(const BitfileSpec& spec) {
 }
 
 TEST(BitfileHeader, ReadsEveryField) {
-    BitfileSpec spec;
-    spec.payload = 1000;
-    const auto image = BitfileImage(spec);
+    BitfileRecipe recipe;
+    recipe.payload = 1000;
+    const auto image = BitfileImage(recipe);
     BitfileHeader header(image.data(), image.size());
     EXPECT_TRUE(header.valid);
     EXPECT_EQ(header.designName, "tarn2top.ncd");
@@ -38,7 +38,7 @@ TEST(BitfileHeader, ReadsEveryField) {
     EXPECT_EQ(header.numBytes, 1008u) << "a big-endian count";
 
     // The header alone, up to its sync word, is enough.
-    const auto bytes = BitfileHeaderBytes(spec);
+    const auto bytes = BitfileHeaderBytes(recipe);
     BitfileHeader alone;
     EXPECT_TRUE(ParseExact(bytes, bytes.size(), &alone));
 
@@ -67,9 +67,9 @@ TEST(BitfileHeader, AHeaderCutShortAnywhereIsInvalid) {
 }
 
 TEST(BitfileHeader, LengthsThatOverrunTheBytesAreInvalid) {
-    const BitfileSpec spec;
-    const auto bytes = BitfileHeaderBytes(spec);
-    for (size_t offset : LengthOffsets(spec)) {
+    const BitfileRecipe recipe;
+    const auto bytes = BitfileHeaderBytes(recipe);
+    for (size_t offset : LengthOffsets(recipe)) {
         for (size_t length : {size_t{0xFFFF}, bytes.size() - offset - 2 + 1}) {
             auto broken = bytes;
             broken[offset] = static_cast<uint8_t>(length >> 8);
@@ -82,9 +82,9 @@ TEST(BitfileHeader, LengthsThatOverrunTheBytesAreInvalid) {
 }
 
 TEST(BitfileHeader, TagsMustFollowInOrderAndTheSyncWordMustFollowTheCount) {
-    const BitfileSpec spec;
-    const auto bytes = BitfileHeaderBytes(spec);
-    for (size_t offset : LengthOffsets(spec)) {
+    const BitfileRecipe recipe;
+    const auto bytes = BitfileHeaderBytes(recipe);
+    for (size_t offset : LengthOffsets(recipe)) {
         auto broken = bytes;
         broken[offset - 1] = 'x';
         BitfileHeader header;

@@ -26,18 +26,18 @@ using XilinxOnCard = ProgrammerOnCard<InstantXilinxProgram>;
 
 // A file whose sync word ends at the given byte (counted from 1).
 std::vector<uint8_t> SyncEndingAt(size_t lastByte) {
-    BitfileSpec spec;
-    const size_t plain = BitfileHeaderBytes(spec).size();
-    spec.design.append(lastByte - plain, 'd');
-    return BitfileImage(spec);
+    BitfileRecipe recipe;
+    const size_t plain = BitfileHeaderBytes(recipe).size();
+    recipe.design.append(lastByte - plain, 'd');
+    return BitfileImage(recipe);
 }
 
 TEST(XilinxBitFile, SetBitFileReadsTheHeader) {
     TempFolder folder;
-    BitfileSpec spec;
-    spec.design = "vorn2top.ncd";
+    BitfileRecipe recipe;
+    recipe.design = "vorn2top.ncd";
     InstantXilinxProgram programmer(0, false, 0);
-    EXPECT_TRUE(programmer.SetBitFile(folder.Write("top.bit", BitfileImage(spec))));
+    EXPECT_TRUE(programmer.SetBitFile(folder.Write("top.bit", BitfileImage(recipe))));
     EXPECT_EQ(programmer.GetDesignName(), "vorn2top.ncd");
     EXPECT_EQ(programmer.GetDate(), "2005/07/04");
     EXPECT_EQ(programmer.GetTime(), "10:11:12");
@@ -78,19 +78,19 @@ TEST(XilinxProgram, StreamsTheFileIntoTheFpgaAndWaitsForItToRun) {
         int configurationWaitMs;  // after the done bit
     };
     constexpr Case cases[] = {{BOARD_ID_TARN2, 0}, {BOARD_ID_VORN2, 0}, {BOARD_ID_VORN_HD, 3000}};
-    BitfileSpec spec;
-    spec.payload = 5000;
+    BitfileRecipe recipe;
+    recipe.payload = 5000;
     for (const auto& c : cases) {
         XilinxOnCard on(c.board);
-        ASSERT_TRUE(on.Load(spec));
+        ASSERT_TRUE(on.Load(recipe));
         on.card.Program();
-        EXPECT_EQ(on.sim().XilinxStream(), BitfileStream(spec)) << std::hex << c.board;
+        EXPECT_EQ(on.sim().XilinxStream(), BitfileStream(recipe)) << std::hex << c.board;
         EXPECT_EQ(on.card.ReadXilinxProgramRegister() & 0x200, 0x200u);
         EXPECT_EQ(on.card.SleptMs(), 20 + 1 + c.configurationWaitMs) << std::hex << c.board;
 
         // The file is ready for another run.
         on.card.Program();
-        EXPECT_EQ(on.sim().XilinxStream(), BitfileStream(spec)) << std::hex << c.board;
+        EXPECT_EQ(on.sim().XilinxStream(), BitfileStream(recipe)) << std::hex << c.board;
     }
 }
 
@@ -137,11 +137,11 @@ TEST(XilinxProgram, ADeviceThatStaysBusyIsNotProgrammed) {
 }
 
 TEST(XilinxProgram, ACountLargerThanTheFileStopsAndLeavesTheFileReady) {
-    BitfileSpec spec;
-    spec.countAdjust = 100;
+    BitfileRecipe recipe;
+    recipe.countAdjust = 100;
     XilinxOnCard on(BOARD_ID_TARN2);
-    ASSERT_TRUE(on.Load(spec));
-    auto expected = BitfileStream(spec);
+    ASSERT_TRUE(on.Load(recipe));
+    auto expected = BitfileStream(recipe);
     expected.push_back(0);  // the stop
     for (int run = 0; run < 2; ++run) {
         EXPECT_EQ(ThrownBy([&] { on.card.Program(); }), "Problem with Bit File, Device Not Programmed");
@@ -167,11 +167,11 @@ uint32_t Word(const std::array<uint8_t, 1024>& block, size_t offset) {
 }
 
 TEST(XilinxProgram, TellsTheDriverWhichBitstreamRuns) {
-    BitfileSpec spec;
-    spec.design = "averyveryverylongdesign.ncd";
-    spec.payload = 100;
+    BitfileRecipe recipe;
+    recipe.design = "averyveryverylongdesign.ncd";
+    recipe.payload = 100;
     XilinxOnCard on(BOARD_ID_TARN2);
-    ASSERT_TRUE(on.Load(spec));
+    ASSERT_TRUE(on.Load(recipe));
     testing::internal::CaptureStdout();
     EXPECT_TRUE(on.card.SetBitFileInformation(MAVK_BITFILE_TARN2_UPCONVERT));
     std::fflush(stdout);
