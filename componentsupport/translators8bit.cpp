@@ -55,6 +55,7 @@ inline uint8_t SaturateTruncate(float v) {
 }  // namespace
 
 void V210RowTo2vuy(const uint8_t* src, uint8_t* dst, int width) {
+    if (width <= 0) return;
     const int groups = width / kGroupPixels;
     for (int g = 0; g < groups; ++g, src += kGroupBytes, dst += kGroupSamples) {
         DecodeV210Samples(src, dst, kGroupSamples);
@@ -64,6 +65,7 @@ void V210RowTo2vuy(const uint8_t* src, uint8_t* dst, int width) {
 }
 
 void TwoVuyRowToV210(const uint8_t* src, uint8_t* dst, int width) {
+    if (width <= 0) return;
     const int groups = width / kGroupPixels;
     for (int g = 0; g < groups; ++g, src += kGroupSamples, dst += kGroupBytes) {
         EncodeV210Samples(src, dst, kGroupSamples);

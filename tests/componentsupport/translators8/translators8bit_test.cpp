@@ -303,6 +303,26 @@ TEST(Translate2vuyTov210, LastPartialGroupIsFilledWithBlack) {
     }
 }
 
+// Sizes from outside may be empty or negative: nothing is written.
+TEST(Translators8, EmptyAndNegativeSizesWriteNothing) {
+    struct Size {
+        int width, height;
+    };
+    constexpr Size sizes[] = {{0, 2}, {-5, 2}, {-48, 2}, {48, 0}, {48, -3}};
+    for (const Size& size : sizes) {
+        for (unsigned char permission : {0, 1}) {
+            GuardedFrame src(2, 256, 256, 0);
+            GuardedFrame dst(2, 256, 256, 0);
+            src.FillRandom(43);
+            Translate2vuyTov210(src.base(), dst.base(), size.width, size.height, 256, 256, permission);
+            Translatev210To2vuy(src.base(), dst.base(), size.width, size.height, 256, 256, permission);
+            Translate2vuyToR408(src.base(), dst.base(), size.width, size.height, 256, 256, 1, permission);
+            TranslateAlphaToRGB(src.base(), dst.base(), size.width, size.height, 256, 256, permission);
+            EXPECT_TRUE(dst.CanaryIntact()) << size.width << "x" << size.height;
+        }
+    }
+}
+
 // ---- 'r408' ----
 
 TEST(Translate2vuyToR408, LumaLosesItsOffset) {
