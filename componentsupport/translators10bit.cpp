@@ -1,0 +1,358 @@
+#include "componentsupport/translators10bit.h"
+
+#include <cassert>
+
+#include "componentsupport/pixelformats.h"
+#include "componentsupport/translatorconvention.h"
+#include "componentsupport/translatorlookup.h"
+#include "componentsupport/translators10bitrows.h"
+#include "componentsupport/uncachedmove.h"
+#include "componentsupport/v210groups.h"
+
+namespace {
+
+constexpr int kLumaOffset = 64;
+constexpr int kChromaOffset = 512;
+constexpr int kArgbBytes = 4;
+constexpr int kB64aBytes = 8;
+
+struct ChromaPair {
+    int cb, cr;
+};
+
+// The chroma of odd pixel n's right neighbour: the next pair's in the
+// group, or for pixel 5 the next group's first.
+inline ChromaPair RightChroma(const V210Samples& v, const uint8_t* group, int n, int pixels) {
+    if (n + 1 < pixels) return {v[2 * n + 2], v[2 * n + 4]};
+    const uint32_t word = load_le32(group + kV210GroupBytes);
+    return {static_cast<int>(word & 0x3FF), static_cast<int>((word >> 20) & 0x3FF)};
+}
+
+// Calls pixel(n, y, cb, cr) for each pixel of a row with the offsets
+// removed; an odd pixel's chroma is the mean of its neighbours' with the
+// filter, else (and always for the row's last pixel) its left neighbour's.
+template <class PixelFunction>
+void DecodeV210Row(const uint8_t* s, int width, bool chromaFilter, PixelFunction pixel) {
+    for (int first = 0; first < width; first += kV210GroupPixels, s += kV210GroupBytes) {
+        const int pixels = PixelsInGroup(width, first);
+        const V210Samples v = UnpackV210Group(s, pixels);
+        const bool nextGroup = first + kV210GroupPixels < width;
+        for (int n = 0; n < pixels; ++n) {
+            const int chroma = 2 * (n & ~1);  // the pair's Cb; its Cr is two samples on
+            double cb = v[chroma] - kChromaOffset, cr = v[chroma + 2] - kChromaOffset;
+            if (n % 2 == 1 && chromaFilter && (n + 1 < pixels || nextGroup)) {
+                const ChromaPair right = RightChroma(v, s, n, pixels);
+                cb = 0.5 * cb + 0.5 * (right.cb - kChromaOffset);
+                cr = 0.5 * cr + 0.5 * (right.cr - kChromaOffset);
+            }
+            pixel(first + n, static_cast<double>(v[2 * n + 1] - kLumaOffset), cb, cr);
+        }
+    }
+}
+
+// Writes a row of (width + 5) / 6 groups; rgb(pixel) gives a pixel's blue,
+// green, red on the 10-bit scale, and pixels past the width are `zero`.
+template <int kPixelBytes, class RgbFunction>
+void EncodeV210Row(const uint8_t* s, uint8_t* d, int width, const ColorMatrix& matrix, bool chromaFilter,
+                   RgbFunction rgb) {
+    static constexpr uint8_t kZeroPixel[kPixelBytes] = {};
+    double leftCb = kChromaOffset, leftCr = kChromaOffset;  // pixel 5 of the previous group
+    for (int first = 0; first < width; first += kV210GroupPixels, s += kV210GroupPixels * kPixelBytes,
+             d += kV210GroupBytes) {
+        std::array<double, 3> ycc[kV210GroupPixels];  // Cb, Y', Cr with their offsets
+        for (int n = 0; n < kV210GroupPixels; ++n) {
+            ycc[n] = ApplyColorMatrix(matrix, rgb(first + n < width ? s + n * kPixelBytes : kZeroPixel));
+            ycc[n][0] += kChromaOffset;
+            ycc[n][1] += kLumaOffset;
+            ycc[n][2] += kChromaOffset;
+        }
+        V210Samples out;
+        for (int n = 0; n < kV210GroupPixels; ++n) {
+            out[2 * n + 1] = Round10(ycc[n][1]);
+            if (n % 2 == 1) continue;
+            double cb = ycc[n][0], cr = ycc[n][2];
+            if (chromaFilter) {
+                const double lcb = n == 0 ? leftCb : ycc[n - 1][0];
+                const double lcr = n == 0 ? leftCr : ycc[n - 1][2];
+                cb = 0.5 * cb + 0.25 * lcb + 0.25 * ycc[n + 1][0];
+                cr = 0.5 * cr + 0.25 * lcr + 0.25 * ycc[n + 1][2];
+            }
+            out[2 * n] = Round10(cb);
+            out[2 * n + 2] = Round10(cr);
+        }
+        leftCb = ycc[kV210GroupPixels - 1][0];
+        leftCr = ycc[kV210GroupPixels - 1][2];
+        PackV210Group(d, out);
+    }
+}
+
+// (int)(v + 2) clamped to 0 … 1023, then the top eight bits.
+inline uint8_t TenToEightForArgb(double v) { return static_cast<uint8_t>(ClampTruncate(v + 2.0, 1023) >> 2); }
+
+// The 16-bit interpolated look-up, on the table's own 10-bit scale.
+inline double LookUp16(const LookUpTable& table, uint16_t c) {
+    const int i = c / 64;
+    const double f = (c % 64) / 64.0;
+    return table[i] * (1 - f) + table[i + 1] * f;
+}
+
+inline uint8_t LumaToR408(int y10) {
+    const int y = TenToEight(y10);
+    return static_cast<uint8_t>(y < 16 ? 0 : y - 16);
+}
+
+inline int R408LumaTo10(uint8_t y) { return y >= 240 ? kV210TenBitMax : (y + 16) * 4; }
+
+}  // namespace
+
+int Translatev210ToARGB(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes,
+                        const ColorMatrix& matrix, const LookUpTable& table, unsigned char chromaFilter,
+                        unsigned char) {
+    ForEachRow(src, dst, height, srcRowBytes, dstRowBytes, kRowMultiple, kRowMultiple,
+               [&](const uint8_t* s, uint8_t* d) {
+                   DecodeV210Row(s, width, chromaFilter != 0, [&](int n, double y, double cb, double cr) {
+                       const auto bgr = ApplyColorMatrix(matrix, {cb, y, cr});
+                       uint8_t* p = d + n * kArgbBytes;
+                       p[0] = 255;
+                       p[1] = TenToEightForArgb(LookUp10Interpolated(table, bgr[2]));
+                       p[2] = TenToEightForArgb(LookUp10Interpolated(table, bgr[1]));
+                       p[3] = TenToEightForArgb(LookUp10Interpolated(table, bgr[0]));
+                   });
+               });
+    return 0;
+}
+
+int Translatev210ToB64A(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes,
+                        const ColorMatrix& matrix, const LookUpTable& table, unsigned char chromaFilter,
+                        unsigned char) {
+    ForEachRow(src, dst, height, srcRowBytes, dstRowBytes, kRowMultiple, kB64aRowMultiple,
+               [&](const uint8_t* s, uint8_t* d) {
+                   DecodeV210Row(s, width, chromaFilter != 0, [&](int n, double y, double cb, double cr) {
+                       const auto bgr = ApplyColorMatrix(matrix, {cb, y, cr});
+                       uint8_t* p = d + n * kB64aBytes;
+                       store_be16(p, 65535);
+                       for (int c = 0; c < 3; ++c) {
+                           store_be16(p + 2 + 2 * c, static_cast<uint16_t>(Round16(LookUp10Interpolated(table, bgr[2 - c]))));
+                       }
+                   });
+               });
+    return 0;
+}
+
+int TranslateARGBTov210(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes,
+                        const ColorMatrix& matrix, const LookUpTable& table, unsigned char chromaFilter,
+                        unsigned char) {
+    ForEachRow(src, dst, height, srcRowBytes, dstRowBytes, kRowMultiple, kRowMultiple,
+               [&](const uint8_t* s, uint8_t* d) {
+                   EncodeV210Row<kArgbBytes>(s, d, width, matrix, chromaFilter != 0, [&](const uint8_t* p) {
+                       return std::array<double, 3>{table[p[3]] * 4, table[p[2]] * 4, table[p[1]] * 4};
+                   });
+               });
+    return 0;
+}
+
+int TranslateB64ATov210(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes,
+                        const ColorMatrix& matrix, const LookUpTable& table, unsigned char chromaFilter,
+                        unsigned char) {
+    ForEachRow(src, dst, height, srcRowBytes, dstRowBytes, kB64aRowMultiple, kRowMultiple,
+               [&](const uint8_t* s, uint8_t* d) {
+                   EncodeV210Row<kB64aBytes>(s, d, width, matrix, chromaFilter != 0, [&](const uint8_t* p) {
+                       return std::array<double, 3>{LookUp16(table, load_be16(p + 6)), LookUp16(table, load_be16(p + 4)),
+                                                    LookUp16(table, load_be16(p + 2))};
+                   });
+               });
+    return 0;
+}
+
+int AlphaLumaScalar(uint8_t alpha) { return Round10(alpha * 4 * 0.8588235294117647 + kLumaOffset); }
+
+void AlphaRowToV210(const uint8_t* s, uint8_t* d, int width) {
+    for (int first = 0; first < width; first += kV210GroupPixels, s += kV210GroupPixels * kArgbBytes,
+             d += kV210GroupBytes) {
+        V210Samples out;
+        for (int n = 0; n < kV210GroupPixels; ++n) {
+            out[2 * n] = kChromaOffset;
+            out[2 * n + 1] = AlphaLumaScalar(first + n < width ? s[n * kArgbBytes] : 0);
+        }
+        PackV210Group(d, out);
+    }
+}
+
+int TranslateAlphaTov210_CPU(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes) {
+    ForEachRow(src, dst, height, srcRowBytes, dstRowBytes, kRowMultiple, kRowMultiple,
+               [&](const uint8_t* s, uint8_t* d) { AlphaRowToV210(s, d, width); });
+    return 0;
+}
+
+int TranslateAlphaTov210(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes,
+                         unsigned char vectorPermission) {
+    const bool vector = vectorPermission && BuffersAligned(src, dst, srcRowBytes, dstRowBytes) && width % 8 == 0;
+    return RunBody(vector, TranslateAlphaTov210_Altivec, TranslateAlphaTov210_CPU, src, dst, width, height,
+                   srcRowBytes, dstRowBytes);
+}
+
+int Translatev210ToR408(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes,
+                        unsigned char) {
+    ForEachRow(src, dst, height, srcRowBytes, dstRowBytes, kRowMultiple, kRowMultiple,
+               [&](const uint8_t* s, uint8_t* d) {
+                   for (int first = 0; first < width; first += kV210GroupPixels, s += kV210GroupBytes) {
+                       const int pixels = PixelsInGroup(width, first);
+                       const V210Samples v = UnpackV210Group(s, pixels);
+                       const bool nextGroup = first + kV210GroupPixels < width;
+                       for (int n = 0; n < pixels; ++n) {
+                           const int chroma = 2 * (n & ~1);
+                           uint8_t cb = TenToEight(v[chroma]), cr = TenToEight(v[chroma + 2]);
+                           if (n % 2 == 1 && (n + 1 < pixels || nextGroup)) {
+                               const ChromaPair right = RightChroma(v, s, n, pixels);
+                               cb = static_cast<uint8_t>((cb + TenToEight(right.cb) + 1) >> 1);
+                               cr = static_cast<uint8_t>((cr + TenToEight(right.cr) + 1) >> 1);
+                           }
+                           uint8_t* p = d + (first + n) * kArgbBytes;
+                           p[0] = 255;
+                           p[1] = LumaToR408(v[2 * n + 1]);
+                           p[2] = cb;
+                           p[3] = cr;
+                       }
+                   }
+               });
+    return 0;
+}
+
+int TranslateR408Tov210(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes,
+                        unsigned char) {
+    static constexpr uint8_t kMissingPixel[kArgbBytes] = {0, 0, 128, 128};
+    ForEachRow(src, dst, height, srcRowBytes, dstRowBytes, kRowMultiple, kRowMultiple,
+               [&](const uint8_t* s, uint8_t* d) {
+                   int leftCb = width > 0 ? s[2] : 0, leftCr = width > 0 ? s[3] : 0;  // the row's first pixel
+                   for (int first = 0; first < width; first += kV210GroupPixels,
+                            s += kV210GroupPixels * kArgbBytes, d += kV210GroupBytes) {
+                       const uint8_t* p[kV210GroupPixels];
+                       for (int n = 0; n < kV210GroupPixels; ++n) {
+                           p[n] = first + n < width ? s + n * kArgbBytes : kMissingPixel;
+                       }
+                       V210Samples out;
+                       for (int n = 0; n < kV210GroupPixels; ++n) {
+                           out[2 * n + 1] = R408LumaTo10(p[n][1]);
+                           if (n % 2 == 1) continue;
+                           const int lcb = n == 0 ? leftCb : p[n - 1][2], lcr = n == 0 ? leftCr : p[n - 1][3];
+                           out[2 * n] = lcb + 2 * p[n][2] + p[n + 1][2];
+                           out[2 * n + 2] = lcr + 2 * p[n][3] + p[n + 1][3];
+                       }
+                       leftCb = p[kV210GroupPixels - 1][2];
+                       leftCr = p[kV210GroupPixels - 1][3];
+                       PackV210Group(d, out);
+                   }
+               });
+    return 0;
+}
+
+int Scalev210(const char* src, [[maybe_unused]] int srcWidth, [[maybe_unused]] int srcHeight, int srcRowBytes,
+              char* dst, int dstWidth, int dstHeight, int dstRowBytes, unsigned char) {
+    // Both callers check that the destination is exactly twice the source.
+    assert(dstWidth == 2 * srcWidth && dstHeight == 2 * srcHeight);
+    const uint32_t rowBytes = GetRowBytesForFormat('v210', static_cast<uint32_t>(dstWidth), 0, 0, 0);
+    const int groups = static_cast<int>(rowBytes / 32);
+    const ptrdiff_t srcStep = RowAdvance(srcRowBytes), dstStep = RowAdvance(dstRowBytes);
+    for (int row = 0; row < dstHeight; row += 2) {
+        const auto* s = reinterpret_cast<const uint8_t*>(src) + (row / 2) * srcStep;
+        auto* d = reinterpret_cast<uint8_t*>(dst) + row * dstStep;
+        for (int g = 0; g < groups; ++g) {
+            const V210Samples v = UnpackV210Group(s + g * kV210GroupBytes, kV210GroupPixels);
+            V210Samples left, right;
+            // Pixel pair p of the source becomes pixels 2p and 2p + 1 of the
+            // destination, both with its chroma.
+            for (int n = 0; n < kV210GroupPixels; ++n) {
+                const int pair = 2 * (n & ~1);  // the source pixel's chroma samples
+                for (int half = 0; half < 2; ++half) {
+                    const int k = 2 * n + half;  // destination pixel within the two groups
+                    V210Samples& out = k < kV210GroupPixels ? left : right;
+                    const int m = k % kV210GroupPixels;
+                    out[2 * m + 1] = v[2 * n + 1];
+                    if (m % 2 == 0) {
+                        out[2 * m] = v[pair];
+                        out[2 * m + 2] = v[pair + 2];
+                    }
+                }
+            }
+            PackV210Group(d + 2 * g * kV210GroupBytes, left);
+            PackV210Group(d + (2 * g + 1) * kV210GroupBytes, right);
+        }
+        if (row + 1 < dstHeight) MoveBytesUncached(d, d + dstStep, rowBytes);
+    }
+    return 0;
+}
+
+int Scalev210To2vuy(const char* src, int srcWidth, int, int srcRowBytes, char* dst, int dstWidth, int dstHeight,
+                    int dstRowBytes, unsigned char) {
+    const int groups = dstWidth / 12;
+    const int lastPixels = srcWidth % kV210GroupPixels;
+    const ptrdiff_t srcStep = RowAdvance(srcRowBytes), dstStep = RowAdvance(dstRowBytes);
+    const size_t rowBytes = static_cast<size_t>(dstWidth) * 2;
+    for (int row = 0; row < dstHeight; row += 2) {
+        const auto* s = reinterpret_cast<const uint8_t*>(src) + (row / 2) * srcStep;
+        auto* d = reinterpret_cast<uint8_t*>(dst) + row * dstStep;
+        for (int g = 0; g <= groups; ++g) {
+            const int pixels = g < groups ? kV210GroupPixels : lastPixels;
+            if (pixels == 0) break;
+            const V210Samples v = UnpackV210Group(s + g * kV210GroupBytes, pixels);
+            for (int n = 0; n < pixels; ++n, d += 4) {
+                const int pair = 2 * (n & ~1);
+                d[0] = TenToEight(v[pair]);
+                d[1] = d[3] = TenToEight(v[2 * n + 1]);
+                d[2] = TenToEight(v[pair + 2]);
+            }
+        }
+        d = reinterpret_cast<uint8_t*>(dst) + row * dstStep;
+        if (row + 1 < dstHeight) MoveBytesUncached(d, d + dstStep, rowBytes);
+    }
+    return 0;
+}
+
+void writeV210Pixel(unsigned char** cursor, int n, int first, int second) {
+    if (n < 0) return;
+    unsigned char* at = *cursor;
+    switch (n % 3) {
+        case 0:
+            SetV210Sample(at, 0, first);
+            SetV210Sample(at, 10, second);
+            break;
+        case 1:
+            SetV210Sample(at, 20, first);
+            SetV210Sample(at + 4, 0, second);
+            *cursor = at + 4;
+            break;
+        default:
+            SetV210Sample(at, 10, first);
+            SetV210Sample(at, 20, second);
+            *cursor = at + 4;
+            break;
+    }
+}
+
+void writeV210PixelPair(unsigned char** cursor, int n, int cb, int y0, int cr, int y1) {
+    if (n < 0) return;
+    unsigned char* at = *cursor;
+    switch (n % 6 / 2) {
+        case 0:
+            SetV210Sample(at, 0, cb);
+            SetV210Sample(at, 10, y0);
+            SetV210Sample(at, 20, cr);
+            SetV210Sample(at + 4, 0, y1);
+            *cursor = at + 4;
+            break;
+        case 1:
+            SetV210Sample(at, 10, cb);
+            SetV210Sample(at, 20, y0);
+            SetV210Sample(at + 4, 0, cr);
+            SetV210Sample(at + 4, 10, y1);
+            *cursor = at + 4;
+            break;
+        default:
+            SetV210Sample(at, 20, cb);
+            SetV210Sample(at + 4, 0, y0);
+            SetV210Sample(at + 4, 10, cr);
+            SetV210Sample(at + 4, 20, y1);
+            *cursor = at + 8;
+            break;
+    }
+}
