@@ -9,6 +9,7 @@
 #include "componentsupport/translators10bit.h"
 #include "componentsupport/translators10bitrows.h"
 #include "componentsupport/v210groups.h"
+#include "standardtables.h"
 #include "support/guardedframe.h"
 #include "support/pixelbuilders.h"
 #include "support/translatorharness.h"
@@ -17,21 +18,6 @@ using namespace testsupport;
 
 namespace {
 
-LookUpTable Linear() {
-    LookUpTable table;
-    MakeLinearLUT(table);
-    return table;
-}
-ColorMatrix Decode601() {
-    ColorMatrix m;
-    MakeRec601DecodeColorMatrix(m);
-    return m;
-}
-ColorMatrix Encode601() {
-    ColorMatrix m;
-    MakeRec601EncodeColorMatrix(m);
-    return m;
-}
 
 // A 'v210' line holding only the words of `width` pixels: the guard page
 // follows them, so a body reading a word more faults.

@@ -1,0 +1,368 @@
+#include "componentsupport/translatorsrgb10.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "componentsupport/rgb10words.h"
+#include "componentsupport/rgb10vectorlevels.h"
+#include "componentsupport/translatorconvention.h"
+#include "componentsupport/translatorlookup.h"
+#include "componentsupport/v210groups.h"
+#include "quicktime/types.h"
+
+namespace {
+
+constexpr int kEightOne = 65536;  // the 16.16 scales
+constexpr int kB64aOne = 16384;
+constexpr double kFullTen = 1023.0;
+
+bool EmptyRange(int black, int white) { return black == white; }
+
+// A pixel's blue, green, red after the direct look-up and the expansion of
+// the source levels to 0 … 1023, as (Cb, Y', Cr) with their offsets.
+struct RgbToYcc {
+    const ColorMatrix& matrix;
+    const LookUpTable& table;
+    int srcBlack, srcWhite;
+
+    std::array<double, 3> operator()(const uint8_t* p, int byteOrder) const {
+        const Rgb10Components c = UnpackRgb10(LoadRgb10Word(p, byteOrder));
+        std::array<double, 3> bgr{table[c.blue], table[c.green], table[c.red]};
+        const double range = static_cast<double>(srcWhite) - srcBlack;
+        if (range != kFullTen) {
+            for (double& v : bgr) v = (v - srcBlack) * kFullTen / range;
+        }
+        std::array<double, 3> ycc = ApplyColorMatrix(matrix, bgr);
+        ycc[0] += 512;
+        ycc[1] += 64;
+        ycc[2] += 512;
+        return ycc;
+    }
+};
+
+// Decode matrix on offset-free (Cb, Y', Cr), levels, 10-bit interpolated
+// look-up and rounding: the packed word.
+uint32_t YccToRgb10(const ColorMatrix& matrix, const LookUpTable& table, double cb, double y, double cr,
+                    int dstBlack, int dstWhite, double sourceRange) {
+    const std::array<double, 3> bgr = ApplyColorMatrix(matrix, {cb, y, cr});
+    int out[3];
+    for (int c = 0; c < 3; ++c) {
+        out[c] = Round10(LookUp10Interpolated(table, bgr[c] * (dstWhite - dstBlack) / sourceRange + dstBlack));
+    }
+    return PackRgb10(out[2], out[1], out[0]);
+}
+
+inline float UnitClamp(double v) {
+    if (!(v > 0)) return 0.0f;
+    return v >= 1.0 ? 1.0f : static_cast<float>(v);
+}
+
+inline double NotNaN(float v) { return std::isnan(v) ? 0.0 : v; }
+
+}  // namespace
+
+int TranslateARGBToRGB10_CPU(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes,
+                             int srcBlack, int srcWhite, int dstBlack, int dstWhite, int byteOrder) {
+    if (EmptyRange(srcBlack, srcWhite)) return paramErr;
+    const int64_t scale = LevelScale(srcBlack, srcWhite, dstBlack, dstWhite, kEightOne);
+    int table[256];
+    for (int i = 0; i < 256; ++i) table[i] = LevelEntry(i, srcBlack, scale, dstBlack, kEightOne, 1023);
+    ForEachRow(src, dst, height, srcRowBytes, dstRowBytes, kRowMultiple, kRowMultiple,
+               [&](const uint8_t* s, uint8_t* d) {
+                   for (int x = 0; x < width; ++x, s += 4, d += 4) {
+                       StoreRgb10Word(d, PackRgb10(table[s[1]], table[s[2]], table[s[3]]), byteOrder);
+                   }
+               });
+    return 0;
+}
+
+int TranslateARGBToRGB10(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes,
+                         int srcBlack, int srcWhite, int dstBlack, int dstWhite, unsigned char vectorPermission,
+                         int byteOrder) {
+    if (EmptyRange(srcBlack, srcWhite)) return paramErr;
+    const bool vector = vectorPermission && BuffersAligned(src, dst, srcRowBytes, dstRowBytes) && width % 16 == 0 &&
+                        byteOrder && TwelveBitLevelsFit(srcBlack, srcWhite, dstBlack, dstWhite);
+    if (TakeVectorBody(vector)) {
+        return TranslateARGBToRGB10_Altivec(src, dst, width, height, srcRowBytes, dstRowBytes, srcBlack, srcWhite,
+                                            dstBlack, dstWhite);
+    }
+    return TranslateARGBToRGB10_CPU(src, dst, width, height, srcRowBytes, dstRowBytes, srcBlack, srcWhite, dstBlack,
+                                    dstWhite, byteOrder);
+}
+
+int TranslateRGB10ToB64A_CPU(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes,
+                             int srcBlack, int srcWhite, int dstBlack, int dstWhite, int byteOrder) {
+    if (EmptyRange(srcBlack, srcWhite)) return paramErr;
+    const int64_t scale = LevelScale(srcBlack, srcWhite, dstBlack, dstWhite, kB64aOne);
+    uint16_t table[1024];
+    for (int i = 0; i < 1024; ++i) {
+        table[i] = static_cast<uint16_t>(LevelEntry(i, srcBlack, scale, dstBlack, kB64aOne, 65535));
+    }
+    ForEachRow(src, dst, height, srcRowBytes, dstRowBytes, kRowMultiple, kB64aRowMultiple,
+               [&](const uint8_t* s, uint8_t* d) {
+                   for (int x = 0; x < width; ++x, s += 4, d += 8) {
+                       const Rgb10Components c = UnpackRgb10(LoadRgb10Word(s, byteOrder));
+                       store_be16(d, 65535);
+                       store_be16(d + 2, table[c.red]);
+                       store_be16(d + 4, table[c.green]);
+                       store_be16(d + 6, table[c.blue]);
+                   }
+               });
+    return 0;
+}
+
+int TranslateRGB10ToB64A(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes,
+                         int srcBlack, int srcWhite, int dstBlack, int dstWhite, unsigned char vectorPermission,
+                         int byteOrder) {
+    if (EmptyRange(srcBlack, srcWhite)) return paramErr;
+    const bool vector = vectorPermission && BuffersAligned(src, dst, srcRowBytes, dstRowBytes) && width % 16 == 0 &&
+                        byteOrder && B64ALevelsFit(srcBlack, srcWhite, dstBlack, dstWhite);
+    if (TakeVectorBody(vector)) {
+        return TranslateRGB10ToB64A_Altivec(src, dst, width, height, srcRowBytes, dstRowBytes, srcBlack, srcWhite,
+                                            dstBlack, dstWhite);
+    }
+    return TranslateRGB10ToB64A_CPU(src, dst, width, height, srcRowBytes, dstRowBytes, srcBlack, srcWhite, dstBlack,
+                                    dstWhite, byteOrder);
+}
+
+int TranslateB64AToRGB10(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes,
+                         int srcBlack, int srcWhite, int dstBlack, int dstWhite, unsigned char, int byteOrder) {
+    // The scale divides by the source range in steps of 16.
+    if (std::abs(static_cast<int64_t>(srcWhite) - srcBlack) < 16) return paramErr;
+    const int64_t scale = (static_cast<int64_t>(dstWhite) - dstBlack) * kEightOne /
+                          ((static_cast<int64_t>(srcWhite) - srcBlack) >> 4);
+    static constexpr int kEntries = 4096;
+    uint16_t table[kEntries + 1];
+    for (int i = 0; i < kEntries; ++i) {
+        table[i] = static_cast<uint16_t>(LevelEntry(i, srcBlack >> 4, scale, dstBlack, kEightOne, 1023));
+    }
+    table[kEntries] = table[kEntries - 1];
+    ForEachRow(src, dst, height, srcRowBytes, dstRowBytes, kB64aRowMultiple, kRowMultiple,
+               [&](const uint8_t* s, uint8_t* d) {
+                   for (int x = 0; x < width; ++x, s += 8, d += 4) {
+                       const auto at = [&](int offset) { return table[(load_be16(s + offset) + 8) >> 4]; };
+                       StoreRgb10Word(d, PackRgb10(at(2), at(4), at(6)), byteOrder);
+                   }
+               });
+    return 0;
+}
+
+int TranslateRGB10To2vuy_CPU(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes,
+                             const ColorMatrix& matrix, const LookUpTable& table, int srcBlack, int srcWhite,
+                             unsigned char chromaFilter, int byteOrder) {
+    if (EmptyRange(srcBlack, srcWhite)) return paramErr;
+    const RgbToYcc toYcc{matrix, table, srcBlack, srcWhite};
+    ForEachRow(src, dst, height, srcRowBytes, dstRowBytes, kRowMultiple, kRowMultiple,
+               [&](const uint8_t* s, uint8_t* d) {
+                   double previousCb = 512, previousCr = 512;
+                   for (int pair = 0; pair < width / 2; ++pair, s += 8, d += 4) {
+                       const std::array<double, 3> first = toYcc(s, byteOrder), second = toYcc(s + 4, byteOrder);
+                       double cb = first[0], cr = first[2];
+                       if (chromaFilter) {
+                           cb = 0.5 * cb + 0.25 * previousCb + 0.25 * second[0];
+                           cr = 0.5 * cr + 0.25 * previousCr + 0.25 * second[2];
+                           previousCb = second[0];
+                           previousCr = second[2];
+                       }
+                       d[0] = static_cast<uint8_t>(Round8(cb * 0.25));
+                       d[1] = static_cast<uint8_t>(Round8(first[1] * 0.25));
+                       d[2] = static_cast<uint8_t>(Round8(cr * 0.25));
+                       d[3] = static_cast<uint8_t>(Round8(second[1] * 0.25));
+                   }
+               });
+    return 0;
+}
+
+int TranslateRGB10To2vuy(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes,
+                         const ColorMatrix& matrix, const LookUpTable& table, int srcBlack, int srcWhite,
+                         unsigned char chromaFilter, unsigned char vectorPermission, int byteOrder) {
+    if (EmptyRange(srcBlack, srcWhite)) return paramErr;
+    // The vector body applies no table and always filters.
+    const bool vector = vectorPermission && BuffersAligned(src, dst, srcRowBytes, dstRowBytes) && width % 8 == 0 &&
+                        byteOrder && chromaFilter && IsIdentityTable(table);
+    if (TakeVectorBody(vector)) {
+        return TranslateRGB10To2vuy_Altivec(src, dst, width, height, srcRowBytes, dstRowBytes, matrix, srcBlack,
+                                            srcWhite);
+    }
+    return TranslateRGB10To2vuy_CPU(src, dst, width, height, srcRowBytes, dstRowBytes, matrix, table, srcBlack,
+                                    srcWhite, chromaFilter, byteOrder);
+}
+
+int Translate2vuyToRGB10(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes,
+                         const ColorMatrix& matrix, const LookUpTable& table, int dstBlack, int dstWhite,
+                         unsigned char chromaFilter, unsigned char, int byteOrder) {
+    const int pairs = width / 2;
+    ForEachRow(src, dst, height, srcRowBytes, dstRowBytes, kRowMultiple, kRowMultiple,
+               [&](const uint8_t* s, uint8_t* d) {
+                   for (int pair = 0; pair < pairs; ++pair, s += 4, d += 8) {
+                       const double cb = s[0] - 128, cr = s[2] - 128;
+                       double cb1 = cb, cr1 = cr;
+                       if (chromaFilter && pair + 1 < pairs) {
+                           cb1 = 0.5 * cb + 0.5 * (s[4] - 128);
+                           cr1 = 0.5 * cr + 0.5 * (s[6] - 128);
+                       }
+                       StoreRgb10Word(d, YccToRgb10(matrix, table, cb, s[1] - 16, cr, dstBlack, dstWhite, 255),
+                                      byteOrder);
+                       StoreRgb10Word(d + 4,
+                                      YccToRgb10(matrix, table, cb1, s[3] - 16, cr1, dstBlack, dstWhite, 255),
+                                      byteOrder);
+                   }
+               });
+    return 0;
+}
+
+int TranslateRGB10ToR4fl_CPU(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes,
+                             const ColorMatrix& matrix, const LookUpTable& table, int srcBlack, int srcWhite,
+                             int byteOrder) {
+    if (EmptyRange(srcBlack, srcWhite)) return paramErr;
+    const RgbToYcc toYcc{matrix, table, srcBlack, srcWhite};
+    ForEachRow(src, dst, height, srcRowBytes, dstRowBytes, kRowMultiple, kR4flRowMultiple,
+               [&](const uint8_t* s, uint8_t* d) {
+                   for (int x = 0; x < width; ++x, s += 4, d += 16) {
+                       const std::array<double, 3> ycc = toYcc(s, byteOrder);
+                       StoreBigFloat(d, 1.0f);
+                       StoreBigFloat(d + 4, UnitClamp(ycc[1] / kFullTen));
+                       StoreBigFloat(d + 8, UnitClamp(ycc[0] / kFullTen));
+                       StoreBigFloat(d + 12, UnitClamp(ycc[2] / kFullTen));
+                   }
+               });
+    return 0;
+}
+
+int TranslateRGB10ToR4fl(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes,
+                         const ColorMatrix& matrix, const LookUpTable& table, int srcBlack, int srcWhite,
+                         unsigned char vectorPermission, int byteOrder) {
+    if (EmptyRange(srcBlack, srcWhite)) return paramErr;
+    const bool vector = vectorPermission && BuffersAligned(src, dst, srcRowBytes, dstRowBytes) && width % 8 == 0 &&
+                        byteOrder && IsIdentityTable(table);
+    if (TakeVectorBody(vector)) {
+        return TranslateRGB10ToR4fl_Altivec(src, dst, width, height, srcRowBytes, dstRowBytes, matrix, srcBlack,
+                                            srcWhite);
+    }
+    return TranslateRGB10ToR4fl_CPU(src, dst, width, height, srcRowBytes, dstRowBytes, matrix, table, srcBlack,
+                                    srcWhite, byteOrder);
+}
+
+int TranslateR4flToRGB10_CPU(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes,
+                             const ColorMatrix& matrix, const LookUpTable& table, int dstBlack, int dstWhite,
+                             int byteOrder) {
+    ForEachRow(src, dst, height, srcRowBytes, dstRowBytes, kR4flRowMultiple, kRowMultiple,
+               [&](const uint8_t* s, uint8_t* d) {
+                   for (int x = 0; x < width; ++x, s += 16, d += 4) {
+                       const double y = NotNaN(LoadBigFloat(s + 4)) * kFullTen - 64;
+                       const double cb = NotNaN(LoadBigFloat(s + 8)) * kFullTen - 512;
+                       const double cr = NotNaN(LoadBigFloat(s + 12)) * kFullTen - 512;
+                       StoreRgb10Word(d, YccToRgb10(matrix, table, cb, y, cr, dstBlack, dstWhite, kFullTen),
+                                      byteOrder);
+                   }
+               });
+    return 0;
+}
+
+int TranslateR4flToRGB10(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes,
+                         const ColorMatrix& matrix, const LookUpTable& table, int dstBlack, int dstWhite,
+                         unsigned char vectorPermission, int byteOrder) {
+    const bool vector = vectorPermission && BuffersAligned(src, dst, srcRowBytes, dstRowBytes) && width % 8 == 0 &&
+                        byteOrder && IsIdentityTable(table);
+    if (TakeVectorBody(vector)) {
+        return TranslateR4flToRGB10_Altivec(src, dst, width, height, srcRowBytes, dstRowBytes, matrix, dstBlack,
+                                            dstWhite);
+    }
+    return TranslateR4flToRGB10_CPU(src, dst, width, height, srcRowBytes, dstRowBytes, matrix, table, dstBlack,
+                                    dstWhite, byteOrder);
+}
+
+namespace {
+
+// The byte table of a 10-bit table: (int)(entry + 0.5), clamped to 0 … 255.
+void MakeByteTable(const LookUpTable& table, uint8_t bytes[1024]) {
+    for (int i = 0; i < 1024; ++i) bytes[i] = static_cast<uint8_t>(ClampTruncate(table[i] + 0.5, 255));
+}
+
+// Nearest-sample scaling in 16.16 steps; pixel(d, word) writes one pixel.
+template <class PixelFunction>
+void ScaleRgb10Frame(const char* src, int srcWidth, int srcHeight, int srcRowBytes, int byteOrder, char* dst,
+                     int dstWidth, int dstHeight, int dstRowBytes, PixelFunction pixel) {
+    const int64_t xStep = static_cast<int64_t>(srcWidth) * 65536 / dstWidth;
+    const int64_t yStep = static_cast<int64_t>(srcHeight) * 65536 / dstHeight;
+    const ptrdiff_t srcAdvance = RowAdvance(srcRowBytes), dstAdvance = RowAdvance(dstRowBytes);
+    int64_t y = 0;
+    for (int row = 0; row < dstHeight; ++row, y += yStep) {
+        const auto* s = reinterpret_cast<const uint8_t*>(src) + (y >> 16) * srcAdvance;
+        auto* d = reinterpret_cast<uint8_t*>(dst) + row * dstAdvance;
+        int64_t x = 0;
+        for (int k = 0; k < dstWidth; ++k, x += xStep, d += 4) pixel(d, LoadRgb10Word(s + (x >> 16) * 4, byteOrder));
+    }
+}
+
+bool AnyEmpty(int a, int b, int c, int d) { return a <= 0 || b <= 0 || c <= 0 || d <= 0; }
+
+}  // namespace
+
+int TranslateRGB10ToARGB_CPU(const char* src, int srcWidth, int srcHeight, int srcRowBytes, int byteOrder,
+                             char* dst, int dstWidth, int dstHeight, int dstRowBytes, const LookUpTable* table) {
+    if (AnyEmpty(srcWidth, srcHeight, dstWidth, dstHeight)) return 0;
+    if (!table) return paramErr;
+    uint8_t bytes[1024];
+    MakeByteTable(*table, bytes);
+    ScaleRgb10Frame(src, srcWidth, srcHeight, srcRowBytes, byteOrder, dst, dstWidth, dstHeight, dstRowBytes,
+                    [&](uint8_t* d, uint32_t word) {
+                        const Rgb10Components c = UnpackRgb10(word);
+                        d[0] = 255;
+                        d[1] = bytes[c.red];
+                        d[2] = bytes[c.green];
+                        d[3] = bytes[c.blue];
+                    });
+    return 0;
+}
+
+int TranslateRGB10ToARGBMultiLUT_CPU(const char* src, int srcWidth, int srcHeight, int srcRowBytes, char* dst,
+                                     int dstWidth, int dstHeight, int dstRowBytes, const LookUpTable* red,
+                                     const LookUpTable* green, const LookUpTable* blue, int byteOrder) {
+    if (AnyEmpty(srcWidth, srcHeight, dstWidth, dstHeight)) return 0;
+    if (!red || !green || !blue) return paramErr;
+    uint8_t redBytes[1024], greenBytes[1024], blueBytes[1024];
+    MakeByteTable(*red, redBytes);
+    MakeByteTable(*green, greenBytes);
+    MakeByteTable(*blue, blueBytes);
+    ScaleRgb10Frame(src, srcWidth, srcHeight, srcRowBytes, byteOrder, dst, dstWidth, dstHeight, dstRowBytes,
+                    [&](uint8_t* d, uint32_t word) {
+                        const Rgb10Components c = UnpackRgb10(word);
+                        d[0] = 255;
+                        d[1] = redBytes[c.red];
+                        d[2] = greenBytes[c.green];
+                        d[3] = blueBytes[c.blue];
+                    });
+    return 0;
+}
+
+int ConvertRGB10ToARGB(const char* src, int srcWidth, int srcHeight, int srcRowBytes, char* dst, int dstWidth,
+                       int dstHeight, int dstRowBytes, const LookUpTable* table, int srcBlack, int srcWhite,
+                       int dstBlack, int dstWhite, int byteOrder, unsigned char vectorPermission) {
+    if (EmptyRange(srcBlack, srcWhite)) return paramErr;
+    // A table only keeps the conversion off the vector body; the levels alone convert.
+    const bool vector = vectorPermission && BuffersAligned(src, dst, srcRowBytes, dstRowBytes) &&
+                        srcWidth == dstWidth && srcHeight == dstHeight && dstWidth % 8 == 0 && byteOrder && !table &&
+                        TwelveBitLevelsFit(srcBlack, srcWhite, dstBlack, dstWhite);
+    if (TakeVectorBody(vector)) {
+        return TranslateRGB10ToARGB_Altivec(src, dst, dstWidth, dstHeight, srcRowBytes, dstRowBytes, srcBlack,
+                                            srcWhite, dstBlack, dstWhite);
+    }
+    LookUpTable levels{};
+    for (int i = 0; i < 1024; ++i) {
+        const double v =
+            (static_cast<double>(i) - srcBlack) * (static_cast<double>(dstWhite) - dstBlack) /
+                (static_cast<double>(srcWhite) - srcBlack) +
+            dstBlack;
+        levels[i] = v < 0 ? 0 : (v > 1023 ? 1023 : v);
+    }
+    levels[1024] = levels[1023];
+    return TranslateRGB10ToARGB_CPU(src, srcWidth, srcHeight, srcRowBytes, byteOrder, dst, dstWidth, dstHeight,
+                                    dstRowBytes, &levels);
+}
+
+void writeR10KPixel(unsigned char* out, int red, int green, int blue) {
+    const uint32_t word = (static_cast<uint32_t>(red) << 22) + ((static_cast<uint32_t>(green) << 12) & 0x3FF000) +
+                          ((static_cast<uint32_t>(blue) << 2) & 0xFFC);
+    store_be32(out, word);
+}
