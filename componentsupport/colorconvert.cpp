@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <type_traits>
 
 #include "base/byteorder.h"
@@ -365,11 +366,80 @@ TARN_TARGET_AVX2 void EncodeFrameAvx2(const char* src, char* dst, int width, int
     }
 }
 
+// ARGB at AVX2 runs the rule with one pixel's (Cb, Y, Cr, Y) in four
+// lanes. The table holds each 8-bit component's products with its matrix
+// column, the very products the rule forms, so summing them in the rule's
+// order gives its sums bit for bit; Y sits in two lanes so a pair's two
+// luma values land where '2vuy' wants them.
+struct ArgbProducts {
+    alignas(32) double blue[256][4], green[256][4], red[256][4];
+};
+
+std::unique_ptr<ArgbProducts> MakeArgbProducts(const ColorMatrix& matrix, const LookUpTable& table) {
+    auto products = std::make_unique<ArgbProducts>();
+    auto fill = [&](double (&column)[256][4], int k) {
+        for (int v = 0; v < 256; ++v) {
+            const double value = table[v];
+            const double luma = matrix[3 + k] * value;
+            column[v][0] = matrix[k] * value;
+            column[v][1] = luma;
+            column[v][2] = matrix[6 + k] * value;
+            column[v][3] = luma;
+        }
+    };
+    fill(products->blue, 0);
+    fill(products->green, 1);
+    fill(products->red, 2);
+    return products;
+}
+
+// One ARGB pixel's (Cb, Y, Cr, Y), the offsets added.
+TARN_TARGET_AVX2 inline __m256d ArgbPixelProducts(const ArgbProducts& products, const uint8_t* s) {
+    const __m256d sum = _mm256_add_pd(
+        _mm256_add_pd(_mm256_load_pd(products.blue[s[3]]), _mm256_load_pd(products.green[s[2]])),
+        _mm256_load_pd(products.red[s[1]]));
+    return _mm256_add_pd(sum, _mm256_setr_pd(128.0, 16.0, 128.0, 16.0));
+}
+
+template <ChromaMix kMix>
+TARN_TARGET_AVX2 void EncodeArgbFrameAvx2(const char* src, char* dst, int width, int height, int srcRowBytes,
+                                          int dstRowBytes, const ColorMatrix& matrix, const LookUpTable& table) {
+    const std::unique_ptr<ArgbProducts> products = MakeArgbProducts(matrix, table);
+    const int pairs = width / 2;
+    const ptrdiff_t srcStep = RowAdvance(srcRowBytes);
+    const ptrdiff_t dstStep = RowAdvance(dstRowBytes);
+    for (int row = 0; row < height; ++row) {
+        const auto* s = reinterpret_cast<const uint8_t*>(src) + row * srcStep;
+        auto* d = reinterpret_cast<uint8_t*>(dst) + row * dstStep;
+        __m256d previous = _mm256_set1_pd(128.0);
+        for (int j = 0; j < pairs; ++j, s += 8, d += 4) {
+            const __m256d first = ArgbPixelProducts(*products, s);
+            const __m256d second = ArgbPixelProducts(*products, s + 4);
+            __m256d chroma = first;
+            if constexpr (kMix == ChromaMix::kThreeTap) {
+                const __m256d quarter = _mm256_set1_pd(0.25);
+                chroma = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(0.5), first),
+                                                     _mm256_mul_pd(quarter, previous)),
+                                       _mm256_mul_pd(quarter, second));
+                previous = second;
+            }
+            // Cb and Cr from the chroma, Y0 from the first pixel, Y1 from the second.
+            const __m256d samples = _mm256_blend_pd(_mm256_blend_pd(chroma, first, 0b0010), second, 0b1000);
+            const __m128i words = _mm_packs_epi32(LanesRound8<Avx2Lanes>(samples), _mm_setzero_si128());
+            store_le32(d, static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(words, words))));
+        }
+    }
+}
+
 template <class Source, ChromaMix kMix>
 void EncodeFrameAt(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes,
                    const ColorMatrix& matrix, const LookUpTable& table, const InterpolationTable& tenBit) {
     if (ActiveVectorLevel() == VectorLevel::kAVX2) {
-        EncodeFrameAvx2<Source, kMix>(src, dst, width, height, srcRowBytes, dstRowBytes, matrix, table, tenBit);
+        if constexpr (std::is_same_v<Source, ArgbSource>) {
+            EncodeArgbFrameAvx2<kMix>(src, dst, width, height, srcRowBytes, dstRowBytes, matrix, table);
+        } else {
+            EncodeFrameAvx2<Source, kMix>(src, dst, width, height, srcRowBytes, dstRowBytes, matrix, table, tenBit);
+        }
     } else {
         EncodeFrameSse2<Source, kMix>(src, dst, width, height, srcRowBytes, dstRowBytes, matrix, table, tenBit);
     }

@@ -7,7 +7,8 @@
 // The matrix translators have one body whatever the vector permission says.
 // Their rule is one pixel at a time in double precision; they run it on two
 // or four pixels at once (translatorlanes.h) with the same operations in the
-// same order, so the bytes are the one-pixel rule's.
+// same order, so the bytes are the one-pixel rule's. ARGB to '2vuy' at AVX2
+// looks the rule's own products up instead of forming them per pixel.
 #pragma once
 
 #include "classes/mavklut.h"
