@@ -10,6 +10,8 @@
 #include "componentsupport/pixelformats.h"
 #include "componentsupport/translators8bit.h"
 #include "componentsupport/translatorconvention.h"
+#include "componentsupport/translatorlanes.h"
+#include "componentsupport/translatorvector.h"
 #include "quicktime/memory.h"
 
 // Luma in units of 1/128.
@@ -18,6 +20,11 @@
      40 / 128.0, 0.0, -12 / 128.0, 0.0, 6 / 128.0, 0.0, -3 / 128.0, 0.0, 2 / 128.0,  0.0, -1 / 128.0}
 #define TARN_CHROMA_KERNEL \
     {0.0189972, 0.0, -0.0713501, 0.0, 0.305145, 0.5, 0.305145, 0.0, -0.0713501, 0.0, 0.0189972}
+
+namespace {
+constexpr double kLumaKernel[kLumaTaps] = TARN_LUMA_KERNEL;
+constexpr double kChromaKernel[kChromaTaps] = TARN_CHROMA_KERNEL;
+}  // namespace
 
 const double pVFilterKernelY[kLumaTaps] = TARN_LUMA_KERNEL;
 const double pHFilterKernelY[kLumaTaps] = TARN_LUMA_KERNEL;
@@ -35,79 +42,164 @@ double BiasFor(int taps) { return taps == kChromaTaps ? kChromaBias : 0.0; }
 // v + 0.5 (already added by the caller) clamped to 0 … 255 and truncated.
 unsigned char ToSample(double v) { return static_cast<unsigned char>(std::clamp(v, 0.0, 255.0)); }
 
-// Two neighbouring samples of a '2vuy' row at once: lane 0 a chroma byte,
-// lane 1 a luma byte. Each lane runs the one-line steps' operations in their
+// Four neighbouring samples of a '2vuy' row at once: lanes 0 and 2 chroma,
+// 1 and 3 luma. Each lane runs the one-line steps' operations in their
 // order, so the results are the same to the bit.
-typedef double Lanes __attribute__((vector_size(16)));
+typedef double Lanes __attribute__((vector_size(32)));
+constexpr int kLaneCount = 4;
 
-constexpr Lanes kLaneBias = {kChromaBias, 0.0};
+constexpr Lanes kLaneBias = {kChromaBias, 0.0, kChromaBias, 0.0};
 
-Lanes LoadPair(const uint8_t* p) { return Lanes{static_cast<double>(p[0]), static_cast<double>(p[1])} - kLaneBias; }
+// Lanes pass by reference: by value they would change the calling
+// convention with the vector unit's width.
+TARN_LANES_INLINE void LoadLanes(Lanes& v, const double* p) { std::memcpy(&v, p, sizeof v); }
 
-void StorePair(uint8_t* p, Lanes v) {
-    p[0] = ToSample(v[0]);
-    p[1] = ToSample(v[1]);
+// ToSample on every lane.
+TARN_LANES_INLINE void StoreLanes(uint8_t* p, const Lanes& v) {
+    constexpr Lanes kZero = {}, kTop = {255.0, 255.0, 255.0, 255.0};
+    Lanes c = v < kZero ? kZero : v;
+    c = c > kTop ? kTop : c;
+    typedef int32_t Words __attribute__((vector_size(16)));
+    const Words words = __builtin_convertvector(c, Words);
+    for (int i = 0; i < kLaneCount; ++i) p[i] = static_cast<uint8_t>(words[i]);
 }
 
 // A term of both kernels at the same row distance; luma's outer terms have
 // no chroma partner and weigh 0.0 there, which leaves the chroma sum as it
 // is.
-Lanes PairWeights(int lumaTap) {
+void PairWeights(Lanes& weights, int lumaTap) {
     const int chromaTap = lumaTap - (kLumaHalf - kChromaHalf);
-    return Lanes{chromaTap >= 0 ? pVFilterKernelC[chromaTap] : 0.0, pVFilterKernelY[lumaTap]};
+    const double chroma = chromaTap >= 0 ? kChromaKernel[chromaTap] : 0.0;
+    weights = Lanes{chroma, kLumaKernel[lumaTap], chroma, kLumaKernel[lumaTap]};
 }
 
-// The sample rows of one column set (a frame, or one field): sample i is row
-// first + i × step, clamped to the `count` samples there are.
-struct SampleRows {
-    const uint8_t* first;
-    ptrdiff_t step;
-    int count;
-    const uint8_t* blank;  // the row the loaders' 0.0 stands for, when count is 0
+constexpr Lanes kCentreWeights = {0.5, 0.5, 0.5, 0.5};
+static_assert(kChromaKernel[kChromaHalf] == 0.5 && kLumaKernel[kLumaHalf] == 0.5);
 
-    const uint8_t* Row(int i) const {
-        if (count <= 0) return blank;
-        return first + std::clamp(i, 0, count - 1) * step;
+// Columns [begin, end) of a row, in samples: the vertical passes run strip
+// by strip so that the lines they hold stay in the nearest cache.
+struct Strip {
+    int begin, end;
+};
+constexpr int kStripSamples = 256;
+
+// The sample lines of one column set (a frame, or one field): sample i is
+// row first + i × step, clamped to the `count` samples there are, as the
+// loaders store it (less the chroma bias). Each line is converted once into
+// a ring that holds more lines than one output needs.
+class SampleLines {
+public:
+    static constexpr int kRing = 32;
+    // `storage` holds (kRing + 1) × rowSamples doubles.
+    // Only samples strip.begin … strip.end of each line are converted.
+    SampleLines(const uint8_t* first, ptrdiff_t step, int count, int rowSamples, Strip strip, double* storage)
+        : first_(first), step_(step), count_(count), rowSamples_(rowSamples), strip_(strip), storage_(storage) {
+        std::fill(held_, held_ + kRing, -1);
+        // The line of a set without samples: the loaders' 0.0.
+        std::fill(storage_ + static_cast<size_t>(kRing) * rowSamples_, storage_ + static_cast<size_t>(kRing + 1) * rowSamples_, 0.0);
     }
+
+    int count() const { return count_; }
+
+    const double* Line(int i) {
+        if (count_ <= 0) return storage_ + static_cast<size_t>(kRing) * rowSamples_;
+        i = std::clamp(i, 0, count_ - 1);
+        double* line = storage_ + static_cast<size_t>(i % kRing) * rowSamples_;
+        if (held_[i % kRing] != i) {
+            const uint8_t* samples = first_ + i * step_;
+            for (int x = strip_.begin; x < strip_.end; x += 2) {
+                line[x] = samples[x] - kChromaBias;
+                line[x + 1] = samples[x + 1];
+            }
+            held_[i % kRing] = i;
+        }
+        return line;
+    }
+
+private:
+    const uint8_t* first_;
+    ptrdiff_t step_;
+    int count_;
+    int rowSamples_;
+    Strip strip_;
+    double* storage_;
+    int held_[kRing];
 };
 
+constexpr int kPairTerms = kLumaHalf / 2 + 1;
+
 // One output row of the vertical decimation, centred on sample 2k.
-void DecimateRow(const SampleRows& rows, int k, uint8_t* out, int rowSamples) {
-    const uint8_t* centre = rows.Row(2 * k);
-    const uint8_t* outer[kLumaHalf / 2 + 1][2];
-    Lanes weights[kLumaHalf / 2 + 1];
-    for (int t = 0; t <= kLumaHalf / 2; ++t) {
+TARN_LANES_INLINE void DecimateRowBody(SampleLines& lines, int k, uint8_t* out, Strip strip) {
+    const double* centre = lines.Line(2 * k);
+    const double* outer[kPairTerms][2];
+    Lanes weights[kPairTerms];
+    for (int t = 0; t < kPairTerms; ++t) {
         const int j = 2 * t;
-        outer[t][0] = rows.Row(2 * k + j - kLumaHalf);
-        outer[t][1] = rows.Row(2 * k + kLumaHalf - j);
-        weights[t] = PairWeights(j);
+        outer[t][0] = lines.Line(2 * k + j - kLumaHalf);
+        outer[t][1] = lines.Line(2 * k + kLumaHalf - j);
+        PairWeights(weights[t], j);
     }
-    const Lanes centreWeight = {pVFilterKernelC[kChromaHalf], pVFilterKernelY[kLumaHalf]};
-    for (int x = 0; x < rowSamples; x += 2) {
-        Lanes acc = centreWeight * LoadPair(centre + x);
-        for (int t = 0; t <= kLumaHalf / 2; ++t) acc += weights[t] * (LoadPair(outer[t][0] + x) + LoadPair(outer[t][1] + x));
-        StorePair(out + x, acc + kLaneBias + 0.5);
+    for (int x = strip.begin; x < strip.end; x += kLaneCount) {
+        Lanes acc, a, b;
+        LoadLanes(acc, centre + x);
+        acc *= kCentreWeights;
+        for (int t = 0; t < kPairTerms; ++t) {
+            LoadLanes(a, outer[t][0] + x);
+            LoadLanes(b, outer[t][1] + x);
+            acc += weights[t] * (a + b);
+        }
+        StoreLanes(out + x, acc + kLaneBias + 0.5);
     }
 }
 
 // One new output row of the vertical interpolation, between samples k and
 // k + 1.
-void InterpolateRow(const SampleRows& rows, int k, uint8_t* out, int rowSamples) {
-    const uint8_t* outer[kLumaHalf / 2 + 1][2];
-    Lanes weights[kLumaHalf / 2 + 1];
-    for (int t = 0; t <= kLumaHalf / 2; ++t) {
+TARN_LANES_INLINE void InterpolateRowBody(SampleLines& lines, int k, uint8_t* out, Strip strip) {
+    const double* outer[kPairTerms][2];
+    Lanes weights[kPairTerms];
+    for (int t = 0; t < kPairTerms; ++t) {
         const int j = 2 * t;
-        outer[t][0] = rows.Row(k + (j + 1 - kLumaHalf) / 2);
-        outer[t][1] = rows.Row(k + (kLumaHalf + 1 - j) / 2);
-        weights[t] = PairWeights(j);
+        outer[t][0] = lines.Line(k + (j + 1 - kLumaHalf) / 2);
+        outer[t][1] = lines.Line(k + (kLumaHalf + 1 - j) / 2);
+        PairWeights(weights[t], j);
     }
-    const Lanes centreWeight = {pVFilterKernelC[kChromaHalf], pVFilterKernelY[kLumaHalf]};
-    for (int x = 0; x < rowSamples; x += 2) {
-        Lanes acc = {0.0, 0.0};
-        for (int t = 0; t <= kLumaHalf / 2; ++t) acc += weights[t] * (LoadPair(outer[t][0] + x) + LoadPair(outer[t][1] + x));
-        StorePair(out + x, acc / centreWeight + kLaneBias + 0.5);
+    for (int x = strip.begin; x < strip.end; x += kLaneCount) {
+        Lanes acc = {0.0, 0.0, 0.0, 0.0}, a, b;
+        for (int t = 0; t < kPairTerms; ++t) {
+            LoadLanes(a, outer[t][0] + x);
+            LoadLanes(b, outer[t][1] + x);
+            acc += weights[t] * (a + b);
+        }
+        StoreLanes(out + x, acc / kCentreWeights + kLaneBias + 0.5);
     }
 }
+
+// The row bodies at each vector level: the same operations, four lanes in
+// one register where AVX2 may be used.
+void DecimateRowSse2(SampleLines& lines, int k, uint8_t* out, Strip strip) {
+    DecimateRowBody(lines, k, out, strip);
+}
+TARN_TARGET_AVX2 void DecimateRowAvx2(SampleLines& lines, int k, uint8_t* out, Strip strip) {
+    DecimateRowBody(lines, k, out, strip);
+}
+void InterpolateRowSse2(SampleLines& lines, int k, uint8_t* out, Strip strip) {
+    InterpolateRowBody(lines, k, out, strip);
+}
+TARN_TARGET_AVX2 void InterpolateRowAvx2(SampleLines& lines, int k, uint8_t* out, Strip strip) {
+    InterpolateRowBody(lines, k, out, strip);
+}
+
+using RowBody = void (*)(SampleLines&, int, uint8_t*, Strip);
+
+RowBody DecimateRowAtLevel() {
+    return ActiveVectorLevel() == VectorLevel::kAVX2 ? DecimateRowAvx2 : DecimateRowSse2;
+}
+RowBody InterpolateRowAtLevel() {
+    return ActiveVectorLevel() == VectorLevel::kAVX2 ? InterpolateRowAvx2 : InterpolateRowSse2;
+}
+
+// Two outputs of one line at once.
+typedef double TwoLanes __attribute__((vector_size(16)));
 
 // filterAndDecimate two outputs at a time.
 void DecimateLine(const double* work, uint8_t* out, int outStride, int count, const double* kernel, int taps) {
@@ -117,9 +209,9 @@ void DecimateLine(const double* work, uint8_t* out, int outStride, int count, co
     int k = 0;
     for (; k + 1 < outputs; k += 2) {
         const double* w = work + 2 * k;
-        Lanes acc = kernel[half] * Lanes{w[half], w[half + 2]};
+        TwoLanes acc = kernel[half] * TwoLanes{w[half], w[half + 2]};
         for (int j = 0; j < half; j += 2) {
-            acc += kernel[j] * (Lanes{w[j], w[j + 2]} + Lanes{w[taps - 1 - j], w[taps + 1 - j]});
+            acc += kernel[j] * (TwoLanes{w[j], w[j + 2]} + TwoLanes{w[taps - 1 - j], w[taps + 1 - j]});
         }
         acc += bias + 0.5;
         out[k * outStride] = ToSample(acc[0]);
@@ -136,9 +228,9 @@ void InterpolateLine(const double* work, uint8_t* out, int outStride, int count,
     int k = 0;
     for (; 2 * k + 3 < count; k += 2) {
         const double* w = work + 2 * k + 1;
-        Lanes acc = {0.0, 0.0};
+        TwoLanes acc = {0.0, 0.0};
         for (int j = 0; j < half; j += 2) {
-            acc += kernel[j] * (Lanes{w[j], w[j + 2]} + Lanes{w[taps - 1 - j], w[taps + 1 - j]});
+            acc += kernel[j] * (TwoLanes{w[j], w[j + 2]} + TwoLanes{w[taps - 1 - j], w[taps + 1 - j]});
         }
         acc = acc / kernel[half] + bias + 0.5;
         out[(2 * k + 1) * outStride] = ToSample(acc[0]);
@@ -238,19 +330,24 @@ int Translate2vuyToQrez_CPU(const char* src, char* dst, int width, int height, i
     const int rowSamples = 2 * w;
     WorkBlock plane(static_cast<size_t>(rowSamples) * planeRows);
     WorkBlock work(sizeof(double) * static_cast<size_t>(w + kLumaTaps));
-    if (!plane.ok() || !work.ok()) return memFullErr;
+    WorkBlock ring(sizeof(double) * static_cast<size_t>(SampleLines::kRing + 1) * rowSamples);
+    if (!plane.ok() || !work.ok() || !ring.ok()) return memFullErr;
 
     // Vertical: one output per two source lines of the frame or field.
+    const RowBody decimateRow = DecimateRowAtLevel();
     const auto* source = reinterpret_cast<const uint8_t*>(src);
     const int fields = interlaced ? 2 : 1;
     for (int f = 0; f < fields; ++f) {
-        const SampleRows rows{source + f * RowAdvance(srcRowBytes),
-                              RowAdvance(srcRowBytes) * fields,
-                              interlaced ? (f == 0 ? (height + 1) / 2 : height / 2) : height, nullptr};
-        for (int k = 0; 2 * k < rows.count; ++k) {
-            const int planeRow = f + fields * k;
-            if (planeRow >= planeRows) break;
-            DecimateRow(rows, k, plane.bytes() + static_cast<size_t>(planeRow) * rowSamples, rowSamples);
+        for (int x = 0; x < rowSamples; x += kStripSamples) {
+            const Strip strip{x, std::min(x + kStripSamples, rowSamples)};
+            SampleLines lines(source + f * RowAdvance(srcRowBytes), RowAdvance(srcRowBytes) * fields,
+                              interlaced ? (f == 0 ? (height + 1) / 2 : height / 2) : height, rowSamples, strip,
+                              ring.doubles());
+            for (int k = 0; 2 * k < lines.count(); ++k) {
+                const int planeRow = f + fields * k;
+                if (planeRow >= planeRows) break;
+                decimateRow(lines, k, plane.bytes() + static_cast<size_t>(planeRow) * rowSamples, strip);
+            }
         }
     }
 
@@ -284,7 +381,8 @@ int TranslateQrezTo2vuy_CPU(const char* src, char* dst, int width, int height, i
     // The plane rows, then one blank row for a field of no lines.
     WorkBlock plane(static_cast<size_t>(rowSamples) * (planeRows + 1));
     WorkBlock work(sizeof(double) * static_cast<size_t>(w + kLumaTaps));
-    if (!plane.ok() || !work.ok()) return memFullErr;
+    WorkBlock ring(sizeof(double) * static_cast<size_t>(SampleLines::kRing + 1) * rowSamples);
+    if (!plane.ok() || !work.ok() || !ring.ok()) return memFullErr;
     uint8_t* blank = plane.bytes() + static_cast<size_t>(planeRows) * rowSamples;
     FillBlankRow(blank, rowSamples);
 
@@ -302,20 +400,26 @@ int TranslateQrezTo2vuy_CPU(const char* src, char* dst, int width, int height, i
     }
 
     // Vertical: each plane column (or field of it) to twice the lines.
+    const RowBody interpolateRow = InterpolateRowAtLevel();
     auto* out = reinterpret_cast<uint8_t*>(dst);
     const int fields = interlaced ? 2 : 1;
     for (int f = 0; f < fields; ++f) {
-        const SampleRows rows{plane.bytes() + static_cast<size_t>(f) * rowSamples,
-                              static_cast<ptrdiff_t>(rowSamples) * fields,
-                              interlaced ? (f == 0 ? (planeRows + 1) / 2 : planeRows / 2) : planeRows, blank};
+        const int first = f, step = fields;
+        const int count = interlaced ? (f == 0 ? (planeRows + 1) / 2 : planeRows / 2) : planeRows;
         const int outputs = interlaced ? (f == 0 ? (height + 1) / 2 : height / 2) : height;
-        for (int o = 0; o < outputs; ++o) {
-            uint8_t* target = out + (f + fields * o) * RowAdvance(dstRowBytes);
-            if (o % 2 == 0) {
-                std::memcpy(target, rows.Row(o / 2), static_cast<size_t>(rowSamples));
-            } else {
-                InterpolateRow(rows, o / 2, target, rowSamples);
-            }
+        auto target = [&](int o) { return out + (f + fields * o) * RowAdvance(dstRowBytes); };
+        // The even outputs are the samples themselves.
+        for (int o = 0; o < outputs; o += 2) {
+            const uint8_t* sample =
+                count > 0 ? plane.bytes() + static_cast<size_t>(first + step * std::min(o / 2, count - 1)) * rowSamples
+                          : blank;
+            std::memcpy(target(o), sample, static_cast<size_t>(rowSamples));
+        }
+        for (int x = 0; x < rowSamples; x += kStripSamples) {
+            const Strip strip{x, std::min(x + kStripSamples, rowSamples)};
+            SampleLines lines(plane.bytes() + static_cast<size_t>(first) * rowSamples,
+                              static_cast<ptrdiff_t>(step) * rowSamples, count, rowSamples, strip, ring.doubles());
+            for (int o = 1; o < outputs; o += 2) interpolateRow(lines, o / 2, target(o), strip);
         }
     }
     return 0;

@@ -10,6 +10,7 @@
 #include "quicktime/memory.h"
 #include "support/guardedframe.h"
 #include "support/pixelbuilders.h"
+#include "support/translatorharness.h"
 
 using testsupport::Get2vuyPair;
 using testsupport::GuardedFrame;
@@ -134,32 +135,34 @@ constexpr FilterGeometry kFilterGeometries[] = {
 };
 
 // The whole-frame bodies equal the one-line steps composed column by column
-// and row by row, to the bit, on random pictures.
+// and row by row, to the bit, on random pictures, at every vector level.
 TEST(HalfSizeFilters, FramesEqualTheOneLineSteps) {
-    for (const FilterGeometry& g : kFilterGeometries) {
-        const int fullRowBytes = 2 * g.width + 12, halfRowBytes = g.width + 20;
-        GuardedFrame full(g.height, fullRowBytes, 2 * g.width);
-        full.FillRandom(static_cast<uint32_t>(g.width * 1000 + g.height));
-        full.SetReadOnly(true);
-        const int halfRows = std::max(g.height / 2, 1);
-        GuardedFrame half(halfRows, halfRowBytes, g.width);
-        ASSERT_EQ(Translate2vuyToQrez(full.base(), half.base(), g.width, g.height, fullRowBytes, halfRowBytes,
-                                      g.interlaced, 1), 0);
-        EXPECT_EQ(Rows(half, g.height / 2, g.width),
-                  testsupport::ReferenceQrez(full.data(), g.width, g.height, fullRowBytes, g.interlaced))
-            << g.width << "x" << g.height << (g.interlaced ? " interlaced" : "");
-        EXPECT_TRUE(half.CanaryOutside(0, g.height / 2, 0, g.width));
+    testsupport::ForEachVectorLevel([] {
+        for (const FilterGeometry& g : kFilterGeometries) {
+            const int fullRowBytes = 2 * g.width + 12, halfRowBytes = g.width + 20;
+            GuardedFrame full(g.height, fullRowBytes, 2 * g.width);
+            full.FillRandom(static_cast<uint32_t>(g.width * 1000 + g.height));
+            full.SetReadOnly(true);
+            const int halfRows = std::max(g.height / 2, 1);
+            GuardedFrame half(halfRows, halfRowBytes, g.width);
+            ASSERT_EQ(Translate2vuyToQrez(full.base(), half.base(), g.width, g.height, fullRowBytes, halfRowBytes,
+                                          g.interlaced, 1), 0);
+            EXPECT_EQ(Rows(half, g.height / 2, g.width),
+                      testsupport::ReferenceQrez(full.data(), g.width, g.height, fullRowBytes, g.interlaced))
+                << g.width << "x" << g.height << (g.interlaced ? " interlaced" : "");
+            EXPECT_TRUE(half.CanaryOutside(0, g.height / 2, 0, g.width));
 
-        half.FillRandom(static_cast<uint32_t>(g.height));
-        half.SetReadOnly(true);
-        GuardedFrame back(g.height, fullRowBytes, 2 * g.width);
-        ASSERT_EQ(TranslateQrezTo2vuy(half.base(), back.base(), g.width, g.height, halfRowBytes, fullRowBytes,
-                                      g.interlaced, 1), 0);
-        EXPECT_EQ(Rows(back, g.height, 2 * g.width),
-                  testsupport::ReferenceFull(half.data(), g.width, g.height, halfRowBytes, g.interlaced))
-            << g.width << "x" << g.height << (g.interlaced ? " interlaced" : "");
-        EXPECT_TRUE(back.CanaryOutside(0, g.height, 0, 2 * g.width));
-    }
+            half.FillRandom(static_cast<uint32_t>(g.height));
+            half.SetReadOnly(true);
+            GuardedFrame back(g.height, fullRowBytes, 2 * g.width);
+            ASSERT_EQ(TranslateQrezTo2vuy(half.base(), back.base(), g.width, g.height, halfRowBytes, fullRowBytes,
+                                          g.interlaced, 1), 0);
+            EXPECT_EQ(Rows(back, g.height, 2 * g.width),
+                      testsupport::ReferenceFull(half.data(), g.width, g.height, halfRowBytes, g.interlaced))
+                << g.width << "x" << g.height << (g.interlaced ? " interlaced" : "");
+            EXPECT_TRUE(back.CanaryOutside(0, g.height, 0, 2 * g.width));
+        }
+    });
 }
 
 // A width that is not a multiple of 4 walks its whole 'Qrez' pairs only and
@@ -178,7 +181,7 @@ TEST(HalfSizeFilters, PartialPairsAreLeftAlone) {
 TEST(HalfSizeFilters, OutOfMemoryWritesNothing) {
     GuardedFrame full(16, 128, 128);
     full.FillRandom(9);
-    for (int successes : {0, 1}) {
+    for (int successes : {0, 1, 2}) {
         GuardedFrame out(16, 128, 128);
         quicktime::ScopedAllocationFailure failure(successes);
         EXPECT_EQ(Translate2vuyToQrez(full.base(), out.base(), 64, 16, 128, 128, 0, 1), memFullErr);
