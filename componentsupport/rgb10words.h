@@ -16,7 +16,8 @@ inline void StoreRgb10Word(uint8_t* p, uint32_t word, int byteOrder) {
 }
 
 inline Rgb10Components UnpackRgb10(uint32_t word) {
-    return {static_cast<int>(word >> 22), static_cast<int>((word >> 12) & 0x3FF), static_cast<int>((word >> 2) & 0x3FF)};
+    return {static_cast<int>(word >> 22), static_cast<int>((word >> 12) & 0x3FF),
+            static_cast<int>((word >> 2) & 0x3FF)};
 }
 inline uint32_t PackRgb10(int red, int green, int blue) {
     return static_cast<uint32_t>(red) << 22 | static_cast<uint32_t>(green) << 12 | static_cast<uint32_t>(blue) << 2;

@@ -7,6 +7,7 @@
 #include "componentsupport/translatorlookup.h"
 #include "componentsupport/translators10bitrows.h"
 #include "componentsupport/uncachedmove.h"
+#include "componentsupport/v210decodelanes.h"
 #include "componentsupport/v210groups.h"
 
 namespace {
@@ -57,8 +58,8 @@ void EncodeV210Row(const uint8_t* s, uint8_t* d, int width, const ColorMatrix& m
                    RgbFunction rgb) {
     static constexpr uint8_t kZeroPixel[kPixelBytes] = {};
     double leftCb = kChromaOffset, leftCr = kChromaOffset;  // pixel 5 of the previous group
-    for (int first = 0; first < width; first += kV210GroupPixels, s += kV210GroupPixels * kPixelBytes,
-             d += kV210GroupBytes) {
+    for (int first = 0; first < width;
+         first += kV210GroupPixels, s += kV210GroupPixels * kPixelBytes, d += kV210GroupBytes) {
         std::array<double, 3> ycc[kV210GroupPixels];  // Cb, Y', Cr with their offsets
         for (int n = 0; n < kV210GroupPixels; ++n) {
             ycc[n] = ApplyColorMatrix(matrix, rgb(first + n < width ? s + n * kPixelBytes : kZeroPixel));
@@ -86,9 +87,6 @@ void EncodeV210Row(const uint8_t* s, uint8_t* d, int width, const ColorMatrix& m
     }
 }
 
-// (int)(v + 2) clamped to 0 … 1023, then the top eight bits.
-inline uint8_t TenToEightForArgb(double v) { return static_cast<uint8_t>(ClampTruncate(v + 2.0, 1023) >> 2); }
-
 // The 16-bit interpolated look-up, on the table's own 10-bit scale.
 inline double LookUp16(const LookUpTable& table, uint16_t c) {
     const int i = c / 64;
@@ -103,21 +101,40 @@ inline uint8_t LumaToR408(int y10) {
 
 inline int R408LumaTo10(uint8_t y) { return y >= 240 ? kV210TenBitMax : (y + 16) * 4; }
 
+// Decodes a row run by run through the double lanes; write(n, red,
+// green, blue) stores pixel n from its rounded components.
+template <class WriteFunction>
+void DecodeV210RowInLanes(const uint8_t* s, int width, bool chromaFilter, const ColorMatrix& matrix,
+                          const InterpolationTable& table, DecodeRounding rounding, WriteFunction write) {
+    DecodedRun run{};
+    alignas(16) int32_t red[kDecodeRun], green[kDecodeRun], blue[kDecodeRun];
+    DecodeV210Row(s, width, chromaFilter, [&](int n, double y, double cb, double cr) {
+        const int k = n % kDecodeRun;
+        run.y[k] = y;
+        run.cb[k] = cb;
+        run.cr[k] = cr;
+        if (k + 1 < kDecodeRun && n + 1 < width) return;
+        DecodeRunToRgb(run, k + 1, matrix, table, rounding, red, green, blue);
+        for (int i = 0; i <= k; ++i) write(n - k + i, red[i], green[i], blue[i]);
+    });
+}
+
 }  // namespace
 
 int Translatev210ToARGB(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes,
                         const ColorMatrix& matrix, const LookUpTable& table, unsigned char chromaFilter,
                         unsigned char) {
+    const InterpolationTable lookUp(table, kTenBitTableTop);
     ForEachRow(src, dst, height, srcRowBytes, dstRowBytes, kRowMultiple, kRowMultiple,
                [&](const uint8_t* s, uint8_t* d) {
-                   DecodeV210Row(s, width, chromaFilter != 0, [&](int n, double y, double cb, double cr) {
-                       const auto bgr = ApplyColorMatrix(matrix, {cb, y, cr});
-                       uint8_t* p = d + n * kArgbBytes;
-                       p[0] = 255;
-                       p[1] = TenToEightForArgb(LookUp10Interpolated(table, bgr[2]));
-                       p[2] = TenToEightForArgb(LookUp10Interpolated(table, bgr[1]));
-                       p[3] = TenToEightForArgb(LookUp10Interpolated(table, bgr[0]));
-                   });
+                   DecodeV210RowInLanes(s, width, chromaFilter != 0, matrix, lookUp, DecodeRounding::kArgb,
+                                        [&](int n, int red, int green, int blue) {
+                                            uint8_t* p = d + n * kArgbBytes;
+                                            p[0] = 255;
+                                            p[1] = static_cast<uint8_t>(red >> 2);
+                                            p[2] = static_cast<uint8_t>(green >> 2);
+                                            p[3] = static_cast<uint8_t>(blue >> 2);
+                                        });
                });
     return 0;
 }
@@ -125,16 +142,17 @@ int Translatev210ToARGB(const char* src, char* dst, int width, int height, int s
 int Translatev210ToB64A(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes,
                         const ColorMatrix& matrix, const LookUpTable& table, unsigned char chromaFilter,
                         unsigned char) {
+    const InterpolationTable lookUp(table, kTenBitTableTop);
     ForEachRow(src, dst, height, srcRowBytes, dstRowBytes, kRowMultiple, kB64aRowMultiple,
                [&](const uint8_t* s, uint8_t* d) {
-                   DecodeV210Row(s, width, chromaFilter != 0, [&](int n, double y, double cb, double cr) {
-                       const auto bgr = ApplyColorMatrix(matrix, {cb, y, cr});
-                       uint8_t* p = d + n * kB64aBytes;
-                       store_be16(p, 65535);
-                       for (int c = 0; c < 3; ++c) {
-                           store_be16(p + 2 + 2 * c, static_cast<uint16_t>(Round16(LookUp10Interpolated(table, bgr[2 - c]))));
-                       }
-                   });
+                   DecodeV210RowInLanes(s, width, chromaFilter != 0, matrix, lookUp, DecodeRounding::kB64A,
+                                        [&](int n, int red, int green, int blue) {
+                                            uint8_t* p = d + n * kB64aBytes;
+                                            store_be16(p, 65535);
+                                            store_be16(p + 2, static_cast<uint16_t>(red));
+                                            store_be16(p + 4, static_cast<uint16_t>(green));
+                                            store_be16(p + 6, static_cast<uint16_t>(blue));
+                                        });
                });
     return 0;
 }
@@ -154,21 +172,21 @@ int TranslateARGBTov210(const char* src, char* dst, int width, int height, int s
 int TranslateB64ATov210(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes,
                         const ColorMatrix& matrix, const LookUpTable& table, unsigned char chromaFilter,
                         unsigned char) {
-    ForEachRow(src, dst, height, srcRowBytes, dstRowBytes, kB64aRowMultiple, kRowMultiple,
-               [&](const uint8_t* s, uint8_t* d) {
-                   EncodeV210Row<kB64aBytes>(s, d, width, matrix, chromaFilter != 0, [&](const uint8_t* p) {
-                       return std::array<double, 3>{LookUp16(table, load_be16(p + 6)), LookUp16(table, load_be16(p + 4)),
-                                                    LookUp16(table, load_be16(p + 2))};
-                   });
-               });
+    ForEachRow(
+        src, dst, height, srcRowBytes, dstRowBytes, kB64aRowMultiple, kRowMultiple, [&](const uint8_t* s, uint8_t* d) {
+            EncodeV210Row<kB64aBytes>(s, d, width, matrix, chromaFilter != 0, [&](const uint8_t* p) {
+                return std::array<double, 3>{LookUp16(table, load_be16(p + 6)), LookUp16(table, load_be16(p + 4)),
+                                             LookUp16(table, load_be16(p + 2))};
+            });
+        });
     return 0;
 }
 
 int AlphaLumaScalar(uint8_t alpha) { return Round10(alpha * 4 * 0.8588235294117647 + kLumaOffset); }
 
 void AlphaRowToV210(const uint8_t* s, uint8_t* d, int width) {
-    for (int first = 0; first < width; first += kV210GroupPixels, s += kV210GroupPixels * kArgbBytes,
-             d += kV210GroupBytes) {
+    for (int first = 0; first < width;
+         first += kV210GroupPixels, s += kV210GroupPixels * kArgbBytes, d += kV210GroupBytes) {
         V210Samples out;
         for (int n = 0; n < kV210GroupPixels; ++n) {
             out[2 * n] = kChromaOffset;
@@ -187,8 +205,8 @@ int TranslateAlphaTov210_CPU(const char* src, char* dst, int width, int height, 
 int TranslateAlphaTov210(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes,
                          unsigned char vectorPermission) {
     const bool vector = vectorPermission && BuffersAligned(src, dst, srcRowBytes, dstRowBytes) && width % 8 == 0;
-    return RunBody(vector, TranslateAlphaTov210_Altivec, TranslateAlphaTov210_CPU, src, dst, width, height,
-                   srcRowBytes, dstRowBytes);
+    return RunBody(vector, TranslateAlphaTov210_Altivec, TranslateAlphaTov210_CPU, src, dst, width, height, srcRowBytes,
+                   dstRowBytes);
 }
 
 int Translatev210ToR408(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes,
@@ -224,8 +242,8 @@ int TranslateR408Tov210(const char* src, char* dst, int width, int height, int s
     ForEachRow(src, dst, height, srcRowBytes, dstRowBytes, kRowMultiple, kRowMultiple,
                [&](const uint8_t* s, uint8_t* d) {
                    int leftCb = width > 0 ? s[2] : 0, leftCr = width > 0 ? s[3] : 0;  // the row's first pixel
-                   for (int first = 0; first < width; first += kV210GroupPixels,
-                            s += kV210GroupPixels * kArgbBytes, d += kV210GroupBytes) {
+                   for (int first = 0; first < width;
+                        first += kV210GroupPixels, s += kV210GroupPixels * kArgbBytes, d += kV210GroupBytes) {
                        const uint8_t* p[kV210GroupPixels];
                        for (int n = 0; n < kV210GroupPixels; ++n) {
                            p[n] = first + n < width ? s + n * kArgbBytes : kMissingPixel;

@@ -10,9 +10,10 @@
 // groups, the pixels missing from the last one taken as zero (ARGB, 'b64a')
 // or as A 0, Y' 0, Cb and Cr 128 ('r408').
 //
-// Only TranslateAlphaTov210 has a separate vector body; the matrix
-// translators run their one-pixel double-precision rule on several pixels at
-// once with the same operations, so the permission changes nothing there.
+// Only TranslateAlphaTov210 has a separate vector body. The decoders to
+// ARGB and 'b64a' run their one-pixel double-precision rule on several
+// pixels at once with the same operations, so the permission changes
+// nothing there; the encoders run it one pixel at a time.
 #pragma once
 
 #include <cstdint>
@@ -54,8 +55,7 @@ int TranslateB64ATov210(const char* src, char* dst, int width, int height, int s
 int TranslateAlphaTov210(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes,
                          unsigned char vectorPermission);
 int TranslateAlphaTov210_CPU(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes);
-int TranslateAlphaTov210_Altivec(const char* src, char* dst, int width, int height, int srcRowBytes,
-                                 int dstRowBytes);
+int TranslateAlphaTov210_Altivec(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes);
 
 // Samples (s + 2) >> 2, at most 255; Y' written less 16 (0 below 16); odd
 // pixels' chroma the rounded mean of their neighbours'; alpha 255.

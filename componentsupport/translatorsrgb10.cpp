@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "componentsupport/rgb10words.h"
 #include "componentsupport/rgb10vectorlevels.h"
+#include "componentsupport/rgb10words.h"
 #include "componentsupport/translatorconvention.h"
 #include "componentsupport/translatorlookup.h"
 #include "componentsupport/v210groups.h"
@@ -42,8 +42,8 @@ struct RgbToYcc {
 
 // Decode matrix on offset-free (Cb, Y', Cr), levels, 10-bit interpolated
 // look-up and rounding: the packed word.
-uint32_t YccToRgb10(const ColorMatrix& matrix, const LookUpTable& table, double cb, double y, double cr,
-                    int dstBlack, int dstWhite, double sourceRange) {
+uint32_t YccToRgb10(const ColorMatrix& matrix, const LookUpTable& table, double cb, double y, double cr, int dstBlack,
+                    int dstWhite, double sourceRange) {
     const std::array<double, 3> bgr = ApplyColorMatrix(matrix, {cb, y, cr});
     int out[3];
     for (int c = 0; c < 3; ++c) {
@@ -129,8 +129,8 @@ int TranslateB64AToRGB10(const char* src, char* dst, int width, int height, int 
                          int srcBlack, int srcWhite, int dstBlack, int dstWhite, unsigned char, int byteOrder) {
     // The scale divides by the source range in steps of 16.
     if (std::abs(static_cast<int64_t>(srcWhite) - srcBlack) < 16) return paramErr;
-    const int64_t scale = (static_cast<int64_t>(dstWhite) - dstBlack) * kEightOne /
-                          ((static_cast<int64_t>(srcWhite) - srcBlack) >> 4);
+    const int64_t scale =
+        (static_cast<int64_t>(dstWhite) - dstBlack) * kEightOne / ((static_cast<int64_t>(srcWhite) - srcBlack) >> 4);
     static constexpr int kEntries = 4096;
     uint16_t table[kEntries + 1];
     for (int i = 0; i < kEntries; ++i) {
@@ -192,22 +192,20 @@ int Translate2vuyToRGB10(const char* src, char* dst, int width, int height, int 
                          const ColorMatrix& matrix, const LookUpTable& table, int dstBlack, int dstWhite,
                          unsigned char chromaFilter, unsigned char, int byteOrder) {
     const int pairs = width / 2;
-    ForEachRow(src, dst, height, srcRowBytes, dstRowBytes, kRowMultiple, kRowMultiple,
-               [&](const uint8_t* s, uint8_t* d) {
-                   for (int pair = 0; pair < pairs; ++pair, s += 4, d += 8) {
-                       const double cb = s[0] - 128, cr = s[2] - 128;
-                       double cb1 = cb, cr1 = cr;
-                       if (chromaFilter && pair + 1 < pairs) {
-                           cb1 = 0.5 * cb + 0.5 * (s[4] - 128);
-                           cr1 = 0.5 * cr + 0.5 * (s[6] - 128);
-                       }
-                       StoreRgb10Word(d, YccToRgb10(matrix, table, cb, s[1] - 16, cr, dstBlack, dstWhite, 255),
-                                      byteOrder);
-                       StoreRgb10Word(d + 4,
-                                      YccToRgb10(matrix, table, cb1, s[3] - 16, cr1, dstBlack, dstWhite, 255),
-                                      byteOrder);
-                   }
-               });
+    ForEachRow(
+        src, dst, height, srcRowBytes, dstRowBytes, kRowMultiple, kRowMultiple, [&](const uint8_t* s, uint8_t* d) {
+            for (int pair = 0; pair < pairs; ++pair, s += 4, d += 8) {
+                const double cb = s[0] - 128, cr = s[2] - 128;
+                double cb1 = cb, cr1 = cr;
+                if (chromaFilter && pair + 1 < pairs) {
+                    cb1 = 0.5 * cb + 0.5 * (s[4] - 128);
+                    cr1 = 0.5 * cr + 0.5 * (s[6] - 128);
+                }
+                StoreRgb10Word(d, YccToRgb10(matrix, table, cb, s[1] - 16, cr, dstBlack, dstWhite, 255), byteOrder);
+                StoreRgb10Word(d + 4, YccToRgb10(matrix, table, cb1, s[3] - 16, cr1, dstBlack, dstWhite, 255),
+                               byteOrder);
+            }
+        });
     return 0;
 }
 
@@ -252,8 +250,7 @@ int TranslateR4flToRGB10_CPU(const char* src, char* dst, int width, int height, 
                        const double y = NotNaN(LoadBigFloat(s + 4)) * kFullTen - 64;
                        const double cb = NotNaN(LoadBigFloat(s + 8)) * kFullTen - 512;
                        const double cr = NotNaN(LoadBigFloat(s + 12)) * kFullTen - 512;
-                       StoreRgb10Word(d, YccToRgb10(matrix, table, cb, y, cr, dstBlack, dstWhite, kFullTen),
-                                      byteOrder);
+                       StoreRgb10Word(d, YccToRgb10(matrix, table, cb, y, cr, dstBlack, dstWhite, kFullTen), byteOrder);
                    }
                });
     return 0;
@@ -299,8 +296,8 @@ bool AnyEmpty(int a, int b, int c, int d) { return a <= 0 || b <= 0 || c <= 0 ||
 
 }  // namespace
 
-int TranslateRGB10ToARGB_CPU(const char* src, int srcWidth, int srcHeight, int srcRowBytes, int byteOrder,
-                             char* dst, int dstWidth, int dstHeight, int dstRowBytes, const LookUpTable* table) {
+int TranslateRGB10ToARGB_CPU(const char* src, int srcWidth, int srcHeight, int srcRowBytes, int byteOrder, char* dst,
+                             int dstWidth, int dstHeight, int dstRowBytes, const LookUpTable* table) {
     if (AnyEmpty(srcWidth, srcHeight, dstWidth, dstHeight)) return 0;
     if (!table) return paramErr;
     uint8_t bytes[1024];
@@ -345,15 +342,14 @@ int ConvertRGB10ToARGB(const char* src, int srcWidth, int srcHeight, int srcRowB
                         srcWidth == dstWidth && srcHeight == dstHeight && dstWidth % 8 == 0 && byteOrder && !table &&
                         TwelveBitLevelsFit(srcBlack, srcWhite, dstBlack, dstWhite);
     if (TakeVectorBody(vector)) {
-        return TranslateRGB10ToARGB_Altivec(src, dst, dstWidth, dstHeight, srcRowBytes, dstRowBytes, srcBlack,
-                                            srcWhite, dstBlack, dstWhite);
+        return TranslateRGB10ToARGB_Altivec(src, dst, dstWidth, dstHeight, srcRowBytes, dstRowBytes, srcBlack, srcWhite,
+                                            dstBlack, dstWhite);
     }
     LookUpTable levels{};
     for (int i = 0; i < 1024; ++i) {
-        const double v =
-            (static_cast<double>(i) - srcBlack) * (static_cast<double>(dstWhite) - dstBlack) /
-                (static_cast<double>(srcWhite) - srcBlack) +
-            dstBlack;
+        const double v = (static_cast<double>(i) - srcBlack) * (static_cast<double>(dstWhite) - dstBlack) /
+                             (static_cast<double>(srcWhite) - srcBlack) +
+                         dstBlack;
         levels[i] = v < 0 ? 0 : (v > 1023 ? 1023 : v);
     }
     levels[1024] = levels[1023];

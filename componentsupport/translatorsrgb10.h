@@ -30,8 +30,8 @@ int TranslateARGBToRGB10(const char* src, char* dst, int width, int height, int 
                          int byteOrder);
 int TranslateARGBToRGB10_CPU(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes,
                              int srcBlack, int srcWhite, int dstBlack, int dstWhite, int byteOrder);
-int TranslateARGBToRGB10_Altivec(const char* src, char* dst, int width, int height, int srcRowBytes,
-                                 int dstRowBytes, int srcBlack, int srcWhite, int dstBlack, int dstWhite);
+int TranslateARGBToRGB10_Altivec(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes,
+                                 int srcBlack, int srcWhite, int dstBlack, int dstWhite);
 
 // Direct table, levels expanded to 0 … 1023, encode matrix, 2vuy bytes
 // (v × 0.25 + 0.5). Vector when the width is a multiple of 8, the table is
@@ -43,8 +43,8 @@ int TranslateRGB10To2vuy(const char* src, char* dst, int width, int height, int 
 int TranslateRGB10To2vuy_CPU(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes,
                              const ColorMatrix& matrix, const LookUpTable& table, int srcBlack, int srcWhite,
                              unsigned char chromaFilter, int byteOrder);
-int TranslateRGB10To2vuy_Altivec(const char* src, char* dst, int width, int height, int srcRowBytes,
-                                 int dstRowBytes, const ColorMatrix& matrix, int srcBlack, int srcWhite);
+int TranslateRGB10To2vuy_Altivec(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes,
+                                 const ColorMatrix& matrix, int srcBlack, int srcWhite);
 
 // Decode matrix on the 8-bit samples, levels, 10-bit interpolated table.
 int Translate2vuyToRGB10(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes,
@@ -58,8 +58,8 @@ int TranslateRGB10ToB64A(const char* src, char* dst, int width, int height, int 
                          int byteOrder);
 int TranslateRGB10ToB64A_CPU(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes,
                              int srcBlack, int srcWhite, int dstBlack, int dstWhite, int byteOrder);
-int TranslateRGB10ToB64A_Altivec(const char* src, char* dst, int width, int height, int srcRowBytes,
-                                 int dstRowBytes, int srcBlack, int srcWhite, int dstBlack, int dstWhite);
+int TranslateRGB10ToB64A_Altivec(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes,
+                                 int srcBlack, int srcWhite, int dstBlack, int dstWhite);
 
 // 16-bit levels to 10-bit through a 4097-entry table of the top 12 bits.
 int TranslateB64AToRGB10(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes,
@@ -75,8 +75,8 @@ int TranslateRGB10ToR4fl(const char* src, char* dst, int width, int height, int 
 int TranslateRGB10ToR4fl_CPU(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes,
                              const ColorMatrix& matrix, const LookUpTable& table, int srcBlack, int srcWhite,
                              int byteOrder);
-int TranslateRGB10ToR4fl_Altivec(const char* src, char* dst, int width, int height, int srcRowBytes,
-                                 int dstRowBytes, const ColorMatrix& matrix, int srcBlack, int srcWhite);
+int TranslateRGB10ToR4fl_Altivec(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes,
+                                 const ColorMatrix& matrix, int srcBlack, int srcWhite);
 
 // Samples × 1023 less the offsets, decode matrix, levels, 10-bit
 // interpolated table; NaN samples count as 0.
@@ -86,8 +86,8 @@ int TranslateR4flToRGB10(const char* src, char* dst, int width, int height, int 
 int TranslateR4flToRGB10_CPU(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes,
                              const ColorMatrix& matrix, const LookUpTable& table, int dstBlack, int dstWhite,
                              int byteOrder);
-int TranslateR4flToRGB10_Altivec(const char* src, char* dst, int width, int height, int srcRowBytes,
-                                 int dstRowBytes, const ColorMatrix& matrix, int dstBlack, int dstWhite);
+int TranslateR4flToRGB10_Altivec(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes,
+                                 const ColorMatrix& matrix, int dstBlack, int dstWhite);
 
 // Converts and scales (nearest sample) through a level table; `table` is
 // not applied, a non-null one only keeps the conversion off the vector
@@ -95,14 +95,14 @@ int TranslateR4flToRGB10_Altivec(const char* src, char* dst, int width, int heig
 int ConvertRGB10ToARGB(const char* src, int srcWidth, int srcHeight, int srcRowBytes, char* dst, int dstWidth,
                        int dstHeight, int dstRowBytes, const LookUpTable* table, int srcBlack, int srcWhite,
                        int dstBlack, int dstWhite, int byteOrder, unsigned char vectorPermission);
-int TranslateRGB10ToARGB_Altivec(const char* src, char* dst, int width, int height, int srcRowBytes,
-                                 int dstRowBytes, int srcBlack, int srcWhite, int dstBlack, int dstWhite);
+int TranslateRGB10ToARGB_Altivec(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes,
+                                 int srcBlack, int srcWhite, int dstBlack, int dstWhite);
 
 // Nearest-sample scaling in 16.16 steps through the byte table
 // (int)(entry + 0.5) clamped to 0 … 255 (one per channel for MultiLUT).
 // Any size of 0 converts nothing.
-int TranslateRGB10ToARGB_CPU(const char* src, int srcWidth, int srcHeight, int srcRowBytes, int byteOrder,
-                             char* dst, int dstWidth, int dstHeight, int dstRowBytes, const LookUpTable* table);
+int TranslateRGB10ToARGB_CPU(const char* src, int srcWidth, int srcHeight, int srcRowBytes, int byteOrder, char* dst,
+                             int dstWidth, int dstHeight, int dstRowBytes, const LookUpTable* table);
 int TranslateRGB10ToARGBMultiLUT_CPU(const char* src, int srcWidth, int srcHeight, int srcRowBytes, char* dst,
                                      int dstWidth, int dstHeight, int dstRowBytes, const LookUpTable* red,
                                      const LookUpTable* green, const LookUpTable* blue, int byteOrder);

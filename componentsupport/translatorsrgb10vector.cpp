@@ -142,11 +142,11 @@ inline __m128 SwapFloats(__m128 v) { return _mm_castsi128_ps(SwapWords(_mm_castp
 
 }  // namespace
 
-int TranslateARGBToRGB10_Altivec(const char* src, char* dst, int width, int height, int srcRowBytes,
-                                 int dstRowBytes, int srcBlack, int srcWhite, int dstBlack, int dstWhite) {
+int TranslateARGBToRGB10_Altivec(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes,
+                                 int srcBlack, int srcWhite, int dstBlack, int dstWhite) {
     if (!TwelveBitLevelsFit(srcBlack, srcWhite, dstBlack, dstWhite)) {
-        return TranslateARGBToRGB10_CPU(src, dst, width, height, srcRowBytes, dstRowBytes, srcBlack, srcWhite,
-                                        dstBlack, dstWhite, 1);
+        return TranslateARGBToRGB10_CPU(src, dst, width, height, srcRowBytes, dstRowBytes, srcBlack, srcWhite, dstBlack,
+                                        dstWhite, 1);
     }
     const TwelveBitLevels level(srcBlack, srcWhite, dstBlack, dstWhite, 1023);
     ForEachStep(src, dst, width, height, srcRowBytes, dstRowBytes, 16, 16, [&](const uint8_t* s, uint8_t* d) {
@@ -157,11 +157,11 @@ int TranslateARGBToRGB10_Altivec(const char* src, char* dst, int width, int heig
     return 0;
 }
 
-int TranslateRGB10ToARGB_Altivec(const char* src, char* dst, int width, int height, int srcRowBytes,
-                                 int dstRowBytes, int srcBlack, int srcWhite, int dstBlack, int dstWhite) {
+int TranslateRGB10ToARGB_Altivec(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes,
+                                 int srcBlack, int srcWhite, int dstBlack, int dstWhite) {
     if (!TwelveBitLevelsFit(srcBlack, srcWhite, dstBlack, dstWhite)) {
-        return ConvertRGB10ToARGB(src, width, height, srcRowBytes, dst, width, height, dstRowBytes, nullptr,
-                                  srcBlack, srcWhite, dstBlack, dstWhite, 1, 0);
+        return ConvertRGB10ToARGB(src, width, height, srcRowBytes, dst, width, height, dstRowBytes, nullptr, srcBlack,
+                                  srcWhite, dstBlack, dstWhite, 1, 0);
     }
     const TwelveBitLevels level(srcBlack, srcWhite, dstBlack, dstWhite, 255);
     ForEachStep(src, dst, width, height, srcRowBytes, dstRowBytes, 16, 16, [&](const uint8_t* s, uint8_t* d) {
@@ -172,11 +172,11 @@ int TranslateRGB10ToARGB_Altivec(const char* src, char* dst, int width, int heig
     return 0;
 }
 
-int TranslateRGB10ToB64A_Altivec(const char* src, char* dst, int width, int height, int srcRowBytes,
-                                 int dstRowBytes, int srcBlack, int srcWhite, int dstBlack, int dstWhite) {
+int TranslateRGB10ToB64A_Altivec(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes,
+                                 int srcBlack, int srcWhite, int dstBlack, int dstWhite) {
     if (!B64ALevelsFit(srcBlack, srcWhite, dstBlack, dstWhite)) {
-        return TranslateRGB10ToB64A_CPU(src, dst, width, height, srcRowBytes, dstRowBytes, srcBlack, srcWhite,
-                                        dstBlack, dstWhite, 1);
+        return TranslateRGB10ToB64A_CPU(src, dst, width, height, srcRowBytes, dstRowBytes, srcBlack, srcWhite, dstBlack,
+                                        dstWhite, 1);
     }
     const B64AVectorScale scale = MakeB64AVectorScale(srcBlack, srcWhite, dstBlack, dstWhite);
     // black + x × w + ((x × q + 16384) >> 15), saturated to 16 bits.
@@ -186,7 +186,9 @@ int TranslateRGB10ToB64A_Altivec(const char* src, char* dst, int width, int heig
         return Clamp32(_mm_add_epi32(_mm_add_epi32(Mask(dstBlack), Times16(x, scale.whole)), part), 0, 65535);
     };
     // A 16-bit sample as its two big-endian bytes in the low half of a lane.
-    const auto big = [](__m128i v) { return _mm_or_si128(_mm_srli_epi32(v, 8), _mm_and_si128(_mm_slli_epi32(v, 8), Mask(0xFF00))); };
+    const auto big = [](__m128i v) {
+        return _mm_or_si128(_mm_srli_epi32(v, 8), _mm_and_si128(_mm_slli_epi32(v, 8), Mask(0xFF00)));
+    };
     ForEachStep(src, dst, width, height, srcRowBytes, dstRowBytes, 16, 32, [&](const uint8_t* s, uint8_t* d) {
         const RgbLanes c = LoadRgb10(s);
         const __m128i alphaRed = _mm_or_si128(Mask(0xFFFF), _mm_slli_epi32(big(level(c.red)), 16));
@@ -197,8 +199,8 @@ int TranslateRGB10ToB64A_Altivec(const char* src, char* dst, int width, int heig
     return 0;
 }
 
-int TranslateRGB10To2vuy_Altivec(const char* src, char* dst, int width, int height, int srcRowBytes,
-                                 int dstRowBytes, const ColorMatrix& matrix, int srcBlack, int srcWhite) {
+int TranslateRGB10To2vuy_Altivec(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes,
+                                 const ColorMatrix& matrix, int srcBlack, int srcWhite) {
     const RgbToYccLanes toYcc(matrix, srcBlack, srcWhite);
     ForEachRow(src, dst, height, srcRowBytes, dstRowBytes, kVectorRowMultiple, kVectorRowMultiple,
                [&](const uint8_t* s, uint8_t* d) {
@@ -207,10 +209,10 @@ int TranslateRGB10To2vuy_Altivec(const char* src, char* dst, int width, int heig
                        __m128 cb, y, cr;
                        toYcc(s, cb, y, cr);
                        const __m128i luma = TwoVuyByte(y);
-                       const __m128i words = _mm_or_si128(
-                           _mm_or_si128(TwoVuyByte(FilterPairs(cb, leftCb)), _mm_slli_epi32(luma, 8)),
-                           _mm_or_si128(_mm_slli_epi32(TwoVuyByte(FilterPairs(cr, leftCr)), 16),
-                                        _mm_slli_epi32(_mm_srli_si128(luma, 4), 24)));
+                       const __m128i words =
+                           _mm_or_si128(_mm_or_si128(TwoVuyByte(FilterPairs(cb, leftCb)), _mm_slli_epi32(luma, 8)),
+                                        _mm_or_si128(_mm_slli_epi32(TwoVuyByte(FilterPairs(cr, leftCr)), 16),
+                                                     _mm_slli_epi32(_mm_srli_si128(luma, 4), 24)));
                        _mm_storel_epi64(reinterpret_cast<__m128i*>(d),
                                         _mm_shuffle_epi32(words, _MM_SHUFFLE(3, 1, 2, 0)));
                    }
@@ -218,8 +220,8 @@ int TranslateRGB10To2vuy_Altivec(const char* src, char* dst, int width, int heig
     return 0;
 }
 
-int TranslateRGB10ToR4fl_Altivec(const char* src, char* dst, int width, int height, int srcRowBytes,
-                                 int dstRowBytes, const ColorMatrix& matrix, int srcBlack, int srcWhite) {
+int TranslateRGB10ToR4fl_Altivec(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes,
+                                 const ColorMatrix& matrix, int srcBlack, int srcWhite) {
     const RgbToYccLanes toYcc(matrix, srcBlack, srcWhite);
     const __m128 unit = _mm_set1_ps(1023.0f);
     ForEachStep(src, dst, width, height, srcRowBytes, dstRowBytes, 16, 64, [&](const uint8_t* s, uint8_t* d) {
@@ -238,8 +240,8 @@ int TranslateRGB10ToR4fl_Altivec(const char* src, char* dst, int width, int heig
     return 0;
 }
 
-int TranslateR4flToRGB10_Altivec(const char* src, char* dst, int width, int height, int srcRowBytes,
-                                 int dstRowBytes, const ColorMatrix& matrix, int dstBlack, int dstWhite) {
+int TranslateR4flToRGB10_Altivec(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes,
+                                 const ColorMatrix& matrix, int dstBlack, int dstWhite) {
     const FloatMatrix m(matrix);
     const __m128 unit = _mm_set1_ps(1023.0f);
     const __m128 range = _mm_set1_ps(static_cast<float>((static_cast<double>(dstWhite) - dstBlack) / 1023.0));

@@ -36,7 +36,6 @@ private:
     uint8_t* data_;
 };
 
-
 struct Levels {
     int srcBlack, srcWhite, dstBlack, dstWhite;
 };
@@ -77,8 +76,9 @@ TEST(RGB10Levels, ARGBToRGB10PinnedValuesAndEveryByteOnBothBodies) {
         const Levels l = c.levels;
         AlignedBytes src(256 * 4), scalar(256 * 4), vector(256 * 4);
         for (int i = 0; i < 256; ++i) {
-            PutARGB(src.data(), i, {0, static_cast<uint8_t>(Spread(i, 0, 256)), static_cast<uint8_t>(Spread(i, 1, 256)),
-                                    static_cast<uint8_t>(Spread(i, 2, 256))});
+            PutARGB(src.data(), i,
+                    {0, static_cast<uint8_t>(Spread(i, 0, 256)), static_cast<uint8_t>(Spread(i, 1, 256)),
+                     static_cast<uint8_t>(Spread(i, 2, 256))});
         }
         ASSERT_EQ(0, TranslateARGBToRGB10(src.chars(), scalar.chars(), 256, 1, 1024, 1024, l.srcBlack, l.srcWhite,
                                           l.dstBlack, l.dstWhite, 0, 1));
@@ -177,8 +177,7 @@ TEST(RGB10Levels, EqualLevelsRefusedWithoutWriting) {
         {"ARGBToRGB10", [&](char* d) { return TranslateARGBToRGB10(s, d, 16, 1, 64, 64, 5, 5, 0, 1023, 1, 1); }},
         {"RGB10ToB64A", [&](char* d) { return TranslateRGB10ToB64A(s, d, 16, 1, 64, 128, 5, 5, 0, 65535, 1, 1); }},
         {"B64AToRGB10", [&](char* d) { return TranslateB64AToRGB10(s, d, 16, 1, 128, 64, 100, 115, 0, 1023, 1, 1); }},
-        {"RGB10To2vuy",
-         [&](char* d) { return TranslateRGB10To2vuy(s, d, 16, 1, 64, 32, m, table, 7, 7, 1, 1, 1); }},
+        {"RGB10To2vuy", [&](char* d) { return TranslateRGB10To2vuy(s, d, 16, 1, 64, 32, m, table, 7, 7, 1, 1, 1); }},
         {"RGB10ToR4fl", [&](char* d) { return TranslateRGB10ToR4fl(s, d, 16, 1, 64, 256, m, table, 7, 7, 1, 1); }},
         {"ConvertRGB10ToARGB",
          [&](char* d) { return ConvertRGB10ToARGB(s, 16, 1, 64, d, 16, 1, 64, nullptr, 9, 9, 0, 255, 1, 1); }},
@@ -200,8 +199,9 @@ TEST(RGB10Words, ByteOrderAndPacking) {
     for (int order : {0, 1}) {
         for (unsigned char vector : {0, 1}) {
             TranslateARGBToRGB10(argb.chars(), words.chars(), 16, 1, 64, 64, 0, 255, 0, 1023, vector, order);
-            const uint8_t expected[4] = {static_cast<uint8_t>(order ? 0xFF : 0x00), static_cast<uint8_t>(order ? 0xC0 : 0x00),
-                                         static_cast<uint8_t>(order ? 0x00 : 0xC0), static_cast<uint8_t>(order ? 0x00 : 0xFF)};
+            const uint8_t expected[4] = {
+                static_cast<uint8_t>(order ? 0xFF : 0x00), static_cast<uint8_t>(order ? 0xC0 : 0x00),
+                static_cast<uint8_t>(order ? 0x00 : 0xC0), static_cast<uint8_t>(order ? 0x00 : 0xFF)};
             EXPECT_EQ(0, std::memcmp(words.data() + 60, expected, 4)) << order;
         }
     }
@@ -261,9 +261,9 @@ TEST(RGB10ToARGB, HalvingTakesEverySecondPixelOfEverySecondRow) {
     for (int y = 0; y < height / 2; y += 7) {
         for (int x = 0; x < width / 2; ++x) {
             const Rgb10 s = GetRGB10(src.row(2 * y), 2 * x, false);
-            ASSERT_EQ(GetARGB(dst.row(y), x), (Argb8{255, static_cast<uint8_t>(LevelByte(s.r, l)),
-                                                     static_cast<uint8_t>(LevelByte(s.g, l)),
-                                                     static_cast<uint8_t>(LevelByte(s.b, l))}))
+            ASSERT_EQ(GetARGB(dst.row(y), x),
+                      (Argb8{255, static_cast<uint8_t>(LevelByte(s.r, l)), static_cast<uint8_t>(LevelByte(s.g, l)),
+                             static_cast<uint8_t>(LevelByte(s.b, l))}))
                 << x << "," << y;
         }
     }
@@ -302,8 +302,9 @@ TEST(RGB10ToARGB, MultiLUTTakesEachChannelThroughItsTable) {
 void FillRgb10(AlignedBytes& frame, int pixels, uint32_t seed) {
     std::mt19937 random(seed);
     for (int i = 0; i < pixels; ++i) {
-        PutRGB10(frame.data(), i, {static_cast<uint16_t>(random() % 1024), static_cast<uint16_t>(random() % 1024),
-                                   static_cast<uint16_t>(random() % 1024)},
+        PutRGB10(frame.data(), i,
+                 {static_cast<uint16_t>(random() % 1024), static_cast<uint16_t>(random() % 1024),
+                  static_cast<uint16_t>(random() % 1024)},
                  true);
     }
 }
@@ -325,8 +326,8 @@ TEST(RGB10Matrix, GreyRowKeepsOneChromaAndBothBodiesAgreeWithinOne) {
             FillRgb10(src, width * height, static_cast<uint32_t>(width));
             TranslateRGB10To2vuy_CPU(src.chars(), scalar.chars(), width, height, width * 4, width * 2, m, table,
                                      l.srcBlack, l.srcWhite, 1, 1);
-            TranslateRGB10To2vuy(src.chars(), vector.chars(), width, height, width * 4, width * 2, m, table,
-                                 l.srcBlack, l.srcWhite, 1, 1, 1);
+            TranslateRGB10To2vuy(src.chars(), vector.chars(), width, height, width * 4, width * 2, m, table, l.srcBlack,
+                                 l.srcWhite, 1, 1, 1);
             ASSERT_EQ(LastTranslatorBody(), TranslatorBody::kVector);
             for (int i = 0; i < width * 2 * height; ++i) {
                 ASSERT_LE(std::abs(scalar.data()[i] - vector.data()[i]), 1) << width << " byte " << i;

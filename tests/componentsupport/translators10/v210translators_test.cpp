@@ -18,7 +18,6 @@ using namespace testsupport;
 
 namespace {
 
-
 // A 'v210' line holding only the words of `width` pixels: the guard page
 // follows them, so a body reading a word more faults.
 size_t V210WordsLine(int width) {
@@ -136,8 +135,8 @@ TEST(V210Translators, RowStartChromaFilteredAgainstNeutral) {
     std::memcpy(b64aAlone.data(), b64a.data() + 48, 48);
     TranslateB64ATov210(reinterpret_cast<char*>(b64a.data()), reinterpret_cast<char*>(both.data()), 6, 2, 48, 16,
                         Encode601(), table, 1, 0);
-    TranslateB64ATov210(reinterpret_cast<char*>(b64aAlone.data()), reinterpret_cast<char*>(single.data()), 6, 1, 48,
-                        16, Encode601(), table, 1, 0);
+    TranslateB64ATov210(reinterpret_cast<char*>(b64aAlone.data()), reinterpret_cast<char*>(single.data()), 6, 1, 48, 16,
+                        Encode601(), table, 1, 0);
     EXPECT_EQ(0, std::memcmp(both.data() + 16, single.data(), 16));
 }
 
@@ -149,8 +148,9 @@ TEST(V210Translators, B64AAndARGBAgreeOnEightBitValues) {
     for (int x = 0; x < 6; ++x) {
         const uint8_t v = static_cast<uint8_t>(x * 40);
         PutARGB(argb.data(), x, {255, v, v, v});
-        PutB64A(b64a.data(), x, {65535, static_cast<uint16_t>(v * 256), static_cast<uint16_t>(v * 256),
-                                 static_cast<uint16_t>(v * 256)});
+        PutB64A(
+            b64a.data(), x,
+            {65535, static_cast<uint16_t>(v * 256), static_cast<uint16_t>(v * 256), static_cast<uint16_t>(v * 256)});
     }
     TranslateARGBTov210(reinterpret_cast<char*>(argb.data()), reinterpret_cast<char*>(fromArgb.data()), 6, 1, 24, 16,
                         Encode601(), table, 0, 0);
@@ -268,7 +268,8 @@ TEST(V210Scalers, Scalev210DoublesEverySample) {
     GuardedFrame src(height, srcRowBytes, srcRowBytes);
     src.FillRandom(5);
     for (int y = 0; y < height; ++y) {
-        for (int i = 0; i < srcRowBytes / 4; ++i) store_le32(src.row(y) + 4 * i, load_le32(src.row(y) + 4 * i) & 0x3FFFFFFF);
+        for (int i = 0; i < srcRowBytes / 4; ++i)
+            store_le32(src.row(y) + 4 * i, load_le32(src.row(y) + 4 * i) & 0x3FFFFFFF);
     }
     src.SetReadOnly(true);
     GuardedFrame dst(2 * height, dstRowBytes, dstRowBytes);
@@ -303,8 +304,8 @@ TEST(V210Scalers, Scalev210To2vuyRoundsAndDoubles) {
             const uint8_t* s = src.data() + 32 * y;
             const int pair = x / 2;
             const uint8_t luma = TenToEight(GetV210Luma(s, x));
-            EXPECT_EQ(Get2vuyPair(dst.row(2 * y), x),
-                      (Pair8{TenToEight(GetV210Sample(s, 4 * pair)), luma, TenToEight(GetV210Sample(s, 4 * pair + 2)), luma}))
+            EXPECT_EQ(Get2vuyPair(dst.row(2 * y), x), (Pair8{TenToEight(GetV210Sample(s, 4 * pair)), luma,
+                                                             TenToEight(GetV210Sample(s, 4 * pair + 2)), luma}))
                 << x;
         }
     }
@@ -337,8 +338,11 @@ TEST(V210SampleWriters, PairsChangeOnlyTheirSamples) {
         writeV210PixelPair(&cursor, n, 0x7FF, 2, 3, 4);  // 0x7FF: only ten bits are written
         EXPECT_EQ(cursor, group + 4 * (n / 2) + (n == 4 ? 8 : 4)) << n;
         for (int s = 0; s < 12; ++s) {
-            const int expected = s == 2 * n ? 0x3FF : s == 2 * n + 1 ? 2 : s == 2 * n + 2 ? 3 : s == 2 * n + 3 ? 4
-                                                                                                : GetV210Sample(before, s);
+            const int expected = s == 2 * n       ? 0x3FF
+                                 : s == 2 * n + 1 ? 2
+                                 : s == 2 * n + 2 ? 3
+                                 : s == 2 * n + 3 ? 4
+                                                  : GetV210Sample(before, s);
             EXPECT_EQ(GetV210Sample(group, s), expected) << n << " sample " << s;
         }
     }
