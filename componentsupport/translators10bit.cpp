@@ -268,6 +268,7 @@ int Scalev210(const char* src, [[maybe_unused]] int srcWidth, [[maybe_unused]] i
               char* dst, int dstWidth, int dstHeight, int dstRowBytes, unsigned char) {
     // Both callers check that the destination is exactly twice the source.
     assert(dstWidth == 2 * srcWidth && dstHeight == 2 * srcHeight);
+    if (dstWidth <= 0) return 0;
     const uint32_t rowBytes = GetRowBytesForFormat('v210', static_cast<uint32_t>(dstWidth), 0, 0, 0);
     const int groups = static_cast<int>(rowBytes / 32);
     const ptrdiff_t srcStep = RowAdvance(srcRowBytes), dstStep = RowAdvance(dstRowBytes);
@@ -302,6 +303,7 @@ int Scalev210(const char* src, [[maybe_unused]] int srcWidth, [[maybe_unused]] i
 
 int Scalev210To2vuy(const char* src, int srcWidth, int, int srcRowBytes, char* dst, int dstWidth, int dstHeight,
                     int dstRowBytes, unsigned char) {
+    if (dstWidth <= 0 || srcWidth < 0) return 0;
     const int groups = dstWidth / 12;
     const int lastPixels = srcWidth % kV210GroupPixels;
     const ptrdiff_t srcStep = RowAdvance(srcRowBytes), dstStep = RowAdvance(dstRowBytes);

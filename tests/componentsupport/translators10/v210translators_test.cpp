@@ -311,6 +311,15 @@ TEST(V210Scalers, Scalev210To2vuyRoundsAndDoubles) {
     }
 }
 
+TEST(V210Scalers, EmptyOrNegativeWidthsScaleNothing) {
+    GuardedFrame src(2, 64, 64), dst(4, 128, 128);
+    for (int width : {0, -12}) {
+        EXPECT_EQ(0, Scalev210(src.base(), width / 2, 2, 64, dst.base(), width, 4, 128, 0));
+        EXPECT_EQ(0, Scalev210To2vuy(src.base(), width / 2, 2, 64, dst.base(), width, 4, 128, 0));
+        EXPECT_TRUE(dst.CanaryIntact()) << width;
+    }
+}
+
 // ---- single samples ----
 
 TEST(V210SampleWriters, PixelByPixelFillsABlackGroup) {
