@@ -60,11 +60,11 @@ inline int Round16(double v) { return ClampTruncate(v * 64 + 0.5, 65535); }
 struct InterpolationTable {
     InterpolationTable(const LookUpTable& table, int tableTop) : top(tableTop) {
         padded[0] = table[0];
-        for (int i = 0; i <= top; ++i) padded[i + 1] = table[i];
-        padded[top + 2] = 0.0;
+        for (int i = 0; i <= tableTop; ++i) padded[i + 1] = table[i];
+        padded[tableTop + 2] = 0.0;
     }
     const double* at() const { return padded + 1; }  // entry 0
 
-    int top;
+    double top;  // a double, as the look-ups clamp to it
     alignas(64) double padded[kLookUpTableSize + 2];
 };
