@@ -7,6 +7,7 @@
 #include "componentsupport/rgb10words.h"
 #include "componentsupport/translatorconvention.h"
 #include "componentsupport/translatorlookup.h"
+#include "componentsupport/v210decodelanes.h"
 #include "componentsupport/v210groups.h"
 #include "quicktime/types.h"
 
@@ -40,17 +41,43 @@ struct RgbToYcc {
     }
 };
 
-// Decode matrix on offset-free (Cb, Y', Cr), levels, 10-bit interpolated
-// look-up and rounding: the packed word.
-uint32_t YccToRgb10(const ColorMatrix& matrix, const LookUpTable& table, double cb, double y, double cr, int dstBlack,
-                    int dstWhite, double sourceRange) {
-    const std::array<double, 3> bgr = ApplyColorMatrix(matrix, {cb, y, cr});
-    int out[3];
-    for (int c = 0; c < 3; ++c) {
-        out[c] = Round10(LookUp10Interpolated(table, bgr[c] * (dstWhite - dstBlack) / sourceRange + dstBlack));
+// Collects decoded pixels (offset-free Y', Cb, Cr) and converts them a run
+// at a time through the double lanes: decode matrix, levels, 10-bit
+// interpolated look-up and rounding, written as words.
+class TenBitRun {
+public:
+    TenBitRun(const ColorMatrix& matrix, const LookUpTable& table, int dstBlack, int dstWhite, double sourceRange,
+              int byteOrder)
+        : matrix_(matrix),
+          table_(table, kTenBitTableTop),
+          levels_{static_cast<double>(dstWhite) - dstBlack, sourceRange, static_cast<double>(dstBlack)},
+          byteOrder_(byteOrder) {}
+
+    void Add(uint8_t* at, double y, double cb, double cr) {
+        run_.y[count_] = y;
+        run_.cb[count_] = cb;
+        run_.cr[count_] = cr;
+        at_[count_] = at;
+        if (++count_ == kDecodeRun) Flush();
     }
-    return PackRgb10(out[2], out[1], out[0]);
-}
+
+    void Flush() {
+        if (count_ == 0) return;
+        alignas(16) int32_t red[kDecodeRun], green[kDecodeRun], blue[kDecodeRun];
+        DecodeRunToRgb(run_, count_, matrix_, table_, DecodeRounding::kTenBit, red, green, blue, levels_);
+        for (int i = 0; i < count_; ++i) StoreRgb10Word(at_[i], PackRgb10(red[i], green[i], blue[i]), byteOrder_);
+        count_ = 0;
+    }
+
+private:
+    const ColorMatrix& matrix_;
+    const InterpolationTable table_;
+    const DecodeLevels levels_;
+    const int byteOrder_;
+    DecodedRun run_{};
+    uint8_t* at_[kDecodeRun] = {};
+    int count_ = 0;
+};
 
 inline float UnitClamp(double v) {
     if (!(v > 0)) return 0.0f;
@@ -192,20 +219,21 @@ int Translate2vuyToRGB10(const char* src, char* dst, int width, int height, int 
                          const ColorMatrix& matrix, const LookUpTable& table, int dstBlack, int dstWhite,
                          unsigned char chromaFilter, unsigned char, int byteOrder) {
     const int pairs = width / 2;
-    ForEachRow(
-        src, dst, height, srcRowBytes, dstRowBytes, kRowMultiple, kRowMultiple, [&](const uint8_t* s, uint8_t* d) {
-            for (int pair = 0; pair < pairs; ++pair, s += 4, d += 8) {
-                const double cb = s[0] - 128, cr = s[2] - 128;
-                double cb1 = cb, cr1 = cr;
-                if (chromaFilter && pair + 1 < pairs) {
-                    cb1 = 0.5 * cb + 0.5 * (s[4] - 128);
-                    cr1 = 0.5 * cr + 0.5 * (s[6] - 128);
-                }
-                StoreRgb10Word(d, YccToRgb10(matrix, table, cb, s[1] - 16, cr, dstBlack, dstWhite, 255), byteOrder);
-                StoreRgb10Word(d + 4, YccToRgb10(matrix, table, cb1, s[3] - 16, cr1, dstBlack, dstWhite, 255),
-                               byteOrder);
-            }
-        });
+    TenBitRun run(matrix, table, dstBlack, dstWhite, 255, byteOrder);
+    ForEachRow(src, dst, height, srcRowBytes, dstRowBytes, kRowMultiple, kRowMultiple,
+               [&](const uint8_t* s, uint8_t* d) {
+                   for (int pair = 0; pair < pairs; ++pair, s += 4, d += 8) {
+                       const double cb = s[0] - 128, cr = s[2] - 128;
+                       double cb1 = cb, cr1 = cr;
+                       if (chromaFilter && pair + 1 < pairs) {
+                           cb1 = 0.5 * cb + 0.5 * (s[4] - 128);
+                           cr1 = 0.5 * cr + 0.5 * (s[6] - 128);
+                       }
+                       run.Add(d, s[1] - 16, cb, cr);
+                       run.Add(d + 4, s[3] - 16, cb1, cr1);
+                   }
+               });
+    run.Flush();
     return 0;
 }
 
@@ -244,15 +272,15 @@ int TranslateRGB10ToR4fl(const char* src, char* dst, int width, int height, int 
 int TranslateR4flToRGB10_CPU(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes,
                              const ColorMatrix& matrix, const LookUpTable& table, int dstBlack, int dstWhite,
                              int byteOrder) {
-    ForEachRow(src, dst, height, srcRowBytes, dstRowBytes, kR4flRowMultiple, kRowMultiple,
-               [&](const uint8_t* s, uint8_t* d) {
-                   for (int x = 0; x < width; ++x, s += 16, d += 4) {
-                       const double y = NotNaN(LoadBigFloat(s + 4)) * kFullTen - 64;
-                       const double cb = NotNaN(LoadBigFloat(s + 8)) * kFullTen - 512;
-                       const double cr = NotNaN(LoadBigFloat(s + 12)) * kFullTen - 512;
-                       StoreRgb10Word(d, YccToRgb10(matrix, table, cb, y, cr, dstBlack, dstWhite, kFullTen), byteOrder);
-                   }
-               });
+    TenBitRun run(matrix, table, dstBlack, dstWhite, kFullTen, byteOrder);
+    ForEachRow(
+        src, dst, height, srcRowBytes, dstRowBytes, kR4flRowMultiple, kRowMultiple, [&](const uint8_t* s, uint8_t* d) {
+            for (int x = 0; x < width; ++x, s += 16, d += 4) {
+                run.Add(d, NotNaN(LoadBigFloat(s + 4)) * kFullTen - 64, NotNaN(LoadBigFloat(s + 8)) * kFullTen - 512,
+                        NotNaN(LoadBigFloat(s + 12)) * kFullTen - 512);
+            }
+        });
+    run.Flush();
     return 0;
 }
 

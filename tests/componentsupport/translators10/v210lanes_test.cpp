@@ -1,11 +1,14 @@
-// The 'v210' decoders run their one-pixel rule in double lanes; at every
-// vector level they must give the bytes of a literal one-pixel transcription.
+// The 'v210', '2vuy' and 'r4fl' decoders run their one-pixel rule in double
+// lanes; at every vector level they must give the bytes of a literal
+// one-pixel transcription.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 
 #include "componentsupport/translatorlookup.h"
 #include "componentsupport/translators10bit.h"
+#include "componentsupport/translatorsrgb10.h"
 #include "standardtables.h"
 #include "support/pixelbuilders.h"
 #include "support/translatorharness.h"
@@ -87,6 +90,74 @@ TEST(V210Lanes, DecodersGiveTheOnePixelRuleAtEveryLevel) {
                                         geometry.dstRowBytes, m, table, filter, 1);
                 };
                 ASSERT_TRUE(SameBytes(toB64a, g, seed++, model, body)) << Describe(g);
+            }
+        });
+    }
+}
+
+// The 10-bit RGB decoding of one pixel: matrix, levels, table, rounding.
+uint32_t TenBitModel(const ColorMatrix& m, const LookUpTable& table, double cb, double y, double cr, int black,
+                     int white, double sourceRange) {
+    const double bgr[3] = {m[0] * cb + m[1] * y + m[2] * cr, m[3] * cb + m[4] * y + m[5] * cr,
+                           m[6] * cb + m[7] * y + m[8] * cr};
+    uint16_t out[3];
+    for (int c = 0; c < 3; ++c) {
+        const double v = LookUp10Interpolated(table, bgr[c] * (white - black) / sourceRange + black) + 0.5;
+        out[c] = static_cast<uint16_t>(ClampTruncate(v, 1023));
+    }
+    return RGB10Word({out[2], out[1], out[0]});
+}
+
+TEST(V210Lanes, TwoVuyAndR4flToRGB10GiveTheOnePixelRuleAtEveryLevel) {
+    const ColorMatrix m = Decode601();
+    const FrameLayout from2vuy{TwoVuyLine, FourBytePixelLine};
+    const FrameLayout fromR4fl{R4flLine, FourBytePixelLine, kR4flRowMultiple, kRowMultiple};
+    for (const auto& [table, filter] : Cases()) {
+        ForEachVectorLevel([&] {
+            uint32_t seed = 1;
+            for (const Geometry& g : DifferentialGeometries(from2vuy, 48)) {
+                const auto model = [&](const char* src, char* dst, const Geometry& geometry) {
+                    for (int row = 0; row < geometry.height; ++row) {
+                        const auto* s = reinterpret_cast<const uint8_t*>(src) + row * RowAdvance(geometry.srcRowBytes);
+                        auto* d = reinterpret_cast<uint8_t*>(dst) + row * RowAdvance(geometry.dstRowBytes);
+                        const int pairs = geometry.width / 2;
+                        for (int p = 0; p < pairs; ++p) {
+                            const double cb = s[4 * p] - 128, cr = s[4 * p + 2] - 128;
+                            const bool mix = filter && p + 1 < pairs;
+                            const double cb1 = mix ? 0.5 * cb + 0.5 * (s[4 * p + 4] - 128) : cb;
+                            const double cr1 = mix ? 0.5 * cr + 0.5 * (s[4 * p + 6] - 128) : cr;
+                            store_le32(d + 8 * p, TenBitModel(m, table, cb, s[4 * p + 1] - 16, cr, 64, 940, 255));
+                            store_le32(d + 8 * p + 4, TenBitModel(m, table, cb1, s[4 * p + 3] - 16, cr1, 64, 940, 255));
+                        }
+                    }
+                };
+                const auto body = [&](const char* s, char* d, const Geometry& geometry) {
+                    Translate2vuyToRGB10(s, d, geometry.width, geometry.height, geometry.srcRowBytes,
+                                         geometry.dstRowBytes, m, table, 64, 940, filter, 1, 0);
+                };
+                ASSERT_TRUE(SameBytes(from2vuy, g, seed++, model, body)) << Describe(g);
+            }
+            for (const Geometry& g : DifferentialGeometries(fromR4fl, 48)) {
+                const auto model = [&](const char* src, char* dst, const Geometry& geometry) {
+                    for (int row = 0; row < geometry.height; ++row) {
+                        const auto* s = reinterpret_cast<const uint8_t*>(src) +
+                                        row * RowAdvance(geometry.srcRowBytes, kR4flRowMultiple);
+                        auto* d = reinterpret_cast<uint8_t*>(dst) + row * RowAdvance(geometry.dstRowBytes);
+                        for (int x = 0; x < geometry.width; ++x) {
+                            const auto sample = [&](int k) {
+                                const float v = GetBigFloat(s + 16 * x + 4 * k);
+                                return std::isnan(v) ? 0.0 : static_cast<double>(v);
+                            };
+                            store_be32(d + 4 * x, TenBitModel(m, table, sample(2) * 1023 - 512, sample(1) * 1023 - 64,
+                                                              sample(3) * 1023 - 512, 0, 1023, 1023));
+                        }
+                    }
+                };
+                const auto body = [&](const char* s, char* d, const Geometry& geometry) {
+                    TranslateR4flToRGB10_CPU(s, d, geometry.width, geometry.height, geometry.srcRowBytes,
+                                             geometry.dstRowBytes, m, table, 0, 1023, 1);
+                };
+                ASSERT_TRUE(SameBytes(fromR4fl, g, seed++, model, body)) << Describe(g);
             }
         });
     }
