@@ -1,0 +1,89 @@
+#include "componentsupport/frameconverters.h"
+
+#include "componentsupport/frameconvertresult.h"
+#include "componentsupport/framemove.h"
+#include "componentsupport/pixelformats.h"
+#include "componentsupport/translators10bit.h"
+#include "componentsupport/translators8bit.h"
+
+namespace {
+
+constexpr uint32_t kPadWidth = 720, kPadSourceHeight = 480, kPadHeight = 486;
+constexpr uint32_t kPadTopRows = 4;
+
+bool SameSize(uint32_t sw, uint32_t sh, uint32_t dw, uint32_t dh) { return sw == dw && sh == dh; }
+
+bool IsPad(uint32_t sw, uint32_t sh, uint32_t dw, uint32_t dh) {
+    return sw == kPadWidth && dw == kPadWidth && sh == kPadSourceHeight && dh == kPadHeight;
+}
+
+// The pad: black rows above and below, `copy` into the rows between it
+// (given the destination's row 4).
+template <typename Copy>
+int32_t Pad(uint32_t format, char* dst, uint32_t dstRowBytes, Copy copy) {
+    for (uint32_t row = 0; row < kPadHeight; ++row) {
+        if (row < kPadTopRows || row >= kPadTopRows + kPadSourceHeight) {
+            makeBlackLine(format, dst + static_cast<size_t>(row) * dstRowBytes, kPadWidth, 0);
+        }
+    }
+    return copy(dst + static_cast<size_t>(kPadTopRows) * dstRowBytes);
+}
+
+// Converters that copy the frame as `format`: same size, pad, and the
+// overlapping area for other sizes.
+int32_t MoveConvert(uint32_t format, char* src, uint32_t sw, uint32_t sh, uint32_t srb, char* dst, uint32_t dw,
+                    uint32_t dh, uint32_t drb) {
+    if (!ConvertibleSizes(sw, sh, dw, dh)) return kConvertSizeErr;
+    if (IsPad(sw, sh, dw, dh)) {
+        return Pad(format, dst, drb, [&](char* at) { return MoveFrame(src, sw, sh, srb, at, dw, sh, drb, format); });
+    }
+    return MoveFrame(src, sw, sh, srb, dst, dw, dh, drb, format);
+}
+
+}  // namespace
+
+int32_t ConvertARGBToARGB(char* src, uint32_t srcWidth, uint32_t srcHeight, uint32_t srcRowBytes, char* dst,
+                          uint32_t dstWidth, uint32_t dstHeight, uint32_t dstRowBytes, ComponentInstance) {
+    return MoveConvert(kRawPixelFormat, src, srcWidth, srcHeight, srcRowBytes, dst, dstWidth, dstHeight,
+                       dstRowBytes);
+}
+
+int32_t ConvertRGB10ToRGB10(char* src, uint32_t srcWidth, uint32_t srcHeight, uint32_t srcRowBytes, char* dst,
+                            uint32_t dstWidth, uint32_t dstHeight, uint32_t dstRowBytes, ComponentInstance) {
+    return MoveConvert(kR10kPixelFormat, src, srcWidth, srcHeight, srcRowBytes, dst, dstWidth, dstHeight,
+                       dstRowBytes);
+}
+
+int32_t Convertv210Tov210(char* src, uint32_t srcWidth, uint32_t srcHeight, uint32_t srcRowBytes, char* dst,
+                          uint32_t dstWidth, uint32_t dstHeight, uint32_t dstRowBytes, ComponentInstance) {
+    if (!ConvertibleSizes(srcWidth, srcHeight, dstWidth, dstHeight)) return kConvertSizeErr;
+    if (SameSize(srcWidth, srcHeight, dstWidth, dstHeight) || IsPad(srcWidth, srcHeight, dstWidth, dstHeight)) {
+        return MoveConvert(kV210PixelFormat, src, srcWidth, srcHeight, srcRowBytes, dst, dstWidth, dstHeight,
+                           dstRowBytes);
+    }
+    if (dstWidth == 2 * srcWidth && dstHeight == 2 * srcHeight) {
+        return Scalev210(src, static_cast<int>(srcWidth), static_cast<int>(srcHeight), static_cast<int>(srcRowBytes),
+                         dst, static_cast<int>(dstWidth), static_cast<int>(dstHeight), static_cast<int>(dstRowBytes), 1);
+    }
+    return kConvertSizeErr;
+}
+
+int32_t Convertv210To2vuy(char* src, uint32_t srcWidth, uint32_t srcHeight, uint32_t srcRowBytes, char* dst,
+                          uint32_t dstWidth, uint32_t dstHeight, uint32_t dstRowBytes, ComponentInstance) {
+    if (!ConvertibleSizes(srcWidth, srcHeight, dstWidth, dstHeight) ||
+        !SameSize(srcWidth, srcHeight, dstWidth, dstHeight)) {
+        return kConvertSizeErr;
+    }
+    return Translatev210To2vuy(src, dst, static_cast<int>(dstWidth), static_cast<int>(dstHeight),
+                               static_cast<int>(srcRowBytes), static_cast<int>(dstRowBytes), 0);
+}
+
+int32_t Convert2vuyTov210(char* src, uint32_t srcWidth, uint32_t srcHeight, uint32_t srcRowBytes, char* dst,
+                          uint32_t dstWidth, uint32_t dstHeight, uint32_t dstRowBytes, ComponentInstance) {
+    if (!ConvertibleSizes(srcWidth, srcHeight, dstWidth, dstHeight) ||
+        !SameSize(srcWidth, srcHeight, dstWidth, dstHeight)) {
+        return kConvertSizeErr;
+    }
+    return Translate2vuyTov210(src, dst, static_cast<int>(dstWidth), static_cast<int>(dstHeight),
+                               static_cast<int>(srcRowBytes), static_cast<int>(dstRowBytes), 1);
+}

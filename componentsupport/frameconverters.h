@@ -1,0 +1,26 @@
+// Whole-frame converters that move one frame between two sizes without a
+// colour matrix: a copy or translation when the sizes match, the 720 × 480
+// into 720 × 486 pad (rows 4 to 483, black of the destination format
+// above and below), and per converter a scaled or cropped copy. Sizes they
+// cannot convert (a zero size among them) answer -903 with nothing written.
+#pragma once
+
+#include <cstdint>
+
+#include "quicktime/components.h"
+
+// MoveFrame as ARGB; other sizes copy the overlapping area.
+int32_t ConvertARGBToARGB(char* src, uint32_t srcWidth, uint32_t srcHeight, uint32_t srcRowBytes, char* dst,
+                          uint32_t dstWidth, uint32_t dstHeight, uint32_t dstRowBytes, ComponentInstance scaler);
+// MoveFrame as 'R10k'; other sizes copy the overlapping area.
+int32_t ConvertRGB10ToRGB10(char* src, uint32_t srcWidth, uint32_t srcHeight, uint32_t srcRowBytes, char* dst,
+                            uint32_t dstWidth, uint32_t dstHeight, uint32_t dstRowBytes, ComponentInstance scaler);
+// MoveFrame as 'v210'; exactly twice the width and height doubles with
+// Scalev210.
+int32_t Convertv210Tov210(char* src, uint32_t srcWidth, uint32_t srcHeight, uint32_t srcRowBytes, char* dst,
+                          uint32_t dstWidth, uint32_t dstHeight, uint32_t dstRowBytes, ComponentInstance scaler);
+// Same sizes only.
+int32_t Convertv210To2vuy(char* src, uint32_t srcWidth, uint32_t srcHeight, uint32_t srcRowBytes, char* dst,
+                          uint32_t dstWidth, uint32_t dstHeight, uint32_t dstRowBytes, ComponentInstance scaler);
+int32_t Convert2vuyTov210(char* src, uint32_t srcWidth, uint32_t srcHeight, uint32_t srcRowBytes, char* dst,
+                          uint32_t dstWidth, uint32_t dstHeight, uint32_t dstRowBytes, ComponentInstance scaler);
