@@ -1,10 +1,14 @@
 #include "componentsupport/frameconverters.h"
 
 #include "componentsupport/frameconvertresult.h"
+#include "componentsupport/halfsizefilters.h"
 #include "componentsupport/framemove.h"
 #include "componentsupport/pixelformats.h"
 #include "componentsupport/translators10bit.h"
 #include "componentsupport/translators8bit.h"
+#include "quicktime/pixelformat.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -86,4 +90,43 @@ int32_t Convert2vuyTov210(char* src, uint32_t srcWidth, uint32_t srcHeight, uint
     }
     return Translate2vuyTov210(src, dst, static_cast<int>(dstWidth), static_cast<int>(dstHeight),
                                static_cast<int>(srcRowBytes), static_cast<int>(dstRowBytes), 1);
+}
+
+int32_t Convert2vuyTo2vuy(char* src, uint32_t srcWidth, uint32_t srcHeight, uint32_t srcRowBytes, char* dst,
+                          uint32_t dstWidth, uint32_t dstHeight, uint32_t dstRowBytes, ComponentInstance scaler) {
+    if (!ConvertibleSizes(srcWidth, srcHeight, dstWidth, dstHeight)) return kConvertSizeErr;
+    const int srb = static_cast<int>(srcRowBytes), drb = static_cast<int>(dstRowBytes);
+    auto copy = [&](char* to, uint32_t width, uint32_t height) {
+        return Translate2vuyTo2vuy(src, to, static_cast<int>(width), static_cast<int>(height), srb, drb, 1);
+    };
+    if (SameSize(srcWidth, srcHeight, dstWidth, dstHeight)) return copy(dst, dstWidth, dstHeight);
+    if (IsPad(srcWidth, srcHeight, dstWidth, dstHeight)) {
+        return Pad(k2vuyPixelFormat, dst, dstRowBytes, [&](char* at) { return copy(at, kPadWidth, kPadSourceHeight); });
+    }
+    auto scaled = [&](char* to, uint32_t width, uint32_t height) {
+        return static_cast<int16_t>(StretchBlit(scaler, to, k2vuyPixelFormat, height, width, dstRowBytes, src,
+                                                k2vuyPixelFormat, srcHeight, srcWidth, srcRowBytes));
+    };
+    if (scaler && dstWidth == kPadWidth && dstHeight == kPadHeight && (srcWidth == 360 || srcWidth == 320) &&
+        srcHeight == 240) {
+        return Pad(k2vuyPixelFormat, dst, dstRowBytes,
+                   [&](char* at) -> int32_t { return scaled(at, kPadWidth, kPadSourceHeight); });
+    }
+    if (srcWidth == 1440 && srcHeight == 1080 && dstWidth == 1920 && dstHeight == 1080) {
+        // Stretching would change the picture's shape: the rest of each row is black.
+        const int32_t err = copy(dst, srcWidth, srcHeight);
+        for (uint32_t row = 0; row < dstHeight; ++row) {
+            make2vuyBlackLine(dst + static_cast<size_t>(row) * dstRowBytes + 2 * srcWidth, dstWidth - srcWidth);
+        }
+        return err;
+    }
+    if (dstWidth == 2 * srcWidth && dstHeight == 2 * srcHeight) {
+        return QuickTranslateQrezTo2vuy(src, dst, static_cast<int>(dstWidth), static_cast<int>(dstHeight), srb, drb, 0,
+                                        1);
+    }
+    if (srcWidth != dstWidth && srcWidth % dstWidth == 0) {
+        return QuickScale2vuy(src, srcWidth, srcHeight, srcRowBytes, dst, dstWidth, dstHeight, dstRowBytes, 1);
+    }
+    if (scaler) return scaled(dst, dstWidth, dstHeight);
+    return copy(dst, std::min(srcWidth, dstWidth), std::min(srcHeight, dstHeight));
 }

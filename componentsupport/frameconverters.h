@@ -24,3 +24,14 @@ int32_t Convertv210To2vuy(char* src, uint32_t srcWidth, uint32_t srcHeight, uint
                           uint32_t dstWidth, uint32_t dstHeight, uint32_t dstRowBytes, ComponentInstance scaler);
 int32_t Convert2vuyTov210(char* src, uint32_t srcWidth, uint32_t srcHeight, uint32_t srcRowBytes, char* dst,
                           uint32_t dstWidth, uint32_t dstHeight, uint32_t dstRowBytes, ComponentInstance scaler);
+
+// '2vuy' to '2vuy', in this order: a copy at the same size; the pad; with
+// a scaler, 360 or 320 × 240 stretched into the picture rows of a 720 × 486
+// frame between its black rows; 1440 × 1080 copied into the left of a
+// 1920 × 1080 frame whose other 480 pixels a row are black; twice the size
+// both ways with QuickTranslateQrezTo2vuy; a width that is a whole multiple
+// of the destination's with QuickScale2vuy; with a scaler, the scaler; else
+// a copy of the overlapping area. The scaler's 16-bit result is answered
+// sign-extended.
+int32_t Convert2vuyTo2vuy(char* src, uint32_t srcWidth, uint32_t srcHeight, uint32_t srcRowBytes, char* dst,
+                          uint32_t dstWidth, uint32_t dstHeight, uint32_t dstRowBytes, ComponentInstance scaler);
