@@ -1,5 +1,8 @@
 #include "componentsupport/frameconverters.h"
 
+#include "classes/mavklut.h"
+#include "componentsupport/colorconvert.h"
+#include "componentsupport/colormatrix.h"
 #include "componentsupport/frameconvertresult.h"
 #include "componentsupport/halfsizefilters.h"
 #include "componentsupport/framemove.h"
@@ -44,7 +47,47 @@ int32_t MoveConvert(uint32_t format, char* src, uint32_t sw, uint32_t sh, uint32
     return MoveFrame(src, sw, sh, srb, dst, dw, dh, drb, format);
 }
 
+constexpr int32_t kGamma22 = 0x00023333, kGamma18 = 0x0001CCCC;
+
+// A translator through a colour matrix and table: same size, or the pad in
+// the destination format's black; -903 otherwise.
+using MatrixTranslate = int (*)(const char*, char*, int, int, int, int, const ColorMatrix&, const LookUpTable&,
+                                unsigned char, unsigned char);
+
+int32_t MatrixConvert(MatrixTranslate translate, const ColorMatrix& matrix, const LookUpTable& table,
+                      uint32_t dstFormat, char* src, uint32_t sw, uint32_t sh, uint32_t srb, char* dst, uint32_t dw,
+                      uint32_t dh, uint32_t drb) {
+    if (!ConvertibleSizes(sw, sh, dw, dh)) return kConvertSizeErr;
+    auto run = [&](char* to) {
+        return translate(src, to, static_cast<int>(sw), static_cast<int>(sh), static_cast<int>(srb),
+                         static_cast<int>(drb), matrix, table, 1, 1);
+    };
+    if (SameSize(sw, sh, dw, dh)) return run(dst);
+    if (IsPad(sw, sh, dw, dh)) return Pad(dstFormat, dst, drb, run);
+    return kConvertSizeErr;
+}
+
 }  // namespace
+
+int32_t Convert2vuyToARGB(char* src, uint32_t srcWidth, uint32_t srcHeight, uint32_t srcRowBytes, char* dst,
+                          uint32_t dstWidth, uint32_t dstHeight, uint32_t dstRowBytes, ComponentInstance) {
+    ColorMatrix matrix;
+    MakeRec601DecodeColorMatrix(matrix);
+    LookUpTable table;
+    MakePowerLUT8_255(table, kGamma22, kGamma18);
+    return MatrixConvert(Translate2vuyToARGB, matrix, table, kRawPixelFormat, src, srcWidth, srcHeight, srcRowBytes,
+                         dst, dstWidth, dstHeight, dstRowBytes);
+}
+
+int32_t ConvertARGBTo2vuy(char* src, uint32_t srcWidth, uint32_t srcHeight, uint32_t srcRowBytes, char* dst,
+                          uint32_t dstWidth, uint32_t dstHeight, uint32_t dstRowBytes, ComponentInstance) {
+    ColorMatrix matrix;
+    MakeRec601EncodeColorMatrix(matrix);
+    LookUpTable table;
+    MakePowerLUT8_255(table, kGamma18, kGamma22);
+    return MatrixConvert(TranslateARGBTo2vuy, matrix, table, k2vuyPixelFormat, src, srcWidth, srcHeight, srcRowBytes,
+                         dst, dstWidth, dstHeight, dstRowBytes);
+}
 
 int32_t ConvertARGBToARGB(char* src, uint32_t srcWidth, uint32_t srcHeight, uint32_t srcRowBytes, char* dst,
                           uint32_t dstWidth, uint32_t dstHeight, uint32_t dstRowBytes, ComponentInstance) {

@@ -35,3 +35,10 @@ int32_t Convert2vuyTov210(char* src, uint32_t srcWidth, uint32_t srcHeight, uint
 // sign-extended.
 int32_t Convert2vuyTo2vuy(char* src, uint32_t srcWidth, uint32_t srcHeight, uint32_t srcRowBytes, char* dst,
                           uint32_t dstWidth, uint32_t dstHeight, uint32_t dstRowBytes, ComponentInstance scaler);
+
+// Through the BT.601 matrices and the 8-bit power tables (decode 2.2 to
+// 1.8, encode 1.8 to 2.2) with the chroma filter: same size or the pad.
+int32_t Convert2vuyToARGB(char* src, uint32_t srcWidth, uint32_t srcHeight, uint32_t srcRowBytes, char* dst,
+                          uint32_t dstWidth, uint32_t dstHeight, uint32_t dstRowBytes, ComponentInstance scaler);
+int32_t ConvertARGBTo2vuy(char* src, uint32_t srcWidth, uint32_t srcHeight, uint32_t srcRowBytes, char* dst,
+                          uint32_t dstWidth, uint32_t dstHeight, uint32_t dstRowBytes, ComponentInstance scaler);

@@ -66,6 +66,11 @@ int TranslateQrezTo2vuy_Altivec(const char* src, char* dst, int width, int heigh
 int32_t ConvertQrezTo2vuy(char* src, uint32_t srcWidth, uint32_t srcHeight, uint32_t srcRowBytes, char* dst,
                           uint32_t dstWidth, uint32_t dstHeight, uint32_t dstRowBytes, unsigned char interlaced,
                           ComponentInstance scaler);
+// Through ConvertARGBTo2vuy into a '2vuy' frame of the destination size
+// (the 720 × 480 into 720 × 486 pad included), all of which is filtered.
+int32_t ConvertARGBToQrez(char* src, uint32_t srcWidth, uint32_t srcHeight, uint32_t srcRowBytes, char* dst,
+                          uint32_t dstWidth, uint32_t dstHeight, uint32_t dstRowBytes, unsigned char interlaced,
+                          ComponentInstance scaler);
 int32_t ConvertR408ToQrez(char* src, uint32_t srcWidth, uint32_t srcHeight, uint32_t srcRowBytes, char* dst,
                           uint32_t dstWidth, uint32_t dstHeight, uint32_t dstRowBytes, unsigned char interlaced,
                           ComponentInstance scaler);

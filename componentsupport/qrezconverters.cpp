@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "quicktime/pixelformat.h"
+#include "componentsupport/frameconverters.h"
 #include "componentsupport/framemove.h"
 #include "componentsupport/frameconvertresult.h"
 #include "componentsupport/halfsizefilters.h"
@@ -62,6 +63,19 @@ int32_t ConvertQrezTo2vuy(char* src, uint32_t srcWidth, uint32_t srcHeight, uint
                          k2vuyPixelFormat);
     }
     return kConvertSizeErr;
+}
+
+int32_t ConvertARGBToQrez(char* src, uint32_t srcWidth, uint32_t srcHeight, uint32_t srcRowBytes, char* dst,
+                          uint32_t dstWidth, uint32_t dstHeight, uint32_t dstRowBytes, unsigned char interlaced,
+                          ComponentInstance scaler) {
+    if (!ConvertibleSizes(srcWidth, srcHeight, dstWidth, dstHeight)) return kConvertSizeErr;
+    IntermediateFrame frame(dstWidth, dstHeight);
+    if (!frame.ok()) return memFullErr;
+    const int32_t err = ConvertARGBTo2vuy(src, srcWidth, srcHeight, srcRowBytes, frame.base(), dstWidth, dstHeight,
+                                          static_cast<uint32_t>(frame.rowBytes()), scaler);
+    if (err != 0) return err;
+    return Translate2vuyToQrez(frame.base(), dst, static_cast<int>(dstWidth), static_cast<int>(dstHeight),
+                               frame.rowBytes(), static_cast<int>(dstRowBytes), interlaced, 1);
 }
 
 int32_t ConvertR408ToQrez(char* src, uint32_t srcWidth, uint32_t srcHeight, uint32_t srcRowBytes, char* dst,
