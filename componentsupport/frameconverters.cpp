@@ -49,45 +49,62 @@ int32_t MoveConvert(uint32_t format, char* src, uint32_t sw, uint32_t sh, uint32
 
 constexpr int32_t kGamma22 = 0x00023333, kGamma18 = 0x0001CCCC;
 
-// A translator through a colour matrix and table: same size, or the pad in
-// the destination format's black; -903 otherwise.
+// A translator through a colour matrix and table.
 using MatrixTranslate = int (*)(const char*, char*, int, int, int, int, const ColorMatrix&, const LookUpTable&,
                                 unsigned char, unsigned char);
 
-int32_t MatrixConvert(MatrixTranslate translate, const ColorMatrix& matrix, const LookUpTable& table,
-                      uint32_t dstFormat, char* src, uint32_t sw, uint32_t sh, uint32_t srb, char* dst, uint32_t dw,
-                      uint32_t dh, uint32_t drb) {
+enum class Direction { kDecode, kEncode };
+enum class TableBits { k8, k10 };
+
+// One converter through a matrix: decoding from Y'CbCr takes the 2.2 to
+// 1.8 table, encoding the 1.8 to 2.2 one. A zero pad format refuses the
+// pad; `alwaysZero` answers 0 whatever the translator says.
+struct MatrixConverter {
+    MatrixTranslate translate;
+    Direction direction;
+    TableBits bits;
+    uint32_t padFormat;
+    bool alwaysZero;
+};
+
+int32_t MatrixConvert(const MatrixConverter& c, char* src, uint32_t sw, uint32_t sh, uint32_t srb, char* dst,
+                      uint32_t dw, uint32_t dh, uint32_t drb) {
     if (!ConvertibleSizes(sw, sh, dw, dh)) return kConvertSizeErr;
-    auto run = [&](char* to) {
-        return translate(src, to, static_cast<int>(sw), static_cast<int>(sh), static_cast<int>(srb),
-                         static_cast<int>(drb), matrix, table, 1, 1);
+    const bool pad = c.padFormat != 0 && IsPad(sw, sh, dw, dh);
+    if (!SameSize(sw, sh, dw, dh) && !pad) return kConvertSizeErr;
+    ColorMatrix matrix;
+    const bool decode = c.direction == Direction::kDecode;
+    decode ? MakeRec601DecodeColorMatrix(matrix) : MakeRec601EncodeColorMatrix(matrix);
+    const int32_t gammaA = decode ? kGamma22 : kGamma18, gammaB = decode ? kGamma18 : kGamma22;
+    LookUpTable table;
+    c.bits == TableBits::k8 ? MakePowerLUT8_255(table, gammaA, gammaB) : MakePowerLUT10_1023(table, gammaA, gammaB);
+    auto run = [&](char* to) -> int32_t {
+        const int err = c.translate(src, to, static_cast<int>(sw), static_cast<int>(sh), static_cast<int>(srb),
+                                    static_cast<int>(drb), matrix, table, 1, 1);
+        return c.alwaysZero ? 0 : err;
     };
-    if (SameSize(sw, sh, dw, dh)) return run(dst);
-    if (IsPad(sw, sh, dw, dh)) return Pad(dstFormat, dst, drb, run);
-    return kConvertSizeErr;
+    return pad ? Pad(c.padFormat, dst, drb, run) : run(dst);
 }
 
 }  // namespace
 
-int32_t Convert2vuyToARGB(char* src, uint32_t srcWidth, uint32_t srcHeight, uint32_t srcRowBytes, char* dst,
-                          uint32_t dstWidth, uint32_t dstHeight, uint32_t dstRowBytes, ComponentInstance) {
-    ColorMatrix matrix;
-    MakeRec601DecodeColorMatrix(matrix);
-    LookUpTable table;
-    MakePowerLUT8_255(table, kGamma22, kGamma18);
-    return MatrixConvert(Translate2vuyToARGB, matrix, table, kRawPixelFormat, src, srcWidth, srcHeight, srcRowBytes,
-                         dst, dstWidth, dstHeight, dstRowBytes);
-}
+#define TARN_MATRIX_CONVERTER(name, translate, direction, bits, padFormat, alwaysZero)                            \
+    int32_t name(char* src, uint32_t srcWidth, uint32_t srcHeight, uint32_t srcRowBytes, char* dst,                \
+                 uint32_t dstWidth, uint32_t dstHeight, uint32_t dstRowBytes, ComponentInstance) {                 \
+        static constexpr MatrixConverter kConverter{translate, Direction::direction, TableBits::bits, padFormat,  \
+                                                    alwaysZero};                                                  \
+        return MatrixConvert(kConverter, src, srcWidth, srcHeight, srcRowBytes, dst, dstWidth, dstHeight,         \
+                             dstRowBytes);                                                                        \
+    }
 
-int32_t ConvertARGBTo2vuy(char* src, uint32_t srcWidth, uint32_t srcHeight, uint32_t srcRowBytes, char* dst,
-                          uint32_t dstWidth, uint32_t dstHeight, uint32_t dstRowBytes, ComponentInstance) {
-    ColorMatrix matrix;
-    MakeRec601EncodeColorMatrix(matrix);
-    LookUpTable table;
-    MakePowerLUT8_255(table, kGamma18, kGamma22);
-    return MatrixConvert(TranslateARGBTo2vuy, matrix, table, k2vuyPixelFormat, src, srcWidth, srcHeight, srcRowBytes,
-                         dst, dstWidth, dstHeight, dstRowBytes);
-}
+TARN_MATRIX_CONVERTER(Convert2vuyToARGB, Translate2vuyToARGB, kDecode, k8, kRawPixelFormat, false)
+TARN_MATRIX_CONVERTER(Convert2vuyToB64A, Translate2vuyToB64A, kDecode, k10, 0, false)
+TARN_MATRIX_CONVERTER(Convertv210ToARGB, Translatev210ToARGB, kDecode, k10, kRawPixelFormat, false)
+TARN_MATRIX_CONVERTER(Convertv210ToB64A, Translatev210ToB64A, kDecode, k10, 0, false)
+TARN_MATRIX_CONVERTER(ConvertARGBTo2vuy, TranslateARGBTo2vuy, kEncode, k8, k2vuyPixelFormat, false)
+TARN_MATRIX_CONVERTER(ConvertARGBTov210, TranslateARGBTov210, kEncode, k8, kV210PixelFormat, false)
+TARN_MATRIX_CONVERTER(ConvertB64ATo2vuy, TranslateB64ATo2vuy, kEncode, k10, 0, true)
+TARN_MATRIX_CONVERTER(ConvertB64ATov210, TranslateB64ATov210, kEncode, k10, 0, true)
 
 int32_t ConvertARGBToARGB(char* src, uint32_t srcWidth, uint32_t srcHeight, uint32_t srcRowBytes, char* dst,
                           uint32_t dstWidth, uint32_t dstHeight, uint32_t dstRowBytes, ComponentInstance) {

@@ -57,3 +57,68 @@ TEST(MatrixConverters, ARGBToQrezFiltersThePaddedFrame) {
     EXPECT_EQ(ConvertARGBToQrez(argb.base(), 720, 480, 2880, refused.base(), 640, 480, 720, 1, nullptr), -903);
     EXPECT_TRUE(refused.CanaryIntact());
 }
+
+namespace {
+
+using Converter = int32_t (*)(char*, uint32_t, uint32_t, uint32_t, char*, uint32_t, uint32_t, uint32_t,
+                              ComponentInstance);
+
+uint32_t TwoVuyRow(uint32_t w) { return 2 * w; }
+uint32_t ARGBRow(uint32_t w) { return 4 * w; }
+uint32_t B64ARow(uint32_t w) { return 8 * w; }
+uint32_t V210Row(uint32_t w) { return (w + 47) / 48 * 128; }
+
+struct MatrixCase {
+    const char* name;
+    Converter convert;
+    uint32_t (*srcRow)(uint32_t);
+    uint32_t (*dstRow)(uint32_t);
+    uint32_t padFormat;  // 0: the pad answers -903
+};
+
+constexpr MatrixCase kMatrixCases[] = {
+    {"2vuy to ARGB", Convert2vuyToARGB, TwoVuyRow, ARGBRow, kRawPixelFormat},
+    {"2vuy to b64a", Convert2vuyToB64A, TwoVuyRow, B64ARow, 0},
+    {"v210 to ARGB", Convertv210ToARGB, V210Row, ARGBRow, kRawPixelFormat},
+    {"v210 to b64a", Convertv210ToB64A, V210Row, B64ARow, 0},
+    {"ARGB to 2vuy", ConvertARGBTo2vuy, ARGBRow, TwoVuyRow, k2vuyPixelFormat},
+    {"ARGB to v210", ConvertARGBTov210, ARGBRow, V210Row, kV210PixelFormat},
+    {"b64a to 2vuy", ConvertB64ATo2vuy, B64ARow, TwoVuyRow, 0},
+    {"b64a to v210", ConvertB64ATov210, B64ARow, V210Row, 0},
+};
+
+}  // namespace
+
+// Same size converts the frame's rows; the pad blackens its bands where
+// the destination has a black, else answers -903; other sizes -903.
+TEST(MatrixConverters, SizeDecisions) {
+    for (const MatrixCase& c : kMatrixCases) {
+        SCOPED_TRACE(c.name);
+        const uint32_t srb = c.srcRow(720), drb = c.dstRow(720);
+        GuardedFrame src(486, srb, srb);
+        src.FillRandom(4);
+        src.SetReadOnly(true);
+        GuardedFrame same(486, drb, drb);
+        EXPECT_EQ(c.convert(src.base(), 720, 486, srb, same.base(), 720, 486, drb, nullptr), 0);
+        EXPECT_NE(Span(same.row(100), drb), Span(GuardedFrame(1, drb, drb).row(0), drb));
+
+        GuardedFrame padded(486, drb, drb);
+        const int32_t padResult = c.convert(src.base(), 720, 480, srb, padded.base(), 720, 486, drb, nullptr);
+        if (c.padFormat == 0) {
+            EXPECT_EQ(padResult, -903);
+            EXPECT_TRUE(padded.CanaryIntact());
+        } else {
+            EXPECT_EQ(padResult, 0);
+            std::vector<char> black(drb);
+            makeBlackLine(c.padFormat, black.data(), 720, 0);
+            for (size_t y : {0u, 3u, 484u, 485u}) {
+                EXPECT_EQ(Span(padded.row(y), drb), Span(reinterpret_cast<uint8_t*>(black.data()), drb)) << y;
+            }
+            EXPECT_EQ(Span(padded.row(4), drb), Span(same.row(4 - 4), drb));
+        }
+        GuardedFrame refused(486, drb, drb);
+        EXPECT_EQ(c.convert(src.base(), 720, 486, srb, refused.base(), 640, 480, drb, nullptr), -903);
+        EXPECT_EQ(c.convert(src.base(), 0, 486, srb, refused.base(), 0, 486, drb, nullptr), -903);
+        EXPECT_TRUE(refused.CanaryIntact());
+    }
+}
