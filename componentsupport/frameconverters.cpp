@@ -9,6 +9,10 @@
 #include "componentsupport/pixelformats.h"
 #include "componentsupport/translators10bit.h"
 #include "componentsupport/translators8bit.h"
+#include "componentsupport/translatorsrgb10.h"
+#include "base/byteorder.h"
+
+#include <bit>
 #include "quicktime/pixelformat.h"
 
 #include <algorithm>
@@ -86,7 +90,36 @@ int32_t MatrixConvert(const MatrixConverter& c, char* src, uint32_t sw, uint32_t
     return pad ? Pad(c.padFormat, dst, drb, run) : run(dst);
 }
 
+// The 10-bit RGB converters: full-range levels, the 10-bit power table in
+// the matrix's direction, same size or the pad.
+constexpr int kRGB10Black = 0, kRGB10White = 1023;
+
+template <typename Translate>
+int32_t RGB10Convert(Direction direction, uint32_t padFormat, uint32_t sw, uint32_t sh, uint32_t dw, uint32_t dh,
+                     char* dst, uint32_t drb, Translate translate) {
+    if (!ConvertibleSizes(sw, sh, dw, dh)) return kConvertSizeErr;
+    const bool pad = IsPad(sw, sh, dw, dh);
+    if (!SameSize(sw, sh, dw, dh) && !pad) return kConvertSizeErr;
+    ColorMatrix matrix;
+    const bool decode = direction == Direction::kDecode;
+    decode ? MakeRec601DecodeColorMatrix(matrix) : MakeRec601EncodeColorMatrix(matrix);
+    LookUpTable table;
+    MakePowerLUT10_1023(table, decode ? kGamma22 : kGamma18, decode ? kGamma18 : kGamma22);
+    auto run = [&](char* to) -> int32_t { return translate(to, matrix, table); };
+    return pad ? Pad(padFormat, dst, drb, run) : run(dst);
+}
+
 }  // namespace
+
+// 'r4fl' black as the 10-bit RGB translators write it: A 1.0, Y' 64/1023,
+// Cb and Cr 512/1023, big-endian floats.
+void MakeR4flBlackLine(char* line, uint32_t width) {
+    const float pixel[4] = {1.0f, 64.0f / 1023.0f, 512.0f / 1023.0f, 512.0f / 1023.0f};
+    auto* out = reinterpret_cast<uint8_t*>(line);
+    for (uint32_t x = 0; x < width; ++x) {
+        for (int i = 0; i < 4; ++i) store_be32(out + 16 * static_cast<size_t>(x) + 4 * i, std::bit_cast<uint32_t>(pixel[i]));
+    }
+}
 
 #define TARN_MATRIX_CONVERTER(name, translate, direction, bits, padFormat, alwaysZero)                            \
     int32_t name(char* src, uint32_t srcWidth, uint32_t srcHeight, uint32_t srcRowBytes, char* dst,                \
@@ -189,4 +222,60 @@ int32_t Convert2vuyTo2vuy(char* src, uint32_t srcWidth, uint32_t srcHeight, uint
     }
     if (scaler) return scaled(dst, dstWidth, dstHeight);
     return copy(dst, std::min(srcWidth, dstWidth), std::min(srcHeight, dstHeight));
+}
+
+int32_t Convert2vuyToRGB10(char* src, uint32_t srcWidth, uint32_t srcHeight, uint32_t srcRowBytes, char* dst,
+                           uint32_t dstWidth, uint32_t dstHeight, uint32_t dstRowBytes, ComponentInstance,
+                           int byteOrder) {
+    return RGB10Convert(Direction::kDecode, kR10kPixelFormat, srcWidth, srcHeight, dstWidth, dstHeight, dst,
+                        dstRowBytes, [&](char* to, const ColorMatrix& m, const LookUpTable& t) {
+                            return Translate2vuyToRGB10(src, to, static_cast<int>(srcWidth),
+                                                        static_cast<int>(srcHeight), static_cast<int>(srcRowBytes),
+                                                        static_cast<int>(dstRowBytes), m, t, kRGB10Black,
+                                                        kRGB10White, 1, 1, byteOrder);
+                        });
+}
+
+int32_t ConvertR4flToRGB10(char* src, uint32_t srcWidth, uint32_t srcHeight, uint32_t srcRowBytes, char* dst,
+                           uint32_t dstWidth, uint32_t dstHeight, uint32_t dstRowBytes, ComponentInstance,
+                           int byteOrder) {
+    return RGB10Convert(Direction::kDecode, kR10kPixelFormat, srcWidth, srcHeight, dstWidth, dstHeight, dst,
+                        dstRowBytes, [&](char* to, const ColorMatrix& m, const LookUpTable& t) {
+                            return TranslateR4flToRGB10(src, to, static_cast<int>(srcWidth),
+                                                        static_cast<int>(srcHeight), static_cast<int>(srcRowBytes),
+                                                        static_cast<int>(dstRowBytes), m, t, kRGB10Black,
+                                                        kRGB10White, 0, byteOrder);
+                        });
+}
+
+int32_t ConvertRGB10To2vuy(char* src, uint32_t srcWidth, uint32_t srcHeight, uint32_t srcRowBytes, char* dst,
+                           uint32_t dstWidth, uint32_t dstHeight, uint32_t dstRowBytes, ComponentInstance,
+                           int byteOrder) {
+    return RGB10Convert(Direction::kEncode, k2vuyPixelFormat, srcWidth, srcHeight, dstWidth, dstHeight, dst,
+                        dstRowBytes, [&](char* to, const ColorMatrix& m, const LookUpTable& t) {
+                            return TranslateRGB10To2vuy(src, to, static_cast<int>(srcWidth),
+                                                        static_cast<int>(srcHeight), static_cast<int>(srcRowBytes),
+                                                        static_cast<int>(dstRowBytes), m, t, kRGB10Black,
+                                                        kRGB10White, 1, 1, byteOrder);
+                        });
+}
+
+int32_t ConvertRGB10ToR4fl(char* src, uint32_t srcWidth, uint32_t srcHeight, uint32_t srcRowBytes, char* dst,
+                           uint32_t dstWidth, uint32_t dstHeight, uint32_t dstRowBytes, ComponentInstance,
+                           int byteOrder) {
+    if (ConvertibleSizes(srcWidth, srcHeight, dstWidth, dstHeight) && IsPad(srcWidth, srcHeight, dstWidth, dstHeight)) {
+        // makeBlackLine has no 'r4fl' black: the bands get this converter's own.
+        for (uint32_t row = 0; row < kPadHeight; ++row) {
+            if (row < kPadTopRows || row >= kPadTopRows + kPadSourceHeight) {
+                MakeR4flBlackLine(dst + static_cast<size_t>(row) * dstRowBytes, kPadWidth);
+            }
+        }
+    }
+    return RGB10Convert(Direction::kEncode, k4444YpCbCrA32RPixelFormat, srcWidth, srcHeight, dstWidth, dstHeight, dst,
+                        dstRowBytes, [&](char* to, const ColorMatrix& m, const LookUpTable& t) {
+                            return TranslateRGB10ToR4fl(src, to, static_cast<int>(srcWidth),
+                                                        static_cast<int>(srcHeight), static_cast<int>(srcRowBytes),
+                                                        static_cast<int>(dstRowBytes), m, t, kRGB10Black,
+                                                        kRGB10White, 0, byteOrder);
+                        });
 }

@@ -57,3 +57,23 @@ int32_t ConvertB64ATo2vuy(char* src, uint32_t srcWidth, uint32_t srcHeight, uint
                           uint32_t dstWidth, uint32_t dstHeight, uint32_t dstRowBytes, ComponentInstance scaler);
 int32_t ConvertB64ATov210(char* src, uint32_t srcWidth, uint32_t srcHeight, uint32_t srcRowBytes, char* dst,
                           uint32_t dstWidth, uint32_t dstHeight, uint32_t dstRowBytes, ComponentInstance scaler);
+
+// The 10-bit RGB converters: levels 0 and 1023, the 10-bit power table in
+// the matrix's direction, same size or the pad; `byteOrder` is the 10-bit
+// RGB word order handed to the translator. 'r4fl' padding rows hold
+// MakeR4flBlackLine's black.
+int32_t Convert2vuyToRGB10(char* src, uint32_t srcWidth, uint32_t srcHeight, uint32_t srcRowBytes, char* dst,
+                           uint32_t dstWidth, uint32_t dstHeight, uint32_t dstRowBytes, ComponentInstance scaler,
+                           int byteOrder);
+int32_t ConvertR4flToRGB10(char* src, uint32_t srcWidth, uint32_t srcHeight, uint32_t srcRowBytes, char* dst,
+                           uint32_t dstWidth, uint32_t dstHeight, uint32_t dstRowBytes, ComponentInstance scaler,
+                           int byteOrder);
+int32_t ConvertRGB10To2vuy(char* src, uint32_t srcWidth, uint32_t srcHeight, uint32_t srcRowBytes, char* dst,
+                           uint32_t dstWidth, uint32_t dstHeight, uint32_t dstRowBytes, ComponentInstance scaler,
+                           int byteOrder);
+int32_t ConvertRGB10ToR4fl(char* src, uint32_t srcWidth, uint32_t srcHeight, uint32_t srcRowBytes, char* dst,
+                           uint32_t dstWidth, uint32_t dstHeight, uint32_t dstRowBytes, ComponentInstance scaler,
+                           int byteOrder);
+
+// One line of 'r4fl' black: A 1.0, Y' 64/1023, Cb and Cr 512/1023.
+void MakeR4flBlackLine(char* line, uint32_t width);

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <vector>
+
+#include "base/byteorder.h"
 
 #include "componentsupport/frameconverters.h"
 #include "componentsupport/halfsizefilters.h"
@@ -121,4 +124,36 @@ TEST(MatrixConverters, SizeDecisions) {
         EXPECT_EQ(c.convert(src.base(), 0, 486, srb, refused.base(), 0, 486, drb, nullptr), -903);
         EXPECT_TRUE(refused.CanaryIntact());
     }
+}
+
+// The 10-bit RGB converters pad with all-zero words, and 'r4fl' with
+// A 1.0, Y' 64/1023, Cb and Cr 512/1023 as big-endian floats.
+TEST(MatrixConverters, RGB10PaddingRows) {
+    GuardedFrame twoVuy(480, 1440, 1440);
+    twoVuy.FillRandom(5);
+    twoVuy.SetReadOnly(true);
+    GuardedFrame rgb10(486, 2880, 2880);
+    ASSERT_EQ(Convert2vuyToRGB10(twoVuy.base(), 720, 480, 1440, rgb10.base(), 720, 486, 2880, nullptr, 1), 0);
+    for (size_t y : {0u, 3u, 484u, 485u}) EXPECT_EQ(Span(rgb10.row(y), 2880), std::vector<uint8_t>(2880, 0)) << y;
+
+    rgb10.SetReadOnly(true);
+    GuardedFrame r4fl(486, 11520, 11520);
+    ASSERT_EQ(ConvertRGB10ToR4fl(rgb10.base(), 720, 480, 2880, r4fl.base(), 720, 486, 11520, nullptr, 1), 0);
+    for (size_t y : {0u, 3u, 484u, 485u}) {
+        for (size_t x : {0u, 719u}) {
+            const uint8_t* p = r4fl.row(y) + 16 * x;
+            EXPECT_EQ(load_be32(p), std::bit_cast<uint32_t>(1.0f));
+            EXPECT_EQ(load_be32(p + 4), std::bit_cast<uint32_t>(64.0f / 1023.0f));
+            EXPECT_EQ(load_be32(p + 8), std::bit_cast<uint32_t>(512.0f / 1023.0f));
+            EXPECT_EQ(load_be32(p + 12), std::bit_cast<uint32_t>(512.0f / 1023.0f));
+        }
+    }
+    GuardedFrame refused(64, 11520, 11520);
+    EXPECT_EQ(ConvertRGB10ToR4fl(rgb10.base(), 720, 486, 2880, refused.base(), 640, 480, 11520, nullptr, 1), -903);
+    EXPECT_EQ(ConvertRGB10To2vuy(rgb10.base(), 720, 486, 2880, refused.base(), 640, 480, 11520, nullptr, 1), -903);
+    EXPECT_EQ(ConvertR4flToRGB10(rgb10.base(), 0, 486, 2880, refused.base(), 0, 486, 11520, nullptr, 1), -903);
+    EXPECT_TRUE(refused.CanaryIntact());
+    GuardedFrame same(486, 1440, 1440);
+    EXPECT_EQ(ConvertRGB10To2vuy(rgb10.base(), 720, 486, 2880, same.base(), 720, 486, 1440, nullptr, 1), 0);
+    EXPECT_TRUE(same.CanaryOutside(0, 486, 0, 1440));
 }
