@@ -83,7 +83,7 @@ TEST(QrezConverters, R408GoesThroughTwoVuy) {
 }
 
 // Out of memory for the intermediate frame or the filters' work (four
-// allocations through 'r408', three straight to '2vuy'): -108 and nothing
+// allocations through 'r408' or ARGB, three straight to '2vuy'): -108 and nothing
 // written.
 TEST(QrezConverters, OutOfMemoryWritesNothing) {
     GuardedFrame src(60, 320, 320);
@@ -94,7 +94,7 @@ TEST(QrezConverters, OutOfMemoryWritesNothing) {
     const struct {
         Converter convert;
         int allocations;
-    } kConverters[] = {{ConvertR408ToQrez, 4}, {ConvertQrezToR408, 4}, {ConvertQrezTo2vuy, 3}};
+    } kConverters[] = {{ConvertR408ToQrez, 4}, {ConvertQrezToR408, 4}, {ConvertQrezTo2vuy, 3}, {ConvertARGBToQrez, 4}};
     for (const auto& c : kConverters) {
         for (int successes = 0; successes < c.allocations; ++successes) {
             GuardedFrame dst(60, 320, 320);
