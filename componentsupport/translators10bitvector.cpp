@@ -42,7 +42,7 @@ void AlphaStepSse2(const uint8_t* s, uint8_t* d) {
 
 }  // namespace
 
-int AlphaLumaByVectorRule(uint8_t alpha) { return ((((alpha * 16) * kAlphaScale + 16384) >> 15) + 258) >> 2; }
+int AlphaLuma10ByVectorRule(uint8_t alpha) { return ((((alpha * 16) * kAlphaScale + 16384) >> 15) + 258) >> 2; }
 
 int TranslateAlphaTov210_Altivec(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes) {
     ForEachRow(src, dst, height, srcRowBytes, dstRowBytes, 16, 16, [&](const uint8_t* s, uint8_t* d) {

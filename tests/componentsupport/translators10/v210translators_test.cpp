@@ -208,15 +208,15 @@ TEST(V210Translators, AlphaKeyEveryAlphaOnBothBodies) {
     for (int a = 0; a < 256; ++a) {
         const auto alpha = static_cast<uint8_t>(a);
         EXPECT_EQ(AlphaLumaScalar(alpha), static_cast<int>(a * 4 * 0.8588235294117647 + 64 + 0.5));
-        const int vector = AlphaLumaByVectorRule(alpha);
+        const int vector = AlphaLuma10ByVectorRule(alpha);
         EXPECT_GE(vector, AlphaLumaScalar(alpha));
         EXPECT_LE(vector, AlphaLumaScalar(alpha) + 1);
         higher += vector != AlphaLumaScalar(alpha);
     }
     EXPECT_EQ(higher, 28);
     EXPECT_EQ(AlphaLumaScalar(1), 67);
-    EXPECT_EQ(AlphaLumaByVectorRule(1), 68);
-    EXPECT_EQ(AlphaLumaByVectorRule(255), 940);
+    EXPECT_EQ(AlphaLuma10ByVectorRule(1), 68);
+    EXPECT_EQ(AlphaLuma10ByVectorRule(255), 940);
     EXPECT_EQ(AlphaLumaScalar(0), 64);
 
     // The bodies themselves, every alpha in one row.
@@ -229,7 +229,7 @@ TEST(V210Translators, AlphaKeyEveryAlphaOnBothBodies) {
     EXPECT_EQ(LastTranslatorBody(), TranslatorBody::kVector);
     for (int x = 0; x < 256; ++x) {
         EXPECT_EQ(GetV210Luma(scalar, x), AlphaLumaScalar(static_cast<uint8_t>(x)));
-        EXPECT_EQ(GetV210Luma(vector, x), AlphaLumaByVectorRule(static_cast<uint8_t>(x)));
+        EXPECT_EQ(GetV210Luma(vector, x), AlphaLuma10ByVectorRule(static_cast<uint8_t>(x)));
         EXPECT_EQ(GetV210Sample(vector, 2 * x), 512);
     }
 }
@@ -243,7 +243,7 @@ void AlphaKeyModel(const char* src, char* dst, const Geometry& g) {
         auto* d = reinterpret_cast<uint8_t*>(dst) + y * RowAdvance(g.dstRowBytes, 16);
         AlphaRowToV210(s, d, g.width);
         for (int x = 0; x < whole; ++x) {
-            PutV210Sample(d, 2 * x + 1, static_cast<uint16_t>(AlphaLumaByVectorRule(s[4 * x])));
+            PutV210Sample(d, 2 * x + 1, static_cast<uint16_t>(AlphaLuma10ByVectorRule(s[4 * x])));
         }
     }
 }
