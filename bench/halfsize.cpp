@@ -14,53 +14,22 @@
 #include <random>
 #include <string>
 
+#include "framebench.h"
 #include "componentsupport/halfsizefilters.h"
 
 namespace {
 
-constexpr double kQuarterFramePeriodSeconds = 1001.0 / 30000.0 / 4;
+using framebench::AlignedBuffer;
+
 constexpr int kWidth = 1920, kHeight = 1080;
 constexpr size_t kFrameBytes = size_t{kWidth} * 2 * kHeight;
 
-// 64-byte aligned bytes, with room for the offset runs.
-class AlignedBuffer {
-public:
-    explicit AlignedBuffer(size_t size)
-        : bytes_(static_cast<uint8_t*>(std::aligned_alloc(64, (size + 64 + 63) / 64 * 64))) {
-        std::mt19937 random(static_cast<uint32_t>(size));
-        for (size_t i = 0; i < size + 64; ++i) bytes_.get()[i] = static_cast<uint8_t>(random());
-    }
-    char* data(int offset) { return reinterpret_cast<char*>(bytes_.get() + offset); }
-
-private:
-    struct Free {
-        void operator()(uint8_t* p) const { std::free(p); }
-    };
-    std::unique_ptr<uint8_t, Free> bytes_;
-};
 
 using Convert = std::function<void(char* src, char* dst)>;
 
 void Run(benchmark::State& state, const Convert& convert, int offset) {
-    using Clock = std::chrono::steady_clock;
-    AlignedBuffer src(kFrameBytes * 2), dst(kFrameBytes * 2), copyFrom(kFrameBytes), copyTo(kFrameBytes);
-    double convertSeconds = 0, copySeconds = 0;
-    for (auto _ : state) {
-        const auto t0 = Clock::now();
-        convert(src.data(offset), dst.data(offset));
-        benchmark::ClobberMemory();
-        const auto t1 = Clock::now();
-        std::memcpy(copyTo.data(0), copyFrom.data(0), kFrameBytes);
-        benchmark::ClobberMemory();
-        const auto t2 = Clock::now();
-        const double seconds = std::chrono::duration<double>(t1 - t0).count();
-        convertSeconds += seconds;
-        copySeconds += std::chrono::duration<double>(t2 - t1).count();
-        state.SetIterationTime(seconds);
-    }
-    const auto frames = static_cast<double>(state.iterations());
-    state.counters["vs_memcpy"] = copySeconds > 0 ? convertSeconds / copySeconds : 0;
-    state.counters["quarter_period"] = frames > 0 ? convertSeconds / frames / kQuarterFramePeriodSeconds : 0;
+    AlignedBuffer src(kFrameBytes * 2), dst(kFrameBytes * 2);
+    framebench::RunBesideMemcpy(state, kFrameBytes, [&] { convert(src.data(offset), dst.data(offset)); });
 }
 
 void Register(const std::string& name, Convert convert, int offset = 0) {

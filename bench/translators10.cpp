@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "framebench.h"
 #include "classes/mavklut.h"
 #include "componentsupport/colormatrix.h"
 #include "componentsupport/translators10bit.h"
@@ -22,24 +23,10 @@
 
 namespace {
 
-constexpr double kQuarterFramePeriodSeconds = 1001.0 / 30000.0 / 4;
+using framebench::AlignedBuffer;
+
 constexpr int kWidth = 1920, kHeight = 1080;
 
-class AlignedBuffer {
-public:
-    explicit AlignedBuffer(size_t size)
-        : bytes_(static_cast<uint8_t*>(std::aligned_alloc(64, (size + 64 + 63) / 64 * 64))) {
-        std::mt19937 random(static_cast<uint32_t>(size));
-        for (size_t i = 0; i < size + 64; ++i) bytes_.get()[i] = static_cast<uint8_t>(random());
-    }
-    uint8_t* data() { return bytes_.get(); }
-
-private:
-    struct Free {
-        void operator()(uint8_t* p) const { std::free(p); }
-    };
-    std::unique_ptr<uint8_t, Free> bytes_;
-};
 
 int TwoVuyRow(int w) { return 2 * w; }
 int V210Row(int w) { return (w + 47) / 48 * 128; }
@@ -159,11 +146,9 @@ std::vector<Entry> Entries() {
 }
 
 void Run(benchmark::State& state, const Entry& entry, int offset) {
-    using Clock = std::chrono::steady_clock;
     const int srcRowBytes = entry.srcRow(kWidth), dstRowBytes = entry.dstRow(kWidth);
     const size_t copyBytes = static_cast<size_t>(TwoVuyRow(kWidth)) * kHeight;
     AlignedBuffer src(static_cast<size_t>(srcRowBytes) * kHeight), dst(static_cast<size_t>(dstRowBytes) * kHeight);
-    AlignedBuffer copyFrom(copyBytes), copyTo(copyBytes);
     if (entry.r4flSource) {
         // Sample values as a real 'r4fl' frame holds them.
         AlignedBuffer picture(static_cast<size_t>(FourByteRow(kWidth)) * kHeight);
@@ -176,25 +161,10 @@ void Run(benchmark::State& state, const Entry& entry, int offset) {
     }
     const auto* from = reinterpret_cast<const char*>(src.data() + offset);
     auto* to = reinterpret_cast<char*>(dst.data() + offset);
-    double translateSeconds = 0, copySeconds = 0;
-    for (auto _ : state) {
-        const auto t0 = Clock::now();
+    framebench::RunBesideMemcpy(state, copyBytes, [&] {
         entry.translate(from, to, kWidth, kHeight, srcRowBytes, dstRowBytes);
         benchmark::DoNotOptimize(to);
-        benchmark::ClobberMemory();
-        const auto t1 = Clock::now();
-        std::memcpy(copyTo.data(), copyFrom.data(), copyBytes);
-        benchmark::DoNotOptimize(copyTo.data());
-        benchmark::ClobberMemory();
-        const auto t2 = Clock::now();
-        const double seconds = std::chrono::duration<double>(t1 - t0).count();
-        translateSeconds += seconds;
-        copySeconds += std::chrono::duration<double>(t2 - t1).count();
-        state.SetIterationTime(seconds);
-    }
-    const auto frames = static_cast<double>(state.iterations());
-    state.counters["vs_memcpy"] = copySeconds > 0 ? translateSeconds / copySeconds : 0;
-    state.counters["quarter_period"] = frames > 0 ? translateSeconds / frames / kQuarterFramePeriodSeconds : 0;
+    });
 }
 
 void Register() {

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "framebench.h"
 #include "classes/mavklut.h"
 #include "componentsupport/colorconvert.h"
 #include "componentsupport/colormatrix.h"
@@ -25,23 +26,8 @@
 
 namespace {
 
-constexpr double kQuarterFramePeriodSeconds = 1001.0 / 30000.0 / 4;
+using framebench::AlignedBuffer;
 
-// 64-byte aligned bytes, with room for the offset runs.
-class AlignedBuffer {
-public:
-    explicit AlignedBuffer(size_t size)
-        : bytes_(static_cast<uint8_t*>(std::aligned_alloc(64, (size + 64 + 63) / 64 * 64))) {
-        std::memset(bytes_.get(), 0, size + 64);
-    }
-    uint8_t* data() { return bytes_.get(); }
-
-private:
-    struct Free {
-        void operator()(uint8_t* p) const { std::free(p); }
-    };
-    std::unique_ptr<uint8_t, Free> bytes_;
-};
 
 struct Size {
     int width, height;
@@ -168,12 +154,10 @@ void FillRandom(uint8_t* p, size_t size, uint32_t seed) {
 }
 
 void Run(benchmark::State& state, const Entry& entry, Size size, int offset) {
-    using Clock = std::chrono::steady_clock;
     const int srcRowBytes = entry.srcRow(size.width), dstRowBytes = entry.dstRow(size.width);
     const size_t srcBytes = static_cast<size_t>(srcRowBytes) * size.height;
     const size_t copyBytes = static_cast<size_t>(TwoVuyRow(size.width)) * size.height;
     AlignedBuffer src(srcBytes), dst(static_cast<size_t>(dstRowBytes) * size.height);
-    AlignedBuffer copyFrom(copyBytes), copyTo(copyBytes);
     if (entry.r4flSource) {
         // Sample values as a real 'r4fl' frame holds them.
         AlignedBuffer picture(copyBytes);
@@ -183,29 +167,13 @@ void Run(benchmark::State& state, const Entry& entry, Size size, int offset) {
     } else {
         FillRandom(src.data(), srcBytes, 1);
     }
-    FillRandom(copyFrom.data(), copyBytes, 2);
     const auto* from = reinterpret_cast<const char*>(src.data() + offset);
     auto* to = reinterpret_cast<char*>(dst.data() + offset);
 
-    double translateSeconds = 0, copySeconds = 0;
-    for (auto _ : state) {
-        const auto t0 = Clock::now();
+    framebench::RunBesideMemcpy(state, copyBytes, [&] {
         entry.translate(from, to, size.width, size.height, srcRowBytes, dstRowBytes);
         benchmark::DoNotOptimize(to);
-        benchmark::ClobberMemory();
-        const auto t1 = Clock::now();
-        std::memcpy(copyTo.data(), copyFrom.data(), copyBytes);
-        benchmark::DoNotOptimize(copyTo.data());
-        benchmark::ClobberMemory();
-        const auto t2 = Clock::now();
-        const double seconds = std::chrono::duration<double>(t1 - t0).count();
-        translateSeconds += seconds;
-        copySeconds += std::chrono::duration<double>(t2 - t1).count();
-        state.SetIterationTime(seconds);
-    }
-    const auto frames = static_cast<double>(state.iterations());
-    state.counters["vs_memcpy"] = copySeconds > 0 ? translateSeconds / copySeconds : 0;
-    state.counters["quarter_period"] = frames > 0 ? translateSeconds / frames / kQuarterFramePeriodSeconds : 0;
+    });
 }
 
 void Register() {

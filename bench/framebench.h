@@ -1,0 +1,64 @@
+// Shared pieces of the frame benchmarks: aligned buffers with room for the
+// offset runs, and a loop that times one frame's work beside memcpy of a
+// reference frame in the same iteration. "vs_memcpy" is the work's time over
+// memcpy's, "quarter_period" its time over a quarter of a 29.97 frame period.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <random>
+
+namespace framebench {
+
+constexpr double kQuarterFramePeriodSeconds = 1001.0 / 30000.0 / 4;
+
+// 64-byte aligned bytes filled with noise, with 64 bytes to spare for offsets.
+class AlignedBuffer {
+public:
+    explicit AlignedBuffer(size_t size)
+        : bytes_(static_cast<uint8_t*>(std::aligned_alloc(64, (size + 64 + 63) / 64 * 64))) {
+        std::mt19937 random(static_cast<uint32_t>(size));
+        for (size_t i = 0; i < size + 64; ++i) bytes_.get()[i] = static_cast<uint8_t>(random());
+    }
+    uint8_t* data() { return bytes_.get(); }
+    char* data(int offset) { return reinterpret_cast<char*>(bytes_.get() + offset); }
+
+private:
+    struct Free {
+        void operator()(uint8_t* p) const { std::free(p); }
+    };
+    std::unique_ptr<uint8_t, Free> bytes_;
+};
+
+// Runs `work` once per iteration, then copies `copyBytes` with memcpy, and
+// reports the two counters; only the work's time is the iteration's time.
+template <typename Work>
+void RunBesideMemcpy(benchmark::State& state, size_t copyBytes, Work&& work) {
+    using Clock = std::chrono::steady_clock;
+    AlignedBuffer copyFrom(copyBytes), copyTo(copyBytes);
+    double workSeconds = 0, copySeconds = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        work();
+        benchmark::ClobberMemory();
+        const auto t1 = Clock::now();
+        std::memcpy(copyTo.data(), copyFrom.data(), copyBytes);
+        benchmark::DoNotOptimize(copyTo.data());
+        benchmark::ClobberMemory();
+        const auto t2 = Clock::now();
+        const double seconds = std::chrono::duration<double>(t1 - t0).count();
+        workSeconds += seconds;
+        copySeconds += std::chrono::duration<double>(t2 - t1).count();
+        state.SetIterationTime(seconds);
+    }
+    const auto frames = static_cast<double>(state.iterations());
+    state.counters["vs_memcpy"] = copySeconds > 0 ? workSeconds / copySeconds : 0;
+    state.counters["quarter_period"] = frames > 0 ? workSeconds / frames / kQuarterFramePeriodSeconds : 0;
+}
+
+}  // namespace framebench
