@@ -12,22 +12,10 @@
 
 namespace {
 
-constexpr int kLumaOffset = 64;
-constexpr int kChromaOffset = 512;
+constexpr int kLumaOffset = kV210LumaOffset;
+constexpr int kChromaOffset = kV210ChromaOffset;
 constexpr int kArgbBytes = 4;
 constexpr int kB64aBytes = 8;
-
-struct ChromaPair {
-    int cb, cr;
-};
-
-// The chroma of odd pixel n's right neighbour: the next pair's in the
-// group, or for pixel 5 the next group's first.
-inline ChromaPair RightChroma(const V210Samples& v, const uint8_t* group, int n, int pixels) {
-    if (n + 1 < pixels) return {v[2 * n + 2], v[2 * n + 4]};
-    const uint32_t word = load_le32(group + kV210GroupBytes);
-    return {static_cast<int>(word & 0x3FF), static_cast<int>((word >> 20) & 0x3FF)};
-}
 
 // Calls pixel(n, y, cb, cr) for each pixel of a row with the offsets
 // removed; an odd pixel's chroma is the mean of its neighbours' with the
@@ -50,56 +38,6 @@ void DecodeV210Row(const uint8_t* s, int width, bool chromaFilter, PixelFunction
         }
     }
 }
-
-// Writes a row of (width + 5) / 6 groups; rgb(pixel) gives a pixel's blue,
-// green, red on the 10-bit scale, and pixels past the width are `zero`.
-template <int kPixelBytes, class RgbFunction>
-void EncodeV210Row(const uint8_t* s, uint8_t* d, int width, const ColorMatrix& matrix, bool chromaFilter,
-                   RgbFunction rgb) {
-    static constexpr uint8_t kZeroPixel[kPixelBytes] = {};
-    double leftCb = kChromaOffset, leftCr = kChromaOffset;  // pixel 5 of the previous group
-    for (int first = 0; first < width;
-         first += kV210GroupPixels, s += kV210GroupPixels * kPixelBytes, d += kV210GroupBytes) {
-        std::array<double, 3> ycc[kV210GroupPixels];  // Cb, Y', Cr with their offsets
-        for (int n = 0; n < kV210GroupPixels; ++n) {
-            ycc[n] = ApplyColorMatrix(matrix, rgb(first + n < width ? s + n * kPixelBytes : kZeroPixel));
-            ycc[n][0] += kChromaOffset;
-            ycc[n][1] += kLumaOffset;
-            ycc[n][2] += kChromaOffset;
-        }
-        V210Samples out;
-        for (int n = 0; n < kV210GroupPixels; ++n) {
-            out[2 * n + 1] = Round10(ycc[n][1]);
-            if (n % 2 == 1) continue;
-            double cb = ycc[n][0], cr = ycc[n][2];
-            if (chromaFilter) {
-                const double lcb = n == 0 ? leftCb : ycc[n - 1][0];
-                const double lcr = n == 0 ? leftCr : ycc[n - 1][2];
-                cb = 0.5 * cb + 0.25 * lcb + 0.25 * ycc[n + 1][0];
-                cr = 0.5 * cr + 0.25 * lcr + 0.25 * ycc[n + 1][2];
-            }
-            out[2 * n] = Round10(cb);
-            out[2 * n + 2] = Round10(cr);
-        }
-        leftCb = ycc[kV210GroupPixels - 1][0];
-        leftCr = ycc[kV210GroupPixels - 1][2];
-        PackV210Group(d, out);
-    }
-}
-
-// The 16-bit interpolated look-up, on the table's own 10-bit scale.
-inline double LookUp16(const LookUpTable& table, uint16_t c) {
-    const int i = c / 64;
-    const double f = (c % 64) / 64.0;
-    return table[i] * (1 - f) + table[i + 1] * f;
-}
-
-inline uint8_t LumaToR408(int y10) {
-    const int y = TenToEight(y10);
-    return static_cast<uint8_t>(y < 16 ? 0 : y - 16);
-}
-
-inline int R408LumaTo10(uint8_t y) { return y >= 240 ? kV210TenBitMax : (y + 16) * 4; }
 
 // Decodes a row run by run through the double lanes; write(n, red,
 // green, blue) stores pixel n from its rounded components.
@@ -157,31 +95,6 @@ int Translatev210ToB64A(const char* src, char* dst, int width, int height, int s
     return 0;
 }
 
-int TranslateARGBTov210(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes,
-                        const ColorMatrix& matrix, const LookUpTable& table, unsigned char chromaFilter,
-                        unsigned char) {
-    ForEachRow(src, dst, height, srcRowBytes, dstRowBytes, kRowMultiple, kRowMultiple,
-               [&](const uint8_t* s, uint8_t* d) {
-                   EncodeV210Row<kArgbBytes>(s, d, width, matrix, chromaFilter != 0, [&](const uint8_t* p) {
-                       return std::array<double, 3>{table[p[3]] * 4, table[p[2]] * 4, table[p[1]] * 4};
-                   });
-               });
-    return 0;
-}
-
-int TranslateB64ATov210(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes,
-                        const ColorMatrix& matrix, const LookUpTable& table, unsigned char chromaFilter,
-                        unsigned char) {
-    ForEachRow(
-        src, dst, height, srcRowBytes, dstRowBytes, kB64aRowMultiple, kRowMultiple, [&](const uint8_t* s, uint8_t* d) {
-            EncodeV210Row<kB64aBytes>(s, d, width, matrix, chromaFilter != 0, [&](const uint8_t* p) {
-                return std::array<double, 3>{LookUp16(table, load_be16(p + 6)), LookUp16(table, load_be16(p + 4)),
-                                             LookUp16(table, load_be16(p + 2))};
-            });
-        });
-    return 0;
-}
-
 int AlphaLumaScalar(uint8_t alpha) { return Round10(alpha * 4 * 0.8588235294117647 + kLumaOffset); }
 
 void AlphaRowToV210(const uint8_t* s, uint8_t* d, int width) {
@@ -207,61 +120,6 @@ int TranslateAlphaTov210(const char* src, char* dst, int width, int height, int 
     const bool vector = vectorPermission && BuffersAligned(src, dst, srcRowBytes, dstRowBytes) && width % 8 == 0;
     return RunBody(vector, TranslateAlphaTov210_Altivec, TranslateAlphaTov210_CPU, src, dst, width, height, srcRowBytes,
                    dstRowBytes);
-}
-
-int Translatev210ToR408(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes,
-                        unsigned char) {
-    ForEachRow(src, dst, height, srcRowBytes, dstRowBytes, kRowMultiple, kRowMultiple,
-               [&](const uint8_t* s, uint8_t* d) {
-                   for (int first = 0; first < width; first += kV210GroupPixels, s += kV210GroupBytes) {
-                       const int pixels = PixelsInGroup(width, first);
-                       const V210Samples v = UnpackV210Group(s, pixels);
-                       const bool nextGroup = first + kV210GroupPixels < width;
-                       for (int n = 0; n < pixels; ++n) {
-                           const int chroma = 2 * (n & ~1);
-                           uint8_t cb = TenToEight(v[chroma]), cr = TenToEight(v[chroma + 2]);
-                           if (n % 2 == 1 && (n + 1 < pixels || nextGroup)) {
-                               const ChromaPair right = RightChroma(v, s, n, pixels);
-                               cb = static_cast<uint8_t>((cb + TenToEight(right.cb) + 1) >> 1);
-                               cr = static_cast<uint8_t>((cr + TenToEight(right.cr) + 1) >> 1);
-                           }
-                           uint8_t* p = d + (first + n) * kArgbBytes;
-                           p[0] = 255;
-                           p[1] = LumaToR408(v[2 * n + 1]);
-                           p[2] = cb;
-                           p[3] = cr;
-                       }
-                   }
-               });
-    return 0;
-}
-
-int TranslateR408Tov210(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes,
-                        unsigned char) {
-    static constexpr uint8_t kMissingPixel[kArgbBytes] = {0, 0, 128, 128};
-    ForEachRow(src, dst, height, srcRowBytes, dstRowBytes, kRowMultiple, kRowMultiple,
-               [&](const uint8_t* s, uint8_t* d) {
-                   int leftCb = width > 0 ? s[2] : 0, leftCr = width > 0 ? s[3] : 0;  // the row's first pixel
-                   for (int first = 0; first < width;
-                        first += kV210GroupPixels, s += kV210GroupPixels * kArgbBytes, d += kV210GroupBytes) {
-                       const uint8_t* p[kV210GroupPixels];
-                       for (int n = 0; n < kV210GroupPixels; ++n) {
-                           p[n] = first + n < width ? s + n * kArgbBytes : kMissingPixel;
-                       }
-                       V210Samples out;
-                       for (int n = 0; n < kV210GroupPixels; ++n) {
-                           out[2 * n + 1] = R408LumaTo10(p[n][1]);
-                           if (n % 2 == 1) continue;
-                           const int lcb = n == 0 ? leftCb : p[n - 1][2], lcr = n == 0 ? leftCr : p[n - 1][3];
-                           out[2 * n] = lcb + 2 * p[n][2] + p[n + 1][2];
-                           out[2 * n + 2] = lcr + 2 * p[n][3] + p[n + 1][3];
-                       }
-                       leftCb = p[kV210GroupPixels - 1][2];
-                       leftCr = p[kV210GroupPixels - 1][3];
-                       PackV210Group(d, out);
-                   }
-               });
-    return 0;
 }
 
 int Scalev210(const char* src, [[maybe_unused]] int srcWidth, [[maybe_unused]] int srcHeight, int srcRowBytes,

@@ -12,6 +12,8 @@
 constexpr int kV210GroupPixels = 6;
 constexpr int kV210GroupBytes = 16;
 constexpr int kV210TenBitMax = 1023;
+constexpr int kV210LumaOffset = 64;
+constexpr int kV210ChromaOffset = 512;
 
 using V210Samples = std::array<int, 12>;
 
@@ -57,4 +59,16 @@ inline void SetV210Sample(uint8_t* word, int shift, int sample) {
     const uint32_t mask = shift == 20 ? 0xFFF00000u : 0x3FFu << shift;
     const uint32_t value = (static_cast<uint32_t>(sample) & 0x3FF) << shift;
     store_le32(word, (load_le32(word) & ~mask) | value);
+}
+
+struct ChromaPair {
+    int cb, cr;
+};
+
+// The chroma of odd pixel n's right neighbour: the next pair's in the
+// group, or for pixel 5 the next group's first.
+inline ChromaPair RightChroma(const V210Samples& v, const uint8_t* group, int n, int pixels) {
+    if (n + 1 < pixels) return {v[2 * n + 2], v[2 * n + 4]};
+    const uint32_t word = load_le32(group + kV210GroupBytes);
+    return {static_cast<int>(word & 0x3FF), static_cast<int>((word >> 20) & 0x3FF)};
 }
