@@ -20,6 +20,7 @@
 #include "componentsupport/colormatrix.h"
 #include "componentsupport/translators10bit.h"
 #include "componentsupport/translatorsrgb10.h"
+#include "componentsupport/translatorvector.h"
 
 namespace {
 
@@ -81,6 +82,19 @@ std::vector<Entry> Entries() {
          false},
         {"TranslateR408Tov210", FourByteRow, V210Row,
          [](const char* s, char* d, int w, int h, int sr, int dr) { TranslateR408Tov210(s, d, w, h, sr, dr, 1); },
+         false},
+        // The 'r408' lanes at SSE2 too, on processors that would take AVX2.
+        {"Translatev210ToR408/sse2", V210Row, FourByteRow,
+         [](const char* s, char* d, int w, int h, int sr, int dr) {
+             const ScopedVectorLevel sse2(VectorLevel::kSSE2);
+             Translatev210ToR408(s, d, w, h, sr, dr, 1);
+         },
+         false},
+        {"TranslateR408Tov210/sse2", FourByteRow, V210Row,
+         [](const char* s, char* d, int w, int h, int sr, int dr) {
+             const ScopedVectorLevel sse2(VectorLevel::kSSE2);
+             TranslateR408Tov210(s, d, w, h, sr, dr, 1);
+         },
          false},
         {"Scalev210/double", V210Row, V210Row,
          [](const char* s, char* d, int w, int h, int, int dr) {
