@@ -9,6 +9,7 @@
 #include <type_traits>
 
 #include "base/byteorder.h"
+#include "componentsupport/b64apixelstores.h"
 #include "componentsupport/translatorconvention.h"
 #include "componentsupport/translatorlanes.h"
 
@@ -138,32 +139,14 @@ TARN_LANES_INLINE typename L::Int DecodeComponent(const typename L::Double* row,
 template <bool kB64A>
 constexpr int kDecodedPixelBytes = kB64A ? 8 : 4;
 
-// Four rounded 16-bit pixels (65535, R, G, B), big-endian.
-TARN_TARGET_AVX2 inline void StoreB64APixels(uint8_t* d, __m128i red, __m128i green, __m128i blue) {
-    const __m128i alphaBlue = _mm_packus_epi32(_mm_set1_epi32(0xFFFF), blue);  // A A A A B0 B1 B2 B3
-    const __m128i redGreen = _mm_packus_epi32(red, green);                    // R0 R1 R2 R3 G0 G1 G2 G3
-    const __m128i alphaRed = _mm_unpacklo_epi16(alphaBlue, redGreen);
-    const __m128i greenBlue = _mm_unpackhi_epi16(redGreen, alphaBlue);
-    const __m128i swap = _mm_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_shuffle_epi8(_mm_unpacklo_epi32(alphaRed, greenBlue), swap));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16),
-                     _mm_shuffle_epi8(_mm_unpackhi_epi32(alphaRed, greenBlue), swap));
-}
-
 // Rounded red, green and blue lanes as pixels (255, R, G, B), or 16-bit
 // (65535, R, G, B) big-endian.
 template <class L, bool kB64A>
 TARN_LANES_INLINE void StorePixels(uint8_t* d, typename L::Int red, typename L::Int green, typename L::Int blue) {
     if constexpr (kB64A && L::kCount == 4) {
-        StoreB64APixels(d, red, green, blue);
+        StoreFourB64APixels(d, red, green, blue);
     } else if constexpr (kB64A) {
-        // Each value's two bytes swapped inside its 32-bit lane.
-        auto swapped = [](typename L::Int v) {
-            return _mm_or_si128(_mm_srli_epi32(v, 8), _mm_and_si128(_mm_slli_epi32(v, 8), _mm_set1_epi32(0xFF00)));
-        };
-        const typename L::Int first = _mm_or_si128(_mm_set1_epi32(0xFFFF), _mm_slli_epi32(swapped(red), 16));
-        const typename L::Int second = _mm_or_si128(swapped(green), _mm_slli_epi32(swapped(blue), 16));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_unpacklo_epi32(first, second));
+        StoreTwoB64APixels(d, red, green, blue);
     } else {
         StoreLanes<L>(d, _mm_or_si128(_mm_or_si128(_mm_set1_epi32(0xFF), _mm_slli_epi32(red, 8)),
                                       _mm_or_si128(_mm_slli_epi32(green, 16), _mm_slli_epi32(blue, 24))));

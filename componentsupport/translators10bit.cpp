@@ -7,7 +7,7 @@
 #include "componentsupport/translatorlookup.h"
 #include "componentsupport/translators10bitrows.h"
 #include "componentsupport/uncachedmove.h"
-#include "componentsupport/v210decodelanes.h"
+#include "componentsupport/v210decoderows.h"
 #include "componentsupport/v210groups.h"
 
 namespace {
@@ -15,83 +15,22 @@ namespace {
 constexpr int kLumaOffset = kV210LumaOffset;
 constexpr int kChromaOffset = kV210ChromaOffset;
 constexpr int kArgbBytes = 4;
-constexpr int kB64aBytes = 8;
-
-// Calls pixel(n, y, cb, cr) for each pixel of a row with the offsets
-// removed; an odd pixel's chroma is the mean of its neighbours' with the
-// filter, else (and always for the row's last pixel) its left neighbour's.
-template <class PixelFunction>
-void DecodeV210Row(const uint8_t* s, int width, bool chromaFilter, PixelFunction pixel) {
-    for (int first = 0; first < width; first += kV210GroupPixels, s += kV210GroupBytes) {
-        const int pixels = PixelsInGroup(width, first);
-        const V210Samples v = UnpackV210Group(s, pixels);
-        const bool nextGroup = first + kV210GroupPixels < width;
-        for (int n = 0; n < pixels; ++n) {
-            const int chroma = 2 * (n & ~1);  // the pair's Cb; its Cr is two samples on
-            double cb = v[chroma] - kChromaOffset, cr = v[chroma + 2] - kChromaOffset;
-            if (n % 2 == 1 && chromaFilter && (n + 1 < pixels || nextGroup)) {
-                const ChromaPair right = RightChroma(v, s, n, pixels);
-                cb = 0.5 * cb + 0.5 * (right.cb - kChromaOffset);
-                cr = 0.5 * cr + 0.5 * (right.cr - kChromaOffset);
-            }
-            pixel(first + n, static_cast<double>(v[2 * n + 1] - kLumaOffset), cb, cr);
-        }
-    }
-}
-
-// Decodes a row run by run through the double lanes; write(n, red,
-// green, blue) stores pixel n from its rounded components.
-template <class WriteFunction>
-void DecodeV210RowInLanes(const uint8_t* s, int width, bool chromaFilter, const ColorMatrix& matrix,
-                          const InterpolationTable& table, DecodeRounding rounding, WriteFunction write) {
-    DecodedRun run{};
-    alignas(16) int32_t red[kDecodeRun], green[kDecodeRun], blue[kDecodeRun];
-    DecodeV210Row(s, width, chromaFilter, [&](int n, double y, double cb, double cr) {
-        const int k = n % kDecodeRun;
-        run.y[k] = y;
-        run.cb[k] = cb;
-        run.cr[k] = cr;
-        if (k + 1 < kDecodeRun && n + 1 < width) return;
-        DecodeRunToRgb(run, k + 1, matrix, table, rounding, red, green, blue);
-        for (int i = 0; i <= k; ++i) write(n - k + i, red[i], green[i], blue[i]);
-    });
-}
 
 }  // namespace
 
 int Translatev210ToARGB(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes,
                         const ColorMatrix& matrix, const LookUpTable& table, unsigned char chromaFilter,
                         unsigned char) {
-    const InterpolationTable lookUp(table, kTenBitTableTop);
-    ForEachRow(src, dst, height, srcRowBytes, dstRowBytes, kRowMultiple, kRowMultiple,
-               [&](const uint8_t* s, uint8_t* d) {
-                   DecodeV210RowInLanes(s, width, chromaFilter != 0, matrix, lookUp, DecodeRounding::kArgb,
-                                        [&](int n, int red, int green, int blue) {
-                                            uint8_t* p = d + n * kArgbBytes;
-                                            p[0] = 255;
-                                            p[1] = static_cast<uint8_t>(red >> 2);
-                                            p[2] = static_cast<uint8_t>(green >> 2);
-                                            p[3] = static_cast<uint8_t>(blue >> 2);
-                                        });
-               });
+    DecodeV210Frame(src, dst, width, height, srcRowBytes, dstRowBytes, matrix,
+                    InterpolationTable(table, kTenBitTableTop), chromaFilter != 0, V210DecodedPixels::kArgb);
     return 0;
 }
 
 int Translatev210ToB64A(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes,
                         const ColorMatrix& matrix, const LookUpTable& table, unsigned char chromaFilter,
                         unsigned char) {
-    const InterpolationTable lookUp(table, kTenBitTableTop);
-    ForEachRow(src, dst, height, srcRowBytes, dstRowBytes, kRowMultiple, kB64aRowMultiple,
-               [&](const uint8_t* s, uint8_t* d) {
-                   DecodeV210RowInLanes(s, width, chromaFilter != 0, matrix, lookUp, DecodeRounding::kB64A,
-                                        [&](int n, int red, int green, int blue) {
-                                            uint8_t* p = d + n * kB64aBytes;
-                                            store_be16(p, 65535);
-                                            store_be16(p + 2, static_cast<uint16_t>(red));
-                                            store_be16(p + 4, static_cast<uint16_t>(green));
-                                            store_be16(p + 6, static_cast<uint16_t>(blue));
-                                        });
-               });
+    DecodeV210Frame(src, dst, width, height, srcRowBytes, dstRowBytes, matrix,
+                    InterpolationTable(table, kTenBitTableTop), chromaFilter != 0, V210DecodedPixels::kB64A);
     return 0;
 }
 
