@@ -44,6 +44,7 @@ struct Sse2Lanes {
     static TARN_LANES_INLINE Double Add(Double a, Double b) { return _mm_add_pd(a, b); }
     static TARN_LANES_INLINE Double Sub(Double a, Double b) { return _mm_sub_pd(a, b); }
     static TARN_LANES_INLINE Double Mul(Double a, Double b) { return _mm_mul_pd(a, b); }
+    static TARN_LANES_INLINE Double Div(Double a, Double b) { return _mm_div_pd(a, b); }
     // b where a is NaN.
     static TARN_LANES_INLINE Double Max(Double a, Double b) { return _mm_max_pd(a, b); }
     static TARN_LANES_INLINE Double Min(Double a, Double b) { return _mm_min_pd(a, b); }
@@ -75,6 +76,7 @@ struct Avx2Lanes {
     static TARN_TARGET_AVX2 inline Double Add(Double a, Double b) { return _mm256_add_pd(a, b); }
     static TARN_TARGET_AVX2 inline Double Sub(Double a, Double b) { return _mm256_sub_pd(a, b); }
     static TARN_TARGET_AVX2 inline Double Mul(Double a, Double b) { return _mm256_mul_pd(a, b); }
+    static TARN_TARGET_AVX2 inline Double Div(Double a, Double b) { return _mm256_div_pd(a, b); }
     static TARN_TARGET_AVX2 inline Double Max(Double a, Double b) { return _mm256_max_pd(a, b); }
     static TARN_TARGET_AVX2 inline Double Min(Double a, Double b) { return _mm256_min_pd(a, b); }
     static TARN_TARGET_AVX2 inline Double FromInt(Int i) { return _mm256_cvtepi32_pd(i); }
@@ -139,6 +141,37 @@ TARN_LANES_INLINE typename L::Int LanesRound8(typename L::Double v) {
 template <class L>
 TARN_LANES_INLINE typename L::Int LanesRound16(typename L::Double v) {
     return LanesClampTruncate<L>(L::Add(L::Mul(v, L::Splat(64.0)), L::Splat(0.5)), 65535);
+}
+
+// The bytes of each 32-bit lane reversed (big-endian words to and from
+// little-endian ones).
+TARN_LANES_INLINE __m128i LanesSwapWordBytes(__m128i v) {
+    v = _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
+    return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, _MM_SHUFFLE(2, 3, 0, 1)), _MM_SHUFFLE(2, 3, 0, 1));
+}
+
+// 4:2:2 chroma of pixel pairs from per-pixel lanes of Cb and Cr: each
+// pair's first pixel's (Cb, Cr), in pair order, and its second pixel's.
+TARN_LANES_INLINE void LanesSplitPairs(__m128d cb, __m128d cr, __m128d& first, __m128d& second) {
+    first = _mm_unpacklo_pd(cb, cr);
+    second = _mm_unpackhi_pd(cb, cr);
+}
+TARN_TARGET_AVX2 inline void LanesSplitPairs(__m256d cb, __m256d cr, __m256d& first, __m256d& second) {
+    first = _mm256_unpacklo_pd(cb, cr);
+    second = _mm256_unpackhi_pd(cb, cr);
+}
+
+// The previous pair's second-pixel (Cb, Cr) for each pair of a step;
+// `carry` holds the one before the step and takes the step's last.
+TARN_LANES_INLINE __m128d LanesPreviousSeconds(__m128d& carry, __m128d second) {
+    const __m128d previous = carry;
+    carry = second;
+    return previous;
+}
+TARN_TARGET_AVX2 inline __m256d LanesPreviousSeconds(__m128d& carry, __m256d second) {
+    const __m256d previous = _mm256_set_m128d(_mm256_castpd256_pd128(second), carry);
+    carry = _mm256_extractf128_pd(second, 1);
+    return previous;
 }
 
 #pragma GCC diagnostic pop

@@ -1,90 +1,19 @@
 #include "componentsupport/translatorsrgb10.h"
 
-#include <cmath>
 #include <cstdlib>
 
 #include "componentsupport/rgb10vectorlevels.h"
 #include "componentsupport/rgb10words.h"
 #include "componentsupport/translatorconvention.h"
 #include "componentsupport/translatorlookup.h"
-#include "componentsupport/v210decodelanes.h"
-#include "componentsupport/v210groups.h"
 #include "quicktime/types.h"
 
 namespace {
 
 constexpr int kEightOne = 65536;  // the 16.16 scales
 constexpr int kB64aOne = 16384;
-constexpr double kFullTen = 1023.0;
 
 bool EmptyRange(int black, int white) { return black == white; }
-
-// A pixel's blue, green, red after the direct look-up and the expansion of
-// the source levels to 0 … 1023, as (Cb, Y', Cr) with their offsets.
-struct RgbToYcc {
-    const ColorMatrix& matrix;
-    const LookUpTable& table;
-    int srcBlack, srcWhite;
-
-    std::array<double, 3> operator()(const uint8_t* p, int byteOrder) const {
-        const Rgb10Components c = UnpackRgb10(LoadRgb10Word(p, byteOrder));
-        std::array<double, 3> bgr{table[c.blue], table[c.green], table[c.red]};
-        const double range = static_cast<double>(srcWhite) - srcBlack;
-        if (range != kFullTen) {
-            for (double& v : bgr) v = (v - srcBlack) * kFullTen / range;
-        }
-        std::array<double, 3> ycc = ApplyColorMatrix(matrix, bgr);
-        ycc[0] += 512;
-        ycc[1] += 64;
-        ycc[2] += 512;
-        return ycc;
-    }
-};
-
-// Collects decoded pixels (offset-free Y', Cb, Cr) and converts them a run
-// at a time through the double lanes: decode matrix, levels, 10-bit
-// interpolated look-up and rounding, written as words.
-class TenBitRun {
-public:
-    TenBitRun(const ColorMatrix& matrix, const LookUpTable& table, int dstBlack, int dstWhite, double sourceRange,
-              int byteOrder)
-        : matrix_(matrix),
-          table_(table, kTenBitTableTop),
-          levels_{static_cast<double>(dstWhite) - dstBlack, sourceRange, static_cast<double>(dstBlack)},
-          byteOrder_(byteOrder) {}
-
-    void Add(uint8_t* at, double y, double cb, double cr) {
-        run_.y[count_] = y;
-        run_.cb[count_] = cb;
-        run_.cr[count_] = cr;
-        at_[count_] = at;
-        if (++count_ == kDecodeRun) Flush();
-    }
-
-    void Flush() {
-        if (count_ == 0) return;
-        alignas(16) int32_t red[kDecodeRun], green[kDecodeRun], blue[kDecodeRun];
-        DecodeRunToRgb(run_, count_, matrix_, table_, DecodeRounding::kTenBit, red, green, blue, levels_);
-        for (int i = 0; i < count_; ++i) StoreRgb10Word(at_[i], PackRgb10(red[i], green[i], blue[i]), byteOrder_);
-        count_ = 0;
-    }
-
-private:
-    const ColorMatrix& matrix_;
-    const InterpolationTable table_;
-    const DecodeLevels levels_;
-    const int byteOrder_;
-    DecodedRun run_{};
-    uint8_t* at_[kDecodeRun] = {};
-    int count_ = 0;
-};
-
-inline float UnitClamp(double v) {
-    if (!(v > 0)) return 0.0f;
-    return v >= 1.0 ? 1.0f : static_cast<float>(v);
-}
-
-inline double NotNaN(float v) { return std::isnan(v) ? 0.0 : v; }
 
 }  // namespace
 
@@ -174,32 +103,6 @@ int TranslateB64AToRGB10(const char* src, char* dst, int width, int height, int 
     return 0;
 }
 
-int TranslateRGB10To2vuy_CPU(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes,
-                             const ColorMatrix& matrix, const LookUpTable& table, int srcBlack, int srcWhite,
-                             unsigned char chromaFilter, int byteOrder) {
-    if (EmptyRange(srcBlack, srcWhite)) return paramErr;
-    const RgbToYcc toYcc{matrix, table, srcBlack, srcWhite};
-    ForEachRow(src, dst, height, srcRowBytes, dstRowBytes, kRowMultiple, kRowMultiple,
-               [&](const uint8_t* s, uint8_t* d) {
-                   double previousCb = 512, previousCr = 512;
-                   for (int pair = 0; pair < width / 2; ++pair, s += 8, d += 4) {
-                       const std::array<double, 3> first = toYcc(s, byteOrder), second = toYcc(s + 4, byteOrder);
-                       double cb = first[0], cr = first[2];
-                       if (chromaFilter) {
-                           cb = 0.5 * cb + 0.25 * previousCb + 0.25 * second[0];
-                           cr = 0.5 * cr + 0.25 * previousCr + 0.25 * second[2];
-                           previousCb = second[0];
-                           previousCr = second[2];
-                       }
-                       d[0] = static_cast<uint8_t>(Round8(cb * 0.25));
-                       d[1] = static_cast<uint8_t>(Round8(first[1] * 0.25));
-                       d[2] = static_cast<uint8_t>(Round8(cr * 0.25));
-                       d[3] = static_cast<uint8_t>(Round8(second[1] * 0.25));
-                   }
-               });
-    return 0;
-}
-
 int TranslateRGB10To2vuy(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes,
                          const ColorMatrix& matrix, const LookUpTable& table, int srcBlack, int srcWhite,
                          unsigned char chromaFilter, unsigned char vectorPermission, int byteOrder) {
@@ -215,46 +118,6 @@ int TranslateRGB10To2vuy(const char* src, char* dst, int width, int height, int 
                                     srcWhite, chromaFilter, byteOrder);
 }
 
-int Translate2vuyToRGB10(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes,
-                         const ColorMatrix& matrix, const LookUpTable& table, int dstBlack, int dstWhite,
-                         unsigned char chromaFilter, unsigned char, int byteOrder) {
-    const int pairs = width / 2;
-    TenBitRun run(matrix, table, dstBlack, dstWhite, 255, byteOrder);
-    ForEachRow(src, dst, height, srcRowBytes, dstRowBytes, kRowMultiple, kRowMultiple,
-               [&](const uint8_t* s, uint8_t* d) {
-                   for (int pair = 0; pair < pairs; ++pair, s += 4, d += 8) {
-                       const double cb = s[0] - 128, cr = s[2] - 128;
-                       double cb1 = cb, cr1 = cr;
-                       if (chromaFilter && pair + 1 < pairs) {
-                           cb1 = 0.5 * cb + 0.5 * (s[4] - 128);
-                           cr1 = 0.5 * cr + 0.5 * (s[6] - 128);
-                       }
-                       run.Add(d, s[1] - 16, cb, cr);
-                       run.Add(d + 4, s[3] - 16, cb1, cr1);
-                   }
-               });
-    run.Flush();
-    return 0;
-}
-
-int TranslateRGB10ToR4fl_CPU(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes,
-                             const ColorMatrix& matrix, const LookUpTable& table, int srcBlack, int srcWhite,
-                             int byteOrder) {
-    if (EmptyRange(srcBlack, srcWhite)) return paramErr;
-    const RgbToYcc toYcc{matrix, table, srcBlack, srcWhite};
-    ForEachRow(src, dst, height, srcRowBytes, dstRowBytes, kRowMultiple, kR4flRowMultiple,
-               [&](const uint8_t* s, uint8_t* d) {
-                   for (int x = 0; x < width; ++x, s += 4, d += 16) {
-                       const std::array<double, 3> ycc = toYcc(s, byteOrder);
-                       StoreBigFloat(d, 1.0f);
-                       StoreBigFloat(d + 4, UnitClamp(ycc[1] / kFullTen));
-                       StoreBigFloat(d + 8, UnitClamp(ycc[0] / kFullTen));
-                       StoreBigFloat(d + 12, UnitClamp(ycc[2] / kFullTen));
-                   }
-               });
-    return 0;
-}
-
 int TranslateRGB10ToR4fl(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes,
                          const ColorMatrix& matrix, const LookUpTable& table, int srcBlack, int srcWhite,
                          unsigned char vectorPermission, int byteOrder) {
@@ -267,21 +130,6 @@ int TranslateRGB10ToR4fl(const char* src, char* dst, int width, int height, int 
     }
     return TranslateRGB10ToR4fl_CPU(src, dst, width, height, srcRowBytes, dstRowBytes, matrix, table, srcBlack,
                                     srcWhite, byteOrder);
-}
-
-int TranslateR4flToRGB10_CPU(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes,
-                             const ColorMatrix& matrix, const LookUpTable& table, int dstBlack, int dstWhite,
-                             int byteOrder) {
-    TenBitRun run(matrix, table, dstBlack, dstWhite, kFullTen, byteOrder);
-    ForEachRow(
-        src, dst, height, srcRowBytes, dstRowBytes, kR4flRowMultiple, kRowMultiple, [&](const uint8_t* s, uint8_t* d) {
-            for (int x = 0; x < width; ++x, s += 16, d += 4) {
-                run.Add(d, NotNaN(LoadBigFloat(s + 4)) * kFullTen - 64, NotNaN(LoadBigFloat(s + 8)) * kFullTen - 512,
-                        NotNaN(LoadBigFloat(s + 12)) * kFullTen - 512);
-            }
-        });
-    run.Flush();
-    return 0;
 }
 
 int TranslateR4flToRGB10(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes,

@@ -7,6 +7,7 @@
 
 #include "componentsupport/rgb10vectorlevels.h"
 #include "componentsupport/translatorconvention.h"
+#include "componentsupport/translatorlanes.h"
 #include "componentsupport/translatorsrgb10.h"
 
 namespace {
@@ -16,12 +17,6 @@ constexpr int kVectorRowMultiple = 16;
 
 inline __m128i Load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 inline void Store(uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
-
-// Reverses the bytes of each 32-bit lane.
-inline __m128i SwapWords(__m128i v) {
-    v = _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
-    return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, _MM_SHUFFLE(2, 3, 0, 1)), _MM_SHUFFLE(2, 3, 0, 1));
-}
 
 inline __m128i Clamp32(__m128i v, int low, int high) {
     const __m128i lo = _mm_set1_epi32(low), hi = _mm_set1_epi32(high);
@@ -67,13 +62,13 @@ struct RgbLanes {
 
 // Four big-endian 10-bit RGB words.
 inline RgbLanes LoadRgb10(const uint8_t* s) {
-    const __m128i w = SwapWords(Load(s));
+    const __m128i w = LanesSwapWordBytes(Load(s));
     return {_mm_srli_epi32(w, 22), _mm_and_si128(_mm_srli_epi32(w, 12), Mask(0x3FF)),
             _mm_and_si128(_mm_srli_epi32(w, 2), Mask(0x3FF))};
 }
 
 inline void StoreRgb10(uint8_t* d, __m128i red, __m128i green, __m128i blue) {
-    Store(d, SwapWords(_mm_or_si128(_mm_or_si128(_mm_slli_epi32(red, 22), _mm_slli_epi32(green, 12)),
+    Store(d, LanesSwapWordBytes(_mm_or_si128(_mm_or_si128(_mm_slli_epi32(red, 22), _mm_slli_epi32(green, 12)),
                                     _mm_slli_epi32(blue, 2))));
 }
 
@@ -138,7 +133,7 @@ inline __m128i TwoVuyByte(__m128 v) {
     return ClampTruncate(_mm_add_ps(_mm_mul_ps(v, _mm_set1_ps(0.25f)), _mm_set1_ps(0.5f)), 255);
 }
 
-inline __m128 SwapFloats(__m128 v) { return _mm_castsi128_ps(SwapWords(_mm_castps_si128(v))); }
+inline __m128 SwapFloats(__m128 v) { return _mm_castsi128_ps(LanesSwapWordBytes(_mm_castps_si128(v))); }
 
 }  // namespace
 
