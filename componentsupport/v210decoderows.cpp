@@ -123,32 +123,125 @@ TARN_LANES_INLINE typename L::Int LoadInts(const int32_t* at) {
 template <bool kB64A>
 constexpr int kPixelBytes = kB64A ? 8 : 4;
 
-// One row of the decoding matrix, the look-up and the rounding: (int)(v + 2)
-// clamped to 0 … 1023 for ARGB, v × 64 + 0.5 clamped to 0 … 65535 for 'b64a'.
-template <class L, bool kB64A>
-TARN_LANES_INLINE typename L::Int Component(const typename L::Double* row, typename L::Double cb, typename L::Double y,
-                                            typename L::Double cr, const InterpolationTable& table) {
-    const typename L::Double v = LanesLookUpInterpolated<L>(
-        table, L::Add(L::Add(L::Mul(row[0], cb), L::Mul(row[1], y)), L::Mul(row[2], cr)));
-    if constexpr (kB64A) {
-        return LanesRound16<L>(v);
+// A chunk's look-up positions for red, green and blue: each pixel's
+// matrix result clamped to −1 … top as the entry index i and the fraction
+// f = x − i. Indices kept in memory are read back by scalar loads, which
+// beat extracting them from the lanes.
+struct Positions {
+    alignas(32) int32_t index[3][kChunkPixels];
+    alignas(32) double fraction[3][kChunkPixels];
+};
+
+// The decoding matrix's rows for red, green and blue.
+constexpr int kMatrixRow[3] = {6, 3, 0};
+
+TARN_LANES_INLINE void StoreDoubles(double* at, __m128d v) { _mm_store_pd(at, v); }
+TARN_TARGET_AVX2 inline void StoreDoubles(double* at, __m256d v) { _mm256_store_pd(at, v); }
+TARN_LANES_INLINE __m128d LoadDoubles(const double* at, Sse2Lanes) { return _mm_load_pd(at); }
+TARN_TARGET_AVX2 inline __m256d LoadDoubles(const double* at, Avx2Lanes) { return _mm256_load_pd(at); }
+
+template <class L>
+TARN_LANES_INLINE void StoreInts(int32_t* at, typename L::Int v) {
+    if constexpr (L::kCount == 4) {
+        _mm_store_si128(reinterpret_cast<__m128i*>(at), v);
     } else {
-        return LanesClampTruncate<L>(L::Add(v, L::Splat(2.0)), kV210TenBitMax);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(at), v);
     }
 }
 
-// A step's pixels: (255, R, G, B) from the 10-bit values shifted right by
-// 2, or 16-bit (65535, R, G, B) big-endian.
+// x truncated toward zero, as a double. The rounding instruction gives −0
+// where the conversions give +0 (for −1 < x ≤ −0), and so a fraction of −0
+// for +0 or +0 for −0: the look-up's value then differs at most in the
+// sign of a zero, which every rounding after it turns into the same code.
+TARN_LANES_INLINE __m128d TruncatedToDouble(__m128d x, Sse2Lanes) { return _mm_cvtepi32_pd(_mm_cvttpd_epi32(x)); }
+TARN_TARGET_AVX2 inline __m256d TruncatedToDouble(__m256d x, Avx2Lanes) {
+    return _mm256_round_pd(x, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+}
+
+// The matrix and the look-up's first half for the step at pixel i.
+template <class L>
+TARN_LANES_INLINE void Locate(const Unpacked& in, int i, const typename L::Double* m, double top, Positions& out) {
+    const typename L::Double half = L::Splat(0.5);
+    const typename L::Double y = L::FromInt(LoadInts<L>(in.y + i));
+    const typename L::Double cb = L::Mul(L::FromInt(LoadInts<L>(in.cbSum + i)), half);
+    const typename L::Double cr = L::Mul(L::FromInt(LoadInts<L>(in.crSum + i)), half);
+#pragma GCC unroll 3
+    for (int c = 0; c < 3; ++c) {
+        const typename L::Double* row = m + kMatrixRow[c];
+        typename L::Double x = L::Add(L::Add(L::Mul(row[0], cb), L::Mul(row[1], y)), L::Mul(row[2], cr));
+        x = L::Min(L::Max(x, L::Splat(-1.0)), L::Splat(top));
+        StoreInts<L>(out.index[c] + i, L::Truncate(x));
+        StoreDoubles(out.fraction[c] + i, L::Sub(x, TruncatedToDouble(x, L{})));
+    }
+}
+
+// Entries i and i + 1 of each lane's i; entry −1 of the padded table is T[0].
+TARN_LANES_INLINE void FetchPairs(const double* entry0, const int32_t* index, __m128d& low, __m128d& high, Sse2Lanes) {
+    const __m128d a = _mm_loadu_pd(entry0 + index[0]), b = _mm_loadu_pd(entry0 + index[1]);
+    low = _mm_unpacklo_pd(a, b);
+    high = _mm_unpackhi_pd(a, b);
+}
+TARN_TARGET_AVX2 inline void FetchPairs(const double* entry0, const int32_t* index, __m256d& low, __m256d& high,
+                                        Avx2Lanes) {
+    const __m256d ac = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(entry0 + index[0])),
+                                            _mm_loadu_pd(entry0 + index[2]), 1);
+    const __m256d bd = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(entry0 + index[1])),
+                                            _mm_loadu_pd(entry0 + index[3]), 1);
+    low = _mm256_unpacklo_pd(ac, bd);
+    high = _mm256_unpackhi_pd(ac, bd);
+}
+
+// The look-up's second half, entry i × (1 − f) + entry i + 1 × f, of
+// component c for the step at pixel i.
+template <class L>
+TARN_LANES_INLINE typename L::Double Interpolate(const Positions& p, int c, int i, const double* entry0) {
+    typename L::Double low, high;
+    FetchPairs(entry0, p.index[c] + i, low, high, L{});
+    const typename L::Double f = LoadDoubles(p.fraction[c] + i, L{});
+    return L::Add(L::Mul(low, L::Sub(L::Splat(1.0), f)), L::Mul(high, f));
+}
+
+// A looked-up value truncated: (int)(v + 2) for ARGB, (int)(v × 64 + 0.5)
+// for 'b64a', clamped only above (the tops 1023 and 65535); below 0, and
+// for NaN, the truncation gives a negative value that the saturating packs
+// of the stores make 0.
+template <class L, bool kB64A>
+TARN_LANES_INLINE typename L::Int Truncated(typename L::Double v) {
+    // Min answers its second operand when either is NaN, so NaN stays NaN.
+    if constexpr (kB64A) {
+        return L::Truncate(L::Min(L::Splat(65535.0), L::Add(L::Mul(v, L::Splat(64.0)), L::Splat(0.5))));
+    } else {
+        return L::Truncate(L::Min(L::Splat(1023.0), L::Add(v, L::Splat(2.0))));
+    }
+}
+
+// Bytes R0-3 G0-3 B0-3 A0-3 as pixels A R G B.
+TARN_LANES_INLINE __m128i ArgbOrder(__m128i bytes, Sse2Lanes) {
+    const __m128i alphaRed = _mm_unpacklo_epi8(_mm_srli_si128(bytes, 12), bytes);
+    const __m128i greenBlue = _mm_unpacklo_epi8(_mm_srli_si128(bytes, 4), _mm_srli_si128(bytes, 8));
+    return _mm_unpacklo_epi16(alphaRed, greenBlue);
+}
+TARN_TARGET_AVX2 inline __m128i ArgbOrder(__m128i bytes, Avx2Lanes) {
+    return _mm_shuffle_epi8(bytes, _mm_setr_epi8(12, 0, 4, 8, 13, 1, 5, 9, 14, 2, 6, 10, 15, 3, 7, 11));
+}
+
+// A step's pixels from the truncated values: (255, R, G, B) with each value
+// shifted right by 2, or 16-bit (65535, R, G, B) big-endian; negative
+// values saturate to 0.
 template <class L, bool kB64A>
 TARN_LANES_INLINE void StorePixels(uint8_t* d, typename L::Int red, typename L::Int green, typename L::Int blue) {
     if constexpr (kB64A && L::kCount == 4) {
         StoreFourB64APixels(d, red, green, blue);
     } else if constexpr (kB64A) {
-        StoreTwoB64APixels(d, red, green, blue);
+        // Below 0 made 0 for the two-lane store, which takes 0 … 65535.
+        const __m128i zero = _mm_setzero_si128();
+        auto positive = [&](__m128i v) { return _mm_andnot_si128(_mm_cmplt_epi32(v, zero), v); };
+        StoreTwoB64APixels(d, positive(red), positive(green), positive(blue));
     } else {
-        const __m128i argb =
-            _mm_or_si128(_mm_or_si128(_mm_set1_epi32(0xFF), _mm_slli_epi32(_mm_srli_epi32(red, 2), 8)),
-                         _mm_or_si128(_mm_slli_epi32(_mm_srli_epi32(green, 2), 16), _mm_slli_epi32(_mm_srli_epi32(blue, 2), 24)));
+        // 16-bit R R R R G G G G and B B B B A A A A (1023 for 255), then bytes.
+        const __m128i redGreen = _mm_srai_epi16(_mm_packs_epi32(red, green), 2);
+        const __m128i blueAlpha = _mm_srai_epi16(_mm_packs_epi32(blue, _mm_set1_epi32(kV210TenBitMax)), 2);
+        const __m128i argb = ArgbOrder(_mm_packus_epi16(redGreen, blueAlpha), L{});
         if constexpr (L::kCount == 4) {
             _mm_storeu_si128(reinterpret_cast<__m128i*>(d), argb);
         } else {
@@ -169,11 +262,12 @@ template <class L, bool kB64A, bool kFilter>
 TARN_LANES_INLINE void DecodeFrameIn(const FrameArgs& a) {
     typename L::Double m[9];
     for (int i = 0; i < 9; ++i) m[i] = L::Splat(a.matrix[i]);
-    const typename L::Double half = L::Splat(0.5);
+    const double* entry0 = a.table.at();
     constexpr int kBytes = kPixelBytes<kB64A>;
     const ptrdiff_t srcStep = RowAdvance(a.srcRowBytes);
     const ptrdiff_t dstStep = RowAdvance(a.dstRowBytes, kB64A ? kB64aRowMultiple : kRowMultiple);
     Unpacked unpacked{};
+    Positions positions;
     for (int row = 0; row < a.height; ++row) {
         const auto* s = reinterpret_cast<const uint8_t*>(a.src) + row * srcStep;
         auto* d = reinterpret_cast<uint8_t*>(a.dst) + row * dstStep;
@@ -181,13 +275,11 @@ TARN_LANES_INLINE void DecodeFrameIn(const FrameArgs& a) {
             const int left = a.width - first;
             const int pixels = std::min(kChunkPixels, left);
             UnpackChunk<L, kFilter>(s, pixels, left, unpacked);
+            for (int i = 0; i < pixels; i += L::kCount) Locate<L>(unpacked, i, m, a.table.top, positions);
             for (int i = 0; i < pixels; i += L::kCount) {
-                const typename L::Double y = L::FromInt(LoadInts<L>(unpacked.y + i));
-                const typename L::Double cb = L::Mul(L::FromInt(LoadInts<L>(unpacked.cbSum + i)), half);
-                const typename L::Double cr = L::Mul(L::FromInt(LoadInts<L>(unpacked.crSum + i)), half);
-                const typename L::Int red = Component<L, kB64A>(m + 6, cb, y, cr, a.table);
-                const typename L::Int green = Component<L, kB64A>(m + 3, cb, y, cr, a.table);
-                const typename L::Int blue = Component<L, kB64A>(m, cb, y, cr, a.table);
+                const typename L::Int red = Truncated<L, kB64A>(Interpolate<L>(positions, 0, i, entry0));
+                const typename L::Int green = Truncated<L, kB64A>(Interpolate<L>(positions, 1, i, entry0));
+                const typename L::Int blue = Truncated<L, kB64A>(Interpolate<L>(positions, 2, i, entry0));
                 uint8_t* out = d + (first + i) * kBytes;
                 if (i + L::kCount <= pixels) {
                     StorePixels<L, kB64A>(out, red, green, blue);
