@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "componentsupport/b64apixelstores.h"
+#include "componentsupport/stagedlookup.h"
 #include "componentsupport/translatorconvention.h"
 #include "componentsupport/translatorlanes.h"
 #include "componentsupport/translatorvector.h"
@@ -123,10 +124,7 @@ TARN_LANES_INLINE typename L::Int LoadInts(const int32_t* at) {
 template <bool kB64A>
 constexpr int kPixelBytes = kB64A ? 8 : 4;
 
-// A chunk's look-up positions for red, green and blue: each pixel's
-// matrix result clamped to −1 … top as the entry index i and the fraction
-// f = x − i. Indices kept in memory are read back by scalar loads, which
-// beat extracting them from the lanes.
+// A chunk's look-up positions (stagedlookup.h) for red, green and blue.
 struct Positions {
     alignas(32) int32_t index[3][kChunkPixels];
     alignas(32) double fraction[3][kChunkPixels];
@@ -135,30 +133,7 @@ struct Positions {
 // The decoding matrix's rows for red, green and blue.
 constexpr int kMatrixRow[3] = {6, 3, 0};
 
-TARN_LANES_INLINE void StoreDoubles(double* at, __m128d v) { _mm_store_pd(at, v); }
-TARN_TARGET_AVX2 inline void StoreDoubles(double* at, __m256d v) { _mm256_store_pd(at, v); }
-TARN_LANES_INLINE __m128d LoadDoubles(const double* at, Sse2Lanes) { return _mm_load_pd(at); }
-TARN_TARGET_AVX2 inline __m256d LoadDoubles(const double* at, Avx2Lanes) { return _mm256_load_pd(at); }
-
-template <class L>
-TARN_LANES_INLINE void StoreInts(int32_t* at, typename L::Int v) {
-    if constexpr (L::kCount == 4) {
-        _mm_store_si128(reinterpret_cast<__m128i*>(at), v);
-    } else {
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(at), v);
-    }
-}
-
-// x truncated toward zero, as a double. The rounding instruction gives −0
-// where the conversions give +0 (for −1 < x ≤ −0), and so a fraction of −0
-// for +0 or +0 for −0: the look-up's value then differs at most in the
-// sign of a zero, which every rounding after it turns into the same code.
-TARN_LANES_INLINE __m128d TruncatedToDouble(__m128d x, Sse2Lanes) { return _mm_cvtepi32_pd(_mm_cvttpd_epi32(x)); }
-TARN_TARGET_AVX2 inline __m256d TruncatedToDouble(__m256d x, Avx2Lanes) {
-    return _mm256_round_pd(x, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
-}
-
-// The matrix and the look-up's first half for the step at pixel i.
+// The matrix and the look-up's first pass for the step at pixel i.
 template <class L>
 TARN_LANES_INLINE void Locate(const Unpacked& in, int i, const typename L::Double* m, double top, Positions& out) {
     const typename L::Double half = L::Splat(0.5);
@@ -168,37 +143,9 @@ TARN_LANES_INLINE void Locate(const Unpacked& in, int i, const typename L::Doubl
 #pragma GCC unroll 3
     for (int c = 0; c < 3; ++c) {
         const typename L::Double* row = m + kMatrixRow[c];
-        typename L::Double x = L::Add(L::Add(L::Mul(row[0], cb), L::Mul(row[1], y)), L::Mul(row[2], cr));
-        x = L::Min(L::Max(x, L::Splat(-1.0)), L::Splat(top));
-        StoreInts<L>(out.index[c] + i, L::Truncate(x));
-        StoreDoubles(out.fraction[c] + i, L::Sub(x, TruncatedToDouble(x, L{})));
+        StageLookUp<L>(L::Add(L::Add(L::Mul(row[0], cb), L::Mul(row[1], y)), L::Mul(row[2], cr)), top,
+                       out.index[c] + i, out.fraction[c] + i);
     }
-}
-
-// Entries i and i + 1 of each lane's i; entry −1 of the padded table is T[0].
-TARN_LANES_INLINE void FetchPairs(const double* entry0, const int32_t* index, __m128d& low, __m128d& high, Sse2Lanes) {
-    const __m128d a = _mm_loadu_pd(entry0 + index[0]), b = _mm_loadu_pd(entry0 + index[1]);
-    low = _mm_unpacklo_pd(a, b);
-    high = _mm_unpackhi_pd(a, b);
-}
-TARN_TARGET_AVX2 inline void FetchPairs(const double* entry0, const int32_t* index, __m256d& low, __m256d& high,
-                                        Avx2Lanes) {
-    const __m256d ac = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(entry0 + index[0])),
-                                            _mm_loadu_pd(entry0 + index[2]), 1);
-    const __m256d bd = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(entry0 + index[1])),
-                                            _mm_loadu_pd(entry0 + index[3]), 1);
-    low = _mm256_unpacklo_pd(ac, bd);
-    high = _mm256_unpackhi_pd(ac, bd);
-}
-
-// The look-up's second half, entry i × (1 − f) + entry i + 1 × f, of
-// component c for the step at pixel i.
-template <class L>
-TARN_LANES_INLINE typename L::Double Interpolate(const Positions& p, int c, int i, const double* entry0) {
-    typename L::Double low, high;
-    FetchPairs(entry0, p.index[c] + i, low, high, L{});
-    const typename L::Double f = LoadDoubles(p.fraction[c] + i, L{});
-    return L::Add(L::Mul(low, L::Sub(L::Splat(1.0), f)), L::Mul(high, f));
 }
 
 // A looked-up value truncated: (int)(v + 2) for ARGB, (int)(v × 64 + 0.5)
@@ -213,6 +160,12 @@ TARN_LANES_INLINE typename L::Int Truncated(typename L::Double v) {
     } else {
         return L::Truncate(L::Min(L::Splat(1023.0), L::Add(v, L::Splat(2.0))));
     }
+}
+
+// Component c of the step at pixel i, looked up and truncated.
+template <class L, bool kB64A>
+TARN_LANES_INLINE typename L::Int Finished(const Positions& p, int c, int i, const InterpolationTable& table) {
+    return Truncated<L, kB64A>(FinishLookUp<L>(table, p.index[c] + i, p.fraction[c] + i));
 }
 
 // Bytes R0-3 G0-3 B0-3 A0-3 as pixels A R G B.
@@ -262,7 +215,6 @@ template <class L, bool kB64A, bool kFilter>
 TARN_LANES_INLINE void DecodeFrameIn(const FrameArgs& a) {
     typename L::Double m[9];
     for (int i = 0; i < 9; ++i) m[i] = L::Splat(a.matrix[i]);
-    const double* entry0 = a.table.at();
     constexpr int kBytes = kPixelBytes<kB64A>;
     const ptrdiff_t srcStep = RowAdvance(a.srcRowBytes);
     const ptrdiff_t dstStep = RowAdvance(a.dstRowBytes, kB64A ? kB64aRowMultiple : kRowMultiple);
@@ -277,9 +229,9 @@ TARN_LANES_INLINE void DecodeFrameIn(const FrameArgs& a) {
             UnpackChunk<L, kFilter>(s, pixels, left, unpacked);
             for (int i = 0; i < pixels; i += L::kCount) Locate<L>(unpacked, i, m, a.table.top, positions);
             for (int i = 0; i < pixels; i += L::kCount) {
-                const typename L::Int red = Truncated<L, kB64A>(Interpolate<L>(positions, 0, i, entry0));
-                const typename L::Int green = Truncated<L, kB64A>(Interpolate<L>(positions, 1, i, entry0));
-                const typename L::Int blue = Truncated<L, kB64A>(Interpolate<L>(positions, 2, i, entry0));
+                const typename L::Int red = Finished<L, kB64A>(positions, 0, i, a.table);
+                const typename L::Int green = Finished<L, kB64A>(positions, 1, i, a.table);
+                const typename L::Int blue = Finished<L, kB64A>(positions, 2, i, a.table);
                 uint8_t* out = d + (first + i) * kBytes;
                 if (i + L::kCount <= pixels) {
                     StorePixels<L, kB64A>(out, red, green, blue);
