@@ -1,20 +1,24 @@
 // The whole-frame converters, each on a 1920 × 1080 frame of the same size,
 // on the 720 × 480 into 720 × 486 pad where it has one, and on the scaled
-// sizes of the two '2vuy' and 'v210' doublers and of the host scaler. Every
-// converter runs twice: as itself ("…/<size>") and as the translator (or
-// copy, or scaler call) it hands the frame to, called directly on the same
-// frame ("…/<size>/<translator>"), each beside memcpy of the larger frame
-// in '2vuy' measured alternately in the same loop. The converter's
-// vs_memcpy over its translator's says what the converter adds: its size
-// decisions, its colour matrix and table (built on every call), and its
-// black rows.
+// sizes of the '2vuy' and 'v210' doublers, the '2vuy' halver, the
+// 1440-wide picture and the host scaler. Each iteration times the
+// converter and the translator (or copy, or scaler call) it hands the
+// frame to, called directly on the same frames ("beside_<translator>"),
+// then memcpy of the larger frame in '2vuy'. "quarter_period" and
+// "vs_memcpy" are the converter's time over a quarter of a 29.97 frame
+// period (8.34 ms) and over memcpy's; "translator_ms" the translator's
+// time; "vs_translator" the converter's over the translator's, which shows
+// what the converter adds: its size decisions, its colour matrix and table
+// (built on every call) and its black rows.
 //
 // The host scaler is the simulated one of the platform layer (nearest
 // pixel), so its figure is the converter's call path, not a real scaler.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <type_traits>
@@ -273,36 +277,59 @@ void FillR4fl(AlignedBuffer& src, const Frame& frame) {
                          t.encode10, kRGB10Black, kRGB10White, 0, kByteOrder);
 }
 
-void Run(benchmark::State& state, const Case& c, bool converter) {
+// Each iteration runs the converter and its translator on the same frames,
+// then memcpy, so the load of other programs falls on all three alike. The
+// iteration's time is the converter's.
+void Run(benchmark::State& state, const Case& c) {
+    using Clock = std::chrono::steady_clock;
     AlignedBuffer src(c.src.bytes()), dst(c.dst.bytes());
     if (c.r4flSource) FillR4fl(src, c.src);
     char* from = src.data(0);
     char* to = dst.data(0);
     const ComponentInstance scaler = c.scaler ? SharedScaler() : nullptr;
     const size_t copyBytes = std::max(c.src.twoVuyBytes(), c.dst.twoVuyBytes());
-    if (converter) {
-        framebench::RunBesideMemcpy(state, copyBytes, [&] {
-            c.convert(from, c.src.width, c.src.height, c.src.rowBytes(), to, c.dst.width, c.dst.height,
-                      c.dst.rowBytes(), scaler);
-            benchmark::DoNotOptimize(to);
-        });
-    } else {
-        framebench::RunBesideMemcpy(state, copyBytes, [&] {
-            c.translate(from, to);
-            benchmark::DoNotOptimize(to);
-        });
+    AlignedBuffer copyFrom(copyBytes), copyTo(copyBytes);
+    double converterSeconds = 0, translatorSeconds = 0, copySeconds = 0;
+    const auto seconds = [](Clock::time_point from, Clock::time_point to) {
+        return std::chrono::duration<double>(to - from).count();
+    };
+    const auto convert = [&] {
+        c.convert(from, c.src.width, c.src.height, c.src.rowBytes(), to, c.dst.width, c.dst.height, c.dst.rowBytes(),
+                  scaler);
+    };
+    const auto timed = [&](const auto& work) {
+        const auto start = Clock::now();
+        work();
+        benchmark::DoNotOptimize(to);
+        benchmark::ClobberMemory();
+        return seconds(start, Clock::now());
+    };
+    bool converterFirst = true;
+    for (auto _ : state) {
+        // Whichever runs second finds the frames in the cache: take turns.
+        const double first = timed([&] { converterFirst ? convert() : c.translate(from, to); });
+        const double second = timed([&] { converterFirst ? c.translate(from, to) : convert(); });
+        const double converter = converterFirst ? first : second;
+        converterSeconds += converter;
+        translatorSeconds += converterFirst ? second : first;
+        copySeconds += timed([&] { std::memcpy(copyTo.data(), copyFrom.data(), copyBytes); });
+        state.SetIterationTime(converter);
+        converterFirst = !converterFirst;
     }
+    const auto frames = static_cast<double>(state.iterations());
+    const auto ratio = [](double a, double b) { return b > 0 ? a / b : 0; };
+    state.counters["quarter_period"] = ratio(converterSeconds / frames, framebench::kQuarterFramePeriodSeconds);
+    state.counters["vs_memcpy"] = ratio(converterSeconds, copySeconds);
+    state.counters["translator_ms"] = ratio(translatorSeconds * 1000, frames);
+    state.counters["vs_translator"] = ratio(converterSeconds, translatorSeconds);
 }
 
 void Register() {
     for (const Case& c : Cases()) {
-        for (bool converter : {true, false}) {
-            const std::string name = converter ? c.name : c.name + "/" + c.translatorName;
-            benchmark::RegisterBenchmark(name.c_str(),
-                                         [c, converter](benchmark::State& state) { Run(state, c, converter); })
-                ->UseManualTime()
-                ->Unit(benchmark::kMillisecond);
-        }
+        const std::string name = c.name + "/beside_" + c.translatorName;
+        benchmark::RegisterBenchmark(name.c_str(), [c](benchmark::State& state) { Run(state, c); })
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
     }
 }
 
