@@ -271,6 +271,7 @@ TARN_LANES_INLINE int V210ToR408Row(const uint8_t* s, uint8_t* d, int width) {
 
 // ---- 'r408' to 'v210' ----
 
+// (Y' + 16) × 4, which passes 1023 exactly from Y' 240 up.
 template <class I>
 TARN_LANES_INLINE typename I::V Luma10(typename I::V pixel) {
     const typename I::V y = I::And(I::Right(pixel, 8), I::Splat(0xFF));
