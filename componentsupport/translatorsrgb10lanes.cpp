@@ -47,6 +47,19 @@ struct Ycc {
     Lanes<L> cb, y, cr;
 };
 
+// The bytes of each 32-bit lane reversed: one shuffle at AVX2.
+TARN_TARGET_AVX2 inline __m128i ShuffleWordBytes(__m128i v) {
+    return _mm_shuffle_epi8(v, _mm_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12));
+}
+template <class L>
+TARN_LANES_INLINE __m128i SwapWordBytes(__m128i v) {
+    if constexpr (L::kCount == 4) {
+        return ShuffleWordBytes(v);
+    } else {
+        return LanesSwapWordBytes(v);
+    }
+}
+
 // kCount 32-bit words from memory in the caller's byte order, and back.
 template <class L>
 TARN_LANES_INLINE __m128i LoadWords(const uint8_t* s, bool bigEndian) {
@@ -56,16 +69,26 @@ TARN_LANES_INLINE __m128i LoadWords(const uint8_t* s, bool bigEndian) {
     } else {
         w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
     }
-    return bigEndian ? LanesSwapWordBytes(w) : w;
+    return bigEndian ? SwapWordBytes<L>(w) : w;
 }
 template <class L>
 TARN_LANES_INLINE void StoreWords(uint8_t* d, __m128i w, bool bigEndian) {
-    if (bigEndian) w = LanesSwapWordBytes(w);
+    if (bigEndian) w = SwapWordBytes<L>(w);
     if constexpr (L::kCount == 2) {
         _mm_storel_epi64(reinterpret_cast<__m128i*>(d), w);
     } else {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(d), w);
     }
+}
+
+// Four big-endian floats.
+template <class L>
+TARN_LANES_INLINE __m128 LoadBigFloats(const uint8_t* at) {
+    return _mm_castsi128_ps(SwapWordBytes<L>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at))));
+}
+template <class L>
+TARN_LANES_INLINE void StoreBigFloats(uint8_t* at, __m128 v) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(at), SwapWordBytes<L>(_mm_castps_si128(v)));
 }
 
 inline __m128 ToFloats(__m128d v) { return _mm_cvtpd_ps(v); }
@@ -93,14 +116,32 @@ struct ExpandedCodes {
     alignas(64) double value[1024];
 };
 
-// kCount words' Cb, Y' and Cr with their offsets.
+// base[i] of each lane.
+inline void FetchAt(const double* base, const uint32_t* i, __m128d& v) {
+    v = _mm_loadh_pd(_mm_load_sd(base + i[0]), base + i[1]);
+}
+TARN_TARGET_AVX2 inline void FetchAt(const double* base, const uint32_t* i, __m256d& v) {
+    v = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadh_pd(_mm_load_sd(base + i[0]), base + i[1])),
+                             _mm_loadh_pd(_mm_load_sd(base + i[2]), base + i[3]), 1);
+}
+
+// kCount words' Cb, Y' and Cr with their offsets. The codes are taken
+// apart in integer registers, which leaves the vector unit to the rule.
 template <class L>
 TARN_LANES_INLINE Ycc<L> EncodeWords(const uint8_t* s, bool bigEndian, const ExpandedCodes& codes,
                                      const MatrixRows<L>& m) {
-    const __m128i w = LoadWords<L>(s, bigEndian), mask = _mm_set1_epi32(0x3FF);
-    const Lanes<L> blue = L::Fetch(codes.value, _mm_and_si128(_mm_srli_epi32(w, 2), mask));
-    const Lanes<L> green = L::Fetch(codes.value, _mm_and_si128(_mm_srli_epi32(w, 12), mask));
-    const Lanes<L> red = L::Fetch(codes.value, _mm_srli_epi32(w, 22));
+    uint32_t blueCode[4], greenCode[4], redCode[4];
+#pragma GCC unroll 4
+    for (int k = 0; k < L::kCount; ++k) {
+        const uint32_t word = bigEndian ? load_be32(s + 4 * k) : load_le32(s + 4 * k);
+        blueCode[k] = (word >> 2) & 0x3FF;
+        greenCode[k] = (word >> 12) & 0x3FF;
+        redCode[k] = word >> 22;
+    }
+    Lanes<L> blue, green, red;
+    FetchAt(codes.value, blueCode, blue);
+    FetchAt(codes.value, greenCode, green);
+    FetchAt(codes.value, redCode, red);
     return {L::Add(m.Row(0, blue, green, red), L::Splat(512.0)), L::Add(m.Row(1, blue, green, red), L::Splat(64.0)),
             L::Add(m.Row(2, blue, green, red), L::Splat(512.0))};
 }
@@ -175,9 +216,11 @@ TARN_LANES_INLINE void EncodeR4flPixels(const uint8_t* s, uint8_t* d, bool bigEn
     __m128 alpha = _mm_set1_ps(1.0f), y = UnitFloats<L>(ycc.y), cb = UnitFloats<L>(ycc.cb),
            cr = UnitFloats<L>(ycc.cr);
     _MM_TRANSPOSE4_PS(alpha, y, cb, cr);  // now one pixel each
-    const __m128 pixels[4] = {alpha, y, cb, cr};
-    for (int k = 0; k < L::kCount; ++k) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16 * k), LanesSwapWordBytes(_mm_castps_si128(pixels[k])));
+    StoreBigFloats<L>(d, alpha);
+    StoreBigFloats<L>(d + 16, y);
+    if constexpr (L::kCount == 4) {
+        StoreBigFloats<L>(d + 32, cb);
+        StoreBigFloats<L>(d + 48, cr);
     }
 }
 
@@ -224,7 +267,8 @@ TARN_TARGET_AVX2 void EncodeR4flAvx2(const char* src, char* dst, int width, int 
 constexpr int kChunk = 64;  // pixels, a multiple of four
 
 // Look-up positions of a chunk, per component (0 blue, 1 green, 2 red):
-// the entry's index in the padded table and the fraction. Two spare
+// the entry's index (-1 … 1024, -1 reading the padded table's copy of
+// entry 0) and the fraction. Two spare
 // places take the lanes of a row's odd last pixel.
 struct StagedLookUps {
     alignas(32) double fraction[3][kChunk + 2];
@@ -252,30 +296,34 @@ TARN_TARGET_AVX2 inline void LoadDoubles(const double* at, __m256d& v) { v = _mm
 // each decode-matrix row through the levels, and the 10-bit interpolated
 // look-up's clamp to -1 … 1024 and split into entry and fraction.
 template <class L>
+TARN_LANES_INLINE void StageComponent(int row, const Ycc<L>& in, const MatrixRows<L>& m, const LevelLanes<L>& levels,
+                                      StagedLookUps& staged, int at) {
+    Lanes<L> x = L::Add(L::Div(L::Mul(m.Row(row, in.cb, in.y, in.cr), levels.range), levels.sourceRange),
+                        levels.black);
+    x = L::Min(L::Max(x, L::Splat(-1.0)), L::Splat(static_cast<double>(kTenBitTableTop)));
+    const typename L::Int i = L::Truncate(x);
+    StoreDoubles(staged.fraction[row] + at, L::Sub(x, L::FromInt(i)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(staged.index[row] + at), i);
+}
+template <class L>
 TARN_LANES_INLINE void StageLookUps(const Ycc<L>& in, const MatrixRows<L>& m, const LevelLanes<L>& levels,
                                     StagedLookUps& staged, int at) {
-    for (int r = 0; r < 3; ++r) {
-        Lanes<L> x = L::Add(L::Div(L::Mul(m.Row(r, in.cb, in.y, in.cr), levels.range), levels.sourceRange),
-                            levels.black);
-        x = L::Min(L::Max(x, L::Splat(-1.0)), L::Splat(static_cast<double>(kTenBitTableTop)));
-        const typename L::Int i = L::Truncate(x);
-        StoreDoubles(staged.fraction[r] + at, L::Sub(x, L::FromInt(i)));
-        // Entry i is element i + 1 of the padded table.
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(staged.index[r] + at), _mm_add_epi32(i, _mm_set1_epi32(1)));
-    }
+    StageComponent<L>(0, in, m, levels, staged, at);
+    StageComponent<L>(1, in, m, levels, staged, at);
+    StageComponent<L>(2, in, m, levels, staged, at);
 }
 
-// Elements index[k] and index[k] + 1 of each lane k.
-inline void FetchStaged(const double* padded, const int32_t* index, __m128d& low, __m128d& high) {
-    const __m128d a = _mm_loadu_pd(padded + index[0]), b = _mm_loadu_pd(padded + index[1]);
+// Entries index[k] and index[k] + 1 of each lane k.
+inline void FetchStaged(const double* entries, const int32_t* index, __m128d& low, __m128d& high) {
+    const __m128d a = _mm_loadu_pd(entries + index[0]), b = _mm_loadu_pd(entries + index[1]);
     low = _mm_unpacklo_pd(a, b);
     high = _mm_unpackhi_pd(a, b);
 }
-TARN_TARGET_AVX2 inline void FetchStaged(const double* padded, const int32_t* index, __m256d& low, __m256d& high) {
-    const __m256d ac = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(padded + index[0])),
-                                            _mm_loadu_pd(padded + index[2]), 1);
-    const __m256d bd = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(padded + index[1])),
-                                            _mm_loadu_pd(padded + index[3]), 1);
+TARN_TARGET_AVX2 inline void FetchStaged(const double* entries, const int32_t* index, __m256d& low, __m256d& high) {
+    const __m256d ac = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(entries + index[0])),
+                                            _mm_loadu_pd(entries + index[2]), 1);
+    const __m256d bd = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(entries + index[1])),
+                                            _mm_loadu_pd(entries + index[3]), 1);
     low = _mm256_unpacklo_pd(ac, bd);
     high = _mm256_unpackhi_pd(ac, bd);
 }
@@ -283,17 +331,19 @@ TARN_TARGET_AVX2 inline void FetchStaged(const double* padded, const int32_t* in
 // Second pass, kCount pixels from place `at`: the interpolation, + 0.5
 // clamped to 0 … 1023, packed as words.
 template <class L>
+TARN_LANES_INLINE __m128i FinishComponent(int row, const StagedLookUps& staged, int at,
+                                          const InterpolationTable& table) {
+    Lanes<L> f, low, high;
+    LoadDoubles(staged.fraction[row] + at, f);
+    FetchStaged(table.at(), staged.index[row] + at, low, high);
+    const Lanes<L> v = L::Add(L::Mul(low, L::Sub(L::Splat(1.0), f)), L::Mul(high, f));
+    return LanesClampTruncate<L>(L::Add(v, L::Splat(0.5)), 1023);
+}
+template <class L>
 TARN_LANES_INLINE __m128i FinishWords(const StagedLookUps& staged, int at, const InterpolationTable& table) {
-    __m128i component[3];
-    for (int r = 0; r < 3; ++r) {
-        Lanes<L> f, low, high;
-        LoadDoubles(staged.fraction[r] + at, f);
-        FetchStaged(table.padded, staged.index[r] + at, low, high);
-        const Lanes<L> v = L::Add(L::Mul(low, L::Sub(L::Splat(1.0), f)), L::Mul(high, f));
-        component[r] = LanesClampTruncate<L>(L::Add(v, L::Splat(0.5)), 1023);
-    }
-    return _mm_or_si128(_mm_or_si128(_mm_slli_epi32(component[2], 22), _mm_slli_epi32(component[1], 12)),
-                        _mm_slli_epi32(component[0], 2));
+    const __m128i blue = FinishComponent<L>(0, staged, at, table), green = FinishComponent<L>(1, staged, at, table),
+                  red = FinishComponent<L>(2, staged, at, table);
+    return _mm_or_si128(_mm_or_si128(_mm_slli_epi32(red, 22), _mm_slli_epi32(green, 12)), _mm_slli_epi32(blue, 2));
 }
 
 // The second pass over `count` staged pixels, written at d.
@@ -320,19 +370,42 @@ inline void ChromaSums(const uint8_t* s, int j, int pairs, bool filter, int offs
     second = p[offset] + (filter && j + 1 < pairs ? p[offset + 4] : p[offset]) - 256;
 }
 
+// The sums of two pairs from the 16 bytes at s (four pairs, so neither
+// of the two is the row's last), shuffled into 32-bit lanes.
+TARN_TARGET_AVX2 inline void TwoPairSums(const uint8_t* s, bool filter, __m128i& cbSum, __m128i& luma,
+                                         __m128i& crSum) {
+    constexpr char z = -1;  // a zero byte
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+    const __m128i own = _mm_setr_epi8(0, z, z, z, 0, z, z, z, 4, z, z, z, 4, z, z, z);
+    const __m128i mixed = filter ? _mm_setr_epi8(0, z, z, z, 4, z, z, z, 4, z, z, z, 8, z, z, z) : own;
+    const __m128i toCr = _mm_set1_epi32(2);  // Cr two bytes after Cb; the zero bytes stay
+    const __m128i bias = _mm_set1_epi32(256);
+    cbSum = _mm_sub_epi32(_mm_add_epi32(_mm_shuffle_epi8(v, own), _mm_shuffle_epi8(v, mixed)), bias);
+    crSum = _mm_sub_epi32(_mm_add_epi32(_mm_shuffle_epi8(v, _mm_add_epi32(own, toCr)),
+                                        _mm_shuffle_epi8(v, _mm_add_epi32(mixed, toCr))),
+                          bias);
+    luma = _mm_sub_epi32(_mm_shuffle_epi8(v, _mm_setr_epi8(1, z, z, z, 3, z, z, z, 5, z, z, z, 7, z, z, z)),
+                         _mm_set1_epi32(16));
+}
+
 // The kCount pixels of the pairs from pair j: chroma and Y − 16.
 template <class L>
 TARN_LANES_INLINE Ycc<L> TwoVuyPixels(const uint8_t* s, int j, int pairs, bool filter) {
-    int32_t cb[4], cr[4];
-    ChromaSums(s, j, pairs, filter, 0, cb[0], cb[1]);
-    ChromaSums(s, j, pairs, filter, 2, cr[0], cr[1]);
     typename L::Int cbSum, luma, crSum;
     const uint8_t* p = s + 4 * j;
     if constexpr (L::kCount == 2) {
+        int32_t cb[2], cr[2];
+        ChromaSums(s, j, pairs, filter, 0, cb[0], cb[1]);
+        ChromaSums(s, j, pairs, filter, 2, cr[0], cr[1]);
         cbSum = L::Ints(cb[0], cb[1]);
         crSum = L::Ints(cr[0], cr[1]);
         luma = L::Ints(p[1] - 16, p[3] - 16);
+    } else if (j + 4 <= pairs) {
+        TwoPairSums(p, filter, cbSum, luma, crSum);
     } else {
+        int32_t cb[4], cr[4];
+        ChromaSums(s, j, pairs, filter, 0, cb[0], cb[1]);
+        ChromaSums(s, j, pairs, filter, 2, cr[0], cr[1]);
         ChromaSums(s, j + 1, pairs, filter, 0, cb[2], cb[3]);
         ChromaSums(s, j + 1, pairs, filter, 2, cr[2], cr[3]);
         cbSum = L::Ints(cb[0], cb[1], cb[2], cb[3]);
@@ -396,13 +469,10 @@ TARN_LANES_INLINE Lanes<L> R4flSample(__m128 v, double offset) {
 // kCount 'r4fl' pixels (big-endian A, Y', Cb, Cr).
 template <class L>
 TARN_LANES_INLINE Ycc<L> R4flPixels(const uint8_t* s) {
-    const auto pixel = [](const uint8_t* at) {
-        return _mm_castsi128_ps(LanesSwapWordBytes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at))));
-    };
-    __m128 p0 = pixel(s), p1 = pixel(s + 16), p2 = _mm_setzero_ps(), p3 = _mm_setzero_ps();
+    __m128 p0 = LoadBigFloats<L>(s), p1 = LoadBigFloats<L>(s + 16), p2 = _mm_setzero_ps(), p3 = _mm_setzero_ps();
     if constexpr (L::kCount == 4) {
-        p2 = pixel(s + 32);
-        p3 = pixel(s + 48);
+        p2 = LoadBigFloats<L>(s + 32);
+        p3 = LoadBigFloats<L>(s + 48);
     }
     _MM_TRANSPOSE4_PS(p0, p1, p2, p3);  // now alpha, Y', Cb, Cr
     return {R4flSample<L>(p2, 512.0), R4flSample<L>(p1, 64.0), R4flSample<L>(p3, 512.0)};
