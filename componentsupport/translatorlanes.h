@@ -25,6 +25,7 @@
 
 #include <cstdint>
 
+#include "componentsupport/colormatrix.h"
 #include "componentsupport/translatorlookup.h"
 #include "componentsupport/translatorvector.h"
 
@@ -105,6 +106,23 @@ struct Avx2Lanes {
     }
 };
 
+// A colour matrix with every entry in all lanes.
+template <class L>
+struct LanesMatrix {
+    typename L::Double m[9];
+
+    static TARN_LANES_INLINE LanesMatrix Splat(const ColorMatrix& matrix) {
+        LanesMatrix lanes;
+        for (int i = 0; i < 9; ++i) lanes.m[i] = L::Splat(matrix[i]);
+        return lanes;
+    }
+    // Row r · (a, b, c), summed left to right as ApplyColorMatrix sums.
+    TARN_LANES_INLINE typename L::Double Row(int r, typename L::Double a, typename L::Double b,
+                                             typename L::Double c) const {
+        return L::Add(L::Add(L::Mul(m[3 * r], a), L::Mul(m[3 * r + 1], b)), L::Mul(m[3 * r + 2], c));
+    }
+};
+
 // The interpolating look-ups (8- or 10-bit by the table's top).
 template <class L>
 TARN_LANES_INLINE typename L::Double LanesLookUpInterpolated(const InterpolationTable& table, typename L::Double x) {
@@ -118,14 +136,46 @@ TARN_LANES_INLINE typename L::Double LanesLookUpInterpolated(const Interpolation
     return L::Add(L::Mul(low, L::Sub(L::Splat(1.0), f)), L::Mul(high, f));
 }
 
-// 16-bit samples (0 … 65535 in the int lanes) through a 10-bit table.
+// 16-bit samples (0 … 65535 in the int lanes) through a 10-bit table of
+// 1025 entries, on the table's own scale: T[v / 64] × (1 − f) +
+// T[v / 64 + 1] × f, f = (v mod 64) / 64.
 template <class L>
-TARN_LANES_INLINE typename L::Double LanesLookUp16Through10(const InterpolationTable& table, typename L::Int v) {
+TARN_LANES_INLINE typename L::Double LanesLookUp16(const double* table, typename L::Int v) {
     const typename L::Int i = _mm_srli_epi32(v, 6);
     const typename L::Double f = L::Mul(L::FromInt(_mm_and_si128(v, _mm_set1_epi32(63))), L::Splat(1.0 / 64));
     typename L::Double low, high;
-    L::FetchPairs(table.at(), i, low, high);
-    return L::Mul(L::Add(L::Mul(low, L::Sub(L::Splat(1.0), f)), L::Mul(high, f)), L::Splat(0.25));
+    L::FetchPairs(table, i, low, high);
+    return L::Add(L::Mul(low, L::Sub(L::Splat(1.0), f)), L::Mul(high, f));
+}
+
+// The same back on the 8-bit scale.
+template <class L>
+TARN_LANES_INLINE typename L::Double LanesLookUp16Through10(const InterpolationTable& table, typename L::Int v) {
+    return L::Mul(LanesLookUp16<L>(table.at(), v), L::Splat(0.25));
+}
+
+// kCount 'b64a' pixels' big-endian red, green and blue, one to a 32-bit lane.
+template <class L>
+TARN_LANES_INLINE void LanesLoadB64A(const uint8_t* s, __m128i& red, __m128i& green, __m128i& blue) {
+    const auto swapped = [](const uint8_t* at) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        return _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
+    };
+    // Per 32-bit lane of a swapped pixel: A | R << 16, then G | B << 16.
+    __m128i alphaRed, greenBlue;
+    const __m128i first = swapped(s);
+    if constexpr (L::kCount == 2) {
+        alphaRed = _mm_shuffle_epi32(first, _MM_SHUFFLE(3, 1, 2, 0));
+        greenBlue = _mm_shuffle_epi32(first, _MM_SHUFFLE(2, 0, 3, 1));
+    } else {
+        const __m128 a = _mm_castsi128_ps(first);
+        const __m128 b = _mm_castsi128_ps(swapped(s + 16));
+        alphaRed = _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+        greenBlue = _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+    }
+    red = _mm_srli_epi32(alphaRed, 16);
+    green = _mm_and_si128(greenBlue, _mm_set1_epi32(0xFFFF));
+    blue = _mm_srli_epi32(greenBlue, 16);
 }
 
 template <class L>
@@ -172,6 +222,39 @@ TARN_TARGET_AVX2 inline __m256d LanesPreviousSeconds(__m128d& carry, __m256d sec
     const __m256d previous = _mm256_set_m128d(_mm256_castpd256_pd128(second), carry);
     carry = _mm256_extractf128_pd(second, 1);
     return previous;
+}
+
+// ARGB at AVX2 can run a matrix rule with one pixel's (Cb, Y', Cr, Y') in
+// four lanes. The table holds each 8-bit component's products with its
+// matrix column, the very products the rule forms, so summing them in the
+// rule's order gives its sums bit for bit; Y' sits in two lanes so a pair's
+// two luma values land where the 4:2:2 sample order wants them.
+struct ArgbColumnProducts {
+    // values[c] is what the rule multiplies the matrix by for the byte c.
+    ArgbColumnProducts(const ColorMatrix& matrix, const double* values) {
+        auto fill = [&](double (&column)[256][4], int k) {
+            for (int c = 0; c < 256; ++c) {
+                const double luma = matrix[3 + k] * values[c];
+                column[c][0] = matrix[k] * values[c];
+                column[c][1] = luma;
+                column[c][2] = matrix[6 + k] * values[c];
+                column[c][3] = luma;
+            }
+        };
+        fill(blue, 0);
+        fill(green, 1);
+        fill(red, 2);
+    }
+    alignas(32) double blue[256][4], green[256][4], red[256][4];
+};
+
+// One ARGB pixel's (Cb, Y', Cr, Y') plus `offsets`.
+TARN_TARGET_AVX2 inline __m256d SumArgbProducts(const ArgbColumnProducts& products, const uint8_t* s,
+                                                __m256d offsets) {
+    const __m256d sum = _mm256_add_pd(
+        _mm256_add_pd(_mm256_load_pd(products.blue[s[3]]), _mm256_load_pd(products.green[s[2]])),
+        _mm256_load_pd(products.red[s[1]]));
+    return _mm256_add_pd(sum, offsets);
 }
 
 #pragma GCC diagnostic pop

@@ -10,10 +10,10 @@
 // groups, the pixels missing from the last one taken as zero (ARGB, 'b64a')
 // or as A 0, Y' 0, Cb and Cr 128 ('r408').
 //
-// Only TranslateAlphaTov210 has a separate vector body. The decoders to
-// ARGB and 'b64a' run their one-pixel double-precision rule on several
-// pixels at once with the same operations, so the permission changes
-// nothing there; the encoders run it one pixel at a time.
+// Only TranslateAlphaTov210 has a separate vector body. The matrix
+// translators to and from ARGB and 'b64a' run their one-pixel
+// double-precision rule on several pixels at once with the same operations,
+// so the permission changes nothing there.
 #pragma once
 
 #include <cstdint>
