@@ -25,6 +25,7 @@
 
 #include "componentsupport/translatorconvention.h"
 #include "componentsupport/translatorvector.h"
+#include "componentsupport/v210groups.h"
 #include "quicktime/gestalt.h"
 #include "support/guardedframe.h"
 
@@ -36,6 +37,13 @@ inline size_t FourBytePixelLine(int width) { return static_cast<size_t>(width) *
 inline size_t B64ALine(int width) { return static_cast<size_t>(width) * 8; }
 inline size_t R4flLine(int width) { return static_cast<size_t>(width) * 16; }
 inline size_t V210Line(int width) { return static_cast<size_t>((width + 5) / 6) * 16; }
+// Only the 'v210' words holding the pixels of `width` (a last partial
+// group's words up to its last pixel's chroma): with the guard page after
+// them, a body reading one word more faults.
+inline size_t V210WordsLine(int width) {
+    const int partial = width % kV210GroupPixels;
+    return static_cast<size_t>(width / kV210GroupPixels) * kV210GroupBytes + (partial ? V210WordsFor(partial) * 4 : 0);
+}
 
 // Both sides of a translator: their line bytes and the multiple their row
 // bytes are rounded down to (kRowMultiple, or 8 for 'b64a', 16 for 'r4fl').

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 
 #include "componentsupport/translatorlookup.h"
 #include "componentsupport/translators10bit.h"
@@ -43,6 +44,48 @@ void DecodeModel(const char* src, char* dst, const Geometry& g, int dstMultiple,
     }
 }
 
+// Both decoders against the model at every level, on sources holding only
+// the words of each width's pixels (so a body reading one word more, or a
+// neighbour's chroma from past the row, fails).
+void ExpectDecodersFollowTheRule(const ColorMatrix& m, const LookUpTable& table, bool filter, int block,
+                                 const SourceFill& fill) {
+    const FrameLayout toArgb{V210WordsLine, FourBytePixelLine};
+    const FrameLayout toB64a{V210WordsLine, B64ALine, kRowMultiple, kB64aRowMultiple};
+    ForEachVectorLevel([&] {
+        uint32_t seed = 1;
+        for (const Geometry& g : DifferentialGeometries(toArgb, block)) {
+            const auto model = [&](const char* s, char* d, const Geometry& geometry) {
+                DecodeModel(s, d, geometry, kRowMultiple, m, table, filter,
+                            [](uint8_t* row, int x, double r, double gr, double b) {
+                                const auto eight = [](double v) {
+                                    return static_cast<uint8_t>(ClampTruncate(v + 2.0, 1023) >> 2);
+                                };
+                                PutARGB(row, x, {255, eight(r), eight(gr), eight(b)});
+                            });
+            };
+            const auto body = [&](const char* s, char* d, const Geometry& geometry) {
+                Translatev210ToARGB(s, d, geometry.width, geometry.height, geometry.srcRowBytes, geometry.dstRowBytes,
+                                    m, table, filter, 1);
+            };
+            ASSERT_TRUE(SameBytes(toArgb, g, seed++, model, body, fill)) << Describe(g);
+        }
+        for (const Geometry& g : DifferentialGeometries(toB64a, block)) {
+            const auto model = [&](const char* s, char* d, const Geometry& geometry) {
+                DecodeModel(s, d, geometry, kB64aRowMultiple, m, table, filter,
+                            [](uint8_t* row, int x, double r, double gr, double b) {
+                                const auto wide = [](double v) { return static_cast<uint16_t>(Round16(v)); };
+                                PutB64A(row, x, {65535, wide(r), wide(gr), wide(b)});
+                            });
+            };
+            const auto body = [&](const char* s, char* d, const Geometry& geometry) {
+                Translatev210ToB64A(s, d, geometry.width, geometry.height, geometry.srcRowBytes, geometry.dstRowBytes,
+                                    m, table, filter, 1);
+            };
+            ASSERT_TRUE(SameBytes(toB64a, g, seed++, model, body, fill)) << Describe(g);
+        }
+    });
+}
+
 // The tables with the filter settings they run with.
 std::vector<std::pair<LookUpTable, bool>> Cases() {
     LookUpTable gamma, broken;
@@ -55,43 +98,38 @@ std::vector<std::pair<LookUpTable, bool>> Cases() {
 }
 
 TEST(V210Lanes, DecodersGiveTheOnePixelRuleAtEveryLevel) {
-    const ColorMatrix m = Decode601();
-    const FrameLayout toArgb{V210Line, FourBytePixelLine};
-    const FrameLayout toB64a{V210Line, B64ALine, kRowMultiple, kB64aRowMultiple};
     for (const auto& [table, filter] : Cases()) {
-        ForEachVectorLevel([&] {
-            uint32_t seed = 1;
-            for (const Geometry& g : DifferentialGeometries(toArgb, 48)) {
-                const auto model = [&](const char* s, char* d, const Geometry& geometry) {
-                    DecodeModel(s, d, geometry, kRowMultiple, m, table, filter,
-                                [](uint8_t* row, int x, double r, double gr, double b) {
-                                    const auto eight = [](double v) {
-                                        return static_cast<uint8_t>(ClampTruncate(v + 2.0, 1023) >> 2);
-                                    };
-                                    PutARGB(row, x, {255, eight(r), eight(gr), eight(b)});
-                                });
-                };
-                const auto body = [&](const char* s, char* d, const Geometry& geometry) {
-                    Translatev210ToARGB(s, d, geometry.width, geometry.height, geometry.srcRowBytes,
-                                        geometry.dstRowBytes, m, table, filter, 1);
-                };
-                ASSERT_TRUE(SameBytes(toArgb, g, seed++, model, body)) << Describe(g);
-            }
-            for (const Geometry& g : DifferentialGeometries(toB64a, 48)) {
-                const auto model = [&](const char* s, char* d, const Geometry& geometry) {
-                    DecodeModel(s, d, geometry, kB64aRowMultiple, m, table, filter,
-                                [](uint8_t* row, int x, double r, double gr, double b) {
-                                    const auto wide = [](double v) { return static_cast<uint16_t>(Round16(v)); };
-                                    PutB64A(row, x, {65535, wide(r), wide(gr), wide(b)});
-                                });
-                };
-                const auto body = [&](const char* s, char* d, const Geometry& geometry) {
-                    Translatev210ToB64A(s, d, geometry.width, geometry.height, geometry.srcRowBytes,
-                                        geometry.dstRowBytes, m, table, filter, 1);
-                };
-                ASSERT_TRUE(SameBytes(toB64a, g, seed++, model, body)) << Describe(g);
-            }
-        });
+        SCOPED_TRACE(filter ? "filtered" : "unfiltered");
+        // Widths around the chunk of 96 pixels and every width modulo a
+        // group pair.
+        ExpectDecodersFollowTheRule(Decode601(), table, filter, 48, FillRandomBytes);
+    }
+}
+
+// Samples at and next to their offsets, so the matrix gives +0, −0 and
+// values just either side of them.
+void FillNearOffsets(GuardedFrame& src, uint32_t seed) {
+    std::mt19937 random(seed);
+    for (size_t y = 0; y < src.rows(); ++y) {
+        for (size_t n = 0; n < src.lineBytes() / 4 * 3; ++n) {
+            PutV210Sample(src.row(y), n, static_cast<uint16_t>((n % 2 ? 64 : 512) + random() % 3 - 1));
+        }
+    }
+}
+
+// The lanes find the look-up's fraction by rounding in place, which can
+// give a zero of the other sign than the one-pixel rule's; the codes must
+// not change for it, whatever the table holds at its first entries.
+TEST(V210Lanes, DecodersAroundZeroGiveTheOnePixelRule) {
+    // Rows whose terms are all negative, all positive, and mixed.
+    const ColorMatrix m = {-0.5, -1.0, -0.25, 0.75, 1.0, 0.5, 0.25, -1.0, 0.0};
+    LookUpTable negativeZero = Linear(), infinite = Linear(), undefined = Linear();
+    negativeZero[0] = -0.0;
+    infinite[0] = -0.0;
+    infinite[1] = -std::numeric_limits<double>::infinity();
+    undefined[1] = std::numeric_limits<double>::quiet_NaN();
+    for (const LookUpTable& table : {negativeZero, infinite, undefined}) {
+        for (bool filter : {false, true}) ExpectDecodersFollowTheRule(m, table, filter, 12, FillNearOffsets);
     }
 }
 

@@ -18,13 +18,6 @@ using namespace testsupport;
 
 namespace {
 
-// A 'v210' line holding only the words of `width` pixels: the guard page
-// follows them, so a body reading a word more faults.
-size_t V210WordsLine(int width) {
-    const int rest = width % 6;
-    return static_cast<size_t>(width / 6) * 16 + (rest ? V210WordsFor(rest) * 4 : 0);
-}
-
 TEST(V210Translators, BlackAndWhiteThroughRec601BothWays) {
     const LookUpTable table = Linear();
     for (unsigned char filter : {0, 1}) {
