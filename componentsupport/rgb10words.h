@@ -23,6 +23,14 @@ inline uint32_t PackRgb10(int red, int green, int blue) {
     return static_cast<uint32_t>(red) << 22 | static_cast<uint32_t>(green) << 12 | static_cast<uint32_t>(blue) << 2;
 }
 
+// The level translators' pixel walks: ARGB's red, green and blue, or a
+// 10-bit RGB word's, through a table of their level map (256 or 1024
+// entries) into 10-bit RGB words or 'b64a' pixels (alpha 65535).
+void ArgbToRgb10ThroughTable(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes,
+                             const uint16_t table[256], int byteOrder);
+void Rgb10ToB64AThroughTable(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes,
+                             const uint16_t table[1024], int byteOrder);
+
 // Integer scale (destination range × one) / source range, truncating, in
 // 64 bits so narrow source ranges cannot overflow. The caller has refused
 // an empty source range.

@@ -17,18 +17,25 @@ bool EmptyRange(int black, int white) { return black == white; }
 
 }  // namespace
 
-int TranslateARGBToRGB10_CPU(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes,
-                             int srcBlack, int srcWhite, int dstBlack, int dstWhite, int byteOrder) {
-    if (EmptyRange(srcBlack, srcWhite)) return paramErr;
-    const int64_t scale = LevelScale(srcBlack, srcWhite, dstBlack, dstWhite, kEightOne);
-    int table[256];
-    for (int i = 0; i < 256; ++i) table[i] = LevelEntry(i, srcBlack, scale, dstBlack, kEightOne, 1023);
+void ArgbToRgb10ThroughTable(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes,
+                             const uint16_t table[256], int byteOrder) {
     ForEachRow(src, dst, height, srcRowBytes, dstRowBytes, kRowMultiple, kRowMultiple,
                [&](const uint8_t* s, uint8_t* d) {
                    for (int x = 0; x < width; ++x, s += 4, d += 4) {
                        StoreRgb10Word(d, PackRgb10(table[s[1]], table[s[2]], table[s[3]]), byteOrder);
                    }
                });
+}
+
+int TranslateARGBToRGB10_CPU(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes,
+                             int srcBlack, int srcWhite, int dstBlack, int dstWhite, int byteOrder) {
+    if (EmptyRange(srcBlack, srcWhite)) return paramErr;
+    const int64_t scale = LevelScale(srcBlack, srcWhite, dstBlack, dstWhite, kEightOne);
+    uint16_t table[256];
+    for (int i = 0; i < 256; ++i) {
+        table[i] = static_cast<uint16_t>(LevelEntry(i, srcBlack, scale, dstBlack, kEightOne, 1023));
+    }
+    ArgbToRgb10ThroughTable(src, dst, width, height, srcRowBytes, dstRowBytes, table, byteOrder);
     return 0;
 }
 
@@ -46,14 +53,8 @@ int TranslateARGBToRGB10(const char* src, char* dst, int width, int height, int 
                                     dstWhite, byteOrder);
 }
 
-int TranslateRGB10ToB64A_CPU(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes,
-                             int srcBlack, int srcWhite, int dstBlack, int dstWhite, int byteOrder) {
-    if (EmptyRange(srcBlack, srcWhite)) return paramErr;
-    const int64_t scale = LevelScale(srcBlack, srcWhite, dstBlack, dstWhite, kB64aOne);
-    uint16_t table[1024];
-    for (int i = 0; i < 1024; ++i) {
-        table[i] = static_cast<uint16_t>(LevelEntry(i, srcBlack, scale, dstBlack, kB64aOne, 65535));
-    }
+void Rgb10ToB64AThroughTable(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes,
+                             const uint16_t table[1024], int byteOrder) {
     ForEachRow(src, dst, height, srcRowBytes, dstRowBytes, kRowMultiple, kB64aRowMultiple,
                [&](const uint8_t* s, uint8_t* d) {
                    for (int x = 0; x < width; ++x, s += 4, d += 8) {
@@ -64,6 +65,17 @@ int TranslateRGB10ToB64A_CPU(const char* src, char* dst, int width, int height, 
                        store_be16(d + 6, table[c.blue]);
                    }
                });
+}
+
+int TranslateRGB10ToB64A_CPU(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes,
+                             int srcBlack, int srcWhite, int dstBlack, int dstWhite, int byteOrder) {
+    if (EmptyRange(srcBlack, srcWhite)) return paramErr;
+    const int64_t scale = LevelScale(srcBlack, srcWhite, dstBlack, dstWhite, kB64aOne);
+    uint16_t table[1024];
+    for (int i = 0; i < 1024; ++i) {
+        table[i] = static_cast<uint16_t>(LevelEntry(i, srcBlack, scale, dstBlack, kB64aOne, 65535));
+    }
+    Rgb10ToB64AThroughTable(src, dst, width, height, srcRowBytes, dstRowBytes, table, byteOrder);
     return 0;
 }
 

@@ -111,7 +111,9 @@ inline uint8_t* RowAt(char* frame, int row, int rowBytes, int multiple) {
 struct ExpandedCodes {
     ExpandedCodes(const LookUpTable& table, int srcBlack, int srcWhite) {
         const double range = static_cast<double>(srcWhite) - srcBlack;
-        for (int c = 0; c < 1024; ++c) value[c] = range != kFullTen ? (table[c] - srcBlack) * kFullTen / range : table[c];
+        for (int c = 0; c < 1024; ++c) {
+            value[c] = range != kFullTen ? (table[c] - srcBlack) * kFullTen / range : table[c];
+        }
     }
     alignas(64) double value[1024];
 };
@@ -188,7 +190,9 @@ TARN_LANES_INLINE void EncodeTwoVuyFrame(const char* src, char* dst, int width, 
         for (; j + kPairs <= pairs; j += kPairs) {
             EncodeTwoVuyPairs<L>(s + 8 * j, d + 4 * j, bigEndian, filter, codes, wide, carry);
         }
-        for (; j < pairs; ++j) EncodeTwoVuyPairs<Sse2Lanes>(s + 8 * j, d + 4 * j, bigEndian, filter, codes, pair, carry);
+        for (; j < pairs; ++j) {
+            EncodeTwoVuyPairs<Sse2Lanes>(s + 8 * j, d + 4 * j, bigEndian, filter, codes, pair, carry);
+        }
     }
 }
 
@@ -234,7 +238,9 @@ TARN_LANES_INLINE void EncodeR4flFrame(const char* src, char* dst, int width, in
         const uint8_t* s = RowAt(src, row, srcRowBytes, kRowMultiple);
         uint8_t* d = RowAt(dst, row, dstRowBytes, kR4flRowMultiple);
         int x = 0;
-        for (; x + L::kCount <= width; x += L::kCount) EncodeR4flPixels<L>(s + 4 * x, d + 16 * x, bigEndian, codes, wide);
+        for (; x + L::kCount <= width; x += L::kCount) {
+            EncodeR4flPixels<L>(s + 4 * x, d + 16 * x, bigEndian, codes, wide);
+        }
         for (; x + 2 <= width; x += 2) EncodeR4flPixels<Sse2Lanes>(s + 4 * x, d + 16 * x, bigEndian, codes, pair);
         if (x < width) {
             // The last odd pixel through two lanes of a copy, so nothing past the row is touched.
@@ -351,8 +357,12 @@ template <class L>
 TARN_LANES_INLINE void FinishChunk(const StagedLookUps& staged, int count, uint8_t* d, const InterpolationTable& table,
                                    bool bigEndian) {
     int k = 0;
-    for (; k + L::kCount <= count; k += L::kCount) StoreWords<L>(d + 4 * k, FinishWords<L>(staged, k, table), bigEndian);
-    for (; k + 2 <= count; k += 2) StoreWords<Sse2Lanes>(d + 4 * k, FinishWords<Sse2Lanes>(staged, k, table), bigEndian);
+    for (; k + L::kCount <= count; k += L::kCount) {
+        StoreWords<L>(d + 4 * k, FinishWords<L>(staged, k, table), bigEndian);
+    }
+    for (; k + 2 <= count; k += 2) {
+        StoreWords<Sse2Lanes>(d + 4 * k, FinishWords<Sse2Lanes>(staged, k, table), bigEndian);
+    }
     if (k < count) {
         alignas(16) uint8_t last[8];
         StoreWords<Sse2Lanes>(last, FinishWords<Sse2Lanes>(staged, k, table), bigEndian);

@@ -6,6 +6,7 @@
 #include <immintrin.h>
 
 #include "componentsupport/rgb10vectorlevels.h"
+#include "componentsupport/rgb10words.h"
 #include "componentsupport/translatorconvention.h"
 #include "componentsupport/translatorlanes.h"
 #include "componentsupport/translatorsrgb10.h"
@@ -55,6 +56,29 @@ struct TwelveBitLevels {
 };
 
 inline __m128i Mask(int m) { return _mm_set1_epi32(m); }
+
+// The level bodies' rules depend on the code alone, and three table reads
+// a pixel cost less than the rule's arithmetic, so each rule runs once per
+// code into a table of `count` entries (a multiple of 4).
+template <class Rule>
+void EvaluatePerCode(const Rule& rule, uint16_t* table, int count) {
+    alignas(16) int32_t values[4];
+    for (int c = 0; c < count; c += 4) {
+        _mm_store_si128(reinterpret_cast<__m128i*>(values), rule(_mm_setr_epi32(c, c + 1, c + 2, c + 3)));
+        for (int k = 0; k < 4; ++k) table[c + k] = static_cast<uint16_t>(values[k]);
+    }
+}
+
+using TableWalk = void (*)(const char*, char*, int, int, int, int, const uint16_t*, int);
+
+// A walk through a level table as the vector bodies step: whole steps of
+// four pixels, rows their row bytes rounded down to 16 apart, words most
+// significant byte first.
+void WholeStepsThroughTable(TableWalk walk, const char* src, char* dst, int width, int height, int srcRowBytes,
+                            int dstRowBytes, const uint16_t* table) {
+    walk(src, dst, width - width % kStep, height, static_cast<int>(RowAdvance(srcRowBytes, kVectorRowMultiple)),
+         static_cast<int>(RowAdvance(dstRowBytes, kVectorRowMultiple)), table, 1);
+}
 
 struct RgbLanes {
     __m128i red, green, blue;
@@ -144,11 +168,9 @@ int TranslateARGBToRGB10_Altivec(const char* src, char* dst, int width, int heig
                                         dstWhite, 1);
     }
     const TwelveBitLevels level(srcBlack, srcWhite, dstBlack, dstWhite, 1023);
-    ForEachStep(src, dst, width, height, srcRowBytes, dstRowBytes, 16, 16, [&](const uint8_t* s, uint8_t* d) {
-        const __m128i argb = Load(s);
-        StoreRgb10(d, level(_mm_and_si128(_mm_srli_epi32(argb, 8), Mask(0xFF))),
-                   level(_mm_and_si128(_mm_srli_epi32(argb, 16), Mask(0xFF))), level(_mm_srli_epi32(argb, 24)));
-    });
+    uint16_t table[256];
+    EvaluatePerCode(level, table, 256);
+    WholeStepsThroughTable(ArgbToRgb10ThroughTable, src, dst, width, height, srcRowBytes, dstRowBytes, table);
     return 0;
 }
 
@@ -180,17 +202,9 @@ int TranslateRGB10ToB64A_Altivec(const char* src, char* dst, int width, int heig
         const __m128i part = _mm_srai_epi32(_mm_add_epi32(Times16(x, scale.fraction), Mask(16384)), 15);
         return Clamp32(_mm_add_epi32(_mm_add_epi32(Mask(dstBlack), Times16(x, scale.whole)), part), 0, 65535);
     };
-    // A 16-bit sample as its two big-endian bytes in the low half of a lane.
-    const auto big = [](__m128i v) {
-        return _mm_or_si128(_mm_srli_epi32(v, 8), _mm_and_si128(_mm_slli_epi32(v, 8), Mask(0xFF00)));
-    };
-    ForEachStep(src, dst, width, height, srcRowBytes, dstRowBytes, 16, 32, [&](const uint8_t* s, uint8_t* d) {
-        const RgbLanes c = LoadRgb10(s);
-        const __m128i alphaRed = _mm_or_si128(Mask(0xFFFF), _mm_slli_epi32(big(level(c.red)), 16));
-        const __m128i greenBlue = _mm_or_si128(big(level(c.green)), _mm_slli_epi32(big(level(c.blue)), 16));
-        Store(d, _mm_unpacklo_epi32(alphaRed, greenBlue));
-        Store(d + 16, _mm_unpackhi_epi32(alphaRed, greenBlue));
-    });
+    uint16_t table[1024];
+    EvaluatePerCode(level, table, 1024);
+    WholeStepsThroughTable(Rgb10ToB64AThroughTable, src, dst, width, height, srcRowBytes, dstRowBytes, table);
     return 0;
 }
 

@@ -193,7 +193,9 @@ void ExpectOnePixelRule(const FrameLayout& layout, const ColorMatrix& m, Model m
                 const auto reference = [&](const char* s, char* d, const Geometry& geometry) {
                     model(s, d, geometry, m, o);
                 };
-                const auto candidate = [&](const char* s, char* d, const Geometry& geometry) { body(s, d, geometry, o); };
+                const auto candidate = [&](const char* s, char* d, const Geometry& geometry) {
+                    body(s, d, geometry, o);
+                };
                 ASSERT_TRUE(SameBytes(layout, g, seed++, reference, candidate, fill)) << Describe(g);
             }
         });
