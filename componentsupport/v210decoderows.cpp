@@ -33,18 +33,48 @@ struct Unpacked {
 
 constexpr int kTwoChroma = 2 * kV210ChromaOffset;
 
-// One group of `pixels` from pixel `at` of the chunk; `rowEnds` when its
-// last pixel is the row's.
-void UnpackGroup(const uint8_t* group, int pixels, bool rowEnds, bool chromaFilter, Unpacked& out, int at) {
+// The row's last, partial group of `pixels` from pixel `at` of the chunk.
+void UnpackPartialGroup(const uint8_t* group, int pixels, bool chromaFilter, Unpacked& out, int at) {
     const V210Samples v = UnpackV210Group(group, pixels);
     for (int n = 0; n < pixels; ++n) {
         const int chroma = 2 * (n & ~1);
         const ChromaPair own{v[chroma], v[chroma + 2]};
         ChromaPair mix = own;
-        if (n % 2 == 1 && chromaFilter && (n + 1 < pixels || !rowEnds)) mix = RightChroma(v, group, n, pixels);
+        if (n % 2 == 1 && chromaFilter && n + 1 < pixels) mix = RightChroma(v, group, n, pixels);
         out.y[at + n] = v[2 * n + 1] - kV210LumaOffset;
         out.cbSum[at + n] = own.cb + mix.cb - kTwoChroma;
         out.crSum[at + n] = own.cr + mix.cr - kTwoChroma;
+    }
+}
+
+// One whole group from pixel `at` of the chunk, in straight-line code; at
+// the row's end pixel 5 mixes with its own chroma, as it keeps it.
+template <bool kFilter>
+TARN_LANES_INLINE void UnpackWholeGroup(const uint8_t* group, bool rowEnds, Unpacked& out, int at) {
+    uint32_t w[4];
+    for (int k = 0; k < 4; ++k) w[k] = load_le32(group + 4 * k);
+    auto sample = [](uint32_t word, int shift) { return static_cast<int32_t>((word >> shift) & kV210TenBitMax); };
+    const int32_t y[6] = {sample(w[0], 10), sample(w[1], 0), sample(w[1], 20),
+                          sample(w[2], 10), sample(w[3], 0), sample(w[3], 20)};
+    // Each pair's chroma, and a fourth pair's: the next group's first.
+    int32_t cb[4] = {sample(w[0], 0), sample(w[1], 10), sample(w[2], 20), 0};
+    int32_t cr[4] = {sample(w[0], 20), sample(w[2], 0), sample(w[3], 10), 0};
+    cb[3] = cb[2];
+    cr[3] = cr[2];
+    if (kFilter && !rowEnds) {
+        const uint32_t next = load_le32(group + kV210GroupBytes);
+        cb[3] = sample(next, 0);
+        cr[3] = sample(next, 20);
+    }
+    for (int p = 0; p < 3; ++p) {
+        const int n = at + 2 * p;
+        const int right = kFilter ? p + 1 : p;
+        out.y[n] = y[2 * p] - kV210LumaOffset;
+        out.y[n + 1] = y[2 * p + 1] - kV210LumaOffset;
+        out.cbSum[n] = 2 * cb[p] - kTwoChroma;
+        out.crSum[n] = 2 * cr[p] - kTwoChroma;
+        out.cbSum[n + 1] = cb[p] + cb[right] - kTwoChroma;
+        out.crSum[n + 1] = cr[p] + cr[right] - kTwoChroma;
     }
 }
 
@@ -107,9 +137,10 @@ TARN_LANES_INLINE void UnpackChunk(const uint8_t* s, int pixels, int left, Unpac
             UnpackGroupPair<kFilter>(s, n + 2 * kV210GroupPixels >= left, out, n);
         }
     }
-    for (; n < pixels; n += kV210GroupPixels, s += kV210GroupBytes) {
-        UnpackGroup(s, std::min(kV210GroupPixels, pixels - n), n + kV210GroupPixels >= left, kFilter, out, n);
+    for (; n + kV210GroupPixels <= pixels; n += kV210GroupPixels, s += kV210GroupBytes) {
+        UnpackWholeGroup<kFilter>(s, n + kV210GroupPixels >= left, out, n);
     }
+    if (n < pixels) UnpackPartialGroup(s, pixels - n, kFilter, out, n);
 }
 
 template <class L>
