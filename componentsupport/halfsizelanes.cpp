@@ -157,9 +157,9 @@ using LumaTaps = Taps<kLumaPairs>;
 using ChromaTaps = Taps<kChromaPairs>;
 
 template <class L, int kTaps>
-TARN_LANES_INLINE typename L::Double Rounded(const KernelLanes<L, kTaps>& k, typename L::Double acc) {
+TARN_LANES_INLINE typename L::Double Rounded(const KernelLanes<L, kTaps>& k, const typename L::Double& acc) {
     // Luma's bias is 0.0, and acc + 0.0 is acc.
-    if constexpr (KernelLanes<L, kTaps>::kChroma) acc = L::Add(acc, k.bias);
+    if constexpr (KernelLanes<L, kTaps>::kChroma) return L::Add(L::Add(acc, k.bias), k.half);
     return L::Add(acc, k.half);
 }
 
@@ -211,7 +211,7 @@ TARN_LANES_INLINE __m128i FilterGroup(const KernelLanes<L, kTaps>& k, const Taps
 
 // Columns are filtered in strips whose lines stay in the nearest caches;
 // each line of a strip is converted once, into a ring.
-constexpr int kStripColumns = 128;
+constexpr int kStripColumns = 256;
 constexpr int kChromaAt = kStripColumns + kGroup;  // a group to spare after each kind
 constexpr int kLineDoubles = 2 * kChromaAt;
 constexpr int kRingLines = 24;  // a decimated output reads 23 lines
@@ -275,7 +275,7 @@ struct TwoVuyStripLines {
     const uint8_t* first;
     ptrdiff_t step;
     int x0, columns;
-    void Prefetch(int i) const { PrefetchBytes(first + i * step + 2 * x0, 2 * columns); }
+    TARN_LANES_INLINE void Prefetch(int i) const { PrefetchBytes(first + i * step + 2 * x0, 2 * columns); }
     TARN_LANES_INLINE void operator()(int i, double* line) const {
         const uint8_t* s = first + i * step + 2 * x0;
         const __m128i bias = _mm_set1_epi32(kChromaBias);
@@ -294,7 +294,7 @@ struct SplitStripLines {
     SplitPlane plane;
     RowSet rows;
     int x0, columns;
-    void Prefetch(int i) const {
+    TARN_LANES_INLINE void Prefetch(int i) const {
         const int row = rows.first + i * rows.step;
         PrefetchBytes(plane.luma(row) + x0, columns);
         PrefetchBytes(plane.chroma(row) + x0, columns);
