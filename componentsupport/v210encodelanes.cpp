@@ -137,14 +137,8 @@ std::unique_ptr<double[]> LookUpEverySample(const LookUpTable& table) {
     return looked;
 }
 
-TARN_LANES_INLINE __m128d FetchSamples(const double* looked, const uint64_t (&p)[2], int shift) {
-    return _mm_setr_pd(looked[(p[0] >> shift) & 0xFFFF], looked[(p[1] >> shift) & 0xFFFF]);
-}
-TARN_TARGET_AVX2 inline __m256d FetchSamples(const double* looked, const uint64_t (&p)[4], int shift) {
-    return _mm256_setr_pd(looked[(p[0] >> shift) & 0xFFFF], looked[(p[1] >> shift) & 0xFFFF],
-                          looked[(p[2] >> shift) & 0xFFFF], looked[(p[3] >> shift) & 0xFFFF]);
-}
-
+// At SSE2 the looked-up samples go to the lanes; AVX2 takes them pixel by
+// pixel (B64APixelSums below).
 struct B64ASampleTableReader {
     static constexpr int kPixelBytes = 8;
     static constexpr int kRowMultiple = kB64aRowMultiple;
@@ -152,9 +146,12 @@ struct B64ASampleTableReader {
 
     template <class L>
     TARN_LANES_INLINE Rgb<L> Read(const uint8_t* s) const {
-        uint64_t p[L::kCount];  // A R G B, A in the top 16 bits
-        for (int k = 0; k < L::kCount; ++k) p[k] = load_be64(s + 8 * k);
-        return {FetchSamples(looked, p, 0), FetchSamples(looked, p, 16), FetchSamples(looked, p, 32)};
+        static_assert(L::kCount == 2);
+        const uint64_t p0 = load_be64(s), p1 = load_be64(s + 8);  // A R G B, A in the top 16 bits
+        const auto fetch = [&](int shift) {
+            return _mm_setr_pd(looked[(p0 >> shift) & 0xFFFF], looked[(p1 >> shift) & 0xFFFF]);
+        };
+        return {fetch(0), fetch(16), fetch(32)};
     }
 };
 
@@ -201,23 +198,56 @@ struct PlanarStepper {
     }
 };
 
-// ARGB at AVX2 sums the rule's own products (translatorlanes.h), a pixel's
-// (Cb, Y', Cr, Y') in four lanes.
-template <bool kFilter>
-struct ArgbProductStepper {
+// At AVX2 ARGB, and 'b64a' with every sample looked up, run the rule with
+// one pixel's (Cb, Y', Cr, Y') in four lanes, summing the rule's products in
+// its order; Y' sits in two lanes so a pair's two luma samples land where
+// 'v210' wants them. ARGB takes the products from a table
+// (translatorlanes.h); 'b64a' multiplies each looked-up component, in all
+// lanes, by its matrix column.
+struct ArgbPixelSums {
     static constexpr int kPixelBytes = 4;
     static constexpr int kRowMultiple = ::kRowMultiple;
+    const ArgbColumnProducts& products;
+
+    TARN_TARGET_AVX2 __m256d operator()(const uint8_t* s, __m256d offsets) const {
+        return SumArgbProducts(products, s, offsets);
+    }
+};
+
+struct B64APixelSums {
+    static constexpr int kPixelBytes = 8;
+    static constexpr int kRowMultiple = kB64aRowMultiple;
+    const double* looked;  // kSampleValues entries
+    __m256d blue, green, red;  // matrix columns as (Cb, Y', Cr, Y')
+
+    static TARN_TARGET_AVX2 __m256d Column(const ColorMatrix& m, int k) {
+        return _mm256_setr_pd(m[k], m[3 + k], m[6 + k], m[3 + k]);
+    }
+    TARN_TARGET_AVX2 __m256d operator()(const uint8_t* s, __m256d offsets) const {
+        const uint64_t p = load_be64(s);  // A R G B, A in the top 16 bits
+        const __m256d sum =
+            _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(blue, _mm256_broadcast_sd(looked + (p & 0xFFFF))),
+                                        _mm256_mul_pd(green, _mm256_broadcast_sd(looked + ((p >> 16) & 0xFFFF)))),
+                          _mm256_mul_pd(red, _mm256_broadcast_sd(looked + ((p >> 32) & 0xFFFF))));
+        return _mm256_add_pd(sum, offsets);
+    }
+};
+
+template <bool kFilter, class PixelSums>
+struct PairStepper {
+    static constexpr int kPixelBytes = PixelSums::kPixelBytes;
+    static constexpr int kRowMultiple = PixelSums::kRowMultiple;
     using Carry = __m256d;  // the previous pair's second pixel
 
-    const ArgbColumnProducts& products;
+    PixelSums sums;
 
     static TARN_TARGET_AVX2 Carry Start() { return _mm256_set1_pd(kChroma); }
 
     // A pair's (Cb, Y0, Cr, Y1).
     TARN_TARGET_AVX2 __m128i Pair(const uint8_t* s, Carry& left) const {
         const __m256d offsets = _mm256_setr_pd(kChroma, kLuma, kChroma, kLuma);
-        const __m256d first = SumArgbProducts(products, s, offsets);
-        const __m256d second = SumArgbProducts(products, s + 4, offsets);
+        const __m256d first = sums(s, offsets);
+        const __m256d second = sums(s + kPixelBytes, offsets);
         __m256d chroma = first;
         if constexpr (kFilter) {
             const __m256d quarter = _mm256_set1_pd(0.25);
@@ -231,9 +261,9 @@ struct ArgbProductStepper {
 
     TARN_TARGET_AVX2 void operator()(const uint8_t* s, uint8_t* d, Carry& left) const {
         StepSamples samples;
-        for (int k = 0; k < 3; ++k, s += 16) {
+        for (int k = 0; k < 3; ++k, s += 4 * kPixelBytes) {
             const __m128i pair = Pair(s, left);
-            samples.part[k] = _mm_packs_epi32(pair, Pair(s + 8, left));
+            samples.part[k] = _mm_packs_epi32(pair, Pair(s + 2 * kPixelBytes, left));
         }
         PackStepAvx2(d, samples);
     }
@@ -291,12 +321,20 @@ TARN_TARGET_AVX2 void EncodeFrameAvx2(const Frame& f, const ColorMatrix& matrix,
     }
 }
 
-TARN_TARGET_AVX2 void EncodeArgbFrameAvx2(const Frame& f, const ArgbColumnProducts& products, bool chromaFilter) {
+template <class PixelSums>
+TARN_TARGET_AVX2 void EncodePairsAvx2(const Frame& f, const PixelSums& sums, bool chromaFilter) {
     if (chromaFilter) {
-        EncodeRows(f, ArgbProductStepper<true>{products});
+        EncodeRows(f, PairStepper<true, PixelSums>{sums});
     } else {
-        EncodeRows(f, ArgbProductStepper<false>{products});
+        EncodeRows(f, PairStepper<false, PixelSums>{sums});
     }
+}
+
+TARN_TARGET_AVX2 void EncodeB64APairsAvx2(const Frame& f, const ColorMatrix& matrix, const double* looked,
+                                          bool chromaFilter) {
+    const B64APixelSums sums{looked, B64APixelSums::Column(matrix, 0), B64APixelSums::Column(matrix, 1),
+                             B64APixelSums::Column(matrix, 2)};
+    EncodePairsAvx2(f, sums, chromaFilter);
 }
 
 }  // namespace
@@ -308,7 +346,8 @@ void EncodeArgbFrameToV210(const char* src, char* dst, int width, int height, in
     for (int c = 0; c < 256; ++c) quadrupled[c] = table[c] * 4;
     const Frame frame{src, dst, width, height, srcRowBytes, dstRowBytes};
     if (ActiveVectorLevel() == VectorLevel::kAVX2) {
-        EncodeArgbFrameAvx2(frame, *std::make_unique<ArgbColumnProducts>(matrix, quadrupled), chromaFilter);
+        const auto products = std::make_unique<ArgbColumnProducts>(matrix, quadrupled);
+        EncodePairsAvx2(frame, ArgbPixelSums{*products}, chromaFilter);
     } else {
         EncodeFrameSse2(frame, matrix, ArgbReader{quadrupled}, chromaFilter);
     }
@@ -321,8 +360,11 @@ void EncodeB64AFrameToV210(const char* src, char* dst, int width, int height, in
     const bool avx2 = ActiveVectorLevel() == VectorLevel::kAVX2;
     if (int64_t{width} * height >= kSampleTablePixels) {
         const std::unique_ptr<double[]> looked = LookUpEverySample(table);
-        const B64ASampleTableReader reader{looked.get()};
-        avx2 ? EncodeFrameAvx2(frame, matrix, reader, chromaFilter) : EncodeFrameSse2(frame, matrix, reader, chromaFilter);
+        if (avx2) {
+            EncodeB64APairsAvx2(frame, matrix, looked.get(), chromaFilter);
+        } else {
+            EncodeFrameSse2(frame, matrix, B64ASampleTableReader{looked.get()}, chromaFilter);
+        }
     } else {
         const B64AReader reader{table.data()};
         avx2 ? EncodeFrameAvx2(frame, matrix, reader, chromaFilter) : EncodeFrameSse2(frame, matrix, reader, chromaFilter);
