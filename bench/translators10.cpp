@@ -74,6 +74,19 @@ std::vector<Entry> Entries() {
              TranslateB64ATov210(s, d, w, h, sr, dr, encode, gamma, 1, 1);
          },
          false},
+        // The encoders' lanes at SSE2 too, on processors that would take AVX2.
+        {"TranslateARGBTov210/sse2", FourByteRow, V210Row,
+         [](const char* s, char* d, int w, int h, int sr, int dr) {
+             const ScopedVectorLevel sse2(VectorLevel::kSSE2);
+             TranslateARGBTov210(s, d, w, h, sr, dr, encode, gamma, 1, 1);
+         },
+         false},
+        {"TranslateB64ATov210/sse2", B64ARow, V210Row,
+         [](const char* s, char* d, int w, int h, int sr, int dr) {
+             const ScopedVectorLevel sse2(VectorLevel::kSSE2);
+             TranslateB64ATov210(s, d, w, h, sr, dr, encode, gamma, 1, 1);
+         },
+         false},
         {"TranslateAlphaTov210", FourByteRow, V210Row,
          [](const char* s, char* d, int w, int h, int sr, int dr) { TranslateAlphaTov210(s, d, w, h, sr, dr, 1); },
          true},
