@@ -1,8 +1,9 @@
 // The vector bodies of translatorsrgb10.h in SSE2, four pixels a step. The
 // entries take them only for widths of whole steps, a big-endian word
-// order and levels their scales hold. The level bodies work in 32-bit
-// lanes on 16-bit-saturated differences and 16-bit scales; the matrix
-// bodies in single precision.
+// order and levels their scales hold. The level rules work in 32-bit
+// lanes on 16-bit-saturated differences and 16-bit scales, evaluated once
+// per code into a table the pixels are read through; the matrix bodies
+// work in single precision.
 #include <immintrin.h>
 
 #include "componentsupport/rgb10vectorlevels.h"
