@@ -129,9 +129,14 @@ struct FilterGeometry {
     bool interlaced;
 };
 
+// Columns are filtered in strips of 256 and rows sixteen outputs at a time:
+// the widths end strips and groups at every multiple of 4, one is not a
+// multiple of 4 at all, and the heights run down to fields of one line or
+// none.
 constexpr FilterGeometry kFilterGeometries[] = {
-    {720, 486, true}, {720, 486, false}, {64, 31, false}, {64, 31, true}, {48, 7, true},
-    {8, 3, false},    {8, 2, true},      {4, 1, false},   {1920, 64, false},
+    {720, 486, true}, {720, 486, false}, {64, 31, false}, {64, 31, true}, {48, 7, true},  {8, 3, false},
+    {8, 2, true},     {4, 1, false},     {1920, 64, false}, {524, 9, false}, {260, 12, true}, {262, 10, false},
+    {20, 5, true},    {12, 40, false},   {16, 1, true},   {16, 3, true},   {16, 2, false},
 };
 
 // The whole-frame bodies equal the one-line steps composed column by column
@@ -139,7 +144,10 @@ constexpr FilterGeometry kFilterGeometries[] = {
 TEST(HalfSizeFilters, FramesEqualTheOneLineSteps) {
     testsupport::ForEachVectorLevel([] {
         for (const FilterGeometry& g : kFilterGeometries) {
-            const int fullRowBytes = 2 * g.width + 12, halfRowBytes = g.width + 20;
+            // Only whole 'Qrez' pairs are walked; row bytes are whole words,
+            // as rows advance by their row bytes rounded down to 4.
+            const int w = g.width / 4 * 4;
+            const int fullRowBytes = 2 * w + 12, halfRowBytes = w + 20;
             GuardedFrame full(g.height, fullRowBytes, 2 * g.width);
             full.FillRandom(static_cast<uint32_t>(g.width * 1000 + g.height));
             full.SetReadOnly(true);
@@ -147,20 +155,20 @@ TEST(HalfSizeFilters, FramesEqualTheOneLineSteps) {
             GuardedFrame half(halfRows, halfRowBytes, g.width);
             ASSERT_EQ(Translate2vuyToQrez(full.base(), half.base(), g.width, g.height, fullRowBytes, halfRowBytes,
                                           g.interlaced, 1), 0);
-            EXPECT_EQ(Rows(half, g.height / 2, g.width),
-                      testsupport::ReferenceQrez(full.data(), g.width, g.height, fullRowBytes, g.interlaced))
+            EXPECT_EQ(Rows(half, g.height / 2, w),
+                      testsupport::ReferenceQrez(full.data(), w, g.height, fullRowBytes, g.interlaced))
                 << g.width << "x" << g.height << (g.interlaced ? " interlaced" : "");
-            EXPECT_TRUE(half.CanaryOutside(0, g.height / 2, 0, g.width));
+            EXPECT_TRUE(half.CanaryOutside(0, g.height / 2, 0, w));
 
             half.FillRandom(static_cast<uint32_t>(g.height));
             half.SetReadOnly(true);
             GuardedFrame back(g.height, fullRowBytes, 2 * g.width);
             ASSERT_EQ(TranslateQrezTo2vuy(half.base(), back.base(), g.width, g.height, halfRowBytes, fullRowBytes,
                                           g.interlaced, 1), 0);
-            EXPECT_EQ(Rows(back, g.height, 2 * g.width),
-                      testsupport::ReferenceFull(half.data(), g.width, g.height, halfRowBytes, g.interlaced))
+            EXPECT_EQ(Rows(back, g.height, 2 * w),
+                      testsupport::ReferenceFull(half.data(), w, g.height, halfRowBytes, g.interlaced))
                 << g.width << "x" << g.height << (g.interlaced ? " interlaced" : "");
-            EXPECT_TRUE(back.CanaryOutside(0, g.height, 0, 2 * g.width));
+            EXPECT_TRUE(back.CanaryOutside(0, g.height, 0, 2 * w));
         }
     });
 }

@@ -2,6 +2,7 @@
 // and column by column: what the whole-frame bodies must equal to the bit.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -62,7 +63,8 @@ inline std::vector<uint8_t> ReferenceQrez(const uint8_t* src, int width, int hei
 inline std::vector<uint8_t> ReferenceFull(const uint8_t* src, int width, int height, int srcRowBytes, bool interlaced) {
     const int planeRows = height / 2;
     const size_t planeRowBytes = static_cast<size_t>(width) * 2;
-    std::vector<uint8_t> plane(planeRows * planeRowBytes);
+    // At least one row, so that a field of no samples still has an address.
+    std::vector<uint8_t> plane(std::max(planeRows, 1) * planeRowBytes);
     std::vector<double> work(2 * (width + height) + kLumaTaps);
     for (int r = 0; r < planeRows; ++r) {
         const uint8_t* in = src + static_cast<ptrdiff_t>(r) * srcRowBytes;
