@@ -9,9 +9,9 @@
 #include <type_traits>
 
 #include "base/byteorder.h"
-#include "componentsupport/b64apixelstores.h"
 #include "componentsupport/translatorconvention.h"
 #include "componentsupport/translatorlanes.h"
+#include "componentsupport/twovuydecoderows.h"
 
 #pragma GCC diagnostic ignored "-Wpsabi"  // see translatorlanes.h
 
@@ -33,21 +33,6 @@ TARN_LANES_INLINE MatrixLanes<L> SplatMatrix(const ColorMatrix& matrix) {
     return lanes;
 }
 
-// The matrix at a level's width and, for the ends of rows, at two lanes.
-template <class L>
-struct LevelMatrices {
-    MatrixLanes<L> wide;
-    MatrixLanes<Sse2Lanes> pair;
-    template <class M>
-    TARN_LANES_INLINE const MatrixLanes<M>& At() const {
-        if constexpr (std::is_same_v<M, L>) {
-            return wide;
-        } else {
-            return pair;
-        }
-    }
-};
-
 // row · (a, b, c), summed left to right.
 template <class L>
 TARN_LANES_INLINE typename L::Double Dot(const typename L::Double* row, typename L::Double a, typename L::Double b,
@@ -64,150 +49,15 @@ TARN_LANES_INLINE typename L::Int LoadLanes(const uint8_t* s) {
         return _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
     }
 }
-template <class L>
-TARN_LANES_INLINE void StoreLanes(uint8_t* d, typename L::Int v) {
-    if constexpr (L::kCount == 2) {
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(d), v);
-    } else {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), v);
-    }
-}
-
 TARN_LANES_INLINE __m128i SwapBytes16(__m128i v) { return _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8)); }
-
-// ---- decoding '2vuy' ----
-
-// One step's samples: chroma as sums (2 × (C − 128) for a pair's first
-// pixel, C + next C − 256 for a filtered second one, so half of it is the
-// rule's 0.5 × c + 0.5 × next c exactly) and Y − 16.
-template <class L>
-struct PairSamples {
-    typename L::Int cbSum, luma, crSum;
-};
-
-TARN_LANES_INLINE PairSamples<Sse2Lanes> OnePair(const uint8_t* s, bool mixNext) {
-    const int cb = s[0], cr = s[2];
-    const int nextCb = mixNext ? s[4] : cb, nextCr = mixNext ? s[6] : cr;
-    return {Sse2Lanes::Ints(2 * cb - 256, cb + nextCb - 256), Sse2Lanes::Ints(s[1] - 16, s[3] - 16),
-            Sse2Lanes::Ints(2 * cr - 256, cr + nextCr - 256)};
-}
-
-// Bytes i0 … i3 of v, one to a 32-bit lane.
-TARN_TARGET_AVX2 inline __m128i PickBytes(__m128i v, char i0, char i1, char i2, char i3) {
-    constexpr char z = -1;
-    return _mm_shuffle_epi8(v, _mm_setr_epi8(i0, z, z, z, i1, z, z, z, i2, z, z, z, i3, z, z, z));
-}
-
-// Two pairs from the 16 bytes at s (four pairs): neither is the row's last.
-TARN_TARGET_AVX2 inline PairSamples<Avx2Lanes> TwoPairs(const uint8_t* s, bool chromaFilter) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
-    const __m128i bias = _mm_set1_epi32(256);
-    const __m128i cbOwn = PickBytes(v, 0, 0, 4, 4), crOwn = PickBytes(v, 2, 2, 6, 6);
-    const __m128i cbNext = chromaFilter ? PickBytes(v, 0, 4, 4, 8) : cbOwn;
-    const __m128i crNext = chromaFilter ? PickBytes(v, 2, 6, 6, 10) : crOwn;
-    return {_mm_sub_epi32(_mm_add_epi32(cbOwn, cbNext), bias),
-            _mm_sub_epi32(PickBytes(v, 1, 3, 5, 7), _mm_set1_epi32(16)),
-            _mm_sub_epi32(_mm_add_epi32(crOwn, crNext), bias)};
-}
-
-// Calls step(samples, pair) over a row's pairs: at AVX2 two at a time while
-// the 16 bytes read stay inside the row, then one at a time in two lanes.
-template <class L, class Step>
-TARN_LANES_INLINE void WalkPairs(const uint8_t* s, int pairs, bool chromaFilter, Step& step) {
-    int j = 0;
-    if constexpr (L::kCount == 4) {
-        for (; j + 4 <= pairs; j += 2) step(TwoPairs(s + 4 * j, chromaFilter), j);
-    }
-    for (; j < pairs; ++j) step(OnePair(s + 4 * j, chromaFilter && j + 1 < pairs), j);
-}
-
-// One decode-matrix row through the table, rounded: 8-bit interpolated and
-// round8, or for 'b64a' the row times 4 through the 10-bit table and round16.
-template <class L, bool kB64A>
-TARN_LANES_INLINE typename L::Int DecodeComponent(const typename L::Double* row, const InterpolationTable& table,
-                                                  const PairSamples<L>& in) {
-    const typename L::Double half = L::Splat(0.5);
-    typename L::Double x =
-        Dot<L>(row, L::Mul(L::FromInt(in.cbSum), half), L::FromInt(in.luma), L::Mul(L::FromInt(in.crSum), half));
-    if constexpr (kB64A) {
-        return LanesRound16<L>(LanesLookUpInterpolated<L>(table, L::Mul(x, L::Splat(4.0))));
-    } else {
-        return LanesRound8<L>(LanesLookUpInterpolated<L>(table, x));
-    }
-}
-
-template <bool kB64A>
-constexpr int kDecodedPixelBytes = kB64A ? 8 : 4;
-
-// Rounded red, green and blue lanes as pixels (255, R, G, B), or 16-bit
-// (65535, R, G, B) big-endian.
-template <class L, bool kB64A>
-TARN_LANES_INLINE void StorePixels(uint8_t* d, typename L::Int red, typename L::Int green, typename L::Int blue) {
-    if constexpr (kB64A && L::kCount == 4) {
-        StoreFourB64APixels(d, red, green, blue);
-    } else if constexpr (kB64A) {
-        StoreTwoB64APixels(d, red, green, blue);
-    } else {
-        StoreLanes<L>(d, _mm_or_si128(_mm_or_si128(_mm_set1_epi32(0xFF), _mm_slli_epi32(red, 8)),
-                                      _mm_or_si128(_mm_slli_epi32(green, 16), _mm_slli_epi32(blue, 24))));
-    }
-}
-
-// Whole pixels, every row of the matrix in lanes.
-template <class L, bool kB64A>
-struct DecodeWhole {
-    const LevelMatrices<L>& matrices;
-    const InterpolationTable& table;
-    uint8_t* row;
-    template <class M>
-    TARN_LANES_INLINE void operator()(const PairSamples<M>& in, int pair) {
-        const MatrixLanes<M>& matrix = matrices.template At<M>();
-        StorePixels<M, kB64A>(
-            row + 2 * pair * kDecodedPixelBytes<kB64A>, DecodeComponent<M, kB64A>(matrix.m + 6, table, in),
-            DecodeComponent<M, kB64A>(matrix.m + 3, table, in), DecodeComponent<M, kB64A>(matrix.m, table, in));
-    }
-};
-
-template <class L, bool kB64A>
-TARN_LANES_INLINE void DecodeFrameIn(const char* src, char* dst, int width, int height, int srcRowBytes,
-                                     int dstRowBytes, const ColorMatrix& colorMatrix, const InterpolationTable& table,
-                                     bool chromaFilter) {
-    const LevelMatrices<L> matrices{SplatMatrix<L>(colorMatrix), SplatMatrix<Sse2Lanes>(colorMatrix)};
-    const int pairs = width / 2;
-    const ptrdiff_t srcStep = RowAdvance(srcRowBytes);
-    const ptrdiff_t dstStep = RowAdvance(dstRowBytes, kB64A ? kB64aRowMultiple : kRowMultiple);
-    const auto* s = reinterpret_cast<const uint8_t*>(src);
-    auto* d = reinterpret_cast<uint8_t*>(dst);
-    for (int row = 0; row < height; ++row, s += srcStep, d += dstStep) {
-        DecodeWhole<L, kB64A> step{matrices, table, d};
-        WalkPairs<L>(s, pairs, chromaFilter, step);
-    }
-}
-
-template <bool kB64A>
-void DecodeFrameSse2(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes,
-                     const ColorMatrix& matrix, const InterpolationTable& table, bool chromaFilter) {
-    DecodeFrameIn<Sse2Lanes, kB64A>(src, dst, width, height, srcRowBytes, dstRowBytes, matrix, table, chromaFilter);
-}
-
-template <bool kB64A>
-TARN_TARGET_AVX2 void DecodeFrameAvx2(const char* src, char* dst, int width, int height, int srcRowBytes,
-                                      int dstRowBytes, const ColorMatrix& matrix, const InterpolationTable& table,
-                                      bool chromaFilter) {
-    DecodeFrameIn<Avx2Lanes, kB64A>(src, dst, width, height, srcRowBytes, dstRowBytes, matrix, table, chromaFilter);
-}
 
 template <bool kB64A>
 int DecodeFrame(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes,
                 const ColorMatrix& matrix, const LookUpTable& table, bool chromaFilter) {
     TakeVectorBody(false);
-    if (width < 2 || height <= 0) return 0;
     const InterpolationTable lookUp(table, kB64A ? kTenBitTableTop : kEightBitTableTop);
-    if (ActiveVectorLevel() == VectorLevel::kAVX2) {
-        DecodeFrameAvx2<kB64A>(src, dst, width, height, srcRowBytes, dstRowBytes, matrix, lookUp, chromaFilter);
-    } else {
-        DecodeFrameSse2<kB64A>(src, dst, width, height, srcRowBytes, dstRowBytes, matrix, lookUp, chromaFilter);
-    }
+    DecodeTwoVuyFrame(src, dst, width, height, srcRowBytes, dstRowBytes, matrix, lookUp, chromaFilter,
+                      kB64A ? TwoVuyDecodedPixels::kB64A : TwoVuyDecodedPixels::kArgb);
     return 0;
 }
 
