@@ -47,8 +47,9 @@ void UnpackPartialGroup(const uint8_t* group, int pixels, bool chromaFilter, Unp
     }
 }
 
-// One whole group from pixel `at` of the chunk, in straight-line code; at
-// the row's end pixel 5 mixes with its own chroma, as it keeps it.
+// One whole group from pixel `at` of the chunk, in straight-line code.
+// Pixel 5 mixes with the next group's first chroma, or at the row's end
+// with its own, which keeps it.
 template <bool kFilter>
 TARN_LANES_INLINE void UnpackWholeGroup(const uint8_t* group, bool rowEnds, Unpacked& out, int at) {
     uint32_t w[4];
