@@ -20,6 +20,12 @@
 #define TARN_CHROMA_KERNEL \
     {0.0189972, 0.0, -0.0713501, 0.0, 0.305145, 0.5, 0.305145, 0.0, -0.0713501, 0.0, 0.0189972}
 
+namespace {
+constexpr double kLumaKernel[kLumaTaps] = TARN_LUMA_KERNEL;
+constexpr double kChromaKernel[kChromaTaps] = TARN_CHROMA_KERNEL;
+static_assert(kLumaKernel[kLumaTaps / 2] == kHalfBandCentre && kChromaKernel[kChromaTaps / 2] == kHalfBandCentre);
+}  // namespace
+
 const double pVFilterKernelY[kLumaTaps] = TARN_LUMA_KERNEL;
 const double pHFilterKernelY[kLumaTaps] = TARN_LUMA_KERNEL;
 const double pVFilterKernelC[kChromaTaps] = TARN_CHROMA_KERNEL;

@@ -21,6 +21,8 @@
 // the horizontal ones. Every odd-numbered tap but the centre is zero.
 constexpr int kLumaTaps = 23;
 constexpr int kChromaTaps = 11;
+// Both kernels' centre tap: half-band filters keep half of the sample.
+constexpr double kHalfBandCentre = 0.5;
 extern const double pVFilterKernelY[kLumaTaps];
 extern const double pHFilterKernelY[kLumaTaps];
 extern const double pVFilterKernelC[kChromaTaps];

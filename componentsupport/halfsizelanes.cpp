@@ -67,8 +67,6 @@ TARN_LANES_INLINE void LoadLanes(__m128d& v, const double* p) { v = _mm_loadu_pd
 TARN_TARGET_AVX2 inline void LoadLanes(__m256d& v, const double* p) { v = _mm256_loadu_pd(p); }
 TARN_LANES_INLINE void StoreLanes(double* p, __m128d v) { _mm_storeu_pd(p, v); }
 TARN_TARGET_AVX2 inline void StoreLanes(double* p, __m256d v) { _mm256_storeu_pd(p, v); }
-TARN_LANES_INLINE __m128d DivideLanes(__m128d a, __m128d b) { return _mm_div_pd(a, b); }
-TARN_TARGET_AVX2 inline __m256d DivideLanes(__m256d a, __m256d b) { return _mm256_div_pd(a, b); }
 
 template <class L>
 TARN_LANES_INLINE typename L::Double Load(const double* p) {
@@ -121,13 +119,14 @@ template <class L, int kTaps>
 struct KernelLanes {
     static constexpr int kPairs = kTaps / 4 + 1;
     static constexpr bool kChroma = kTaps == kChromaTaps;
-    typename L::Double centre, pairs[kPairs], bias, half;
+    typename L::Double centre, byCentre, pairs[kPairs], bias, half;
 };
 
 template <class L, int kTaps>
 TARN_LANES_INLINE KernelLanes<L, kTaps> SplatKernel(const double* kernel) {
     KernelLanes<L, kTaps> k;
     k.centre = L::Splat(kernel[kTaps / 2]);
+    k.byCentre = L::Splat(1 / kHalfBandCentre);
     for (int t = 0; t < k.kPairs; ++t) k.pairs[t] = L::Splat(kernel[2 * t]);
     k.bias = L::Splat(k.kChroma ? kChromaBias : 0.0);
     k.half = L::Splat(0.5);
@@ -183,14 +182,16 @@ TARN_LANES_INLINE typename L::Double Decimated(const KernelLanes<L, kTaps>& k, c
 // filterAndInterpolate's new sample: the pairs' terms summed,
 // / kernel[half], + bias + 0.5. Its sum starts at 0.0; starting at the
 // first term instead can only turn the sign of a zero sum, which the bias
-// and the 0.5 remove.
+// and the 0.5 remove. The centre tap is 0.5, and v / 0.5 is v × 2 exactly
+// for every v: the same result without a division's wait.
+static_assert(kHalfBandCentre == 0.5);
 template <class L, int kTaps>
 TARN_LANES_INLINE typename L::Double Interpolated(const KernelLanes<L, kTaps>& k, const Taps<kTaps / 4 + 1>& taps,
                                                   ptrdiff_t x) {
     typename L::Double acc = PairTerm(k, taps, 0, x);
 #pragma GCC unroll 8
     for (int t = 1; t < k.kPairs; ++t) acc = L::Add(acc, PairTerm(k, taps, t, x));
-    return Rounded(k, DivideLanes(acc, k.centre));
+    return Rounded(k, L::Mul(acc, k.byCentre));
 }
 
 enum class Filter { kDecimate, kInterpolate };
