@@ -99,7 +99,7 @@ TARN_LANES_INLINE __m128i FourInts(const typename L::Double* v) {
 
 // A group's values, each already v + 0.5, clamped to 0 … 255 and
 // truncated: truncating first and letting the packs saturate gives the
-// same bytes.
+// same bytes, as the filters' values lie far inside 16 bits.
 template <class L>
 TARN_LANES_INLINE __m128i PackGroup(const typename L::Double* v) {
     constexpr int kQuarter = 4 / L::kCount;
