@@ -257,4 +257,26 @@ TARN_TARGET_AVX2 inline __m256d SumArgbProducts(const ArgbColumnProducts& produc
     return _mm256_add_pd(sum, offsets);
 }
 
+// base[i[k]] in lane k.
+TARN_LANES_INLINE __m128d LanesFetchAt(const double* base, const uint32_t* i, Sse2Lanes) {
+    return _mm_loadh_pd(_mm_load_sd(base + i[0]), base + i[1]);
+}
+TARN_TARGET_AVX2 inline __m256d LanesFetchAt(const double* base, const uint32_t* i, Avx2Lanes) {
+    return _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadh_pd(_mm_load_sd(base + i[0]), base + i[1])),
+                                _mm_loadh_pd(_mm_load_sd(base + i[2]), base + i[3]), 1);
+}
+
+// round8 and round16 clamped only above, for stores whose saturating packs
+// then make every value below 0, and NaN's, 0 as the full clamps do (Min
+// answers its second operand when either is NaN, so NaN stays NaN and
+// truncates to INT32_MIN).
+template <class L>
+TARN_LANES_INLINE typename L::Int LanesRound8BeforePack(typename L::Double v) {
+    return L::Truncate(L::Min(L::Splat(255.0), L::Add(v, L::Splat(0.5))));
+}
+template <class L>
+TARN_LANES_INLINE typename L::Int LanesRound16BeforePack(typename L::Double v) {
+    return L::Truncate(L::Min(L::Splat(65535.0), L::Add(L::Mul(v, L::Splat(64.0)), L::Splat(0.5))));
+}
+
 #pragma GCC diagnostic pop

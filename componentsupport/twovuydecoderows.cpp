@@ -86,19 +86,6 @@ TARN_LANES_INLINE void Locate(const PairSamples<L>& in, const typename L::Double
     }
 }
 
-// A looked-up value rounded (round8, or round16 for 'b64a') but clamped
-// only above: below 0, and for NaN, the truncation gives a value ≤ 0 that
-// the saturating packs of the stores make 0, as the rule's clamp does.
-template <class L, bool kB64A>
-TARN_LANES_INLINE typename L::Int Rounded(typename L::Double v) {
-    // Min answers its second operand when either is NaN, so NaN stays NaN.
-    if constexpr (kB64A) {
-        return L::Truncate(L::Min(L::Splat(65535.0), L::Add(L::Mul(v, L::Splat(64.0)), L::Splat(0.5))));
-    } else {
-        return L::Truncate(L::Min(L::Splat(255.0), L::Add(v, L::Splat(0.5))));
-    }
-}
-
 // Bytes R0-3 G0-3 B0-3 A0-3 as pixels A R G B.
 TARN_LANES_INLINE __m128i ArgbOrder(__m128i bytes, Sse2Lanes) {
     const __m128i alphaRed = _mm_unpacklo_epi8(_mm_srli_si128(bytes, 12), bytes);
@@ -112,7 +99,8 @@ TARN_TARGET_AVX2 inline __m128i ArgbOrder(__m128i bytes, Avx2Lanes) {
 template <bool kB64A>
 constexpr int kPixelBytes = kB64A ? 8 : 4;
 
-// The kCount pixels from the rounded values; values below 0 saturate to 0.
+// The kCount pixels from values rounded before a pack; values below 0
+// saturate to 0.
 template <class L, bool kB64A>
 TARN_LANES_INLINE void StorePixels(uint8_t* d, __m128i red, __m128i green, __m128i blue) {
     if constexpr (kB64A && L::kCount == 4) {
@@ -134,12 +122,22 @@ TARN_LANES_INLINE void StorePixels(uint8_t* d, __m128i red, __m128i green, __m12
     }
 }
 
+// Component c of the step at pixel i, looked up and rounded before a pack.
+template <class L, bool kB64A>
+TARN_LANES_INLINE __m128i Component(const Positions& p, int c, int i, const InterpolationTable& table) {
+    const typename L::Double v = FinishLookUp<L>(table, p.index[c] + i, p.fraction[c] + i);
+    if constexpr (kB64A) {
+        return LanesRound16BeforePack<L>(v);
+    } else {
+        return LanesRound8BeforePack<L>(v);
+    }
+}
+
 // The second pass for the step at pixel i of the chunk.
 template <class L, bool kB64A>
 TARN_LANES_INLINE void Finish(const Positions& p, int i, const InterpolationTable& table, uint8_t* d) {
-    const __m128i red = Rounded<L, kB64A>(FinishLookUp<L>(table, p.index[0] + i, p.fraction[0] + i));
-    const __m128i green = Rounded<L, kB64A>(FinishLookUp<L>(table, p.index[1] + i, p.fraction[1] + i));
-    const __m128i blue = Rounded<L, kB64A>(FinishLookUp<L>(table, p.index[2] + i, p.fraction[2] + i));
+    const __m128i red = Component<L, kB64A>(p, 0, i, table), green = Component<L, kB64A>(p, 1, i, table),
+                  blue = Component<L, kB64A>(p, 2, i, table);
     StorePixels<L, kB64A>(d + i * kPixelBytes<kB64A>, red, green, blue);
 }
 
