@@ -7,8 +7,11 @@
 // The matrix translators have one body whatever the vector permission says.
 // Their rule is one pixel at a time in double precision; they run it on two
 // or four pixels at once (translatorlanes.h) with the same operations in the
-// same order, so the bytes are the one-pixel rule's. ARGB to '2vuy' at AVX2
-// looks the rule's own products up instead of forming them per pixel.
+// same order, so the bytes are the one-pixel rule's. Decoding '2vuy'
+// (twovuydecoderows.h) stages a chunk's look-up positions before reading
+// the table; encoding (twovuyencoderows.h) looks the rule's own products up
+// for ARGB at AVX2, and every 16-bit sample value once for large 'b64a'
+// frames.
 #pragma once
 
 #include "classes/mavklut.h"
