@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "componentsupport/stagedlookup.h"
 #include "componentsupport/translatorconvention.h"
 #include "componentsupport/translatorlanes.h"
 #include "componentsupport/translatorlookup.h"
@@ -264,21 +265,20 @@ TARN_TARGET_AVX2 void EncodeR4flAvx2(const char* src, char* dst, int width, int 
 
 // ---- '2vuy' and 'r4fl' to 10-bit RGB ----
 //
-// A row runs a chunk of pixels at a time in two passes: the first takes
-// each pixel through the matrix and the levels to its look-up position
-// (entry and fraction), the second reads the table at those positions and
-// rounds. Apart, neither pass waits on the other's long chain of steps, and
-// the second reads its entries' indices from memory.
+// A row runs a chunk of pixels at a time through the two passes of
+// stagedlookup.h: the first takes each pixel through the matrix and the
+// levels to its look-up position, the second reads the table there and
+// rounds.
 
 constexpr int kChunk = 64;  // pixels, a multiple of four
 
-// Look-up positions of a chunk, per component (0 blue, 1 green, 2 red):
-// the entry's index (-1 … 1024, -1 reading the padded table's copy of
-// entry 0) and the fraction. Two spare
-// places take the lanes of a row's odd last pixel.
+// Look-up positions of a chunk, per component (0 blue, 1 green, 2 red).
+// Rows of a whole number of AVX2 steps keep every step's place aligned;
+// the spare places take the lanes of a row's odd last pixel.
+constexpr int kStagedRow = kChunk + 4;
 struct StagedLookUps {
-    alignas(32) double fraction[3][kChunk + 2];
-    alignas(16) int32_t index[3][kChunk + 2];
+    alignas(32) double fraction[3][kStagedRow];
+    alignas(32) int32_t index[3][kStagedRow];
 };
 
 // The decoding rule's constants: v × range / source range + black.
@@ -293,23 +293,14 @@ TARN_LANES_INLINE LevelLanes<L> SplatLevels(int dstBlack, int dstWhite, double s
             L::Splat(static_cast<double>(dstBlack))};
 }
 
-inline void StoreDoubles(double* at, __m128d v) { _mm_storeu_pd(at, v); }
-TARN_TARGET_AVX2 inline void StoreDoubles(double* at, __m256d v) { _mm256_storeu_pd(at, v); }
-inline void LoadDoubles(const double* at, __m128d& v) { v = _mm_loadu_pd(at); }
-TARN_TARGET_AVX2 inline void LoadDoubles(const double* at, __m256d& v) { v = _mm256_loadu_pd(at); }
-
 // First pass, kCount pixels of offset-free (Cb, Y', Cr) from place `at`:
-// each decode-matrix row through the levels, and the 10-bit interpolated
-// look-up's clamp to -1 … 1024 and split into entry and fraction.
+// each decode-matrix row through the levels to its look-up position.
 template <class L>
 TARN_LANES_INLINE void StageComponent(int row, const Ycc<L>& in, const MatrixRows<L>& m, const LevelLanes<L>& levels,
                                       StagedLookUps& staged, int at) {
-    Lanes<L> x = L::Add(L::Div(L::Mul(m.Row(row, in.cb, in.y, in.cr), levels.range), levels.sourceRange),
-                        levels.black);
-    x = L::Min(L::Max(x, L::Splat(-1.0)), L::Splat(static_cast<double>(kTenBitTableTop)));
-    const typename L::Int i = L::Truncate(x);
-    StoreDoubles(staged.fraction[row] + at, L::Sub(x, L::FromInt(i)));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(staged.index[row] + at), i);
+    const Lanes<L> x = L::Add(L::Div(L::Mul(m.Row(row, in.cb, in.y, in.cr), levels.range), levels.sourceRange),
+                              levels.black);
+    StageLookUp<L>(x, kTenBitTableTop, staged.index[row] + at, staged.fraction[row] + at);
 }
 template <class L>
 TARN_LANES_INLINE void StageLookUps(const Ycc<L>& in, const MatrixRows<L>& m, const LevelLanes<L>& levels,
@@ -319,30 +310,12 @@ TARN_LANES_INLINE void StageLookUps(const Ycc<L>& in, const MatrixRows<L>& m, co
     StageComponent<L>(2, in, m, levels, staged, at);
 }
 
-// Entries index[k] and index[k] + 1 of each lane k.
-inline void FetchStaged(const double* entries, const int32_t* index, __m128d& low, __m128d& high) {
-    const __m128d a = _mm_loadu_pd(entries + index[0]), b = _mm_loadu_pd(entries + index[1]);
-    low = _mm_unpacklo_pd(a, b);
-    high = _mm_unpackhi_pd(a, b);
-}
-TARN_TARGET_AVX2 inline void FetchStaged(const double* entries, const int32_t* index, __m256d& low, __m256d& high) {
-    const __m256d ac = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(entries + index[0])),
-                                            _mm_loadu_pd(entries + index[2]), 1);
-    const __m256d bd = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(entries + index[1])),
-                                            _mm_loadu_pd(entries + index[3]), 1);
-    low = _mm256_unpacklo_pd(ac, bd);
-    high = _mm256_unpackhi_pd(ac, bd);
-}
-
 // Second pass, kCount pixels from place `at`: the interpolation, + 0.5
 // clamped to 0 … 1023, packed as words.
 template <class L>
 TARN_LANES_INLINE __m128i FinishComponent(int row, const StagedLookUps& staged, int at,
                                           const InterpolationTable& table) {
-    Lanes<L> f, low, high;
-    LoadDoubles(staged.fraction[row] + at, f);
-    FetchStaged(table.at(), staged.index[row] + at, low, high);
-    const Lanes<L> v = L::Add(L::Mul(low, L::Sub(L::Splat(1.0), f)), L::Mul(high, f));
+    const Lanes<L> v = FinishLookUp<L>(table, staged.index[row] + at, staged.fraction[row] + at);
     return LanesClampTruncate<L>(L::Add(v, L::Splat(0.5)), 1023);
 }
 template <class L>
