@@ -147,11 +147,12 @@ struct FrameArgs {
     int width, height, srcRowBytes, dstRowBytes;
     const ColorMatrix& matrix;
     const InterpolationTable& table;
-    bool chromaFilter;
 };
 
-template <class L, bool kB64A>
+template <class L, bool kB64A, bool kFilter>
 TARN_LANES_INLINE void DecodeFrameIn(const FrameArgs& a) {
+    const InterpolationTable& table = a.table;
+    const double top = table.top;
     typename L::Double wide[9];
     Sse2Lanes::Double narrow[9];
     for (int i = 0; i < 9; ++i) {
@@ -170,37 +171,39 @@ TARN_LANES_INLINE void DecodeFrameIn(const FrameArgs& a) {
             int j = first;
             if constexpr (L::kCount == 4) {
                 for (; j + 2 <= end; j += 2) {
-                    Locate<L, kB64A>(TwoPairs(s, j, pairs, a.chromaFilter), wide, a.table.top, positions,
-                                     2 * (j - first));
+                    Locate<L, kB64A>(TwoPairs(s, j, pairs, kFilter), wide, top, positions, 2 * (j - first));
                 }
             }
             for (; j < end; ++j) {
-                Locate<Sse2Lanes, kB64A>(OnePair(s + 4 * j, a.chromaFilter && j + 1 < pairs), narrow, a.table.top,
-                                         positions, 2 * (j - first));
+                Locate<Sse2Lanes, kB64A>(OnePair(s + 4 * j, kFilter && j + 1 < pairs), narrow, top, positions,
+                                         2 * (j - first));
             }
             const int pixels = 2 * (end - first);
             uint8_t* out = d + 2 * first * kPixelBytes<kB64A>;
             int i = 0;
-            for (; i + L::kCount <= pixels; i += L::kCount) Finish<L, kB64A>(positions, i, a.table, out);
-            for (; i < pixels; i += 2) Finish<Sse2Lanes, kB64A>(positions, i, a.table, out);
+            for (; i + L::kCount <= pixels; i += L::kCount) Finish<L, kB64A>(positions, i, table, out);
+            for (; i < pixels; i += 2) Finish<Sse2Lanes, kB64A>(positions, i, table, out);
         }
     }
 }
 
 using FrameBody = void (*)(const FrameArgs&);
 
-template <bool kB64A>
+template <bool kB64A, bool kFilter>
 void FrameSse2(const FrameArgs& a) {
-    DecodeFrameIn<Sse2Lanes, kB64A>(a);
+    DecodeFrameIn<Sse2Lanes, kB64A, kFilter>(a);
 }
 
-template <bool kB64A>
+template <bool kB64A, bool kFilter>
 TARN_TARGET_AVX2 void FrameAvx2(const FrameArgs& a) {
-    DecodeFrameIn<Avx2Lanes, kB64A>(a);
+    DecodeFrameIn<Avx2Lanes, kB64A, kFilter>(a);
 }
 
-// By level, then 'b64a'.
-constexpr FrameBody kFrameBodies[2][2] = {{FrameSse2<false>, FrameSse2<true>}, {FrameAvx2<false>, FrameAvx2<true>}};
+// By level, then 'b64a', then the chroma filter.
+constexpr FrameBody kFrameBodies[2][2][2] = {
+    {{FrameSse2<false, false>, FrameSse2<false, true>}, {FrameSse2<true, false>, FrameSse2<true, true>}},
+    {{FrameAvx2<false, false>, FrameAvx2<false, true>}, {FrameAvx2<true, false>, FrameAvx2<true, true>}},
+};
 
 }  // namespace
 
@@ -209,6 +212,6 @@ void DecodeTwoVuyFrame(const char* src, char* dst, int width, int height, int sr
                        TwoVuyDecodedPixels pixels) {
     if (width < 2 || height <= 0) return;
     const int level = ActiveVectorLevel() == VectorLevel::kAVX2 ? 1 : 0;
-    kFrameBodies[level][pixels == TwoVuyDecodedPixels::kB64A](
-        {src, dst, width, height, srcRowBytes, dstRowBytes, matrix, table, chromaFilter});
+    kFrameBodies[level][pixels == TwoVuyDecodedPixels::kB64A][chromaFilter](
+        {src, dst, width, height, srcRowBytes, dstRowBytes, matrix, table});
 }
