@@ -300,25 +300,26 @@ TARN_LANES_INLINE void EncodeRows(const Frame& f, const Stepper& step) {
     }
 }
 
+template <class L, class Reader>
+TARN_LANES_INLINE void EncodePlanar(const Frame& f, const ColorMatrix& matrix, const Reader& reader,
+                                    bool chromaFilter) {
+    const auto lanes = LanesMatrix<L>::Splat(matrix);
+    if (chromaFilter) {
+        EncodeRows(f, PlanarStepper<L, Reader, true>{lanes, reader});
+    } else {
+        EncodeRows(f, PlanarStepper<L, Reader, false>{lanes, reader});
+    }
+}
+
 template <class Reader>
 void EncodeFrameSse2(const Frame& f, const ColorMatrix& matrix, const Reader& reader, bool chromaFilter) {
-    const auto lanes = LanesMatrix<Sse2Lanes>::Splat(matrix);
-    if (chromaFilter) {
-        EncodeRows(f, PlanarStepper<Sse2Lanes, Reader, true>{lanes, reader});
-    } else {
-        EncodeRows(f, PlanarStepper<Sse2Lanes, Reader, false>{lanes, reader});
-    }
+    EncodePlanar<Sse2Lanes>(f, matrix, reader, chromaFilter);
 }
 
 template <class Reader>
 TARN_TARGET_AVX2 void EncodeFrameAvx2(const Frame& f, const ColorMatrix& matrix, const Reader& reader,
                                       bool chromaFilter) {
-    const auto lanes = LanesMatrix<Avx2Lanes>::Splat(matrix);
-    if (chromaFilter) {
-        EncodeRows(f, PlanarStepper<Avx2Lanes, Reader, true>{lanes, reader});
-    } else {
-        EncodeRows(f, PlanarStepper<Avx2Lanes, Reader, false>{lanes, reader});
-    }
+    EncodePlanar<Avx2Lanes>(f, matrix, reader, chromaFilter);
 }
 
 template <class PixelSums>
