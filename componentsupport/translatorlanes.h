@@ -266,6 +266,16 @@ TARN_TARGET_AVX2 inline __m256d LanesFetchAt(const double* base, const uint32_t*
                                 _mm_loadh_pd(_mm_load_sd(base + i[2]), base + i[3]), 1);
 }
 
+// Bytes R0-3 G0-3 B0-3 A0-3 as pixels A R G B.
+TARN_LANES_INLINE __m128i LanesArgbOrder(__m128i bytes, Sse2Lanes) {
+    const __m128i alphaRed = _mm_unpacklo_epi8(_mm_srli_si128(bytes, 12), bytes);
+    const __m128i greenBlue = _mm_unpacklo_epi8(_mm_srli_si128(bytes, 4), _mm_srli_si128(bytes, 8));
+    return _mm_unpacklo_epi16(alphaRed, greenBlue);
+}
+TARN_TARGET_AVX2 inline __m128i LanesArgbOrder(__m128i bytes, Avx2Lanes) {
+    return _mm_shuffle_epi8(bytes, _mm_setr_epi8(12, 0, 4, 8, 13, 1, 5, 9, 14, 2, 6, 10, 15, 3, 7, 11));
+}
+
 // round8 and round16 clamped only above, for stores whose saturating packs
 // then make every value below 0, and NaN's, 0 as the full clamps do (Min
 // answers its second operand when either is NaN, so NaN stays NaN and

@@ -86,16 +86,6 @@ TARN_LANES_INLINE void Locate(const PairSamples<L>& in, const typename L::Double
     }
 }
 
-// Bytes R0-3 G0-3 B0-3 A0-3 as pixels A R G B.
-TARN_LANES_INLINE __m128i ArgbOrder(__m128i bytes, Sse2Lanes) {
-    const __m128i alphaRed = _mm_unpacklo_epi8(_mm_srli_si128(bytes, 12), bytes);
-    const __m128i greenBlue = _mm_unpacklo_epi8(_mm_srli_si128(bytes, 4), _mm_srli_si128(bytes, 8));
-    return _mm_unpacklo_epi16(alphaRed, greenBlue);
-}
-TARN_TARGET_AVX2 inline __m128i ArgbOrder(__m128i bytes, Avx2Lanes) {
-    return _mm_shuffle_epi8(bytes, _mm_setr_epi8(12, 0, 4, 8, 13, 1, 5, 9, 14, 2, 6, 10, 15, 3, 7, 11));
-}
-
 template <bool kB64A>
 constexpr int kPixelBytes = kB64A ? 8 : 4;
 
@@ -113,7 +103,7 @@ TARN_LANES_INLINE void StorePixels(uint8_t* d, __m128i red, __m128i green, __m12
     } else {
         const __m128i redGreen = _mm_packs_epi32(red, green);
         const __m128i blueAlpha = _mm_packs_epi32(blue, _mm_set1_epi32(255));
-        const __m128i argb = ArgbOrder(_mm_packus_epi16(redGreen, blueAlpha), L{});
+        const __m128i argb = LanesArgbOrder(_mm_packus_epi16(redGreen, blueAlpha), L{});
         if constexpr (L::kCount == 4) {
             _mm_storeu_si128(reinterpret_cast<__m128i*>(d), argb);
         } else {
