@@ -16,13 +16,6 @@ using namespace testsupport;
 
 namespace {
 
-// Only the 'v210' words holding the width's pixels: the guard page follows
-// them, so a body reading one word more faults.
-size_t V210PixelWords(int width) {
-    const int partial = width % kV210GroupPixels;
-    return static_cast<size_t>(width / kV210GroupPixels) * kV210GroupBytes + (partial ? V210WordsFor(partial) * 4 : 0);
-}
-
 int Eight(int sample) { return std::min((sample + 2) >> 2, 255); }
 
 // Each pixel on its own: its pair's chroma, an odd pixel's mixed with its
@@ -102,7 +95,7 @@ void ExpectTheModel(const FrameLayout& layout, R408Translator translate, const T
 }
 
 TEST(R408Lanes, DecodingGivesTheOnePixelRuleAtEveryLevel) {
-    ExpectTheModel({V210PixelWords, FourBytePixelLine}, Translatev210ToR408, DecodeModel,
+    ExpectTheModel({V210WordsLine, FourBytePixelLine}, Translatev210ToR408, DecodeModel,
                    {FillEdgeSamples, FillRandomBytes});
 }
 
