@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
 
 #include "base/byteorder.h"
 #include "componentsupport/translatorconvention.h"
@@ -68,8 +69,10 @@ struct B64ASource {
 constexpr int kSampleValues = 65536;
 constexpr int64_t kSampleTablePixels = 65536;
 
+// Null when the memory cannot be had, and the pixels look up as they go.
 std::unique_ptr<double[]> LookUpEverySample(const LookUpTable& table) {
-    auto looked = std::make_unique_for_overwrite<double[]>(kSampleValues);
+    std::unique_ptr<double[]> looked(new (std::nothrow) double[kSampleValues]);
+    if (!looked) return looked;
     for (int v = 0; v < kSampleValues; ++v) looked[v] = LookUp16Through10(table, static_cast<uint16_t>(v));
     return looked;
 }
@@ -219,11 +222,14 @@ void EncodeTwoVuyFrame(const char* src, char* dst, int width, int height, int sr
         } else {
             EncodeFrom(frame, ArgbSource{table.data()}, chromaFilter);
         }
-    } else if (int64_t{width} * height >= kSampleTablePixels) {
-        const std::unique_ptr<double[]> looked = LookUpEverySample(table);
-        EncodeFrom(frame, B64ASampleSource{looked.get()}, chromaFilter);
-    } else {
-        const InterpolationTable tenBit(table, kTenBitTableTop);
-        EncodeFrom(frame, B64ASource{tenBit}, chromaFilter);
+        return;
     }
+    if (int64_t{width} * height >= kSampleTablePixels) {
+        if (const std::unique_ptr<double[]> looked = LookUpEverySample(table)) {
+            EncodeFrom(frame, B64ASampleSource{looked.get()}, chromaFilter);
+            return;
+        }
+    }
+    const InterpolationTable tenBit(table, kTenBitTableTop);
+    EncodeFrom(frame, B64ASource{tenBit}, chromaFilter);
 }
