@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "base/byteorder.h"
 #include "componentsupport/translatorconvention.h"
@@ -127,8 +128,10 @@ struct B64AReader {
 constexpr int kSampleValues = 65536;
 constexpr int64_t kSampleTablePixels = 65536;
 
+// Null when the memory cannot be had, and the pixels look up as they go.
 std::unique_ptr<double[]> LookUpEverySample(const LookUpTable& table) {
-    auto looked = std::make_unique_for_overwrite<double[]>(kSampleValues);
+    std::unique_ptr<double[]> looked(new (std::nothrow) double[kSampleValues]);
+    if (!looked) return looked;
     for (int c = 0; c < kSampleValues; ++c) {
         const int i = c / 64;
         const double f = (c % 64) / 64.0;
@@ -360,14 +363,15 @@ void EncodeB64AFrameToV210(const char* src, char* dst, int width, int height, in
     const Frame frame{src, dst, width, height, srcRowBytes, dstRowBytes};
     const bool avx2 = ActiveVectorLevel() == VectorLevel::kAVX2;
     if (int64_t{width} * height >= kSampleTablePixels) {
-        const std::unique_ptr<double[]> looked = LookUpEverySample(table);
-        if (avx2) {
-            EncodeB64APairsAvx2(frame, matrix, looked.get(), chromaFilter);
-        } else {
-            EncodeFrameSse2(frame, matrix, B64ASampleTableReader{looked.get()}, chromaFilter);
+        if (const std::unique_ptr<double[]> looked = LookUpEverySample(table)) {
+            if (avx2) {
+                EncodeB64APairsAvx2(frame, matrix, looked.get(), chromaFilter);
+            } else {
+                EncodeFrameSse2(frame, matrix, B64ASampleTableReader{looked.get()}, chromaFilter);
+            }
+            return;
         }
-    } else {
-        const B64AReader reader{table.data()};
-        avx2 ? EncodeFrameAvx2(frame, matrix, reader, chromaFilter) : EncodeFrameSse2(frame, matrix, reader, chromaFilter);
     }
+    const B64AReader reader{table.data()};
+    avx2 ? EncodeFrameAvx2(frame, matrix, reader, chromaFilter) : EncodeFrameSse2(frame, matrix, reader, chromaFilter);
 }
