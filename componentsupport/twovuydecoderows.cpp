@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "componentsupport/b64apixelstores.h"
+#include "componentsupport/decodeframebodies.h"
 #include "componentsupport/stagedlookup.h"
 #include "componentsupport/translatorconvention.h"
 #include "componentsupport/translatorlanes.h"
@@ -177,22 +178,12 @@ TARN_LANES_INLINE void DecodeFrameIn(const FrameArgs& a) {
     }
 }
 
-using FrameBody = void (*)(const FrameArgs&);
-
-template <bool kB64A, bool kFilter>
-void FrameSse2(const FrameArgs& a) {
-    DecodeFrameIn<Sse2Lanes, kB64A, kFilter>(a);
-}
-
-template <bool kB64A, bool kFilter>
-TARN_TARGET_AVX2 void FrameAvx2(const FrameArgs& a) {
-    DecodeFrameIn<Avx2Lanes, kB64A, kFilter>(a);
-}
-
-// By level, then 'b64a', then the chroma filter.
-constexpr FrameBody kFrameBodies[2][2][2] = {
-    {{FrameSse2<false, false>, FrameSse2<false, true>}, {FrameSse2<true, false>, FrameSse2<true, true>}},
-    {{FrameAvx2<false, false>, FrameAvx2<false, true>}, {FrameAvx2<true, false>, FrameAvx2<true, true>}},
+// The frame body for DecodeFrameBodies.
+struct Decoder {
+    template <class L, bool kB64A, bool kFilter>
+    static TARN_LANES_INLINE void Frame(const FrameArgs& a) {
+        DecodeFrameIn<L, kB64A, kFilter>(a);
+    }
 };
 
 }  // namespace
@@ -201,7 +192,6 @@ void DecodeTwoVuyFrame(const char* src, char* dst, int width, int height, int sr
                        const ColorMatrix& matrix, const InterpolationTable& table, bool chromaFilter,
                        TwoVuyDecodedPixels pixels) {
     if (width < 2 || height <= 0) return;
-    const int level = ActiveVectorLevel() == VectorLevel::kAVX2 ? 1 : 0;
-    kFrameBodies[level][pixels == TwoVuyDecodedPixels::kB64A][chromaFilter](
-        {src, dst, width, height, srcRowBytes, dstRowBytes, matrix, table});
+    DecodeFrameBodies<Decoder, FrameArgs>::Run({src, dst, width, height, srcRowBytes, dstRowBytes, matrix, table},
+                                               pixels == TwoVuyDecodedPixels::kB64A, chromaFilter);
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "componentsupport/b64apixelstores.h"
+#include "componentsupport/decodeframebodies.h"
 #include "componentsupport/stagedlookup.h"
 #include "componentsupport/translatorconvention.h"
 #include "componentsupport/translatorlanes.h"
@@ -200,16 +201,6 @@ TARN_LANES_INLINE typename L::Int Finished(const Positions& p, int c, int i, con
     return Truncated<L, kB64A>(FinishLookUp<L>(table, p.index[c] + i, p.fraction[c] + i));
 }
 
-// Bytes R0-3 G0-3 B0-3 A0-3 as pixels A R G B.
-TARN_LANES_INLINE __m128i ArgbOrder(__m128i bytes, Sse2Lanes) {
-    const __m128i alphaRed = _mm_unpacklo_epi8(_mm_srli_si128(bytes, 12), bytes);
-    const __m128i greenBlue = _mm_unpacklo_epi8(_mm_srli_si128(bytes, 4), _mm_srli_si128(bytes, 8));
-    return _mm_unpacklo_epi16(alphaRed, greenBlue);
-}
-TARN_TARGET_AVX2 inline __m128i ArgbOrder(__m128i bytes, Avx2Lanes) {
-    return _mm_shuffle_epi8(bytes, _mm_setr_epi8(12, 0, 4, 8, 13, 1, 5, 9, 14, 2, 6, 10, 15, 3, 7, 11));
-}
-
 // A step's pixels from the truncated values: (255, R, G, B) with each value
 // shifted right by 2, or 16-bit (65535, R, G, B) big-endian; negative
 // values saturate to 0.
@@ -226,7 +217,7 @@ TARN_LANES_INLINE void StorePixels(uint8_t* d, typename L::Int red, typename L::
         // 16-bit R R R R G G G G and B B B B A A A A (1023 for 255), then bytes.
         const __m128i redGreen = _mm_srai_epi16(_mm_packs_epi32(red, green), 2);
         const __m128i blueAlpha = _mm_srai_epi16(_mm_packs_epi32(blue, _mm_set1_epi32(kV210TenBitMax)), 2);
-        const __m128i argb = ArgbOrder(_mm_packus_epi16(redGreen, blueAlpha), L{});
+        const __m128i argb = LanesArgbOrder(_mm_packus_epi16(redGreen, blueAlpha), L{});
         if constexpr (L::kCount == 4) {
             _mm_storeu_si128(reinterpret_cast<__m128i*>(d), argb);
         } else {
@@ -277,22 +268,12 @@ TARN_LANES_INLINE void DecodeFrameIn(const FrameArgs& a) {
     }
 }
 
-using FrameBody = void (*)(const FrameArgs&);
-
-template <bool kB64A, bool kFilter>
-void FrameSse2(const FrameArgs& a) {
-    DecodeFrameIn<Sse2Lanes, kB64A, kFilter>(a);
-}
-
-template <bool kB64A, bool kFilter>
-TARN_TARGET_AVX2 void FrameAvx2(const FrameArgs& a) {
-    DecodeFrameIn<Avx2Lanes, kB64A, kFilter>(a);
-}
-
-// By level, then 'b64a', then the chroma filter.
-constexpr FrameBody kFrameBodies[2][2][2] = {
-    {{FrameSse2<false, false>, FrameSse2<false, true>}, {FrameSse2<true, false>, FrameSse2<true, true>}},
-    {{FrameAvx2<false, false>, FrameAvx2<false, true>}, {FrameAvx2<true, false>, FrameAvx2<true, true>}},
+// The frame body for DecodeFrameBodies.
+struct Decoder {
+    template <class L, bool kB64A, bool kFilter>
+    static TARN_LANES_INLINE void Frame(const FrameArgs& a) {
+        DecodeFrameIn<L, kB64A, kFilter>(a);
+    }
 };
 
 }  // namespace
@@ -301,7 +282,6 @@ void DecodeV210Frame(const char* src, char* dst, int width, int height, int srcR
                      const ColorMatrix& matrix, const InterpolationTable& table, bool chromaFilter,
                      V210DecodedPixels pixels) {
     if (width <= 0 || height <= 0) return;
-    const int level = ActiveVectorLevel() == VectorLevel::kAVX2 ? 1 : 0;
-    kFrameBodies[level][pixels == V210DecodedPixels::kB64A][chromaFilter](
-        {src, dst, width, height, srcRowBytes, dstRowBytes, matrix, table});
+    DecodeFrameBodies<Decoder, FrameArgs>::Run({src, dst, width, height, srcRowBytes, dstRowBytes, matrix, table},
+                                               pixels == V210DecodedPixels::kB64A, chromaFilter);
 }
