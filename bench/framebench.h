@@ -17,6 +17,13 @@ namespace framebench {
 
 constexpr double kQuarterFramePeriodSeconds = 1001.0 / 30000.0 / 4;
 
+// Row bytes of each format the translators meet, as the frames store them.
+inline int TwoVuyRow(int w) { return 2 * w; }
+inline int V210Row(int w) { return (w + 47) / 48 * 128; }
+inline int FourByteRow(int w) { return 4 * w; }
+inline int B64ARow(int w) { return 8 * w; }
+inline int R4flRow(int w) { return 16 * w; }
+
 // 64-byte aligned bytes filled with noise, with 64 bytes to spare for offsets.
 class AlignedBuffer {
 public:

@@ -47,18 +47,18 @@ constexpr int kByteOrder = 1;  // 10-bit RGB words most significant byte first
 constexpr int32_t kGamma22 = 0x00023333, kGamma18 = 0x0001CCCC;
 constexpr int kRGB10Black = 0, kRGB10White = 1023;
 
-uint32_t TwoVuyRow(uint32_t w) { return 2 * w; }
-uint32_t V210Row(uint32_t w) { return (w + 47) / 48 * 128; }
-uint32_t FourByteRow(uint32_t w) { return 4 * w; }
-uint32_t B64ARow(uint32_t w) { return 8 * w; }
-uint32_t R4flRow(uint32_t w) { return 16 * w; }
+using framebench::TwoVuyRow;
+using framebench::V210Row;
+using framebench::FourByteRow;
+using framebench::B64ARow;
+using framebench::R4flRow;
 
 struct Frame {
     uint32_t width, height;
-    uint32_t (*row)(uint32_t);
-    uint32_t rowBytes() const { return row(width); }
+    int (*row)(int);
+    uint32_t rowBytes() const { return static_cast<uint32_t>(row(static_cast<int>(width))); }
     size_t bytes() const { return size_t{rowBytes()} * height; }
-    size_t twoVuyBytes() const { return size_t{TwoVuyRow(width)} * height; }
+    size_t twoVuyBytes() const { return static_cast<size_t>(TwoVuyRow(static_cast<int>(width))) * height; }
 };
 
 using Converter = int32_t (*)(char*, uint32_t, uint32_t, uint32_t, char*, uint32_t, uint32_t, uint32_t,
@@ -167,8 +167,8 @@ std::string SizeName(const Frame& src, const Frame& dst) {
 struct SameSizeConverter {
     const char* name;
     Converter convert;
-    uint32_t (*srcRow)(uint32_t);
-    uint32_t (*dstRow)(uint32_t);
+    int (*srcRow)(int);
+    int (*dstRow)(int);
     const char* translatorName;
     Translate translate;
     bool pads;
@@ -270,10 +270,10 @@ std::vector<Case> Cases() {
 // NaNs and denormals.
 void FillR4fl(AlignedBuffer& src, const Frame& frame) {
     const Tables& t = SharedTables();
-    AlignedBuffer picture(size_t{FourByteRow(frame.width)} * frame.height);
+    AlignedBuffer picture(static_cast<size_t>(FourByteRow(static_cast<int>(frame.width))) * frame.height);
     TranslateRGB10ToR4fl(reinterpret_cast<char*>(picture.data()), reinterpret_cast<char*>(src.data()),
                          static_cast<int>(frame.width), static_cast<int>(frame.height),
-                         static_cast<int>(FourByteRow(frame.width)), static_cast<int>(frame.rowBytes()), t.encode,
+                         FourByteRow(static_cast<int>(frame.width)), static_cast<int>(frame.rowBytes()), t.encode,
                          t.encode10, kRGB10Black, kRGB10White, 0, kByteOrder);
 }
 

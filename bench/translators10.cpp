@@ -28,12 +28,11 @@ using framebench::AlignedBuffer;
 
 constexpr int kWidth = 1920, kHeight = 1080;
 
-
-int TwoVuyRow(int w) { return 2 * w; }
-int V210Row(int w) { return (w + 47) / 48 * 128; }
-int FourByteRow(int w) { return 4 * w; }
-int B64ARow(int w) { return 8 * w; }
-int R4flRow(int w) { return 16 * w; }
+using framebench::TwoVuyRow;
+using framebench::V210Row;
+using framebench::FourByteRow;
+using framebench::B64ARow;
+using framebench::R4flRow;
 
 using Translate = std::function<void(const char*, char*, int, int, int, int)>;
 

@@ -28,18 +28,16 @@ namespace {
 
 using framebench::AlignedBuffer;
 
-
 struct Size {
     int width, height;
 };
 constexpr Size kSizes[] = {{1920, 1080}, {1280, 720}, {720, 486}};
 
-// Row bytes of each format the translators meet, as the frames store them.
-int TwoVuyRow(int w) { return 2 * w; }
-int V210Row(int w) { return (w + 47) / 48 * 128; }
-int FourByteRow(int w) { return 4 * w; }
-int B64ARow(int w) { return 8 * w; }
-int R4flRow(int w) { return 16 * w; }
+using framebench::TwoVuyRow;
+using framebench::V210Row;
+using framebench::FourByteRow;
+using framebench::B64ARow;
+using framebench::R4flRow;
 
 using Translate =
     std::function<void(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes)>;
