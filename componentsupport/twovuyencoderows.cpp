@@ -215,13 +215,17 @@ void EncodeTwoVuyFrame(const char* src, char* dst, int width, int height, int sr
     if (width < 2 || height <= 0) return;
     const Frame frame{src, dst, width, height, srcRowBytes, dstRowBytes, matrix};
     if (source == TwoVuyEncodedSource::kArgb) {
+        // Without memory for the products the table is read per pixel, to the same bytes.
         if (AtAvx2()) {
-            const auto products = std::make_unique<ArgbColumnProducts>(matrix, table.data());
-            (chromaFilter ? ArgbProductRows<ChromaMix::kThreeTap> : ArgbProductRows<ChromaMix::kFirstPixel>)(
-                frame, *products);
-        } else {
-            EncodeFrom(frame, ArgbSource{table.data()}, chromaFilter);
+            if (const std::unique_ptr<ArgbColumnProducts> products(new (std::nothrow)
+                                                                       ArgbColumnProducts(matrix, table.data()));
+                products) {
+                (chromaFilter ? ArgbProductRows<ChromaMix::kThreeTap> : ArgbProductRows<ChromaMix::kFirstPixel>)(
+                    frame, *products);
+                return;
+            }
         }
+        EncodeFrom(frame, ArgbSource{table.data()}, chromaFilter);
         return;
     }
     if (int64_t{width} * height >= kSampleTablePixels) {

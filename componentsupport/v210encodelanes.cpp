@@ -350,11 +350,15 @@ void EncodeArgbFrameToV210(const char* src, char* dst, int width, int height, in
     for (int c = 0; c < 256; ++c) quadrupled[c] = table[c] * 4;
     const Frame frame{src, dst, width, height, srcRowBytes, dstRowBytes};
     if (ActiveVectorLevel() == VectorLevel::kAVX2) {
-        const auto products = std::make_unique<ArgbColumnProducts>(matrix, quadrupled);
-        EncodePairsAvx2(frame, ArgbPixelSums{*products}, chromaFilter);
-    } else {
-        EncodeFrameSse2(frame, matrix, ArgbReader{quadrupled}, chromaFilter);
+        // Without memory for the products the two-lane body gives the same words.
+        if (const std::unique_ptr<ArgbColumnProducts> products(new (std::nothrow)
+                                                                   ArgbColumnProducts(matrix, quadrupled));
+            products) {
+            EncodePairsAvx2(frame, ArgbPixelSums{*products}, chromaFilter);
+            return;
+        }
     }
+    EncodeFrameSse2(frame, matrix, ArgbReader{quadrupled}, chromaFilter);
 }
 
 void EncodeB64AFrameToV210(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes,
