@@ -13,7 +13,8 @@
 // Only TranslateAlphaTov210 has a separate vector body. The matrix
 // translators to and from ARGB and 'b64a' run their one-pixel
 // double-precision rule on several pixels at once with the same operations,
-// so the permission changes nothing there.
+// and the 'r408' pair its integer rule on several groups at once, so the
+// permission changes nothing there.
 #pragma once
 
 #include <cstdint>
