@@ -49,27 +49,44 @@ TARN_LANES_INLINE void StageLookUp(typename L::Double x, double top, int32_t* in
     StoreStagedFractions(fraction, L::Sub(x, LanesTruncatedToDouble(x, L{})));
 }
 
+// The same with each index in 64 bits (aligned to the lanes' width): the
+// truncated x + 1.5 × 2^52, whose low 32 bits are the index. One addition
+// in the double lanes is far cheaper than packing them to 32-bit integers.
+template <class L>
+TARN_LANES_INLINE void StageLookUp(typename L::Double x, double top, int64_t* index, double* fraction) {
+    x = L::Min(L::Max(x, L::Splat(-1.0)), L::Splat(top));
+    const typename L::Double truncated = LanesTruncatedToDouble(x, L{});
+    StoreStagedFractions(reinterpret_cast<double*>(index), L::Add(truncated, L::Splat(0x1.8p52)));
+    StoreStagedFractions(fraction, L::Sub(x, truncated));
+}
+
 // Entries index[k] and index[k] + 1 of each lane k, from entry 0 of the
 // padded table (so index −1 reads its copy of T[0]).
-TARN_LANES_INLINE void FetchStagedPairs(const double* entry0, const int32_t* index, __m128d& low, __m128d& high,
+template <class Index>
+TARN_LANES_INLINE const double* StagedEntry(const double* entry0, Index index) {
+    return entry0 + static_cast<int32_t>(index);
+}
+template <class Index>
+TARN_LANES_INLINE void FetchStagedPairs(const double* entry0, const Index* index, __m128d& low, __m128d& high,
                                         Sse2Lanes) {
-    const __m128d a = _mm_loadu_pd(entry0 + index[0]), b = _mm_loadu_pd(entry0 + index[1]);
+    const __m128d a = _mm_loadu_pd(StagedEntry(entry0, index[0])), b = _mm_loadu_pd(StagedEntry(entry0, index[1]));
     low = _mm_unpacklo_pd(a, b);
     high = _mm_unpackhi_pd(a, b);
 }
-TARN_TARGET_AVX2 inline void FetchStagedPairs(const double* entry0, const int32_t* index, __m256d& low,
+template <class Index>
+TARN_TARGET_AVX2 inline void FetchStagedPairs(const double* entry0, const Index* index, __m256d& low,
                                               __m256d& high, Avx2Lanes) {
-    const __m256d ac = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(entry0 + index[0])),
-                                            _mm_loadu_pd(entry0 + index[2]), 1);
-    const __m256d bd = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(entry0 + index[1])),
-                                            _mm_loadu_pd(entry0 + index[3]), 1);
+    const __m256d ac = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(StagedEntry(entry0, index[0]))),
+                                            _mm_loadu_pd(StagedEntry(entry0, index[2])), 1);
+    const __m256d bd = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(StagedEntry(entry0, index[1]))),
+                                            _mm_loadu_pd(StagedEntry(entry0, index[3])), 1);
     low = _mm256_unpacklo_pd(ac, bd);
     high = _mm256_unpackhi_pd(ac, bd);
 }
 
 // Second pass: entry i × (1 − f) + entry i + 1 × f for kCount lanes.
-template <class L>
-TARN_LANES_INLINE typename L::Double FinishLookUp(const InterpolationTable& table, const int32_t* index,
+template <class L, class Index>
+TARN_LANES_INLINE typename L::Double FinishLookUp(const InterpolationTable& table, const Index* index,
                                                   const double* fraction) {
     typename L::Double low, high;
     FetchStagedPairs(table.at(), index, low, high, L{});

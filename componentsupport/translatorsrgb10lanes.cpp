@@ -119,15 +119,6 @@ struct ExpandedCodes {
     alignas(64) double value[1024];
 };
 
-// base[i] of each lane.
-inline void FetchAt(const double* base, const uint32_t* i, __m128d& v) {
-    v = _mm_loadh_pd(_mm_load_sd(base + i[0]), base + i[1]);
-}
-TARN_TARGET_AVX2 inline void FetchAt(const double* base, const uint32_t* i, __m256d& v) {
-    v = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadh_pd(_mm_load_sd(base + i[0]), base + i[1])),
-                             _mm_loadh_pd(_mm_load_sd(base + i[2]), base + i[3]), 1);
-}
-
 // kCount words' Cb, Y' and Cr with their offsets. The codes are taken
 // apart in integer registers, which leaves the vector unit to the rule.
 template <class L>
@@ -141,10 +132,8 @@ TARN_LANES_INLINE Ycc<L> EncodeWords(const uint8_t* s, bool bigEndian, const Exp
         greenCode[k] = (word >> 12) & 0x3FF;
         redCode[k] = word >> 22;
     }
-    Lanes<L> blue, green, red;
-    FetchAt(codes.value, blueCode, blue);
-    FetchAt(codes.value, greenCode, green);
-    FetchAt(codes.value, redCode, red);
+    const Lanes<L> blue = LanesFetchAt(codes.value, blueCode, L{}), green = LanesFetchAt(codes.value, greenCode, L{}),
+                   red = LanesFetchAt(codes.value, redCode, L{});
     return {L::Add(m.Row(0, blue, green, red), L::Splat(512.0)), L::Add(m.Row(1, blue, green, red), L::Splat(64.0)),
             L::Add(m.Row(2, blue, green, red), L::Splat(512.0))};
 }
@@ -278,7 +267,7 @@ constexpr int kChunk = 64;  // pixels, a multiple of four
 constexpr int kStagedRow = kChunk + 4;
 struct StagedLookUps {
     alignas(32) double fraction[3][kStagedRow];
-    alignas(32) int32_t index[3][kStagedRow];
+    alignas(32) int64_t index[3][kStagedRow];
 };
 
 // The decoding rule's constants: v × range / source range + black.
@@ -453,12 +442,36 @@ TARN_LANES_INLINE Lanes<L> R4flSample(__m128 v, double offset) {
 template <class L>
 TARN_LANES_INLINE Ycc<L> R4flPixels(const uint8_t* s) {
     __m128 p0 = LoadBigFloats<L>(s), p1 = LoadBigFloats<L>(s + 16), p2 = _mm_setzero_ps(), p3 = _mm_setzero_ps();
-    if constexpr (L::kCount == 4) {
-        p2 = LoadBigFloats<L>(s + 32);
-        p3 = LoadBigFloats<L>(s + 48);
-    }
     _MM_TRANSPOSE4_PS(p0, p1, p2, p3);  // now alpha, Y', Cb, Cr
     return {R4flSample<L>(p2, 512.0), R4flSample<L>(p1, 64.0), R4flSample<L>(p3, 512.0)};
+}
+
+// Two pixels' byte-swapped floats from 32 bytes, ordered Y'0 Y'1 Cb0 Cb1 |
+// Cr0 Cr1 A0 A1, NaN as 0.
+TARN_TARGET_AVX2 inline __m256d R4flPixelPair(const uint8_t* s) {
+    const __m256i swap = _mm256_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, 3, 2, 1, 0, 7, 6, 5,
+                                          4, 11, 10, 9, 8, 15, 14, 13, 12);
+    const __m256 v = _mm256_permutevar8x32_ps(
+        _mm256_castsi256_ps(_mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(s)), swap)),
+        _mm256_setr_epi32(1, 5, 2, 6, 3, 7, 0, 4));
+    return _mm256_castps_pd(_mm256_and_ps(v, _mm256_cmp_ps(v, v, _CMP_ORD_Q)));
+}
+
+// A sample's four floats as doubles × 1023 less its offset.
+TARN_TARGET_AVX2 inline __m256d R4flScaled(__m128d v, double offset) {
+    return _mm256_sub_pd(_mm256_mul_pd(_mm256_cvtps_pd(_mm_castpd_ps(v)), _mm256_set1_pd(kFullTen)),
+                         _mm256_set1_pd(offset));
+}
+
+// Four pixels at AVX2: two 32-byte loads and one cross-lane permutation
+// each rather than four loads and a full transpose.
+template <>
+TARN_TARGET_AVX2 inline Ycc<Avx2Lanes> R4flPixels<Avx2Lanes>(const uint8_t* s) {
+    const __m256d first = R4flPixelPair(s), second = R4flPixelPair(s + 32);
+    const __m256d lumaRed = _mm256_unpacklo_pd(first, second);  // Y'0-3 | Cr0-3
+    const __m256d blue = _mm256_unpackhi_pd(first, second);     // Cb0-3 | alpha
+    return {R4flScaled(_mm256_castpd256_pd128(blue), 512.0), R4flScaled(_mm256_castpd256_pd128(lumaRed), 64.0),
+            R4flScaled(_mm256_extractf128_pd(lumaRed, 1), 512.0)};
 }
 
 template <class L>
