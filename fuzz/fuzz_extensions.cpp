@@ -10,8 +10,8 @@
 #include <iterator>
 
 #include "base/byteorder.h"
-#include "componentsupport/imagedescriptionextensions.h"
-#include "componentsupport/pixelformats.h"
+#include "componentsupport/media/imagedescriptionextensions.h"
+#include "componentsupport/media/pixelformats.h"
 #include "quicktime/memory.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "componentsupport/line21captioner.h"
+#include "componentsupport/media/line21captioner.h"
 
 namespace {
 

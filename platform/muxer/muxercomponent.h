@@ -3,7 +3,7 @@
 // the components call; the instances themselves hold nothing.
 #pragma once
 
-#include "componentsupport/muxerinterface.h"
+#include "componentsupport/runtime/muxerinterface.h"
 #include "quicktime/components.h"
 
 namespace muxersim {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "componentsupport/muxerinterface.h"
+#include "componentsupport/runtime/muxerinterface.h"
 
 namespace muxersim {
 

@@ -23,9 +23,9 @@
 #include <string>
 #include <vector>
 
-#include "componentsupport/translatorconvention.h"
-#include "componentsupport/translatorvector.h"
-#include "componentsupport/v210groups.h"
+#include "componentsupport/translators/translatorconvention.h"
+#include "componentsupport/translators/translatorvector.h"
+#include "componentsupport/translators/v210groups.h"
 #include "quicktime/gestalt.h"
 #include "support/guardedframe.h"
 

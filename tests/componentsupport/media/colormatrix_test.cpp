@@ -3,8 +3,8 @@
 #include <array>
 #include <cmath>
 
-#include "componentsupport/colormatrix.h"
-#include "componentsupport/processorsupport.h"
+#include "componentsupport/media/colormatrix.h"
+#include "componentsupport/media/processorsupport.h"
 #include "quicktime/gestalt.h"
 #include "support/guardedframe.h"
 

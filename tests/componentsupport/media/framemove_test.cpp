@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "componentsupport/framemove.h"
-#include "componentsupport/pixelformats.h"
+#include "componentsupport/media/framemove.h"
+#include "componentsupport/media/pixelformats.h"
 #include "quicktime/hostscaler.h"
 #include "support/guardedframe.h"
 #include "support/recordingscaler.h"

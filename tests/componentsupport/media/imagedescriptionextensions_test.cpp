@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "base/byteorder.h"
-#include "componentsupport/imagedescriptionextensions.h"
+#include "componentsupport/media/imagedescriptionextensions.h"
 #include "quicktime/memory.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "componentsupport/line21captioner.h"
+#include "componentsupport/media/line21captioner.h"
 #include "support/guardedframe.h"
 
 namespace {

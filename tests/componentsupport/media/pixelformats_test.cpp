@@ -6,8 +6,8 @@
 
 #include "base/byteorder.h"
 #include "base/fourcc.h"
-#include "componentsupport/imagedescriptionextensions.h"
-#include "componentsupport/pixelformats.h"
+#include "componentsupport/media/imagedescriptionextensions.h"
+#include "componentsupport/media/pixelformats.h"
 #include "quicktime/memory.h"
 #include "support/guardedframe.h"
 #include "support/pixelbuilders.h"

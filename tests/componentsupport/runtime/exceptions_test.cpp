@@ -3,7 +3,7 @@
 #include <functional>
 #include <stdexcept>
 
-#include "componentsupport/exceptions.h"
+#include "componentsupport/runtime/exceptions.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "componentsupport/logproducer.h"
+#include "componentsupport/runtime/logproducer.h"
 #include "muxer/muxercomponent.h"
 #include "muxer/recordingmuxer.h"
 #include "quicktime/components.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "componentsupport/muxerinterface.h"
+#include "componentsupport/runtime/muxerinterface.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "base/fourcc.h"
-#include "componentsupport/settings.h"
+#include "componentsupport/runtime/settings.h"
 #include "quicktime/fixmath.h"
 
 namespace {

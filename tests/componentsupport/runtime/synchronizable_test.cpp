@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/clock.h"
-#include "componentsupport/synchronizable.h"
+#include "componentsupport/runtime/synchronizable.h"
 
 namespace {
 

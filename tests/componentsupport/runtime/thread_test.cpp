@@ -6,8 +6,8 @@
 #include <chrono>
 #include <memory>
 
-#include "componentsupport/synchronizable.h"
-#include "componentsupport/thread.h"
+#include "componentsupport/runtime/synchronizable.h"
+#include "componentsupport/runtime/thread.h"
 
 namespace {
 

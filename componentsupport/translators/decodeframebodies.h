@@ -1,0 +1,35 @@
+// A decoder's frame body instantiated at each vector level, for ARGB or
+// 'b64a' pixels and with or without the chroma filter, and picked at run
+// time: the choices are template arguments so that each body's inner loops
+// carry none of them.
+#pragma once
+
+#include "componentsupport/translators/translatorlanes.h"
+#include "componentsupport/translators/translatorvector.h"
+
+// Decoder::Frame<L, kB64A, kFilter>(args) decodes a whole frame in lanes L.
+template <class Decoder, class Args>
+class DecodeFrameBodies {
+public:
+    static void Run(const Args& args, bool b64a, bool chromaFilter) {
+        const int level = ActiveVectorLevel() == VectorLevel::kAVX2 ? 1 : 0;
+        kBodies[level][b64a][chromaFilter](args);
+    }
+
+private:
+    template <bool kB64A, bool kFilter>
+    static void Sse2(const Args& args) {
+        Decoder::template Frame<Sse2Lanes, kB64A, kFilter>(args);
+    }
+    template <bool kB64A, bool kFilter>
+    TARN_TARGET_AVX2 static void Avx2(const Args& args) {
+        Decoder::template Frame<Avx2Lanes, kB64A, kFilter>(args);
+    }
+
+    using Body = void (*)(const Args&);
+    // By level, then 'b64a', then the chroma filter.
+    static constexpr Body kBodies[2][2][2] = {
+        {{Sse2<false, false>, Sse2<false, true>}, {Sse2<true, false>, Sse2<true, true>}},
+        {{Avx2<false, false>, Avx2<false, true>}, {Avx2<true, false>, Avx2<true, true>}},
+    };
+};

@@ -1,0 +1,23 @@
+// '2vuy' frames decoded to 32-bit ARGB or 16-bit 'b64a' through a decoding
+// matrix and an interpolated look-up, the one-pixel double-precision rule
+// run on two or four pixels at once (translatorlanes.h) with the same
+// operations in the same order, so every pixel gets the bytes the one-pixel
+// rule gives. A row runs a chunk of pairs at a time in two passes
+// (stagedlookup.h): the samples through the matrix to their look-up
+// positions, then the table, the rounding and the stores.
+#pragma once
+
+#include "componentsupport/media/colormatrix.h"
+#include "componentsupport/translators/translatorlookup.h"
+
+enum class TwoVuyDecodedPixels { kArgb, kB64A };
+
+// ARGB: the 8-bit table and round8, pixels (255, R, G, B). 'b64a': each
+// matrix result times 4 through the 10-bit table and round16, 16-bit
+// (65535, R, G, B) big-endian. Rows advance by their row bytes rounded down
+// to a multiple of 4 ('2vuy', ARGB) or 8 ('b64a'); a row decodes its
+// width / 2 whole pairs. With the filter a pair's second pixel takes the
+// mean of its chroma and the next pair's (not on the row's last pair).
+void DecodeTwoVuyFrame(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes,
+                       const ColorMatrix& matrix, const InterpolationTable& table, bool chromaFilter,
+                       TwoVuyDecodedPixels pixels);

@@ -1,0 +1,22 @@
+#include "Tarn2Uninstaller/mainnib.h"
+
+#include "FolderScan/wizardwindow.h"
+
+std::unique_ptr<appkit::Window> loadMainNib(MyController& controller) {
+    folderscan::WizardWindow wizard = folderscan::makeWizardWindow(
+        "Tarn2 Uninstaller",
+        {"Welcome to the Tarn2 Uninstaller", "These Tarn files will be removed", "The Tarn software is removed"});
+    MyController& c = controller;
+    folderscan::connectWizardOutlets(c, wizard);
+    for (appkit::View* page : wizard.pages) folderscan::addPageLabel(*page, "Version 2.0");
+
+    folderscan::addPageButton(*wizard.pages[0], 0, "Continue", [&c] { c.continue1(); });
+    folderscan::addPageButton(*wizard.pages[1], 0, "Uninstall", [&c] { c.uninstall2(); });
+    folderscan::addPageButton(*wizard.pages[1], 1, "Back", [&c] { c.backButton2(); });
+    folderscan::addPageButton(*wizard.pages[2], 0, "Quit", [&c] { c.quitButton(); });
+    folderscan::addPageButton(*wizard.pages[2], 1, "Back", [&c] { c.backButton3(); });
+
+    c.awakeFromNib();
+    wizard.window->makeKeyAndOrderFront();
+    return std::move(wizard.window);
+}
