@@ -30,18 +30,39 @@ endfunction()
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
-# tarn_test(<name> SOURCES <files>... LIBS <targets>...)
-# One GoogleTest program per test folder; every test runs headless in a fresh
-# root folder of its own (the fixtures set TARN_ROOT themselves).
+# tarn_test(<name> [WINDOWED] [SOURCES <files>...] [LIBS <targets>...])
+# One GoogleTest program per test folder. Every test runs headless, with its
+# screenshots in the build's test-artifacts folder and none of the variables
+# that point programs at the user's cards or root (the fixtures set TARN_ROOT
+# themselves). WINDOWED tests open windows: LeakSanitizer then reads the
+# suppressions for what fontconfig keeps until the process ends.
+# CTest names are the names GoogleTest gives, never printed parameter values.
 function(tarn_test name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "WINDOWED" "" "SOURCES;LIBS" ${ARGN})
     if(NOT ARG_SOURCES)
         file(GLOB ARG_SOURCES CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
     endif()
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
     target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/tests")
-    gtest_discover_tests(${name}
-        DISCOVERY_MODE PRE_TEST
-        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TARN_SIM_CARDS=;TARN_TEST_ARTIFACTS=${PROJECT_BINARY_DIR}/test-artifacts")
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES)
+
+    # gtest_discover_tests flattens a list given as a property, so the
+    # environment is set by a file CTest reads after the discovery, on the
+    # list of tests it leaves behind.
+    set(environment
+        "QT_QPA_PLATFORM=set:offscreen"
+        "TARN_TEST_ARTIFACTS=set:${PROJECT_BINARY_DIR}/test-artifacts"
+        "TARN_SIM_CARDS=unset:"
+        "TARN_SIM_STATE_DIR=unset:"
+        "TARN_ROOT=unset:"
+        "TARN_RESOURCES=unset:")
+    if(ARG_WINDOWED)
+        list(APPEND environment
+            "LSAN_OPTIONS=set:suppressions=${PROJECT_SOURCE_DIR}/tests/platform/appkit/lsan.supp:print_suppressions=0")
+    endif()
+    set(environment_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake")
+    file(GENERATE OUTPUT "${environment_file}" CONTENT
+        "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT_MODIFICATION [==[${environment}]==])\nendif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${environment_file}")
 endfunction()
