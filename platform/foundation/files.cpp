@@ -93,11 +93,16 @@ std::optional<std::time_t> modificationDate(const std::string& path, bool follow
     return st.st_mtime;
 }
 
-std::optional<std::vector<uint8_t>> readFile(const std::string& path) {
+std::optional<std::vector<uint8_t>> readFile(const std::string& path, size_t maxBytes, std::string* error) {
+    const auto fail = [error](const char* why) {
+        if (error) *error = why;
+        return std::nullopt;
+    };
     // Non-blocking, so that a FIFO put where a file should be cannot hang the reader.
     FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     struct stat st {};
-    if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return fail("cannot be read");
+    if (static_cast<uint64_t>(st.st_size) > maxBytes) return fail("too large");
     std::vector<uint8_t> bytes;
     bytes.reserve(static_cast<size_t>(st.st_size));
     uint8_t chunk[65536];
@@ -105,9 +110,11 @@ std::optional<std::vector<uint8_t>> readFile(const std::string& path) {
         const ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
         if (n < 0) {
             if (errno == EINTR) continue;
-            return std::nullopt;
+            return fail("cannot be read");
         }
         if (n == 0) return bytes;
+        // A file growing while it is read is held to the same bound.
+        if (static_cast<size_t>(n) > maxBytes - bytes.size()) return fail("too large");
         bytes.insert(bytes.end(), chunk, chunk + n);
     }
 }

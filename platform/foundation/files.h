@@ -25,8 +25,10 @@ std::optional<std::vector<std::string>> directoryContents(const std::string& pat
 // Last modification time; nullopt when nothing is there.
 std::optional<std::time_t> modificationDate(const std::string& path, bool followLinks);
 
-// The whole file; nullopt when it cannot be read.
-std::optional<std::vector<uint8_t>> readFile(const std::string& path);
+// The whole file; nullopt (and why: "cannot be read", "too large") when it
+// is no regular file, cannot be read, or holds more than maxBytes, which is
+// found before anything is read.
+std::optional<std::vector<uint8_t>> readFile(const std::string& path, size_t maxBytes, std::string* error = nullptr);
 
 // Writes through a temporary file in the same folder, flushed and renamed over
 // the target. False leaves any old file untouched and no temporary behind.

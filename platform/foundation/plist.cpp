@@ -28,6 +28,8 @@ using Malloced = std::unique_ptr<T, MallocFree>;
 // The files count dates in seconds from 2001-01-01 UTC.
 constexpr double kSecondsFrom1970To2001 = 978307200.0;
 
+bool hasZeroByte(const std::string& text) { return text.find('\0') != std::string::npos; }
+
 std::optional<Value> fromNode(plist_t node, size_t depth, std::string* error) {
     if (depth > kMaxNesting) {
         if (error) *error = "nested too deeply";
@@ -57,18 +59,21 @@ std::optional<Value> fromNode(plist_t node, size_t depth, std::string* error) {
         return Value(d);
     }
     case PLIST_STRING: {
-        char* raw = nullptr;
-        plist_get_string_val(node, &raw);
-        Malloced<char> text(raw);
-        return Value(std::string(text ? text.get() : ""));
+        // Read with its length: the copying getter asserts on a zero inside.
+        uint64_t length = 0;
+        const char* text = plist_get_string_ptr(node, &length);
+        if (!text) return Value(std::string());
+        std::string value(text, length);
+        if (hasZeroByte(value)) {
+            if (error) *error = "holds a zero character in a text";
+            return std::nullopt;
+        }
+        return Value(std::move(value));
     }
     case PLIST_DATA: {
-        char* raw = nullptr;
         uint64_t length = 0;
-        plist_get_data_val(node, &raw, &length);
-        Malloced<char> bytes(raw);
-        const auto* begin = reinterpret_cast<const uint8_t*>(bytes.get());
-        return Value(bytes ? Data(begin, begin + length) : Data{});
+        const auto* bytes = reinterpret_cast<const uint8_t*>(plist_get_data_ptr(node, &length));
+        return Value(bytes ? Data(bytes, bytes + length) : Data{});
     }
     case PLIST_DATE: {
         int32_t sec = 0, usec = 0;
@@ -76,17 +81,26 @@ std::optional<Value> fromNode(plist_t node, size_t depth, std::string* error) {
         return Value(Date{sec + usec / 1e6 + kSecondsFrom1970To2001});
     }
     case PLIST_ARRAY: {
+        // Through the iterator: indexing walks the binary parser's arrays
+        // from the start for every item.
         Array array;
-        const uint32_t count = plist_array_get_size(node);
-        array.reserve(count);
-        for (uint32_t i = 0; i < count; ++i) {
-            auto item = fromNode(plist_array_get_item(node, i), depth + 1, error);
-            if (!item) return std::nullopt;
-            array.push_back(std::move(*item));
+        array.reserve(plist_array_get_size(node));
+        plist_array_iter rawIter = nullptr;
+        plist_array_new_iter(node, &rawIter);
+        Malloced<void> iter(rawIter);
+        for (;;) {
+            plist_t item = nullptr;
+            plist_array_next_item(node, iter.get(), &item);
+            if (!item) break;
+            auto value = fromNode(item, depth + 1, error);
+            if (!value) return std::nullopt;
+            array.push_back(std::move(*value));
         }
         return Value(std::move(array));
     }
     case PLIST_DICT: {
+        // Keys come through the copying getter, which asserts on a zero
+        // inside; withinReaderLimits() let no such key through.
         Dict dict;
         plist_dict_iter rawIter = nullptr;
         plist_dict_new_iter(node, &rawIter);
@@ -108,8 +122,6 @@ std::optional<Value> fromNode(plist_t node, size_t depth, std::string* error) {
         return std::nullopt;
     }
 }
-
-bool hasZeroByte(const std::string& text) { return text.find('\0') != std::string::npos; }
 
 // Saturates into what the file's 32-bit seconds hold; NaN is taken as 2001.
 void dateParts(const Date& date, int32_t& sec, int32_t& usec) {
@@ -174,8 +186,8 @@ std::optional<double> numberValue(const Value& value) {
 }
 
 std::optional<Value> parse(std::span<const uint8_t> bytes, std::string* error) {
-    if (bytes.empty() || bytes.size() > UINT32_MAX) {
-        if (error) *error = bytes.empty() ? "empty" : "too large";
+    if (bytes.empty()) {
+        if (error) *error = "empty";
         return std::nullopt;
     }
     if (!withinReaderLimits(bytes, error)) return std::nullopt;
@@ -190,11 +202,8 @@ std::optional<Value> parse(std::span<const uint8_t> bytes, std::string* error) {
 }
 
 std::optional<Dict> readDict(const std::string& path, std::string* error) {
-    const auto bytes = fnd::readFile(path);
-    if (!bytes) {
-        if (error) *error = "cannot be read";
-        return std::nullopt;
-    }
+    const auto bytes = fnd::readFile(path, kMaxBytes, error);
+    if (!bytes) return std::nullopt;
     auto value = parse(*bytes, error);
     if (!value) return std::nullopt;
     if (auto* dict = std::get_if<Dict>(&*value)) return std::move(*dict);

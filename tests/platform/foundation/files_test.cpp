@@ -134,14 +134,26 @@ TEST(FormatLocalTime, UsesTheGivenPattern) {
 TEST_F(Files, ReadFileGivesTheBytesOrNothing) {
     const std::string bytes("a\0b\xff", 4);
     ASSERT_TRUE(fnd::writeFileAtomically(at("file"), bytes));
-    EXPECT_EQ(fnd::readFile(at("file")), std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    EXPECT_EQ(fnd::readFile(at("file"), 1 << 20), std::vector<uint8_t>(bytes.begin(), bytes.end()));
     ASSERT_TRUE(fnd::writeFileAtomically(at("empty"), ""));
-    EXPECT_EQ(fnd::readFile(at("empty")), std::vector<uint8_t>{});
-    EXPECT_FALSE(fnd::readFile(at("missing")));
+    EXPECT_EQ(fnd::readFile(at("empty"), 1 << 20), std::vector<uint8_t>{});
+    EXPECT_FALSE(fnd::readFile(at("missing"), 1 << 20));
     ASSERT_TRUE(fnd::createDirectory(at("folder")));
-    EXPECT_FALSE(fnd::readFile(at("folder")));
+    EXPECT_FALSE(fnd::readFile(at("folder"), 1 << 20));
     ASSERT_EQ(::mkfifo(at("fifo").c_str(), 0600), 0);
-    EXPECT_FALSE(fnd::readFile(at("fifo")));   // and does not wait for a writer
+    EXPECT_FALSE(fnd::readFile(at("fifo"), 1 << 20));   // and does not wait for a writer
+}
+
+TEST_F(Files, ReadFileRefusesMoreThanItsBoundBeforeReading) {
+    ASSERT_TRUE(fnd::writeFileAtomically(at("four"), "1234"));
+    std::string error;
+    EXPECT_TRUE(fnd::readFile(at("four"), 4, &error));
+    EXPECT_FALSE(fnd::readFile(at("four"), 3, &error));
+    EXPECT_EQ(error, "too large");
+    // A sparse file far larger than memory is refused, not reserved.
+    ASSERT_EQ(::truncate(at("four").c_str(), off_t{100} << 30), 0);
+    EXPECT_FALSE(fnd::readFile(at("four"), 4 << 20, &error));
+    EXPECT_EQ(error, "too large");
 }
 
 TEST_F(Files, AtomicWriteReplacesAndKeepsTheMode) {
@@ -153,7 +165,7 @@ TEST_F(Files, AtomicWriteReplacesAndKeepsTheMode) {
     ASSERT_TRUE(fnd::writeFileAtomically(at("file"), "new"));
     ASSERT_EQ(::stat(at("file").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
-    EXPECT_EQ(fnd::readFile(at("file")), (std::vector<uint8_t>{'n', 'e', 'w'}));
+    EXPECT_EQ(fnd::readFile(at("file"), 1 << 20), (std::vector<uint8_t>{'n', 'e', 'w'}));
     EXPECT_FALSE(fnd::writeFileAtomically(at("missing/file"), "x"));
     EXPECT_EQ(fnd::directoryContents(root.path())->size(), 1u);
 }

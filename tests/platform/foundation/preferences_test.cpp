@@ -151,7 +151,7 @@ TEST_F(Preferences, ACorruptFileIsSetAsideNotOverwritten) {
     domain.setValue("Video Format", int64_t{5}, kAnyUserCurrentHost);
     ASSERT_TRUE(domain.synchronize(kAnyUserCurrentHost));
 
-    const auto aside = fnd::readFile(file + ".corrupt");
+    const auto aside = fnd::readFile(file + ".corrupt", 1 << 20);
     ASSERT_TRUE(aside);
     EXPECT_EQ(std::string(aside->begin(), aside->end()), garbage);
     EXPECT_EQ(PreferenceDomain(kDomain).integerValue("Video Format", kAnyUserCurrentHost), 5);
@@ -161,7 +161,7 @@ TEST_F(Preferences, ACorruptFileIsSetAsideNotOverwritten) {
     PreferenceDomain again(kDomain);
     EXPECT_FALSE(again.value("Video Format", kAnyUserCurrentHost));
     EXPECT_TRUE(fnd::fileExists(file + ".corrupt.2"));
-    EXPECT_TRUE(fnd::readFile(file + ".corrupt") == aside);
+    EXPECT_TRUE(fnd::readFile(file + ".corrupt", 1 << 20) == aside);
 }
 
 TEST_F(Preferences, ACorruptFileFoundAtSynchronizeIsSetAsideToo) {
