@@ -66,3 +66,30 @@ function(tarn_test name)
         "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT_MODIFICATION [==[${environment}]==])\nendif()\n")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${environment_file}")
 endfunction()
+
+# tarn_component_module(<name> SOURCES <files>... [USES <targets>...] [OUTPUT_DIRECTORY <dir>])
+# A loadable component module, gathered with the others in the build's
+# components folder (scripts/run installs them under the root). It takes
+# only the headers of the targets it USES: the code of the process-wide
+# layers comes from the program that loads it (tarn_loads_component_modules).
+function(tarn_component_module name)
+    cmake_parse_arguments(ARG "" "OUTPUT_DIRECTORY" "SOURCES;USES" ${ARGN})
+    if(NOT ARG_OUTPUT_DIRECTORY)
+        set(ARG_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/components")
+    endif()
+    add_library(${name} MODULE ${ARG_SOURCES})
+    set_target_properties(${name} PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY "${ARG_OUTPUT_DIRECTORY}")
+    foreach(used IN LISTS ARG_USES)
+        target_include_directories(${name} PRIVATE $<TARGET_PROPERTY:${used},INTERFACE_INCLUDE_DIRECTORIES>)
+    endforeach()
+endfunction()
+
+# tarn_loads_component_modules(<program>)
+# A program that loads component modules exports its symbols and carries the
+# whole media framework layer, so a module finds every call it makes.
+function(tarn_loads_component_modules target)
+    set_target_properties(${target} PROPERTIES ENABLE_EXPORTS ON)
+    # The layer's objects go in whole; its archive then adds nothing twice.
+    target_sources(${target} PRIVATE $<TARGET_OBJECTS:tarn_quicktime>)
+    target_link_libraries(${target} PRIVATE tarn_quicktime)
+endfunction()

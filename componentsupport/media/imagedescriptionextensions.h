@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "quicktime/imagedescription.h"
+#include "quicktime/pixelformat.h"
 
 #pragma pack(push, 2)
 
@@ -81,8 +82,8 @@ constexpr OSType kRowBytesImageDescriptionExtension = 'rowb';
 
 // 16.16 gammas: 2.2 by default, and the value that marks the Rec. 709
 // transfer curve.
-constexpr Fixed kDefaultGamma = 0x00023333;
-constexpr Fixed kRec709TransferGamma = 0x000238E4;
+constexpr Fixed kDefaultGamma = kGammaCCIR601Fixed;
+constexpr Fixed kRec709TransferGamma = kGammaRec709Fixed;
 
 // 'nclc' matrix index that stands when a description has none.
 constexpr uint16_t kDefaultNclcMatrix = 6;

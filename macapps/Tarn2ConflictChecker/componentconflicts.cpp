@@ -4,8 +4,10 @@
 #include <memory>
 
 #include "base/fourcc.h"
+#include "quicktime/componentmodules.h"
 #include "quicktime/components.h"
 #include "quicktime/memory.h"
+#include "quicktime/platformcomponents.h"
 
 namespace {
 
@@ -33,6 +35,11 @@ std::string componentName(Handle name) {
 }
 
 }  // namespace
+
+void loadInstalledComponents() {
+    quicktime::RegisterPlatformComponents();
+    quicktime::LoadInstalledComponentModules();
+}
 
 bool appendConflictingComponentType(OSType type, OSType subType, std::span<const OSType> okMfgrs, std::string& text) {
     bool appended = false;

@@ -8,6 +8,11 @@
 
 #include "base/types.h"
 
+// Registers the platform's components and loads the component modules
+// installed under the root, so the component page sees what is installed
+// rather than only this process's own components. Called once at start.
+void loadInstalledComponents();
+
 // One line per conflicting component, pair by pair in the checked order:
 // four blanks, type / subtype / manufacturer (each by the four-character
 // rule), " - " and the name. Empty when nothing conflicts.

@@ -5,6 +5,7 @@
 
 #include "base/clock.h"
 #include "quicktime/componentcall.h"
+#include "quicktime/componentroutes.h"
 
 ComponentResult ClockGetTime(ComponentInstance aClock, TimeRecord* out) {
     return CallComponent(aClock, kClockGetTimeSelect, out);
@@ -61,12 +62,7 @@ ComponentResult GetRateChangeConstraints(NoStorage*, TimeRecord* minimumDelay, T
     return noErr;
 }
 
-struct Route {
-    int16_t selector;
-    ComponentFunctionUPP routine;
-};
-
-constexpr Route kRoutes[] = {
+constexpr ComponentRoute kRoutes[] = {
     {kComponentOpenSelect, ComponentFunction<Open>},
     {kComponentCloseSelect, ComponentFunction<Close>},
     {kComponentCanDoSelect, ComponentFunction<CanDo>},
@@ -75,17 +71,10 @@ constexpr Route kRoutes[] = {
     {kClockGetRateChangeConstraintsSelect, ComponentFunction<GetRateChangeConstraints>},
 };
 
-const Route* FindRoute(int16_t selector) {
-    const auto it = std::find_if(std::begin(kRoutes), std::end(kRoutes),
-                                 [&](const Route& r) { return r.selector == selector; });
-    return it == std::end(kRoutes) ? nullptr : it;
-}
-
-ComponentResult CanDo(NoStorage*, int16_t selector) { return FindRoute(selector) ? 1 : 0; }
+ComponentResult CanDo(NoStorage*, int16_t selector) { return FindComponentRoute(kRoutes, selector) ? 1 : 0; }
 
 ComponentResult MicrosecondClockEntry(ComponentParameters* params, void* storage) {
-    const Route* route = FindRoute(params->what);
-    return route ? CallComponentFunctionWithStorage(storage, params, route->routine) : badComponentSelector;
+    return DispatchComponentRoute(kRoutes, params, storage);
 }
 
 }  // namespace

@@ -8,8 +8,8 @@
 #include <cstdint>
 
 #include "quicktime/components.h"
+#include "quicktime/imagecodec.h"
 
-constexpr OSType decompressorComponentType = 'imdc';
 constexpr OSType kHostScalerSubType = '2vuy';
 constexpr OSType kHostApplicationManufacturer = 'KeyG';
 

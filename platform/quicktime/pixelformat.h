@@ -13,6 +13,11 @@ constexpr OSType k64ARGBPixelFormat = 'b64a';
 constexpr OSType k4444YpCbCrA8RPixelFormat = 'r408';
 constexpr OSType k4444YpCbCrA32RPixelFormat = 'r4fl';
 
+// 16.16 gamma levels: the Rec. 709 transfer curve is marked by its own value,
+// and Rec. 601 video by 2.2.
+constexpr Fixed kGammaRec709Fixed = 0x000238E4;
+constexpr Fixed kGammaCCIR601Fixed = 0x00023333;
+
 struct ICMPixelFormatInfo {
     int32_t size = 0;  // sizeof(ICMPixelFormatInfo)
     uint32_t formatFlags = 0;

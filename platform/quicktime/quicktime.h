@@ -24,7 +24,8 @@
 //                      changes and their status, scale conversion
 //   clockcomponent.h   the clock selectors and the microsecond clock
 //   imagedescription.h image descriptions and their extensions
-//   pixelformat.h      the pixel-format table (ICMSet/GetPixelFormatInfo)
+//   pixelformat.h      the pixel-format table (ICMSet/GetPixelFormatInfo) and
+//                      the gamma levels of Rec. 709 and Rec. 601
 //   gworld.h           pixel maps, ports, offscreen worlds
 //   codecrecords.h     the image codec's records (info, capabilities,
 //                      decompress and compress parameters, frame times)
@@ -32,13 +33,30 @@
 //   timecode.h         timecode definitions and records
 //   hostscaler.h       the host application's 4:2:2 decompressor, used as a
 //                      scaler through its private selector
+//   imagecodec.h       codec selectors, codec errors, completion and
+//                      capability flags, and the client calls that drive a
+//                      codec (pre/band compress and decompress, sub-codec
+//                      bands, work functions)
+//   imagesequences.h   compression and decompression sequences: codec
+//                      choice, special scaling through an intermediate,
+//                      completions from any thread (ICMDecompressComplete)
+//   baseimagedecompressor.h  the base image decompressor ('imdc'/'base')
+//                      that drives a sub-codec band by band
+//   componentroutes.h  dispatch tables as data for the layer's components
+//   componentmodules.h loading the component modules of the root's
+//                      components folder; TarnRegisterComponentModule
+//   platformcomponents.h  RegisterPlatformComponents: the platform's own
+//                      components in one call
 #pragma once
 
 #include "quicktime/atomic.h"
 #include "quicktime/atoms.h"
+#include "quicktime/baseimagedecompressor.h"
 #include "quicktime/clockcomponent.h"
 #include "quicktime/codecrecords.h"
 #include "quicktime/componentcall.h"
+#include "quicktime/componentmodules.h"
+#include "quicktime/componentroutes.h"
 #include "quicktime/components.h"
 #include "quicktime/digitizerrecords.h"
 #include "quicktime/fixmath.h"
@@ -46,10 +64,13 @@
 #include "quicktime/gworld.h"
 #include "quicktime/hostscaler.h"
 #include "quicktime/hosttime.h"
+#include "quicktime/imagecodec.h"
 #include "quicktime/imagedescription.h"
+#include "quicktime/imagesequences.h"
 #include "quicktime/memory.h"
 #include "quicktime/pascalstring.h"
 #include "quicktime/pixelformat.h"
+#include "quicktime/platformcomponents.h"
 #include "quicktime/process.h"
 #include "quicktime/timebase.h"
 #include "quicktime/timecode.h"

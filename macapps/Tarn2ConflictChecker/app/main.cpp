@@ -1,7 +1,9 @@
+#include "Tarn2ConflictChecker/componentconflicts.h"
 #include "Tarn2ConflictChecker/mainnib.h"
 #include "appkit/application.h"
 
 int main(int argc, char** argv) {
+    loadInstalledComponents();
     MyController controller;
     std::unique_ptr<appkit::Window> mainWindow;
     return appkit::Application::run(argc, argv, controller, [&] { mainWindow = loadMainNib(controller); });

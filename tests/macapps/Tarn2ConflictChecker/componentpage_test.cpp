@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "Tarn2ConflictChecker/componentconflicts.h"
 #include "Tarn2ConflictChecker/mainnib.h"
 #include "quicktime/components.h"
@@ -65,6 +67,15 @@ TEST_F(ConflictCheckerComponents, SaysSoWhenNothingConflicts) {
     registerCodec('imdc', 'v210', 'XYZ1', "Other 10-bit");
     ASSERT_TRUE(clickButton(controller.m_tabView->viewOfTabViewItem(1), "Continue"));
     EXPECT_EQ(controller.m_textView3->string(), "    imdc / v210 / XYZ1 - Other 10-bit\n");
+}
+
+TEST_F(ConflictCheckerComponents, SeesTheComponentsInstalledUnderTheRoot) {
+    makeFolder("/Library/QuickTime");
+    std::filesystem::copy_file(std::filesystem::path(TARN_TEST_MODULES_DIR) / "tarn_test_module.so",
+                               inRoot("/Library/QuickTime/TestModule.so"));
+    loadInstalledComponents();
+    showComponentsPage();
+    EXPECT_EQ(controller.m_textView3->string(), "    imdc / v210 / tmod - Test Module Codec\n");
 }
 
 TEST(ComponentConflicts, AppendAnswersWhetherItAppended) {

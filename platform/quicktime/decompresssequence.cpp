@@ -1,0 +1,284 @@
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "quicktime/imagecodec.h"
+#include "quicktime/imagesequences.h"
+#include "quicktime/memory.h"
+#include "quicktime/pixelformat.h"
+#include "quicktime/sequencetable.h"
+
+namespace {
+
+using quicktime::detail::SequenceTableLock;
+
+class DecompressSequence : public quicktime::detail::Sequence {
+public:
+    DecompressSequence(ComponentInstance codec, const CodecDecompressParams& params, GWorldPtr intermediate,
+                       CGrafPtr destination)
+        : Sequence(codec), params(params), intermediate(intermediate), destination(destination) {}
+    ~DecompressSequence() override { DisposeGWorld(intermediate); }
+
+    // What every frame's request starts from: the prepared destination.
+    CodecDecompressParams params;
+    CodecCapabilities capabilities;
+    GWorldPtr intermediate;  // null unless the codec asked for special scaling
+    CGrafPtr destination;
+    int32_t frameNumber = 0;
+};
+
+// A frame handed to a codec that completes it later: the request must
+// outlive the call, and the completion finds it by its record's address.
+struct FrameInFlight {
+    ImageSequence id = 0;
+    std::shared_ptr<DecompressSequence> sequence;
+    CodecDecompressParams params;
+    ICMFrameTimeRecord frameTime;
+};
+
+std::unordered_map<const ICMCompletionProcRecord*, std::unique_ptr<FrameInFlight>>& FramesInFlight() {
+    static std::unordered_map<const ICMCompletionProcRecord*, std::unique_ptr<FrameInFlight>> frames;
+    return frames;
+}
+
+bool IsCodecChoice(Component codec) {
+    return codec == anyCodec || codec == bestSpeedCodec || codec == bestFidelityCodec ||
+           codec == bestCompressionCodec;
+}
+
+OSType PixelFormatOf(const PixMap& pm) {
+    return pm.pixelFormat ? pm.pixelFormat : static_cast<OSType>(pm.pixelSize);
+}
+
+// A wanted list is a handle of types ending with 0; no list takes anything.
+// A list that is not a live handle is not read.
+bool WantsFormat(OSType** wanted, OSType format) {
+    if (!wanted) return true;
+    const Size size = GetHandleSize(reinterpret_cast<Handle>(wanted));
+    if (MemError() != noErr) return false;
+    const size_t count = static_cast<size_t>(size) / sizeof(OSType);
+    for (size_t i = 0; i < count && (*wanted)[i] != 0; ++i) {
+        if ((*wanted)[i] == format) return true;
+    }
+    return false;
+}
+
+// How the intermediate's pixels are picked: whole units of so many bytes
+// and pixels, so 4:2:2 pairs and 'v210' groups stay whole.
+struct PixelUnit {
+    int bytes;
+    int pixels;
+};
+
+PixelUnit UnitOf(const PixMap& pm) {
+    switch (pm.pixelFormat) {
+    case '2vuy':
+    case '2Vuy':
+    case 'yuvs':
+        return {4, 2};
+    case 'v210':
+        return {16, 6};
+    default:
+        return {std::max(1, pm.pixelSize / 8), 1};
+    }
+}
+
+// Nearest-sample scaling of the intermediate into the destination, both in
+// the destination's format.
+void ScaleIntoDestination(const PixMap& from, const PixMap& to) {
+    const PixelUnit unit = UnitOf(to);
+    const int64_t fromUnits = (from.bounds.right - from.bounds.left) / unit.pixels;
+    const int64_t toUnits = (to.bounds.right - to.bounds.left) / unit.pixels;
+    const int64_t fromRows = from.bounds.bottom - from.bounds.top;
+    const int64_t toRows = to.bounds.bottom - to.bounds.top;
+    if (fromUnits <= 0 || toUnits <= 0 || fromRows <= 0 || toRows <= 0) return;
+    for (int64_t y = 0; y < toRows; ++y) {
+        const char* in = from.baseAddr + (y * fromRows / toRows) * from.rowBytes;
+        char* out = to.baseAddr + y * to.rowBytes;
+        for (int64_t x = 0; x < toUnits; ++x) {
+            std::memcpy(out + x * unit.bytes, in + (x * fromUnits / toUnits) * unit.bytes,
+                        static_cast<size_t>(unit.bytes));
+        }
+    }
+}
+
+void FinishFrame(const DecompressSequence& sequence) {
+    if (!sequence.intermediate) return;
+    ScaleIntoDestination(**GetGWorldPixMap(sequence.intermediate), **GetPortPixMap(sequence.destination));
+}
+
+// Opens the candidate and keeps it when it prepares for the destination:
+// pre-decompress succeeds and its wanted types take the port's format.
+ComponentInstance TryCandidate(Component candidate, CodecDecompressParams& params, CodecCapabilities& capabilities) {
+    ComponentInstance ci = nullptr;
+    if (OpenAComponent(candidate, &ci) != noErr || !ci) return nullptr;
+    CodecDecompressParams tried = params;
+    capabilities = {};
+    tried.capabilities = &capabilities;
+    if (ImageCodecPreDecompress(ci, &tried) == noErr &&
+        WantsFormat(tried.wantedDestinationPixelTypes, PixelFormatOf(tried.dstPixMap))) {
+        params = tried;
+        return ci;
+    }
+    CloseComponent(ci);
+    return nullptr;
+}
+
+ComponentInstance ChooseDecompressor(Component codec, CodecType cType, CodecDecompressParams& params,
+                                     CodecCapabilities& capabilities) {
+    if (!IsCodecChoice(codec)) return TryCandidate(codec, params, capabilities);
+    ComponentDescription looking;
+    looking.componentType = decompressorComponentType;
+    looking.componentSubType = cType;
+    for (Component c = FindNextComponent(nullptr, &looking); c; c = FindNextComponent(c, &looking)) {
+        if (ComponentInstance ci = TryCandidate(c, params, capabilities)) return ci;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+OSErr DecompressSequenceBeginS(ImageSequence* seqID, ImageDescriptionHandle desc, Ptr data, int32_t dataSize,
+                               CGrafPtr port, GDHandle, const Rect*, MatrixRecord* matrix, int16_t, RgnHandle,
+                               CodecFlags, CodecQ accuracy, DecompressorComponent codec) {
+    if (!seqID) return paramErr;
+    *seqID = 0;
+    if (!desc || !*desc || !port) return paramErr;
+    if (GetHandleSize(reinterpret_cast<Handle>(desc)) < static_cast<Size>(sizeof(ImageDescription))) return paramErr;
+
+    CodecDecompressParams params;
+    params.imageDescription = desc;
+    params.data = data;
+    params.bufferSize = dataSize;
+    params.port = port;
+    params.finalDestinationPort = port;
+    params.dstPixMap = **GetPortPixMap(port);
+    params.dstRect = params.dstPixMap.bounds;
+    params.matrix = matrix;
+    params.accuracy = accuracy;
+
+    CodecCapabilities capabilities;
+    const ComponentInstance ci = ChooseDecompressor(codec, (*desc)->cType, params, capabilities);
+    if (!ci) return noCodecErr;
+
+    GWorldPtr intermediate = nullptr;
+    if ((capabilities.flags & codecWantsSpecialScaling) && params.requestedBufferWidth > 0 &&
+        params.requestedBufferHeight > 0) {
+        const Rect bounds{0, 0, params.requestedBufferHeight, params.requestedBufferWidth};
+        const OSErr err = QTNewGWorld(&intermediate, PixelFormatOf(params.dstPixMap), &bounds);
+        if (err != noErr) {
+            CloseComponent(ci);
+            return err;
+        }
+        params.port = intermediate;
+        params.dstPixMap = **GetGWorldPixMap(intermediate);
+        params.dstRect = bounds;
+    }
+    params.capabilities = nullptr;
+    auto sequence = std::make_shared<DecompressSequence>(ci, params, intermediate, port);
+    sequence->capabilities = capabilities;
+    const ImageSequence id = quicktime::detail::AddSequence(sequence);
+    sequence->params.sequence = id;
+    *seqID = id;
+    return noErr;
+}
+
+OSErr DecompressSequenceFrameWhen(ImageSequence seqID, Ptr data, int32_t dataSize, CodecFlags inFlags,
+                                  CodecFlags* outFlags, ICMCompletionProcRecord* asyncCompletionProc,
+                                  const ICMFrameTimeRecord* frameTime) {
+    if (outFlags) *outFlags = 0;
+    const auto sequence = quicktime::detail::FindSequence<DecompressSequence>(seqID);
+    if (!sequence) return paramErr;
+
+    CodecDecompressParams request = sequence->params;
+    request.data = data;
+    request.bufferSize = dataSize;
+    request.frameNumber = ++sequence->frameNumber;
+    request.conditionFlags = inFlags | codecConditionFirstBand | codecConditionLastBand;
+    request.capabilities = &sequence->capabilities;
+
+    const bool async = asyncCompletionProc && asyncCompletionProc->completionProc;
+    if (!async) {
+        ICMFrameTimeRecord time;
+        if (frameTime) {
+            time = *frameTime;
+            request.frameTime = &time;
+        }
+        const auto err = static_cast<OSErr>(ImageCodecBandDecompress(sequence->codec(), &request));
+        if (err == noErr) FinishFrame(*sequence);
+        return err;
+    }
+
+    // The codec may hold on to the request until it completes the frame.
+    auto frame = std::make_unique<FrameInFlight>();
+    frame->id = seqID;
+    frame->sequence = sequence;
+    frame->params = request;
+    frame->params.completionProcRecord = *asyncCompletionProc;
+    if (frameTime) {
+        frame->frameTime = *frameTime;
+        frame->params.frameTime = &frame->frameTime;
+    }
+    CodecDecompressParams* params = &frame->params;
+    {
+        std::lock_guard guard(SequenceTableLock());
+        FramesInFlight().emplace(&frame->params.completionProcRecord, std::move(frame));
+    }
+    return static_cast<OSErr>(ImageCodecBandDecompress(sequence->codec(), params));
+}
+
+OSErr DecompressSequenceFrameS(ImageSequence seqID, Ptr data, int32_t dataSize, CodecFlags inFlags,
+                               CodecFlags* outFlags, ICMCompletionProcRecord* asyncCompletionProc) {
+    return DecompressSequenceFrameWhen(seqID, data, dataSize, inFlags, outFlags, asyncCompletionProc, nullptr);
+}
+
+void ICMDecompressComplete(ImageSequence, OSErr err, int16_t flag, ICMCompletionProcRecord* completionRtn) {
+    if (!completionRtn) return;
+    std::unique_ptr<FrameInFlight> frame;
+    {
+        std::lock_guard guard(SequenceTableLock());
+        auto& frames = FramesInFlight();
+        const auto it = frames.find(completionRtn);
+        if (it != frames.end()) {
+            frame = std::move(it->second);
+            frames.erase(it);
+        }
+    }
+    if (!frame) {
+        // A record the codec was given by someone else: its own procedure.
+        if (completionRtn->completionProc) {
+            completionRtn->completionProc(err, flag, completionRtn->completionRefCon);
+        }
+        return;
+    }
+    if (err == noErr && (flag & codecCompletionDest)) FinishFrame(*frame->sequence);
+    const ICMCompletionProcRecord record = frame->params.completionProcRecord;
+    frame.reset();
+    record.completionProc(err, flag, record.completionRefCon);
+}
+
+OSErr ICMSequenceLockBits(ImageSequence, PixMapPtr, int32_t) { return noErr; }
+
+OSErr ICMSequenceUnlockBits(ImageSequence, int32_t) { return noErr; }
+
+namespace quicktime::detail {
+
+void ForgetFramesOfSequence(ImageSequence id) {
+    std::vector<std::unique_ptr<FrameInFlight>> forgotten;
+    {
+        std::lock_guard guard(SequenceTableLock());
+        auto& frames = FramesInFlight();
+        for (auto it = frames.begin(); it != frames.end();) {
+            if (it->second->id == id) {
+                forgotten.push_back(std::move(it->second));
+                it = frames.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+}
+
+}  // namespace quicktime::detail

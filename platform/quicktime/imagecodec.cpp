@@ -1,0 +1,62 @@
+#include "quicktime/imagecodec.h"
+
+#include "quicktime/componentcall.h"
+
+ComponentResult ImageCodecGetCodecInfo(ComponentInstance ci, CodecInfo* info) {
+    return CallComponent(ci, kImageCodecGetCodecInfoSelect, info);
+}
+
+ComponentResult ImageCodecGetMaxCompressionSize(ComponentInstance ci, PixMapHandle src, const Rect* srcRect,
+                                                int16_t depth, CodecQ quality, int32_t* size) {
+    return CallComponent(ci, kImageCodecGetMaxCompressionSizeSelect, src, srcRect, depth, quality, size);
+}
+
+ComponentResult ImageCodecPreCompress(ComponentInstance ci, CodecCompressParams* params) {
+    return CallComponent(ci, kImageCodecPreCompressSelect, params);
+}
+
+ComponentResult ImageCodecBandCompress(ComponentInstance ci, CodecCompressParams* params) {
+    return CallComponent(ci, kImageCodecBandCompressSelect, params);
+}
+
+ComponentResult ImageCodecPreDecompress(ComponentInstance ci, CodecDecompressParams* params) {
+    return CallComponent(ci, kImageCodecPreDecompressSelect, params);
+}
+
+ComponentResult ImageCodecBandDecompress(ComponentInstance ci, CodecDecompressParams* params) {
+    return CallComponent(ci, kImageCodecBandDecompressSelect, params);
+}
+
+ComponentResult ImageCodecPreflight(ComponentInstance ci, CodecDecompressParams* params) {
+    return CallComponent(ci, kImageCodecPreflightSelect, params);
+}
+
+ComponentResult ImageCodecInitialize(ComponentInstance ci, ImageSubCodecDecompressCapabilities* cap) {
+    return CallComponent(ci, kImageCodecInitializeSelect, cap);
+}
+
+ComponentResult ImageCodecBeginBand(ComponentInstance ci, CodecDecompressParams* params,
+                                    ImageSubCodecDecompressRecord* drp, int32_t flags) {
+    return CallComponent(ci, kImageCodecBeginBandSelect, params, drp, flags);
+}
+
+ComponentResult ImageCodecDrawBand(ComponentInstance ci, ImageSubCodecDecompressRecord* drp) {
+    return CallComponent(ci, kImageCodecDrawBandSelect, drp);
+}
+
+ComponentResult ImageCodecEndBand(ComponentInstance ci, ImageSubCodecDecompressRecord* drp, OSErr result,
+                                  int32_t flags) {
+    return CallComponent(ci, kImageCodecEndBandSelect, drp, result, flags);
+}
+
+ComponentResult ComponentGetMPWorkFunction(ComponentInstance ci, ComponentMPWorkFunctionUPP* workFunction,
+                                           void** refCon) {
+    return CallComponent(ci, kComponentGetMPWorkFunctionSelect, workFunction, refCon);
+}
+
+ComponentResult ImageCodecGetBaseMPWorkFunction(ComponentInstance ci, ComponentMPWorkFunctionUPP* workFunction,
+                                                void** refCon, ImageCodecMPDrawBandUPP drawProc,
+                                                void* drawProcRefCon) {
+    return CallComponent(ci, kImageCodecGetBaseMPWorkFunctionSelect, workFunction, refCon, drawProc,
+                         drawProcRefCon);
+}

@@ -1,0 +1,61 @@
+#include "quicktime/sequencetable.h"
+
+#include <unordered_map>
+
+#include "quicktime/imagesequences.h"
+
+namespace quicktime::detail {
+
+namespace {
+
+struct Table {
+    ImageSequence lastID = 0;
+    std::unordered_map<ImageSequence, std::shared_ptr<Sequence>> sequences;
+};
+
+Table& TheTable() {
+    static Table table;
+    return table;
+}
+
+}  // namespace
+
+std::mutex& SequenceTableLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+ImageSequence AddSequence(std::shared_ptr<Sequence> sequence) {
+    std::lock_guard guard(SequenceTableLock());
+    Table& table = TheTable();
+    const ImageSequence id = ++table.lastID;
+    table.sequences.emplace(id, std::move(sequence));
+    return id;
+}
+
+std::shared_ptr<Sequence> FindAnySequence(ImageSequence id) {
+    std::lock_guard guard(SequenceTableLock());
+    const auto& sequences = TheTable().sequences;
+    const auto it = sequences.find(id);
+    return it == sequences.end() ? nullptr : it->second;
+}
+
+std::shared_ptr<Sequence> RemoveSequence(ImageSequence id) {
+    std::lock_guard guard(SequenceTableLock());
+    auto& sequences = TheTable().sequences;
+    const auto it = sequences.find(id);
+    if (it == sequences.end()) return nullptr;
+    auto sequence = std::move(it->second);
+    sequences.erase(it);
+    return sequence;
+}
+
+}  // namespace quicktime::detail
+
+OSErr CDSequenceEnd(ImageSequence seqID) {
+    const auto sequence = quicktime::detail::RemoveSequence(seqID);
+    if (!sequence) return paramErr;
+    CloseComponent(sequence->codec());
+    quicktime::detail::ForgetFramesOfSequence(seqID);
+    return noErr;
+}

@@ -1,0 +1,51 @@
+// The table of live compression and decompression sequences, shared by both
+// kinds. Entries are held by shared pointers, so a sequence that a codec's
+// thread is still completing outlives its removal from the table.
+#pragma once
+
+#include <memory>
+#include <mutex>
+
+#include "quicktime/components.h"
+#include "quicktime/types.h"
+
+namespace quicktime::detail {
+
+class Sequence {
+public:
+    explicit Sequence(ComponentInstance codec) : codec_(codec) {}
+    virtual ~Sequence() = default;
+    Sequence(const Sequence&) = delete;
+    Sequence& operator=(const Sequence&) = delete;
+
+    ComponentInstance codec() const { return codec_; }
+
+private:
+    ComponentInstance codec_;
+};
+
+// The one lock of the table; taken only for the table's own bookkeeping,
+// never while a codec or a completion procedure runs.
+std::mutex& SequenceTableLock();
+
+// A new identifier (never reused) for the sequence.
+ImageSequence AddSequence(std::shared_ptr<Sequence> sequence);
+
+// The sequence of that identifier and kind, or null.
+template <typename Kind>
+std::shared_ptr<Kind> FindSequence(ImageSequence id);
+std::shared_ptr<Sequence> FindAnySequence(ImageSequence id);
+
+template <typename Kind>
+std::shared_ptr<Kind> FindSequence(ImageSequence id) {
+    return std::dynamic_pointer_cast<Kind>(FindAnySequence(id));
+}
+
+// Takes the sequence out of the table; null when there is none.
+std::shared_ptr<Sequence> RemoveSequence(ImageSequence id);
+
+// Called by CDSequenceEnd once the codec is closed, so frames a codec never
+// completed are let go with their sequence.
+void ForgetFramesOfSequence(ImageSequence id);
+
+}  // namespace quicktime::detail
