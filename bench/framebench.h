@@ -1,7 +1,9 @@
 // Shared pieces of the frame benchmarks: aligned buffers with room for the
-// offset runs, and a loop that times one frame's work beside memcpy of a
-// reference frame in the same iteration. "vs_memcpy" is the work's time over
-// memcpy's, "quarter_period" its time over a quarter of a 29.97 frame period.
+// offset runs, and loops that time one frame's work beside memcpy of a
+// reference frame in the same iteration (and, for RunBesideReference, beside
+// the routine the work hands the frame to). "vs_memcpy" is the work's time
+// over memcpy's, "quarter_period" its time over a quarter of a 29.97 frame
+// period.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -12,6 +14,7 @@
 #include <cstring>
 #include <memory>
 #include <random>
+#include <string>
 
 namespace framebench {
 
@@ -66,6 +69,46 @@ void RunBesideMemcpy(benchmark::State& state, size_t copyBytes, Work&& work) {
     const auto frames = static_cast<double>(state.iterations());
     state.counters["vs_memcpy"] = copySeconds > 0 ? workSeconds / copySeconds : 0;
     state.counters["quarter_period"] = frames > 0 ? workSeconds / frames / kQuarterFramePeriodSeconds : 0;
+}
+
+// Runs `work` and `reference` on the same frames in every iteration, taking
+// turns at going first (whichever runs second finds the frames in the
+// cache), then memcpy of `copyBytes`. Only the work's time is the
+// iteration's time. Besides the two counters above it reports
+// "<name>_ms", the reference's time a frame, and "vs_<name>", the work's
+// time over the reference's: what the work adds to the routine it calls.
+template <typename Work, typename Reference>
+void RunBesideReference(benchmark::State& state, size_t copyBytes, const std::string& name, Work&& work,
+                        Reference&& reference) {
+    using Clock = std::chrono::steady_clock;
+    AlignedBuffer copyFrom(copyBytes), copyTo(copyBytes);
+    const auto timed = [](const auto& run) {
+        const auto start = Clock::now();
+        run();
+        benchmark::ClobberMemory();
+        return std::chrono::duration<double>(Clock::now() - start).count();
+    };
+    double workSeconds = 0, referenceSeconds = 0, copySeconds = 0;
+    bool workFirst = true;
+    for (auto _ : state) {
+        const double first = workFirst ? timed(work) : timed(reference);
+        const double second = workFirst ? timed(reference) : timed(work);
+        const double seconds = workFirst ? first : second;
+        workSeconds += seconds;
+        referenceSeconds += workFirst ? second : first;
+        copySeconds += timed([&] {
+            std::memcpy(copyTo.data(), copyFrom.data(), copyBytes);
+            benchmark::DoNotOptimize(copyTo.data());
+        });
+        state.SetIterationTime(seconds);
+        workFirst = !workFirst;
+    }
+    const auto frames = static_cast<double>(state.iterations());
+    const auto ratio = [](double a, double b) { return b > 0 ? a / b : 0; };
+    state.counters["quarter_period"] = ratio(workSeconds / frames, kQuarterFramePeriodSeconds);
+    state.counters["vs_memcpy"] = ratio(workSeconds, copySeconds);
+    state.counters[name + "_ms"] = ratio(referenceSeconds * 1000, frames);
+    state.counters["vs_" + name] = ratio(workSeconds, referenceSeconds);
 }
 
 }  // namespace framebench

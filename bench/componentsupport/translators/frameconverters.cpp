@@ -16,9 +16,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
-#include <cstring>
 #include <functional>
 #include <string>
 #include <type_traits>
@@ -278,50 +276,21 @@ void FillR4fl(AlignedBuffer& src, const Frame& frame) {
 }
 
 // Each iteration runs the converter and its translator on the same frames,
-// then memcpy, so the load of other programs falls on all three alike. The
-// iteration's time is the converter's.
+// then memcpy of the larger frame in '2vuy', so the load of other programs
+// falls on all three alike. The iteration's time is the converter's.
 void Run(benchmark::State& state, const Case& c) {
-    using Clock = std::chrono::steady_clock;
     AlignedBuffer src(c.src.bytes()), dst(c.dst.bytes());
     if (c.r4flSource) FillR4fl(src, c.src);
     char* from = src.data(0);
     char* to = dst.data(0);
     const ComponentInstance scaler = c.scaler ? SharedScaler() : nullptr;
-    const size_t copyBytes = std::max(c.src.twoVuyBytes(), c.dst.twoVuyBytes());
-    AlignedBuffer copyFrom(copyBytes), copyTo(copyBytes);
-    double converterSeconds = 0, translatorSeconds = 0, copySeconds = 0;
-    const auto seconds = [](Clock::time_point from, Clock::time_point to) {
-        return std::chrono::duration<double>(to - from).count();
-    };
-    const auto convert = [&] {
-        c.convert(from, c.src.width, c.src.height, c.src.rowBytes(), to, c.dst.width, c.dst.height, c.dst.rowBytes(),
-                  scaler);
-    };
-    const auto timed = [&](const auto& work) {
-        const auto start = Clock::now();
-        work();
-        benchmark::DoNotOptimize(to);
-        benchmark::ClobberMemory();
-        return seconds(start, Clock::now());
-    };
-    bool converterFirst = true;
-    for (auto _ : state) {
-        // Whichever runs second finds the frames in the cache: take turns.
-        const double first = timed([&] { converterFirst ? convert() : c.translate(from, to); });
-        const double second = timed([&] { converterFirst ? c.translate(from, to) : convert(); });
-        const double converter = converterFirst ? first : second;
-        converterSeconds += converter;
-        translatorSeconds += converterFirst ? second : first;
-        copySeconds += timed([&] { std::memcpy(copyTo.data(), copyFrom.data(), copyBytes); });
-        state.SetIterationTime(converter);
-        converterFirst = !converterFirst;
-    }
-    const auto frames = static_cast<double>(state.iterations());
-    const auto ratio = [](double a, double b) { return b > 0 ? a / b : 0; };
-    state.counters["quarter_period"] = ratio(converterSeconds / frames, framebench::kQuarterFramePeriodSeconds);
-    state.counters["vs_memcpy"] = ratio(converterSeconds, copySeconds);
-    state.counters["translator_ms"] = ratio(translatorSeconds * 1000, frames);
-    state.counters["vs_translator"] = ratio(converterSeconds, translatorSeconds);
+    framebench::RunBesideReference(
+        state, std::max(c.src.twoVuyBytes(), c.dst.twoVuyBytes()), "translator",
+        [&] {
+            c.convert(from, c.src.width, c.src.height, c.src.rowBytes(), to, c.dst.width, c.dst.height,
+                      c.dst.rowBytes(), scaler);
+        },
+        [&] { c.translate(from, to); });
 }
 
 void Register() {
