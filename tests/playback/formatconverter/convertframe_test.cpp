@@ -318,19 +318,18 @@ TEST_F(ConvertFrameTest, BarsDrawnBeforeThePairIsRefused) {
 }
 
 TEST_F(ConvertFrameTest, TwoStageConversionsWithoutMemory) {
-    for (uint32_t source : {k32ARGBPixelFormat, k4444YpCbCrA8RPixelFormat}) {
-        SCOPED_TRACE(FourCCText(source));
+    const std::pair<uint32_t, uint32_t> kTwoStagePairs[] = {{k32ARGBPixelFormat, kQrezPixelFormat},
+                                                            {k4444YpCbCrA8RPixelFormat, kQrezPixelFormat},
+                                                            {kQrezPixelFormat, k4444YpCbCrA8RPixelFormat}};
+    for (const auto& [source, destination] : kTwoStagePairs) {
+        SCOPED_TRACE(FourCCText(source) + " to " + FourCCText(destination));
         GuardedFrame src = SourceOf(source, 96, 8, 15);
-        GuardedFrame dst = FrameOf(kQrezPixelFormat, 96, 8);
-        CFormatConverter c = Converter(source, kQrezPixelFormat);
+        GuardedFrame dst = FrameOf(destination, 96, 8);
+        CFormatConverter c = Converter(source, destination);
         quicktime::ScopedAllocationFailure failing;
-        EXPECT_EQ(c.CConvertFrame(src.base(), 96, 8, 384, dst.base(), 96, 8, 96), memFullErr);
+        EXPECT_EQ(c.CConvertFrame(src.base(), 96, 8, RowBytesOf(source, 96), dst.base(), 96, 8,
+                                  RowBytesOf(destination, 96)),
+                  memFullErr);
         EXPECT_TRUE(dst.CanaryIntact());
     }
-    GuardedFrame src = SourceOf(kQrezPixelFormat, 96, 8, 16);
-    GuardedFrame dst = FrameOf(k4444YpCbCrA8RPixelFormat, 96, 8);
-    CFormatConverter c = Converter(kQrezPixelFormat, k4444YpCbCrA8RPixelFormat);
-    quicktime::ScopedAllocationFailure failing;
-    EXPECT_EQ(c.CConvertFrame(src.base(), 96, 8, 96, dst.base(), 96, 8, 384), memFullErr);
-    EXPECT_TRUE(dst.CanaryIntact());
 }
