@@ -42,14 +42,16 @@ FormatFields FieldsOf(MAVKVideoFormat format) {
 }
 
 // How register 0 reads back as a format: the standard and the rate pick the
-// row, the dual-link flag or the 2048-wide raster a variant of it.
+// row; at the rates with a dual-link variant the dual-link flag picks it,
+// at the others the 2048-wide raster picks its variant and the flag plays
+// no part.
 struct FormatDecode {
     MAVKStandard standard;
     MAVKFrameRate rate;
     bool anyRate;
     MAVKVideoFormat format;
-    MAVKVideoFormat dualLink;  // with the dual-link flag set
-    MAVKVideoFormat wide2K;    // in the 2048 x 1080 raster
+    MAVKVideoFormat dualLink;  // with the dual-link flag set; format when none
+    MAVKVideoFormat wide2K;    // in the 2048 x 1080 raster; format when none
 };
 
 constexpr FormatDecode Plain(MAVKStandard s, MAVKFrameRate r, MAVKVideoFormat f) {
@@ -188,7 +190,7 @@ bool CMAVKCard::GetVideoFormat(MAVKVideoFormat* format) {
 
     for (const FormatDecode& d : kFormatDecode) {
         if (d.standard != standard || (!d.anyRate && d.rate != rate)) continue;
-        if (dualLink != 0) {
+        if (dualLink != 0 && d.dualLink != d.format) {
             *format = d.dualLink;
         } else {
             *format = geometry == MAVK_FG_2048x1080 ? d.wide2K : d.format;

@@ -84,6 +84,35 @@ TEST(VideoFormat, DualLinkFlagAndWideRasterPickTheVariant) {
     EXPECT_EQ(format, MAVK_FORMAT_1080p_2400);
 }
 
+// At 24 and 23.98 the raster alone picks the 2K variant; at the interlaced
+// rates the dual-link flag alone picks the progressive one.
+TEST(VideoFormat, DecodeOfTheVariantsByRasterAndDualLink) {
+    struct Case {
+        uint32_t standard, rate, geometry, dualLink;
+        MAVKVideoFormat format;
+    };
+    constexpr Case cases[] = {
+        {0, 6, 10, 0, MAVK_FORMAT_1080psf_2K_2400}, {0, 6, 10, 1, MAVK_FORMAT_1080psf_2K_2400},
+        {0, 6, 1, 0, MAVK_FORMAT_1080psf_2400},     {0, 6, 1, 1, MAVK_FORMAT_1080psf_2400},
+        {0, 7, 10, 0, MAVK_FORMAT_1080psf_2K_2398}, {0, 7, 10, 1, MAVK_FORMAT_1080psf_2K_2398},
+        {0, 7, 1, 0, MAVK_FORMAT_1080psf_2398},     {0, 7, 1, 1, MAVK_FORMAT_1080psf_2398},
+        {4, 6, 10, 0, MAVK_FORMAT_1080p_2K_2400},   {4, 6, 10, 1, MAVK_FORMAT_1080p_2K_2400},
+        {4, 6, 1, 0, MAVK_FORMAT_1080p_2400},       {4, 6, 1, 1, MAVK_FORMAT_1080p_2400},
+        {4, 7, 10, 0, MAVK_FORMAT_1080p_2K_2398},   {4, 7, 10, 1, MAVK_FORMAT_1080p_2K_2398},
+        {4, 7, 1, 0, MAVK_FORMAT_1080p_2398},       {4, 7, 1, 1, MAVK_FORMAT_1080p_2398},
+        {0, 5, 10, 1, MAVK_FORMAT_1080p_5000},      {0, 5, 10, 0, MAVK_FORMAT_1080i_5000},
+        {0, 3, 1, 1, MAVK_FORMAT_1080p_6000},       {0, 4, 1, 0, MAVK_FORMAT_1080i_5994},
+    };
+    OpenCard<> open(BOARD_ID_VORN2);
+    for (const auto& c : cases) {
+        open.sim().PokeReg(0, c.standard << 7 | c.geometry << 3 | c.rate | c.dualLink << 15);
+        MAVKVideoFormat format = MAVK_FORMAT_UNKNOWN;
+        ASSERT_TRUE(open.card.GetVideoFormat(&format));
+        EXPECT_EQ(format, c.format) << "standard " << c.standard << " rate " << c.rate << " geometry "
+                                    << c.geometry << " dual link " << c.dualLink;
+    }
+}
+
 TEST(VideoFormat, ReadsBackOnlyRatesTheStandardRunsAt) {
     struct Case {
         uint32_t standard;
