@@ -108,6 +108,10 @@ cardsim::SimCardConfig MAVKSimCardConfig(MAVKBoardID boardID) {
 
 bool MAVKAddSimCards(std::string_view cards, const std::string& stateDir, cardsim::ClockMode clock,
                      std::string* error) {
+    if (static_cast<size_t>(std::count(cards.begin(), cards.end(), ',')) >= kMostSimCards) {
+        *error = "more than " + std::to_string(kMostSimCards) + " cards listed";
+        return false;
+    }
     while (!cards.empty()) {
         const size_t comma = cards.find(',');
         const std::string_view entry = cards.substr(0, comma);

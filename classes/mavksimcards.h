@@ -18,8 +18,13 @@ const std::vector<MAVKBoardID>& MAVKSimBoardIDs();
 // The board's family, frame buffers, default format, bitfiles and status.
 cardsim::SimCardConfig MAVKSimCardConfig(MAVKBoardID boardID);
 
+// A machine holds a handful of cards; each simulated one takes a few
+// megabytes, so a longer list is refused whole.
+constexpr size_t kMostSimCards = 16;
+
 // Adds the cards the text lists, in order. False with the reason in error at
-// the first entry that cannot be added; the entries before it stay.
+// the first entry that cannot be added (the entries before it stay), or when
+// the list names more than kMostSimCards cards (none is added).
 bool MAVKAddSimCards(std::string_view cards, const std::string& stateDir, cardsim::ClockMode clock,
                      std::string* error);
 

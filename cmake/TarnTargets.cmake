@@ -62,8 +62,11 @@ function(tarn_test name)
             "LSAN_OPTIONS=set:suppressions=${PROJECT_SOURCE_DIR}/tests/platform/appkit/lsan.supp:print_suppressions=0")
     endif()
     set(environment_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake")
-    file(GENERATE OUTPUT "${environment_file}" CONTENT
-        "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT_MODIFICATION [==[${environment}]==])\nendif()\n")
+    string(CONCAT content
+        "if(${name}_TESTS)\n"
+        "  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT_MODIFICATION [==[${environment}]==])\n"
+        "endif()\n")
+    file(GENERATE OUTPUT "${environment_file}" CONTENT "${content}")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${environment_file}")
 endfunction()
 

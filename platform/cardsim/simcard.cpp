@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 
@@ -13,6 +14,9 @@
 
 namespace cardsim {
 
+// What a read from a card that does not respond gives on the bus.
+constexpr uint32_t kNoResponse = 0xFFFFFFFF;
+
 // Register 17, the FPGA programming register, is the one word of the register
 // window that reacts to stores; everything else there is plain memory.
 class SimCard::RegisterWindow : public iokit::WindowDevice {
@@ -20,12 +24,21 @@ public:
     explicit RegisterWindow(SimCard& card) : card_(card) {}
     bool Claims(size_t offset) const override { return offset / 4 == 17; }
     void Write32(size_t, uint32_t value) override {
-        CardLock lock(*card_.state_);
-        card_.WriteProgrammingRegister(value);
+        try {
+            CardLock lock(*card_.state_);
+            card_.WriteProgrammingRegister(value);
+        } catch (const CardStateUnusable& e) {
+            card_.ReportUnusableState(e);
+        }
     }
     uint32_t Read32(size_t) override {
-        CardLock lock(*card_.state_);
-        return card_.ReadProgrammingRegister();
+        try {
+            CardLock lock(*card_.state_);
+            return card_.ReadProgrammingRegister();
+        } catch (const CardStateUnusable& e) {
+            card_.ReportUnusableState(e);
+            return kNoResponse;
+        }
     }
 
 private:
@@ -39,12 +52,21 @@ public:
     explicit FlashWindow(SimCard& card) : card_(card) {}
     bool Claims(size_t) const override { return true; }
     void Write32(size_t offset, uint32_t value) override {
-        CardLock lock(*card_.state_);
-        card_.FlashWrite(static_cast<uint32_t>(offset / 4), static_cast<uint8_t>(value));
+        try {
+            CardLock lock(*card_.state_);
+            card_.FlashWrite(static_cast<uint32_t>(offset / 4), static_cast<uint8_t>(value));
+        } catch (const CardStateUnusable& e) {
+            card_.ReportUnusableState(e);
+        }
     }
     uint32_t Read32(size_t offset) override {
-        CardLock lock(*card_.state_);
-        return card_.FlashRead(static_cast<uint32_t>(offset / 4));
+        try {
+            CardLock lock(*card_.state_);
+            return card_.FlashRead(static_cast<uint32_t>(offset / 4));
+        } catch (const CardStateUnusable& e) {
+            card_.ReportUnusableState(e);
+            return kNoResponse;
+        }
     }
 
 private:
@@ -337,6 +359,13 @@ bool SimCard::TakeFailure(std::map<uint32_t, std::pair<int32_t, int>>& failures,
     *code = it->second.first;
     if (it->second.second > 0 && --it->second.second == 0) failures.erase(it);
     return true;
+}
+
+void SimCard::ReportUnusableState(const std::exception& e) {
+    std::call_once(unusableReported_, [&] {
+        std::fprintf(stderr, "Simulated card of board type %u: %s; its state file is unusable\n",
+                     config_.boardType, e.what());
+    });
 }
 
 void SimCard::LogCall(uint32_t selector, const iokit::MethodArguments& args,

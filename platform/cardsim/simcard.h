@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -125,6 +126,8 @@ private:
     static const Selector kSelectors[];
 
     void PowerUp(SimCardState& state, uint8_t* flash);
+    // Says once, on standard error, that the card's state became unusable.
+    void ReportUnusableState(const std::exception& e);
     void LogCall(uint32_t selector, const iokit::MethodArguments& args, iokit::IOReturn result);
     bool TakeFailure(std::map<uint32_t, std::pair<int32_t, int>>& failures, uint32_t key,
                      int32_t* code);
@@ -170,6 +173,7 @@ private:
     // What belongs to this program only: the call log, test settings and
     // injected failures.
     mutable std::mutex localMutex_;
+    std::once_flag unusableReported_;
     std::deque<SimCall> calls_;
     std::map<uint32_t, std::pair<int32_t, int>> selectorFailures_;
     std::map<uint32_t, std::pair<int32_t, int>> registerReadFailures_;

@@ -223,7 +223,12 @@ iokit::IOReturn SimCard::Call(uint32_t selector, iokit::MethodArguments& args) {
         } else if (TakeFailure(selectorFailures_, selector, &failure)) {
             result = failure;
         } else {
-            result = shape.handle(*this, args);
+            try {
+                result = shape.handle(*this, args);
+            } catch (const CardStateUnusable& e) {
+                ReportUnusableState(e);
+                result = iokit::kIOReturnNotResponding;
+            }
         }
     }
     if (result != iokit::kIOReturnSuccess) {

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "cardsim/simcardlock.h"
+
 namespace cardsim {
 namespace {
 
@@ -129,6 +131,12 @@ std::unique_ptr<SimCardStorage> SimCardStorage::InFile(const std::string& dir,
         Fail("not a card state file of this version", path);
     } else if (state.boardType != boardType || state.boardID != boardID) {
         Fail("card state belongs to another board", path);
+    } else {
+        try {
+            CardLock check(state);
+        } catch (const CardStateUnusable& e) {
+            Fail(std::string("card state is unusable: ") + e.what(), path);
+        }
     }
     return storage;
 }

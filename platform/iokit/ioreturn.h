@@ -19,5 +19,6 @@ constexpr IOReturn kIOReturnUnsupported = static_cast<int32_t>(0xE00002C7);
 constexpr IOReturn kIOReturnNotOpen = static_cast<int32_t>(0xE00002CD);
 constexpr IOReturn kIOReturnTimeout = static_cast<int32_t>(0xE00002D6);
 constexpr IOReturn kIOReturnNotReady = static_cast<int32_t>(0xE00002D8);
+constexpr IOReturn kIOReturnNotResponding = static_cast<int32_t>(0xE00002ED);
 
 }  // namespace iokit

@@ -34,6 +34,19 @@ TEST_F(SimCards, TheCardListNamesTypesAndBoards) {
     EXPECT_NE(error.find("/nonexistent/state"), std::string::npos) << error;
 }
 
+TEST_F(SimCards, AListOfMoreThanSixteenCardsIsRefusedWhole) {
+    std::string list = "8:TARN2";
+    for (size_t i = 1; i < kMostSimCards; ++i) list += ",8:TARN2";
+    std::string error;
+    ASSERT_TRUE(MAVKAddSimCards(list, "", cardsim::ClockMode::Instant, &error)) << error;
+    EXPECT_EQ(cardsim::SimBus::Instance().CardCount(), kMostSimCards);
+
+    cardsim::SimBus::Instance().Clear();
+    EXPECT_FALSE(MAVKAddSimCards(list + ",8:TARN2", "", cardsim::ClockMode::Instant, &error));
+    EXPECT_EQ(error, "more than 16 cards listed");
+    EXPECT_EQ(cardsim::SimBus::Instance().CardCount(), 0u);
+}
+
 class EveryBoard : public DriverTest, public ::testing::WithParamInterface<MAVKBoardID> {};
 
 TEST_P(EveryBoard, OpensUnderItsTypeWithItsFrameBuffers) {
