@@ -12,60 +12,9 @@
 #include <vector>
 
 #include "componentsupport/runtime/muxerinterface.h"
+#include "muxer/muxeranswers.h"
 
 namespace muxersim {
-
-// What the Muxer answers. Settings change with ApplySettings, and the
-// software codec's RGB options with their setters, as on the card.
-struct MuxerAnswers {
-    QYX::Brisa::Settings settings;
-    bool willLog = true;
-    bool refuseClients = false;
-    bool refuseChannels = false;
-    int32_t startStreamingResult = 0;
-    bool hardwareUnavailable = false;
-    bool streamError = false;
-    uint32_t transportTime = 0;
-    TimeScale transportScale = 29970;  // 1000 units a frame at 29.97
-    int64_t rateChangeBase = 0;
-    bool formatSupported = true;
-    bool supportsDVCProHD = true;
-    bool supportsQrez = true;
-    bool supportsAspectScaling = true;
-    bool supportsHardwareScaling = true;
-    bool supportsRGB10 = true;
-    bool frameDelaySkipped = false;
-    int32_t frameDelay = 0;
-    uint32_t outputTimecodeStart = 0;
-    TimecodeFormat outputTimecodeFormat = kTimecodeFormat2997Drop;
-    bool outputTimecodeSet = false;
-    int32_t burnInMode = 0;
-    int32_t cadencePhase = 0;
-    bool singleFieldStillMode = false;
-    bool hasRP188 = true;
-    int32_t pulldownMode = 0;
-    int32_t rgbRange = 0;
-    int32_t rgbByteOrder = 1;
-    int32_t keyerResult = 0;
-    int keyerFirst = 0;
-    int32_t keyerSecond = 0;
-    int keyerThird = 0;
-    bool scheduledPlayback = false;
-    bool freeRunning = false;
-    bool codecSupported = true;
-    bool rgbOutput = true;
-    bool ycbcrOutput = true;
-    bool inputTimeCode = true;
-    bool burnInEnabled = false;
-    bool usesFrameCountTime = false;
-};
-
-struct LoggedLine {
-    int level;
-    int32_t category;
-    int32_t flag;
-    std::string text;
-};
 
 class RecordingMuxer : public QYX::Mux::Brisa::Muxer {
 public:

@@ -1,0 +1,365 @@
+// The simulated Muxer: the frame transport of the simulated card. It opens
+// board 0 of the simulated bus as the real Muxer opens the driver, and moves
+// every frame through the card: captured pictures come out of the card's
+// input frame memory by DMA, played pictures go into its output frame memory
+// by DMA, applied settings land in its registers.
+//
+// Channels: the input direction uses channel 1 (the channel with the
+// quarter-size scaler, which 'Qrez' capture needs) and card frames 8 to 11;
+// the output direction uses channel 2 and card frames 0 to 6, so a frame
+// written for output never lands in one still on screen.
+//
+// One thread of its own runs every callback. Each period it waits for the
+// card's output vertical (at once in the card's instant time) and then, in
+// order: message 3 for every output frame whose display (its repeat count in
+// periods, plus the latency) has ended; message 2 when the frame on screen has
+// had its repeat count; message 4 with the period's captured picture. Stepped
+// mode runs periods only when a test asks (Step); free mode follows the
+// card's verticals. Prompt requests (NotifyFramesQueued in transfer mode 0,
+// FlushOutput, StopStreaming) are served at once in both.
+//
+// Capability answers come from the board's row of the capability table:
+// IsFormatSupported from MAVKBoardCanDoFormat, with DVCPRO frame buffers
+// needing MAVKBoardCanDoDVCProHD, 'Qrez' MAVKBoardCanDoQREZ, HDV
+// MAVKBoardCanDoHDV, 10-bit RGB SupportsRGB10 and VariCam a 720p raster at 60
+// or 59.94; SupportsQrez, SupportsDVCProHD and HasRP188 from their rows,
+// SupportsAspectScaling from MAVKBoardCanDoHDV, SupportsHardwareScaling from
+// MAVKBoardCanDoQuarterExpand, SupportsRGB10 from MAVKBoardCanDoDualLink
+// (10-bit RGB leaves the card as 4:4:4 over dual link), SupportsRGBOutput from
+// the board having a colour-space converter, HasInputTimeCode from RP-188 on
+// a board with an input. Each answer can be changed by a test (ChangeAnswers).
+//
+// Strictness: every frame lent (messages 2, 3 and 4) must come back through
+// exactly one ReleaseFrame; what breaks the contract is collected in
+// Violations() for the test to assert empty.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "classes/mavkcard.h"
+#include "componentsupport/runtime/muxerinterface.h"
+#include "muxer/inputsignal.h"
+#include "muxer/muxeranswers.h"
+
+namespace cardsim {
+class SimCard;
+}
+
+namespace muxersim {
+
+enum class SimMuxerMode { Stepped, Free };
+
+struct SimMuxerOptions {
+    SimMuxerMode mode = SimMuxerMode::Stepped;
+    // Periods between the end of a frame's display and its message 3.
+    uint32_t latency = 1;
+    // Programs also write logged lines to the foundation log.
+    bool logToFoundation = false;
+};
+
+// One output frame as it went on screen.
+struct ShownFrame {
+    uint64_t period;          // the period at whose end it went on screen
+    uint32_t cardFrame;       // the output frame register while it is shown
+    bool picture;             // false: nothing written, the card frame before stays
+    uint32_t sequenceNumber;
+    uint32_t attachedRecord;
+    QYX::Brisa::DecompressRecord record;  // the slot, copied whole
+    RP188_STRUCT rp188;
+    OSType pixelFormat;
+    uint32_t repeatCount;
+    std::array<uint32_t, 4> scaling;  // DVCPRO HD, 'Qrez', aspect, half size
+    TimeRecord frameTime;
+    uint64_t audioSamples;    // output samples played before this period
+};
+
+// One captured frame as it was lent.
+struct CapturedFrame {
+    uint64_t period;
+    uint32_t frameNumber;
+    uint32_t cardFrame;
+    QYX::Mux::Brisa::FrameInInfo info;
+    uint64_t audioSamples;    // input samples captured before this period
+};
+
+struct AppliedSettings {
+    int32_t direction;
+    QYX::Brisa::Settings settings;
+};
+
+// What the Muxer was told besides frames, for assertions.
+struct MuxerNotes {
+    std::vector<std::vector<float>> syncPatterns;
+    std::vector<TimeScale> captureTimeScales;
+    std::vector<std::pair<int32_t, int32_t>> inputOptions;
+    std::vector<std::array<int32_t, 3>> keyerCalls;  // SetKeyerMode's arguments
+    struct RateChange {
+        Fixed oldRate;
+        Fixed newRate;
+        bool preferredTime;
+        int64_t preferredValue;
+    };
+    std::vector<RateChange> rateChanges;
+    std::vector<int32_t> prepareSessions;
+    std::vector<int32_t> palDVFixes;
+    std::vector<int32_t> transportTimeFlags;
+};
+
+class SimMuxer : public QYX::Mux::Brisa::Muxer {
+public:
+    using MuxerClient = QYX::Mux::Brisa::MuxerClient;
+
+    static constexpr size_t kOutputFrames = 6;
+    static constexpr size_t kInputFrames = 8;
+    static constexpr uint32_t kFirstOutputCardFrame = 0;
+    static constexpr uint32_t kOutputCardFrames = kOutputFrames + 1;
+    static constexpr uint32_t kFirstInputCardFrame = 8;
+    static constexpr uint32_t kInputCardFrames = 4;
+    static constexpr MAVKChannel kOutputChannel = MAVK_CHANNEL2;
+    static constexpr MAVKChannel kInputChannel = MAVK_CHANNEL1;
+
+    // Opens board 0 and starts the thread; null when there is no card.
+    static std::unique_ptr<SimMuxer> Open(const SimMuxerOptions& options = {});
+    ~SimMuxer() override;
+    SimMuxer(const SimMuxer&) = delete;
+    SimMuxer& operator=(const SimMuxer&) = delete;
+
+    // ---- Driving and inspecting, for tests and programs ----------------
+    // Runs n periods on the Muxer thread and returns when they are done.
+    // Stepped mode only; not from the Muxer thread.
+    void Step(uint32_t n = 1);
+    // Stops the thread; no callback runs after it returns.
+    void Stop();
+    // Frames still lent become violations; answers whether none were found.
+    bool CheckBalanced();
+    std::vector<std::string> Violations() const;
+    // The violations so far, which are then forgotten (for tests that cause them).
+    std::vector<std::string> TakeViolations();
+
+    MuxerAnswers Answers() const;
+    void ChangeAnswers(const std::function<void(MuxerAnswers&)>& change);
+    // The input signal, changed on the Muxer's lock between periods.
+    void ChangeSignal(const std::function<void(InputSignal&)>& change);
+    // The captured frames' RP-188: a start frame count, and for VariCam the
+    // rate and the frame-active flags.
+    struct InputTimecode {
+        uint32_t startFrame = 0;
+        bool variCam = false;
+        MAVKFrameRate variCamRate = MAVK_FRAMERATE_2400;
+        bool frameActive0 = true;
+        bool frameActive1 = true;
+    };
+    void SetInputTimecode(const InputTimecode& timecode);
+    // Nanoseconds added to a captured frame's host time stamp.
+    void SetHostTimeLead(int64_t nanoseconds);
+    // The part of a frame in the transport time (0 to 999), stepped mode.
+    void SetSubFrame(uint32_t units);
+
+    uint64_t Periods() const;
+    std::vector<ShownFrame> ShownFrames() const;
+    std::vector<CapturedFrame> CapturedFrames() const;
+    uint32_t DroppedCaptures() const;
+    std::vector<AppliedSettings> Applied() const;
+    MuxerNotes Notes() const;
+    std::vector<LoggedLine> LoggedLines() const;
+    uint64_t AudioSamples(int32_t direction) const;
+    cardsim::SimCard& Card() const { return *simCard_; }
+
+    // ---- The Muxer ------------------------------------------------------
+    void LogLine(int level, int32_t category, int32_t flag, const char* text) override;
+    bool WillLog(int level, const char* name) override;
+    void GetSettings(QYX::Brisa::Settings& settings) override;
+    void ApplySettings(MuxerClient client, int32_t direction, QYX::Brisa::Settings& settings) override;
+    MuxerClient OpenClient() override;
+    void CloseClient(MuxerClient client) override;
+    int32_t StartStreaming(MuxerClient client) override;
+    void StopStreaming(MuxerClient client) override;
+    bool IsHardwareUnavailable() override;
+    void SetTransferMode(MuxerClient client, int32_t mode) override;
+    bool AcquireChannel(MuxerClient client, int32_t direction) override;
+    void ReleaseChannel(MuxerClient client) override;
+    bool HasStreamError() override;
+    void FlushOutput(TimeRecord* time, int32_t flags) override;
+    void NotifyFramesQueued() override;
+    void ReleaseFrame(QYX::Mux::Brisa::Frame* frame) override;
+    void SetFrameCallback(MuxerClient client, QYX::Mux::Brisa::FrameCallback callback, void* refcon) override;
+    void ClearFrameCallback(MuxerClient client) override;
+    void SetSyncPattern(int32_t count, float* pattern) override;
+    uint32_t GetTransportTime(TimeRecord* time, int32_t flag) override;
+    int64_t GetRateChangeBase() override;
+    void PrepareSession(int32_t prepare) override;
+    void AttachTimeBase(TimeBase timeBase) override;
+    void SetCaptureTimeScale(TimeScale scale) override;
+    bool IsFormatSupported(MAVKFrameRate rate, MAVKFrameGeometry geometry, MAVKFrameBufferFormat format,
+                           MAVKStandard standard, bool variCam) override;
+    bool SupportsDVCProHD() override;
+    bool SupportsQrez() override;
+    bool SupportsAspectScaling() override;
+    bool SupportsHardwareScaling() override;
+    bool SupportsRGB10() override;
+    bool IsFrameDelaySkipped() override;
+    int32_t GetFrameDelay() override;
+    void SetInputOption(int32_t option, int32_t value) override;
+    void GetOutputTimecodeStart(uint32_t* startFrame, TimecodeFormat* format, bool* flag) override;
+    int32_t GetBurnInMode() override;
+    void EnablePalDVFix(int32_t enable) override;
+    int32_t GetCadencePhase() override;
+    bool IsSingleFieldStillMode() override;
+    bool HasRP188() override;
+    int32_t GetPulldownMode() override;
+    int32_t GetRGBRange() override;
+    void SetRGBRange(int32_t range) override;
+    int32_t GetRGBByteOrder() override;
+    void SetRGBByteOrder(int32_t byteOrder) override;
+    void NotifyRateChange(Fixed oldRate, Fixed newRate, TimeRecord* preferredTime) override;
+    int32_t SetKeyerMode(int first, int32_t second, int third) override;
+    int32_t GetKeyerMode(int* first, int32_t* second, int* third) override;
+    bool IsScheduledPlayback(int32_t unused) override;
+    bool IsFreeRunning(int32_t unused) override;
+    bool IsCodecSupported(OSType codecType, int32_t unused) override;
+    bool SupportsRGBOutput(int32_t unused) override;
+    bool SupportsYCbCrOutput(int32_t unused) override;
+    bool HasInputTimeCode(int32_t unused) override;
+    bool IsBurnInEnabled(int32_t unused) override;
+    bool UsesFrameCountTime(int32_t unused) override;
+
+private:
+    struct Client {
+        MuxerClient id;
+        QYX::Mux::Brisa::FrameCallback callback = nullptr;
+        void* refcon = nullptr;
+        int32_t transferMode = 0;
+        bool streaming = false;
+        bool cleared = false;   // ClearFrameCallback has returned
+        int running = 0;        // callbacks running now
+    };
+    // Where an output frame is on its road.
+    enum class OutState { Free, Filling, Writing, Queued, OnScreen, Shown, Completing };
+    struct OutputSlot {
+        QYX::Mux::Brisa::FrameOut frame;
+        OutState state = OutState::Free;
+        uint32_t cardFrame = 0;
+        bool picture = false;
+        uint32_t repeat = 1;
+        uint32_t shownPeriods = 0;
+        uint64_t completeAt = 0;
+    };
+    struct AlignedFree {
+        void operator()(char* p) const;
+    };
+    struct InputSlot {
+        QYX::Mux::Brisa::FrameIn frame;
+        std::unique_ptr<char, AlignedFree> buffer;
+        size_t capacity = 0;
+        bool lent = false;
+    };
+
+    SimMuxer(std::unique_ptr<CMAVKCard> card, std::unique_ptr<CMAVKCard> verticals, cardsim::SimCard* simCard,
+             const SimMuxerOptions& options);
+    void InitAnswersFromBoard();
+
+    // The card's set-up, read through the device library (cardLock_ taken).
+    QYX::Brisa::Settings ReadCard();
+    void WriteCard(int32_t direction, const QYX::Brisa::Settings& settings);
+    // Bytes of a direction's frame, 0 for a format the settings record does
+    // not know (whose sizes it would report as a caller's error).
+    static size_t FrameBytes(const QYX::Brisa::Settings& settings, bool input);
+    void UpdateRate(const QYX::Brisa::Settings& card);  // lock_ held
+    void Log(const std::string& text);        // lock_ held
+    void Violation(const std::string& text);  // lock_ held
+    template <typename T>
+    T Answer(T MuxerAnswers::*answer) const;
+    Client* FindClient(MuxerClient id);        // lock_ held
+    Client* ChannelOwner(int32_t direction);   // lock_ held
+
+    // The thread (simmuxertransport.cpp).
+    void Run();
+    void Tick();
+    // Whether a frame can be lent for message 2 now: to a prompt request
+    // (transfer mode 0 only) or in a period.
+    bool CanLend(bool prompt);  // lock_ held
+    void RunPeriod(std::unique_lock<std::mutex>& lock);
+    // Message 3 for every output frame the Muxer holds, on the Muxer thread
+    // (at once when called on it); returns when they have been delivered.
+    void RequestCompletion();
+    bool LendOutput(std::unique_lock<std::mutex>& lock);
+    void CaptureInput(std::unique_lock<std::mutex>& lock, const QYX::Brisa::Settings& card, uint64_t period);
+    RP188_STRUCT InputRP188(const QYX::Brisa::Settings& card, uint32_t n) const;  // lock_ held
+    void AdvanceDisplay(uint64_t period);
+    void CompleteOutput(std::unique_lock<std::mutex>& lock, bool everything);
+    // Runs the callback of the direction's channel owner with the lock
+    // released; false when there is none to run.
+    bool Deliver(std::unique_lock<std::mutex>& lock, int32_t direction, uint32_t message, void* frame);
+    // DMA of a frame's picture into the card frame; false when nothing was written.
+    bool WritePicture(const QYX::Brisa::DecompressRecord& record, uint32_t cardFrame);
+    void ResizeInputPool(size_t bytes);  // lock_ held, nothing lent
+    uint32_t TransportCounter() const;    // lock_ held
+    bool OnMuxerThread() const { return std::this_thread::get_id() == threadID_; }
+
+    const SimMuxerOptions options_;
+    std::unique_ptr<CMAVKCard> card_;       // every call but the vertical wait, under cardLock_
+    std::unique_ptr<CMAVKCard> verticals_;  // the thread's waits for the vertical
+    cardsim::SimCard* simCard_;             // the card's own side: its input
+    MAVKBoardID boardID_;
+    std::mutex cardLock_;
+    // The signal is drawn into card memory outside the Muxer's lock.
+    std::mutex signalLock_;
+    InputSignal signal_;
+
+    // Everything below is guarded by lock_, which no callback runs under.
+    mutable std::mutex lock_;
+    std::condition_variable changed_;
+    MuxerAnswers answers_;
+    std::vector<Client> clients_;
+    MuxerClient lastClient_ = 0;
+    std::array<MuxerClient, 2> channelOwner_{};  // by direction
+    TimeBase timeBase_ = nullptr;
+
+    std::array<OutputSlot, kOutputFrames> output_;
+    std::deque<OutputSlot*> showQueue_;
+    OutputSlot* onScreen_ = nullptr;
+    uint32_t nextOutputCardFrame_ = 0;
+    uint32_t outputRegister_ = kFirstOutputCardFrame;
+    uint32_t lastSequence_ = 0;
+    bool anySequence_ = false;
+
+    std::array<InputSlot, kInputFrames> input_;
+    size_t wantedInputBytes_ = 0;
+    uint32_t captureNumber_ = 0;
+    uint32_t drops_ = 0;
+    InputTimecode inputTimecode_;
+    int64_t hostTimeLead_ = 0;
+
+    uint64_t periods_ = 0;
+    uint64_t periodsDue_ = 0;
+    uint32_t subFrame_ = 0;
+    uint64_t lastVerticalNs_ = 0;
+    uint64_t periodNs_ = 0;
+    TimeScale transportScale_ = 29970;
+    std::array<uint64_t, 2> audioSamples_{};
+    bool promptPending_ = false;
+    std::deque<bool*> completions_;  // the requesters' done flags
+    bool stopping_ = false;
+    std::thread thread_;
+    std::thread ticker_;
+    std::atomic<std::thread::id> threadID_;
+
+    std::vector<ShownFrame> shown_;
+    std::vector<CapturedFrame> captured_;
+    std::vector<AppliedSettings> applied_;
+    MuxerNotes notes_;
+    std::vector<LoggedLine> lines_;
+    std::vector<std::string> violations_;
+};
+
+}  // namespace muxersim

@@ -1,0 +1,490 @@
+// The Muxer thread and the frame road: periods, lending and taking back,
+// the DMA into and out of card memory, and the prompt requests.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "cardsim/simcard.h"
+#include "muxer/simmuxer.h"
+#include "quicktime/hosttime.h"
+
+namespace muxersim {
+
+using QYX::Mux::Brisa::Frame;
+using QYX::Mux::Brisa::kMuxerFrameCaptured;
+using QYX::Mux::Brisa::kMuxerFrameComplete;
+using QYX::Mux::Brisa::kMuxerFrameNew;
+using QYX::Mux::Brisa::kMuxerInput;
+using QYX::Mux::Brisa::kMuxerOutput;
+
+namespace {
+
+constexpr MAVKDMAEngine kEngine = MAVK_DMA1;
+constexpr uint32_t kRP188Present = 1u << 17;
+constexpr uint32_t kRP188FrameID = 1u << 22;
+
+// The frame formats the settings record sizes.
+constexpr int32_t kSizedFormats[] = {MAVK_FBF_10BIT_YCBCR, MAVK_FBF_8BIT_YCBCR,  MAVK_FBF_RGBA, MAVK_FBF_10BIT_DPX,
+                                     MAVK_FBF_8BIT_DVCPRO, MAVK_FBF_8BIT_QREZ, MAVK_FBF_8BIT_HDV};
+
+// The timecode a card frame rate runs with.
+struct RateTimecode {
+    int32_t rate;
+    TimecodeFormat format;
+};
+constexpr RateTimecode kRateTimecodes[] = {
+    {MAVK_FRAMERATE_6000, kTimecodeFormat30}, {MAVK_FRAMERATE_3000, kTimecodeFormat30},
+    {MAVK_FRAMERATE_5994, kTimecodeFormat2997Drop}, {MAVK_FRAMERATE_2997, kTimecodeFormat2997Drop},
+    {MAVK_FRAMERATE_5000, kTimecodeFormat25}, {MAVK_FRAMERATE_2500, kTimecodeFormat25},
+    {MAVK_FRAMERATE_2400, kTimecodeFormat24}, {MAVK_FRAMERATE_2398, kTimecodeFormat24},
+};
+
+TimecodeFormat TimecodeFormatOf(int32_t rate) {
+    for (const RateTimecode& r : kRateTimecodes) {
+        if (r.rate == rate) return r.format;
+    }
+    return kTimecodeFormat2997Drop;
+}
+
+// 720p carries two frames per timecode value, told apart by the frame ID.
+bool Is720p(int32_t videoFormat) {
+    return videoFormat == MAVK_FORMAT_720p_5994 || videoFormat == MAVK_FORMAT_720p_6000 ||
+           videoFormat == MAVK_FORMAT_720p_5000;
+}
+
+const TimeRecord kNoTime{};
+
+uint32_t* HostWords(const void* p) { return reinterpret_cast<uint32_t*>(const_cast<void*>(p)); }
+
+}  // namespace
+
+size_t SimMuxer::FrameBytes(const QYX::Brisa::Settings& settings, bool input) {
+    const int32_t format = input ? settings.videoInFormat : settings.videoOutFormat;
+    if (std::find(std::begin(kSizedFormats), std::end(kSizedFormats), format) == std::end(kSizedFormats)) return 0;
+    return static_cast<size_t>(std::max(settings.GetFrameSize(input), 0));
+}
+
+void SimMuxer::UpdateRate(const QYX::Brisa::Settings& card) {
+    int32_t scale = card.GetScale();
+    if (scale == QYX::Brisa::kFixRatioZeroByZero || scale <= 0) {
+        // Ten times the "no rate" mark would not fit the scale; 29.97 stands in.
+        if (transportScale_ != 29970 || periodNs_ == 0) Log("unknown frame rate " + std::to_string(card.frameRate) +
+                                                             ": transport time runs at 29.97");
+        scale = 2997;
+    }
+    transportScale_ = scale * 10;
+    periodNs_ = 100'000'000'000ull / static_cast<uint64_t>(scale);
+}
+
+uint32_t SimMuxer::TransportCounter() const {
+    uint64_t sub = subFrame_;
+    if (options_.mode == SimMuxerMode::Free && periodNs_ != 0 && lastVerticalNs_ != 0) {
+        const uint64_t since = AudioGetCurrentHostTime() - lastVerticalNs_;
+        sub = std::min<uint64_t>(999, since * 1000 / periodNs_);
+    }
+    // Wraps as the components' unsigned arithmetic expects.
+    return static_cast<uint32_t>(1000 * periods_ + sub);
+}
+
+// ---- The thread ----------------------------------------------------------
+
+void SimMuxer::Step(uint32_t n) {
+    std::unique_lock lock(lock_);
+    if (options_.mode != SimMuxerMode::Stepped || OnMuxerThread() || stopping_) {
+        Violation("Step called in free mode, on the Muxer thread or after Stop");
+        return;
+    }
+    periodsDue_ += n;
+    const uint64_t until = periods_ + periodsDue_;
+    changed_.notify_all();
+    changed_.wait(lock, [&] { return periods_ >= until || stopping_; });
+}
+
+void SimMuxer::Stop() {
+    {
+        std::lock_guard guard(lock_);
+        if (stopping_ && !thread_.joinable()) return;
+        stopping_ = true;
+        changed_.notify_all();
+    }
+    if (ticker_.joinable()) ticker_.join();
+    if (thread_.joinable()) thread_.join();
+}
+
+bool SimMuxer::CheckBalanced() {
+    std::lock_guard guard(lock_);
+    const size_t before = violations_.size();
+    for (size_t i = 0; i < output_.size(); ++i) {
+        const OutState state = output_[i].state;
+        if (state == OutState::Filling || state == OutState::Completing)
+            Violation("output frame " + std::to_string(i) + " still lent (message " +
+                      (state == OutState::Filling ? "2" : "3") + ")");
+    }
+    for (size_t i = 0; i < input_.size(); ++i) {
+        if (input_[i].lent) Violation("captured frame " + std::to_string(i) + " still lent");
+    }
+    return violations_.size() == before;
+}
+
+void SimMuxer::Run() {
+    threadID_ = std::this_thread::get_id();
+    std::unique_lock lock(lock_);
+    for (;;) {
+        changed_.wait(lock, [&] {
+            return stopping_ || !completions_.empty() || (promptPending_ && CanLend(true)) || periodsDue_ > 0;
+        });
+        if (stopping_) break;
+        if (!completions_.empty()) {
+            bool* done = completions_.front();
+            completions_.pop_front();
+            CompleteOutput(lock, true);
+            *done = true;
+        } else if (promptPending_ && CanLend(true)) {
+            promptPending_ = false;
+            LendOutput(lock);
+        } else {
+            --periodsDue_;
+            RunPeriod(lock);
+            ++periods_;
+        }
+        changed_.notify_all();
+    }
+    // Nobody waits for a request the stopped thread will not serve.
+    for (bool* done : completions_) *done = true;
+    completions_.clear();
+    changed_.notify_all();
+}
+
+void SimMuxer::Tick() {
+    for (;;) {
+        verticals_->WaitForVerticalInterrupt();
+        std::unique_lock lock(lock_);
+        if (stopping_) return;
+        lastVerticalNs_ = AudioGetCurrentHostTime();
+        periodsDue_ = 1;  // a period the thread is still busy with when the next vertical comes is not run twice
+        changed_.notify_all();
+        changed_.wait(lock, [&] { return periodsDue_ == 0 || stopping_; });
+        if (stopping_) return;
+    }
+}
+
+void SimMuxer::RequestCompletion() {
+    std::unique_lock lock(lock_);
+    if (OnMuxerThread()) {
+        CompleteOutput(lock, true);
+        return;
+    }
+    if (stopping_) return;
+    bool done = false;
+    completions_.push_back(&done);
+    changed_.notify_all();
+    changed_.wait(lock, [&] { return done; });
+}
+
+void SimMuxer::RunPeriod(std::unique_lock<std::mutex>& lock) {
+    lock.unlock();
+    if (options_.mode == SimMuxerMode::Stepped) verticals_->WaitForVerticalInterrupt();
+    const QYX::Brisa::Settings card = ReadCard();
+    lock.lock();
+    UpdateRate(card);
+    const uint64_t period = periods_;
+
+    CompleteOutput(lock, false);
+    // A new frame once the one on screen will have had its repeat count by
+    // this period's end.
+    const bool onScreenDone = onScreen_ == nullptr || onScreen_->shownPeriods + 1 >= onScreen_->repeat;
+    if (showQueue_.empty() && onScreenDone && CanLend(false)) LendOutput(lock);
+    CaptureInput(lock, card, period);
+    AdvanceDisplay(period);
+
+    audioSamples_[kMuxerOutput] += static_cast<uint64_t>(std::max(card.GetSampleCountForSequence(false, period), 0));
+    audioSamples_[kMuxerInput] += static_cast<uint64_t>(std::max(card.GetSampleCountForSequence(true, period), 0));
+}
+
+// ---- Callbacks -----------------------------------------------------------
+
+bool SimMuxer::Deliver(std::unique_lock<std::mutex>& lock, int32_t direction, uint32_t message, void* frame) {
+    Client* client = ChannelOwner(direction);
+    if (client == nullptr || client->callback == nullptr) return false;
+    const QYX::Mux::Brisa::FrameCallback callback = client->callback;
+    void* const refcon = client->refcon;
+    const MuxerClient id = client->id;
+    ++client->running;
+    lock.unlock();
+    callback(refcon, message, frame);
+    lock.lock();
+    if (Client* again = FindClient(id)) --again->running;
+    changed_.notify_all();
+    return true;
+}
+
+// ---- Output ----------------------------------------------------------------
+
+bool SimMuxer::CanLend(bool prompt) {
+    const Client* client = ChannelOwner(kMuxerOutput);
+    if (client == nullptr || !client->streaming || client->callback == nullptr) return false;
+    if (prompt && client->transferMode != 0) return false;
+    // One frame being filled at a time, and one free to lend.
+    bool freeSlot = false;
+    for (const OutputSlot& slot : output_) {
+        if (slot.state == OutState::Filling || slot.state == OutState::Writing) return false;
+        freeSlot = freeSlot || slot.state == OutState::Free;
+    }
+    return freeSlot;
+}
+
+bool SimMuxer::LendOutput(std::unique_lock<std::mutex>& lock) {
+    const auto free = std::find_if(output_.begin(), output_.end(),
+                                   [](const OutputSlot& s) { return s.state == OutState::Free; });
+    if (free == output_.end()) return false;
+    OutputSlot& slot = *free;
+    QYX::Mux::Brisa::FrameOut& frame = slot.frame;
+    // A frame goes out blank; the client fills what it has.
+    frame.GetFrameInfo() = {};
+    *frame.GetRecordSlot() = {};
+    frame.SetFrameTime(&kNoTime);
+    frame.sequenceNumber = 0;
+    frame.attachedRecord = 0;
+    frame.dvcproHDScaling = frame.qrezScaling = frame.aspectScaling = frame.halfSizeScaling = 0;
+    slot.state = OutState::Filling;
+    if (Deliver(lock, kMuxerOutput, kMuxerFrameNew, &frame)) return true;
+    slot.state = OutState::Free;
+    return false;
+}
+
+void SimMuxer::CompleteOutput(std::unique_lock<std::mutex>& lock, bool everything) {
+    // Message 3 in the order the frames were shown.
+    std::vector<OutputSlot*> due;
+    for (OutputSlot& slot : output_) {
+        if (slot.state == OutState::Shown && (everything || slot.completeAt <= periods_)) due.push_back(&slot);
+    }
+    std::sort(due.begin(), due.end(), [](const OutputSlot* a, const OutputSlot* b) { return a->completeAt < b->completeAt; });
+    if (everything) {
+        if (onScreen_ != nullptr) due.push_back(onScreen_);
+        due.insert(due.end(), showQueue_.begin(), showQueue_.end());
+        onScreen_ = nullptr;
+        showQueue_.clear();
+    }
+    for (OutputSlot* slot : due) slot->state = OutState::Completing;
+    for (OutputSlot* slot : due) {
+        if (!Deliver(lock, kMuxerOutput, kMuxerFrameComplete, &slot->frame)) slot->state = OutState::Free;
+    }
+}
+
+void SimMuxer::AdvanceDisplay(uint64_t period) {
+    if (onScreen_ != nullptr && ++onScreen_->shownPeriods >= onScreen_->repeat) {
+        onScreen_->state = OutState::Shown;
+        onScreen_->completeAt = period + options_.latency;
+        onScreen_ = nullptr;
+    }
+    if (onScreen_ != nullptr || showQueue_.empty()) return;
+    OutputSlot& slot = *showQueue_.front();
+    showQueue_.pop_front();
+    slot.state = OutState::OnScreen;
+    slot.shownPeriods = 0;
+    onScreen_ = &slot;
+    if (slot.picture) {
+        outputRegister_ = slot.cardFrame;
+        std::lock_guard card(cardLock_);
+        card_->SetOutputFrame(kOutputChannel, slot.cardFrame);
+    }
+    QYX::Mux::Brisa::FrameOut& frame = slot.frame;
+    const QYX::Brisa::DecompressRecord& record = *frame.GetRecordSlot();
+    shown_.push_back({period, outputRegister_, slot.picture, frame.sequenceNumber, frame.attachedRecord, record,
+                      record.rp188, frame.GetFrameInfo().pixelFormat, frame.GetFrameInfo().repeatCount,
+                      {frame.dvcproHDScaling, frame.qrezScaling, frame.aspectScaling, frame.halfSizeScaling},
+                      frame.FrameTime(), audioSamples_[kMuxerOutput]});
+}
+
+bool SimMuxer::WritePicture(const QYX::Brisa::DecompressRecord& record, uint32_t cardFrame) {
+    const QYX::Brisa::Settings card = ReadCard();
+    const size_t cardRowBytes = FrameBytes(card, false) == 0 ? 0 : static_cast<size_t>(card.GetRowBytes(false));
+    const size_t cardRows = static_cast<size_t>(std::max(card.GetFBHeight(false), 0));
+    const size_t bufferBytes = simCard_->CurrentFrameBufferSize();
+    if (cardRowBytes == 0 || cardRows == 0) return false;
+    // Never past the card frame, nor past the frame buffer.
+    const size_t rows = std::min(cardRows, bufferBytes / cardRowBytes);
+
+    const char* source;
+    size_t rowBytes, sourceRows, sourceBytes;
+    if (record.fbData != nullptr) {
+        source = record.fbData;
+        rowBytes = cardRowBytes;
+        sourceRows = rows;
+        sourceBytes = rows * cardRowBytes;
+    } else {
+        source = record.srcData;
+        rowBytes = record.srcRowBytes;
+        sourceRows = record.srcHeight;
+        sourceBytes = record.srcDataSize;
+    }
+    if (source == nullptr || rowBytes == 0) return false;
+
+    std::lock_guard lock(cardLock_);
+    if (rowBytes == cardRowBytes) {
+        const size_t bytes = std::min({std::min(sourceRows, rows) * rowBytes, sourceBytes});
+        return card_->DmaWrite(kEngine, cardFrame, HostWords(source), 0, static_cast<uint32_t>(bytes));
+    }
+    // Rows of another length go one by one; longer ones are cut.
+    bool written = true;
+    for (size_t row = 0; row < std::min(sourceRows, rows); ++row) {
+        const size_t at = row * rowBytes;
+        if (at >= sourceBytes) break;
+        const size_t bytes = std::min({rowBytes, cardRowBytes, sourceBytes - at});
+        written = card_->DmaWrite(kEngine, cardFrame, HostWords(source + at), static_cast<uint32_t>(row * cardRowBytes),
+                                  static_cast<uint32_t>(bytes)) &&
+                  written;
+    }
+    return written;
+}
+
+// ---- Input -------------------------------------------------------------------
+
+RP188_STRUCT SimMuxer::InputRP188(const QYX::Brisa::Settings& card, uint32_t n) const {
+    RP188_STRUCT words{};
+    if (!answers_.hasRP188) return words;
+    const bool twoFrames = Is720p(card.videoFormat);
+    const TimecodeFormat format = TimecodeFormatOf(card.frameRate);
+    CRP188 timecode(inputTimecode_.startFrame + (twoFrames ? n / 2 : n), format);
+    timecode.SetDropFrame(format == kTimecodeFormat2997Drop);
+    if (inputTimecode_.variCam) {
+        timecode.SetVaricamRate(inputTimecode_.variCamRate);
+        timecode.SetVaricamFrameActive(inputTimecode_.frameActive0, 0);
+        timecode.SetVaricamFrameActive(inputTimecode_.frameActive1, 1);
+    }
+    timecode.GetRP188Reg(words);
+    words.DBB |= kRP188Present;
+    if (twoFrames) words.DBB = (words.DBB & ~kRP188FrameID) | ((n & 1) != 0 ? kRP188FrameID : 0);
+    return words;
+}
+
+void SimMuxer::ResizeInputPool(size_t bytes) {
+    for (InputSlot& slot : input_) {
+        if (slot.capacity == bytes) continue;
+        slot.buffer.reset(bytes == 0 ? nullptr
+                                     : static_cast<char*>(std::aligned_alloc(64, (bytes + 63) / 64 * 64)));
+        slot.capacity = slot.buffer ? bytes : 0;
+        slot.frame.buffer = slot.buffer.get();
+    }
+}
+
+void SimMuxer::CaptureInput(std::unique_lock<std::mutex>& lock, const QYX::Brisa::Settings& card, uint64_t period) {
+    const Client* client = ChannelOwner(kMuxerInput);
+    if (client == nullptr || !client->streaming || client->callback == nullptr || client->transferMode != 1) return;
+    const size_t frameBytes = FrameBytes(card, true);
+    if (frameBytes == 0) return;
+    if (std::none_of(input_.begin(), input_.end(), [](const InputSlot& s) { return s.lent; }))
+        ResizeInputPool(frameBytes);
+
+    const uint32_t n = captureNumber_++;
+    const uint32_t cardFrame = kFirstInputCardFrame + n % kInputCardFrames;
+    const size_t cardFrameBytes = std::min<size_t>(simCard_->CurrentFrameBufferSize(), frameBytes);
+    const auto free = std::find_if(input_.begin(), input_.end(),
+                                   [&](const InputSlot& s) { return !s.lent && s.capacity >= frameBytes; });
+    if (free != input_.end()) free->lent = true;
+    const RP188_STRUCT rp188 = InputRP188(card, n);
+    const uint64_t hostTime = static_cast<uint64_t>(std::max<int64_t>(
+        static_cast<int64_t>(AudioGetCurrentHostTime()) + hostTimeLead_, 0));
+    lock.unlock();
+
+    // The card's input writes the picture into its current input frame.
+    {
+        std::lock_guard cardGuard(cardLock_);
+        card_->SetInputFrame(kInputChannel, cardFrame);
+    }
+    uint8_t* memory = simCard_->FrameMemory() + size_t{cardFrame} * simCard_->CurrentFrameBufferSize();
+    {
+        std::lock_guard signal(signalLock_);
+        signal_.Write(card, n, cardFrame, memory, cardFrameBytes);
+    }
+    bool read = false;
+    if (free != input_.end()) {
+        std::lock_guard cardGuard(cardLock_);
+        read = card_->DmaReadFrame(kEngine, cardFrame, HostWords(free->buffer.get()),
+                                   static_cast<uint32_t>(cardFrameBytes));
+    }
+    lock.lock();
+
+    if (free == input_.end()) {
+        ++drops_;
+        return;
+    }
+    if (!read) Log("capture DMA of card frame " + std::to_string(cardFrame) + " failed");
+    QYX::Mux::Brisa::FrameIn& frame = free->frame;
+    frame.frameID720p = 0;
+    QYX::Mux::Brisa::FrameInInfo& info = frame.GetFrameInfo();
+    info.hostTime = hostTime;
+    info.rp188 = rp188;
+    info.frameNumber = n;
+    info.frameAdvance = 1;
+    captured_.push_back({period, n, cardFrame, info, audioSamples_[kMuxerInput]});
+    if (!Deliver(lock, kMuxerInput, kMuxerFrameCaptured, &frame)) free->lent = false;
+}
+
+// ---- Frames coming back ------------------------------------------------------
+
+void SimMuxer::ReleaseFrame(Frame* frame) {
+    std::unique_lock lock(lock_);
+    const auto out = std::find_if(output_.begin(), output_.end(),
+                                  [frame](const OutputSlot& s) { return static_cast<const Frame*>(&s.frame) == frame; });
+    if (out != output_.end()) {
+        OutputSlot& slot = *out;
+        if (slot.state == OutState::Completing) {
+            slot.state = OutState::Free;
+            changed_.notify_all();
+            return;
+        }
+        if (slot.state != OutState::Filling) {
+            Violation("output frame " + std::to_string(out - output_.begin()) + " released but not lent");
+            return;
+        }
+        const QYX::Brisa::DecompressRecord record = *slot.frame.GetRecordSlot();
+        const bool picture = record.fbData != nullptr || record.srcData != nullptr;
+        if (slot.frame.attachedRecord != 0) {
+            if (!picture) Violation("output frame with a record but no picture data");
+            if (anySequence_ && slot.frame.sequenceNumber <= lastSequence_)
+                Violation("output sequence number " + std::to_string(slot.frame.sequenceNumber) + " after " +
+                          std::to_string(lastSequence_));
+            lastSequence_ = slot.frame.sequenceNumber;
+            anySequence_ = true;
+        }
+        if (slot.frame.dvcproHDScaling || slot.frame.qrezScaling || slot.frame.aspectScaling ||
+            slot.frame.halfSizeScaling) {
+            Log("output frame " + std::to_string(slot.frame.sequenceNumber) + " asks the card to scale (" +
+                std::to_string(slot.frame.dvcproHDScaling) + std::to_string(slot.frame.qrezScaling) +
+                std::to_string(slot.frame.aspectScaling) + std::to_string(slot.frame.halfSizeScaling) +
+                "); written unscaled");
+        }
+        slot.repeat = std::max<uint32_t>(slot.frame.GetFrameInfo().repeatCount, 1);
+        slot.state = OutState::Writing;
+        uint32_t cardFrame = 0;
+        if (picture) {
+            cardFrame = kFirstOutputCardFrame + nextOutputCardFrame_;
+            nextOutputCardFrame_ = (nextOutputCardFrame_ + 1) % kOutputCardFrames;
+        }
+        // The client reuses its picture for the next frame: it goes to the card now.
+        lock.unlock();
+        const bool written = picture && WritePicture(record, cardFrame);
+        lock.lock();
+        slot.cardFrame = cardFrame;
+        slot.picture = written;
+        if (slot.state == OutState::Writing) {
+            slot.state = OutState::Queued;
+            showQueue_.push_back(&slot);
+        }
+        changed_.notify_all();
+        return;
+    }
+    const auto in = std::find_if(input_.begin(), input_.end(),
+                                 [frame](const InputSlot& s) { return static_cast<const Frame*>(&s.frame) == frame; });
+    if (in == input_.end()) {
+        Violation("a frame the Muxer never lent was released");
+    } else if (!in->lent) {
+        Violation("captured frame " + std::to_string(in - input_.begin()) + " released but not lent");
+    } else {
+        in->lent = false;
+        changed_.notify_all();
+    }
+}
+
+}  // namespace muxersim

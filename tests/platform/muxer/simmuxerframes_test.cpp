@@ -1,0 +1,315 @@
+// The frame road of the simulated Muxer with small fake clients: lending and
+// taking back, the order of the messages, repeat counts, prompt requests.
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <thread>
+
+#include "componentsupport/media/line21captioner.h"
+#include "simmuxertest.h"
+
+namespace simmuxertest {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::ElementsAre;
+using testing::IsEmpty;
+using testing::SizeIs;
+
+constexpr uint32_t kNew = QYX::Mux::Brisa::kMuxerFrameNew;
+constexpr uint32_t kShown = QYX::Mux::Brisa::kMuxerFrameComplete;
+constexpr uint32_t kCaptured = QYX::Mux::Brisa::kMuxerFrameCaptured;
+
+// A played picture: 525 '2vuy' frames, one byte value each.
+struct Pictures {
+    explicit Pictures(size_t count) : bytes(count, std::vector<char>(1440 * 486)) {
+        for (size_t i = 0; i < count; ++i) std::fill(bytes[i].begin(), bytes[i].end(), static_cast<char>(0x10 + i));
+    }
+    // Fills frames in turn with the pictures and the given repeat counts.
+    std::function<void(FrameOut&)> Filler(std::vector<uint32_t> repeats) {
+        return [this, repeats](FrameOut& frame) {
+            const size_t i = next++;
+            if (i >= bytes.size()) return;
+            QYX::Brisa::DecompressRecord& record = *frame.GetRecordSlot();
+            record.srcData = bytes[i].data();
+            record.srcDataSize = static_cast<uint32_t>(bytes[i].size());
+            record.srcRowBytes = 1440;
+            record.srcWidth = 720;
+            record.srcHeight = 486;
+            frame.attachedRecord = 2;
+            frame.sequenceNumber = static_cast<uint32_t>(i + 1);
+            frame.GetFrameInfo().pixelFormat = '2vuy';
+            frame.GetFrameInfo().repeatCount = repeats.empty() ? 1 : repeats[i % repeats.size()];
+        };
+    }
+    std::vector<std::vector<char>> bytes;
+    size_t next = 0;
+};
+
+TEST_F(SimMuxerTest, EveryLendIsAnsweredByOneRelease) {
+    Apply(kMuxerOutput, MAVK_FORMAT_525_5994, MAVK_FBF_8BIT_YCBCR);
+    std::vector<Frame*> kept;
+    FakeClient output(muxer(), kMuxerOutput, 1);
+    output.keep = [&](uint32_t message, void* frame) {
+        if (message == kNew) kept.push_back(static_cast<FrameOut*>(frame));
+        return message == kNew;
+    };
+    muxer().Step(2);
+    ASSERT_THAT(kept, SizeIs(1)) << "no new frame while one is being filled";
+    EXPECT_FALSE(muxer().CheckBalanced());
+    EXPECT_THAT(muxer().TakeViolations(), ElementsAre("output frame 0 still lent (message 2)"));
+
+    muxer().ReleaseFrame(kept[0]);
+    muxer().ReleaseFrame(kept[0]);
+    FrameOut foreign;
+    muxer().ReleaseFrame(&foreign);
+    EXPECT_THAT(muxer().TakeViolations(), ElementsAre("output frame 0 released but not lent",
+                                                      "a frame the Muxer never lent was released"));
+    output.keep = nullptr;
+}
+
+TEST_F(SimMuxerTest, MessagesComeInTheirOrderEachPeriod) {
+    Apply(kMuxerOutput, MAVK_FORMAT_525_5994, MAVK_FBF_8BIT_YCBCR);
+    Apply(kMuxerInput, MAVK_FORMAT_525_5994, MAVK_FBF_8BIT_YCBCR);
+    Pictures pictures(8);
+    std::vector<std::pair<uint64_t, uint32_t>> all;
+    std::mutex allLock;
+    FakeClient output(muxer(), kMuxerOutput, 1);
+    FakeClient input(muxer(), kMuxerInput, 1);
+    output.fill = pictures.Filler({1});
+    auto note = [&](uint32_t message, void*) {
+        std::lock_guard guard(allLock);
+        all.emplace_back(muxer().Periods(), message);
+        return false;
+    };
+    output.keep = note;
+    input.keep = note;
+    muxer().Step(4);
+    std::lock_guard guard(allLock);
+    EXPECT_THAT(all, ElementsAre(std::pair<uint64_t, uint32_t>{0, kNew}, std::pair<uint64_t, uint32_t>{0, kCaptured},
+                                 std::pair<uint64_t, uint32_t>{1, kNew}, std::pair<uint64_t, uint32_t>{1, kCaptured},
+                                 std::pair<uint64_t, uint32_t>{2, kShown}, std::pair<uint64_t, uint32_t>{2, kNew},
+                                 std::pair<uint64_t, uint32_t>{2, kCaptured}, std::pair<uint64_t, uint32_t>{3, kShown},
+                                 std::pair<uint64_t, uint32_t>{3, kNew}, std::pair<uint64_t, uint32_t>{3, kCaptured}));
+}
+
+TEST_F(SimMuxerTest, FramesAreShownForTheirRepeatCountAndCompletedAfterTheLatency) {
+    struct Case {
+        uint32_t latency;
+        std::vector<uint32_t> repeats;
+        std::vector<uint64_t> lends;      // periods of message 2
+        std::vector<uint64_t> completes;  // periods of message 3
+    };
+    const Case cases[] = {
+        {1, {1}, {0, 1, 2, 3, 4, 5}, {2, 3, 4, 5}},
+        {1, {2, 1, 3}, {0, 2, 3}, {3, 4}},
+        {3, {2}, {0, 2, 4}, {5}},
+    };
+    for (const Case& c : cases) {
+        muxersim::SimMuxerOptions options;
+        options.latency = c.latency;
+        Restart(options);
+        Apply(kMuxerOutput, MAVK_FORMAT_525_5994, MAVK_FBF_8BIT_YCBCR);
+        Pictures pictures(8);
+        {
+            FakeClient output(muxer(), kMuxerOutput, 1);
+            output.fill = pictures.Filler(c.repeats);
+            muxer().Step(6);
+            std::vector<uint64_t> lends, completes;
+            for (const FakeClient::Event& e : output.Events()) (e.message == kNew ? lends : completes).push_back(e.period);
+            EXPECT_EQ(lends, c.lends) << "latency " << c.latency << ", first repeat " << c.repeats[0];
+            EXPECT_EQ(completes, c.completes) << "latency " << c.latency << ", first repeat " << c.repeats[0];
+        }
+        // Shown for its repeat count: the next frame goes on screen that many periods later.
+        const std::vector<muxersim::ShownFrame> shown = muxer().ShownFrames();
+        for (size_t i = 1; i < shown.size(); ++i) {
+            EXPECT_EQ(shown[i].period - shown[i - 1].period, shown[i - 1].repeatCount) << "frame " << i;
+        }
+    }
+}
+
+TEST_F(SimMuxerTest, FlushAndStopCompleteEveryFrameBeforeTheyReturn) {
+    Apply(kMuxerOutput, MAVK_FORMAT_525_5994, MAVK_FBF_8BIT_YCBCR);
+    Pictures pictures(8);
+    FakeClient output(muxer(), kMuxerOutput, 1);
+    output.fill = pictures.Filler({3});
+    muxer().Step(2);
+    ASSERT_THAT(output.MessagesIn(0), ElementsAre(kNew));
+    EXPECT_THAT(output.MessagesIn(1), IsEmpty()) << "the first frame is still on screen";
+
+    TimeRecord now{};
+    muxer().FlushOutput(&now, 0);
+    EXPECT_THAT(output.MessagesIn(2), ElementsAre(kShown)) << "completed before FlushOutput returned";
+    muxer().Step(1);
+    EXPECT_THAT(output.MessagesIn(2), ElementsAre(kShown, kNew)) << "a flush leaves nothing on screen";
+
+    muxer().StopStreaming(output.id());
+    EXPECT_THAT(output.MessagesIn(3), ElementsAre(kShown)) << "completed before StopStreaming returned";
+    muxer().Step(2);
+    EXPECT_THAT(output.MessagesIn(3), ElementsAre(kShown)) << "no frames once stopped";
+}
+
+TEST_F(SimMuxerTest, FlushFromInsideTheCallbackRunsAtOnce) {
+    Apply(kMuxerOutput, MAVK_FORMAT_525_5994, MAVK_FBF_8BIT_YCBCR);
+    Pictures pictures(8);
+    FakeClient output(muxer(), kMuxerOutput, 1);
+    output.fill = pictures.Filler({4});
+    muxer().Step(1);
+    output.keep = [&](uint32_t message, void* frame) {
+        if (message != kNew) return false;
+        muxer().ReleaseFrame(static_cast<FrameOut*>(frame));
+        output.keep = nullptr;
+        muxer().FlushOutput(nullptr, 0);
+        return true;
+    };
+    muxer().StopStreaming(output.id());
+    muxer().StartStreaming(output.id());
+    muxer().Step(1);
+    EXPECT_THAT(output.MessagesIn(1), ElementsAre(kShown, kNew, kShown));
+}
+
+TEST_F(SimMuxerTest, NotifyFramesQueuedLendsAtOnceInTransferModeZeroOnly) {
+    Apply(kMuxerOutput, MAVK_FORMAT_525_5994, MAVK_FBF_8BIT_YCBCR);
+    Pictures pictures(8);
+    FakeClient output(muxer(), kMuxerOutput, 1);
+    output.fill = pictures.Filler({1});
+    muxer().NotifyFramesQueued();
+    std::this_thread::sleep_for(50ms);
+    EXPECT_THAT(output.Events(), IsEmpty()) << "transfer mode 1 waits for the period";
+
+    muxer().SetTransferMode(output.id(), 0);
+    muxer().NotifyFramesQueued();
+    // No Step: the Muxer thread answers by itself, as a synchronous frame needs.
+    const auto deadline = std::chrono::steady_clock::now() + 2s;
+    while (output.Events().empty() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
+    EXPECT_THAT(output.MessagesIn(0), ElementsAre(kNew));
+    muxer().Step(1);
+    EXPECT_THAT(output.MessagesIn(0), ElementsAre(kNew)) << "the prompt frame was this period's frame";
+    EXPECT_EQ(muxer().ShownFrames().size(), 1u);
+}
+
+TEST_F(SimMuxerTest, ClearFrameCallbackWaitsForTheRunningCallback) {
+    Apply(kMuxerInput, MAVK_FORMAT_525_5994, MAVK_FBF_8BIT_YCBCR);
+    std::mutex gate;
+    std::condition_variable opened;
+    bool entered = false, go = false;
+    std::atomic<int> calls{0};
+    FakeClient input(muxer(), kMuxerInput, 1);
+    input.keep = [&](uint32_t, void*) {
+        ++calls;
+        std::unique_lock lock(gate);
+        entered = true;
+        opened.notify_all();
+        opened.wait(lock, [&] { return go; });
+        return false;
+    };
+    std::thread stepper([&] { muxer().Step(1); });
+    {
+        std::unique_lock lock(gate);
+        opened.wait(lock, [&] { return entered; });
+    }
+    std::atomic<bool> cleared{false};
+    std::thread clearer([&] {
+        muxer().ClearFrameCallback(input.id());
+        cleared = true;
+    });
+    std::this_thread::sleep_for(50ms);
+    EXPECT_FALSE(cleared) << "returned while the callback still ran";
+    {
+        std::lock_guard lock(gate);
+        go = true;
+        opened.notify_all();
+    }
+    clearer.join();
+    stepper.join();
+    EXPECT_TRUE(cleared);
+    muxer().Step(3);
+    EXPECT_EQ(calls, 1) << "no callback after ClearFrameCallback returned";
+}
+
+TEST_F(SimMuxerTest, ClearFrameCallbackFromInsideTheCallbackDoesNotWaitForItself) {
+    Apply(kMuxerInput, MAVK_FORMAT_525_5994, MAVK_FBF_8BIT_YCBCR);
+    FakeClient input(muxer(), kMuxerInput, 1);
+    input.keep = [&](uint32_t, void*) {
+        muxer().ClearFrameCallback(input.id());
+        return false;
+    };
+    muxer().Step(3);
+    EXPECT_THAT(input.Events(), SizeIs(1));
+}
+
+TEST_F(SimMuxerTest, AnEmptyCapturePoolDropsAndCountsFrames) {
+    Apply(kMuxerInput, MAVK_FORMAT_525_5994, MAVK_FBF_8BIT_YCBCR);
+    std::vector<FrameIn*> kept;
+    FakeClient input(muxer(), kMuxerInput, 1);
+    input.keep = [&](uint32_t, void* frame) {
+        kept.push_back(static_cast<FrameIn*>(frame));
+        return true;
+    };
+    muxer().Step(11);
+    EXPECT_THAT(kept, SizeIs(SimMuxer::kInputFrames));
+    EXPECT_EQ(muxer().DroppedCaptures(), 3u);
+    for (FrameIn* frame : kept) {
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(frame->buffer) % 64, 0u) << "buffers are 64-byte aligned";
+        muxer().ReleaseFrame(frame);
+    }
+    input.keep = nullptr;
+    muxer().Step(1);
+    EXPECT_EQ(muxer().DroppedCaptures(), 3u);
+}
+
+TEST_F(SimMuxerTest, CapturedTimecodeCarries720pFrameIDsAndVariCamFlags) {
+    Apply(kMuxerInput, MAVK_FORMAT_720p_5994, MAVK_FBF_8BIT_YCBCR);
+    SimMuxer::InputTimecode timecode;
+    timecode.startFrame = 100;
+    timecode.variCam = true;
+    timecode.variCamRate = MAVK_FRAMERATE_2400;
+    timecode.frameActive0 = true;
+    timecode.frameActive1 = false;
+    muxer().SetInputTimecode(timecode);
+    FakeClient input(muxer(), kMuxerInput, 1);
+    muxer().Step(4);
+    const std::vector<muxersim::CapturedFrame> captured = muxer().CapturedFrames();
+    ASSERT_THAT(captured, SizeIs(4));
+    for (uint32_t n = 0; n < 4; ++n) {
+        const RP188_STRUCT& words = captured[n].info.rp188;
+        EXPECT_NE(words.DBB & 1u << 17, 0u) << "present, frame " << n;
+        EXPECT_EQ(words.DBB >> 22 & 1, n & 1) << "720p frame ID, frame " << n;
+        const CRP188 tc(words, kTimecodeFormat30);
+        uint32_t frames = 0;
+        tc.GetRP188Frms(frames);
+        EXPECT_EQ(frames, (100 + n / 2) % 30) << "two frames a timecode value, frame " << n;
+        EXPECT_TRUE(tc.HasDropFrameFlag());
+        EXPECT_TRUE(tc.IsVaricamActiveF0());
+        EXPECT_FALSE(tc.IsVaricamActiveF1());
+        EXPECT_NE(tc.GetTakenVaricamRate(), 0u);
+        EXPECT_EQ(captured[n].info.frameNumber, n);
+        EXPECT_EQ(captured[n].info.frameAdvance, 1u);
+    }
+}
+
+TEST_F(SimMuxerTest, CaptionsCanBeDecodedFromLinesOneAndTwo) {
+    Apply(kMuxerInput, MAVK_FORMAT_525_5994, MAVK_FBF_8BIT_YCBCR);
+    muxer().ChangeSignal([](muxersim::InputSignal& signal) {
+        signal.SetKind(muxersim::SignalKind::ColourBars);
+        signal.SetCaptions({{0x94, 0x2C, 0xC1, 0x80}, {0x20, 0x57, 0x80, 0x80}});
+    });
+    std::vector<std::array<uint8_t, 4>> decoded;
+    FakeClient input(muxer(), kMuxerInput, 1);
+    input.keep = [&](uint32_t, void* frame) {
+        const auto* picture = reinterpret_cast<const unsigned char*>(static_cast<FrameIn*>(frame)->buffer);
+        CMAVKLine21Captioner decoder;
+        std::array<uint8_t, 4> bytes{};
+        EXPECT_TRUE(decoder.DecodeLine(picture + 1440, 1440, &bytes[0], &bytes[1]));
+        EXPECT_TRUE(decoder.DecodeLine(picture + 2880, 1440, &bytes[2], &bytes[3]));
+        decoded.push_back(bytes);
+        return false;
+    };
+    muxer().Step(3);
+    EXPECT_THAT(decoded, ElementsAre(std::array<uint8_t, 4>{0x94, 0x2C, 0xC1, 0x80},
+                                     std::array<uint8_t, 4>{0x20, 0x57, 0x80, 0x80},
+                                     std::array<uint8_t, 4>{0x94, 0x2C, 0xC1, 0x80}));
+}
+
+}  // namespace
+}  // namespace simmuxertest

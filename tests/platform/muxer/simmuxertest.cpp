@@ -1,0 +1,64 @@
+#include "simmuxertest.h"
+
+#include <algorithm>
+
+namespace simmuxertest {
+
+QYX::Brisa::Settings SettingsFor(MAVKVideoFormat format, MAVKFrameBufferFormat in, MAVKFrameBufferFormat out) {
+    const auto fields = std::find_if(std::begin(kFormats), std::end(kFormats),
+                                     [format](const FormatFields& f) { return f.format == format; });
+    QYX::Brisa::Settings settings;
+    settings.videoFormat = static_cast<int32_t>(format);
+    settings.frameRate = static_cast<int32_t>(fields->rate);
+    settings.frameGeometry = static_cast<int32_t>(fields->geometry);
+    settings.standard = static_cast<int32_t>(fields->standard);
+    settings.videoInFormat = static_cast<int32_t>(in);
+    settings.videoOutFormat = static_cast<int32_t>(out);
+    return settings;
+}
+
+FakeClient::FakeClient(SimMuxer& muxer, int32_t direction, int32_t transferMode)
+    : muxer_(muxer), direction_(direction), id_(muxer.OpenClient()) {
+    EXPECT_NE(id_, 0);
+    EXPECT_TRUE(muxer_.AcquireChannel(id_, direction_));
+    muxer_.SetTransferMode(id_, transferMode);
+    muxer_.SetFrameCallback(id_, Callback, this);
+    EXPECT_EQ(muxer_.StartStreaming(id_), 0);
+}
+
+FakeClient::~FakeClient() {
+    muxer_.StopStreaming(id_);
+    muxer_.ClearFrameCallback(id_);
+    muxer_.ReleaseChannel(id_);
+    muxer_.CloseClient(id_);
+}
+
+std::vector<FakeClient::Event> FakeClient::Events() const {
+    std::lock_guard guard(lock_);
+    return events_;
+}
+
+std::vector<uint32_t> FakeClient::MessagesIn(uint64_t period) const {
+    std::vector<uint32_t> messages;
+    for (const Event& e : Events()) {
+        if (e.period == period) messages.push_back(e.message);
+    }
+    return messages;
+}
+
+int32_t FakeClient::Callback(void* refcon, uint32_t message, void* frame) {
+    auto* self = static_cast<FakeClient*>(refcon);
+    Frame* base = message == QYX::Mux::Brisa::kMuxerFrameCaptured
+                      ? static_cast<Frame*>(static_cast<FrameIn*>(frame))
+                      : static_cast<Frame*>(static_cast<FrameOut*>(frame));
+    {
+        std::lock_guard guard(self->lock_);
+        self->events_.push_back({self->muxer_.Periods(), message, base});
+    }
+    if (message == QYX::Mux::Brisa::kMuxerFrameNew && self->fill) self->fill(*static_cast<FrameOut*>(frame));
+    if (self->keep && self->keep(message, frame)) return 0;
+    self->muxer_.ReleaseFrame(base);
+    return 0;
+}
+
+}  // namespace simmuxertest
