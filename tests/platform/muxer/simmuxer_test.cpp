@@ -1,0 +1,284 @@
+// The simulated Muxer's answers, settings, clients, fault switches and time.
+#include <chrono>
+#include <thread>
+
+#include "classes/mavkboardfeatures.h"
+#include "classes/mavkcard.h"
+#include "simmuxertest.h"
+
+namespace simmuxertest {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::ElementsAre;
+
+TEST_F(SimMuxerTest, CapabilitiesComeFromTheBoardsRow) {
+    for (const MAVKBoardID board : MAVKSimBoardIDs()) {
+        if (MAVKBoardGetBoardType(board) == kNoBoardType) continue;
+        Restart({}, MAVKSimCardConfig(board));
+        SimMuxer& m = muxer();
+        SCOPED_TRACE(testing::Message() << std::hex << board);
+        EXPECT_EQ(m.SupportsQrez(), MAVKBoardCanDoQREZ(board));
+        EXPECT_EQ(m.SupportsDVCProHD(), MAVKBoardCanDoDVCProHD(board));
+        EXPECT_EQ(m.SupportsAspectScaling(), MAVKBoardCanDoHDV(board));
+        EXPECT_EQ(m.SupportsHardwareScaling(), MAVKBoardCanDoQuarterExpand(board));
+        EXPECT_EQ(m.SupportsRGB10(), MAVKBoardCanDoDualLink(board));
+        EXPECT_EQ(m.HasRP188(), MAVKBoardCanDoRP188(board));
+        EXPECT_EQ(m.IsFormatSupported(MAVK_FRAMERATE_2997, MAVK_FG_720x486, MAVK_FBF_8BIT_YCBCR, MAVK_STANDARD_525, false),
+                  MAVKBoardCanDoFormat(board, MAVK_FRAMERATE_2997, MAVK_FG_720x486, MAVK_STANDARD_525));
+        EXPECT_EQ(m.IsFormatSupported(MAVK_FRAMERATE_2997, MAVK_FG_1920x1080, MAVK_FBF_8BIT_QREZ, MAVK_STANDARD_1080, false),
+                  MAVKBoardCanDoQREZ(board) &&
+                      MAVKBoardCanDoFormat(board, MAVK_FRAMERATE_2997, MAVK_FG_1920x1080, MAVK_STANDARD_1080));
+    }
+}
+
+TEST_F(SimMuxerTest, FormatsNeedTheirFrameBufferAbilityAndVariCamA720pRaster) {
+    SimMuxer& m = muxer();  // TARN2: every format rule of its row
+    struct Case {
+        MAVKFrameRate rate;
+        MAVKFrameGeometry geometry;
+        MAVKFrameBufferFormat buffer;
+        MAVKStandard standard;
+        bool variCam;
+        bool supported;
+    };
+    const Case cases[] = {
+        {MAVK_FRAMERATE_5994, MAVK_FG_1280x720, MAVK_FBF_8BIT_YCBCR, MAVK_STANDARD_720, true, true},
+        {MAVK_FRAMERATE_2997, MAVK_FG_1920x1080, MAVK_FBF_8BIT_YCBCR, MAVK_STANDARD_1080, true, false},
+        {MAVK_FRAMERATE_2997, MAVK_FG_1920x1080, MAVK_FBF_10BIT_YCBCR, MAVK_STANDARD_1080, false, true},
+        {MAVK_FRAMERATE_2997, MAVK_FG_1920x1080, MAVK_FBF_10BIT_YCBCRA, MAVK_STANDARD_1080, false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(m.IsFormatSupported(c.rate, c.geometry, c.buffer, c.standard, c.variCam), c.supported)
+            << c.rate << " " << c.geometry << " " << c.buffer << " VariCam " << c.variCam;
+    }
+    m.ChangeAnswers([](muxersim::MuxerAnswers& a) { a.formatSupported = false; });
+    EXPECT_FALSE(m.IsFormatSupported(MAVK_FRAMERATE_2997, MAVK_FG_1920x1080, MAVK_FBF_10BIT_YCBCR, MAVK_STANDARD_1080,
+                                     false));
+}
+
+TEST_F(SimMuxerTest, EveryAnswerCanBeChanged) {
+    SimMuxer& m = muxer();
+    EXPECT_TRUE(m.IsCodecSupported('dvc ', 0));
+    EXPECT_TRUE(m.IsCodecSupported('dvhp', 0));
+    EXPECT_FALSE(m.IsCodecSupported('jpeg', 0)) << "foreign types only when listed";
+    m.ChangeAnswers([](muxersim::MuxerAnswers& a) {
+        a.acceptedCodecs.insert('jpeg');
+        a.supportsQrez = !a.supportsQrez;
+        a.scheduledPlayback = true;
+        a.freeRunning = true;
+        a.burnInEnabled = true;
+        a.singleFieldStillMode = true;
+        a.usesFrameCountTime = true;
+        a.inputTimeCode = false;
+        a.rgbOutput = false;
+        a.ycbcrOutput = false;
+        a.pulldownMode = 2;
+        a.cadencePhase = 3;
+        a.frameDelay = 4;
+        a.frameDelaySkipped = true;
+        a.burnInMode = 4;
+        a.rateChangeBase = int64_t{1} << 40;
+        a.outputTimecodeStart = 108000;
+        a.outputTimecodeFormat = kTimecodeFormat25;
+        a.outputTimecodeSet = true;
+        a.keyerResult = -50;
+        a.logThreshold = 2;
+    });
+    EXPECT_TRUE(m.IsCodecSupported('jpeg', 0));
+    EXPECT_NE(m.SupportsQrez(), MAVKBoardCanDoQREZ(BOARD_ID_TARN2));
+    EXPECT_TRUE(m.IsScheduledPlayback(0));
+    EXPECT_TRUE(m.IsFreeRunning(0));
+    EXPECT_TRUE(m.IsBurnInEnabled(0));
+    EXPECT_TRUE(m.IsSingleFieldStillMode());
+    EXPECT_TRUE(m.UsesFrameCountTime(0));
+    EXPECT_FALSE(m.HasInputTimeCode(0));
+    EXPECT_FALSE(m.SupportsRGBOutput(0));
+    EXPECT_FALSE(m.SupportsYCbCrOutput(0));
+    EXPECT_EQ(m.GetPulldownMode(), 2);
+    EXPECT_EQ(m.GetCadencePhase(), 3);
+    EXPECT_EQ(m.GetFrameDelay(), 4);
+    EXPECT_TRUE(m.IsFrameDelaySkipped());
+    EXPECT_EQ(m.GetBurnInMode(), 4);
+    EXPECT_EQ(m.GetRateChangeBase(), int64_t{1} << 40);
+    uint32_t start = 0;
+    TimecodeFormat format = kTimecodeFormatCurrent;
+    bool flag = false;
+    m.GetOutputTimecodeStart(&start, &format, &flag);
+    EXPECT_EQ(start, 108000u);
+    EXPECT_EQ(format, kTimecodeFormat25);
+    EXPECT_TRUE(flag);
+    EXPECT_TRUE(m.WillLog(2, "vout"));
+    EXPECT_FALSE(m.WillLog(3, "vout"));
+
+    // Setters change what the getters answer; the keyer keeps its mode and
+    // answers its error.
+    m.SetRGBRange(1);
+    m.SetRGBByteOrder(0);
+    EXPECT_EQ(m.GetRGBRange(), 1);
+    EXPECT_EQ(m.GetRGBByteOrder(), 0);
+    EXPECT_EQ(m.SetKeyerMode(3, 200, 1), -50);
+    int first = 0, third = 0;
+    int32_t second = 0;
+    EXPECT_EQ(m.GetKeyerMode(&first, &second, &third), -50);
+    EXPECT_EQ(first, 3);
+    EXPECT_EQ(second, 200);
+    EXPECT_EQ(third, 1);
+    EXPECT_EQ(m.Notes().keyerCalls.size(), 1u);
+}
+
+TEST_F(SimMuxerTest, FaultSwitchesTakeEffectAtOnce) {
+    SimMuxer& m = muxer();
+    const auto client = m.OpenClient();
+    ASSERT_EQ(client, 1);
+    EXPECT_EQ(m.OpenClient(), 2);
+    EXPECT_TRUE(m.AcquireChannel(client, kMuxerOutput));
+    EXPECT_FALSE(m.AcquireChannel(2, kMuxerOutput)) << "one owner per direction";
+    EXPECT_TRUE(m.AcquireChannel(2, kMuxerInput));
+    EXPECT_FALSE(m.IsHardwareUnavailable());
+    EXPECT_FALSE(m.HasStreamError());
+
+    m.ChangeAnswers([](muxersim::MuxerAnswers& a) {
+        a.refuseClients = true;
+        a.refuseChannels = true;
+        a.startStreamingResult = -2202;
+        a.hardwareUnavailable = true;
+        a.streamError = true;
+    });
+    EXPECT_EQ(m.OpenClient(), 0);
+    m.ReleaseChannel(client);
+    EXPECT_FALSE(m.AcquireChannel(client, kMuxerOutput));
+    EXPECT_EQ(m.StartStreaming(client), -2202);
+    EXPECT_TRUE(m.IsHardwareUnavailable());
+    EXPECT_TRUE(m.HasStreamError());
+    m.CloseClient(client);
+    m.CloseClient(2);
+}
+
+TEST_F(SimMuxerTest, SettingsAreMergedPerDirectionAndReadFromTheCard) {
+    SimMuxer& m = muxer();
+    QYX::Brisa::Settings input = SettingsFor(MAVK_FORMAT_1080i_5994, MAVK_FBF_10BIT_YCBCR, MAVK_FBF_RGBA);
+    input.audioInSampleRate = 96000;
+    input.audioOutSampleRate = 44100;  // not the input's to apply
+    input.variCam = 0;
+    m.restartFlag = true;
+    m.ApplySettings(1, kMuxerInput, input);
+    EXPECT_FALSE(m.restartFlag) << "an input apply clears the restart flag";
+    QYX::Brisa::Settings output = SettingsFor(MAVK_FORMAT_1080i_5994, MAVK_FBF_RGBA, MAVK_FBF_8BIT_YCBCR);
+    m.restartFlag = true;
+    m.ApplySettings(2, kMuxerOutput, output);
+    EXPECT_TRUE(m.restartFlag) << "an output apply leaves it";
+
+    QYX::Brisa::Settings read;
+    m.GetSettings(read);
+    EXPECT_EQ(read.videoFormat, MAVK_FORMAT_1080i_5994);
+    EXPECT_EQ(read.videoInFormat, MAVK_FBF_10BIT_YCBCR);
+    EXPECT_EQ(read.videoOutFormat, MAVK_FBF_8BIT_YCBCR);
+    EXPECT_EQ(read.audioInSampleRate, 96000);
+    EXPECT_EQ(read.audioOutSampleRate, 48000);
+    ASSERT_EQ(m.Applied().size(), 2u);
+    EXPECT_EQ(m.Applied()[0].direction, kMuxerInput);
+
+    // A change made on the card by someone else (the control panel) shows.
+    CMAVKCard panel(0, false, 0xF);
+    ASSERT_TRUE(panel.SetVideoFormat(MAVK_FORMAT_525_5994));
+    ASSERT_TRUE(panel.SetFrameBufferFormat(SimMuxer::kInputChannel, MAVK_FBF_8BIT_YCBCR));
+    m.GetSettings(read);
+    EXPECT_EQ(read.videoFormat, MAVK_FORMAT_525_5994);
+    EXPECT_EQ(read.frameGeometry, MAVK_FG_720x486);
+    EXPECT_EQ(read.videoInFormat, MAVK_FBF_8BIT_YCBCR);
+}
+
+TEST_F(SimMuxerTest, TransportTimeCountsPeriodsAtTenTimesTheRecordsScale) {
+    struct Case {
+        MAVKVideoFormat format;
+        TimeScale scale;
+    };
+    const Case cases[] = {
+        {MAVK_FORMAT_525_5994, 29970},    {MAVK_FORMAT_625_5000, 25000}, {MAVK_FORMAT_720p_5994, 59940},
+        {MAVK_FORMAT_720p_6000, 60000},   {MAVK_FORMAT_1080psf_2398, 23980},
+    };
+    TimeBase base = reinterpret_cast<TimeBase>(0x1234);
+    muxer().AttachTimeBase(base);
+    for (const Case& c : cases) {
+        Apply(kMuxerOutput, c.format, MAVK_FBF_8BIT_YCBCR);
+        TimeRecord time;
+        const uint32_t before = muxer().GetTransportTime(&time, 1);
+        EXPECT_EQ(time.scale, c.scale) << "format " << c.format;
+        EXPECT_EQ(time.base, base);
+        muxer().Step(3);
+        EXPECT_EQ(muxer().GetTransportTime(&time, 0), before + 3000) << "format " << c.format;
+        EXPECT_EQ(time.value.value(), before + 3000);
+    }
+    muxer().SetSubFrame(345);
+    const uint64_t periods = muxer().Periods();
+    EXPECT_EQ(muxer().GetTransportTime(nullptr, 0), 1000 * periods + 345);
+
+    // A rate the record does not know: 29.97 stands in, and it is logged.
+    muxer().Card().PokeReg(0, muxer().Card().Reg(0) & ~(7u | 1u << 22));
+    TimeRecord time;
+    muxer().Step(1);
+    muxer().GetTransportTime(&time, 1);
+    EXPECT_EQ(time.scale, 29970);
+    bool logged = false;
+    for (const muxersim::LoggedLine& line : muxer().LoggedLines())
+        logged = logged || line.text.find("unknown frame rate") != std::string::npos;
+    EXPECT_TRUE(logged);
+    const std::vector<int32_t> flags = muxer().Notes().transportTimeFlags;
+    EXPECT_NE(std::count(flags.begin(), flags.end(), 0), 0);
+    EXPECT_NE(std::count(flags.begin(), flags.end(), 1), 0);
+}
+
+TEST_F(SimMuxerTest, AudioFollowsTheCadenceOfEachDirection) {
+    QYX::Brisa::Settings settings = SettingsFor(MAVK_FORMAT_525_5994, MAVK_FBF_8BIT_YCBCR, MAVK_FBF_8BIT_YCBCR);
+    settings.audioOutSampleRate = 96000;
+    muxer().ApplySettings(0, kMuxerOutput, settings);
+    muxer().Step(5);
+    EXPECT_EQ(muxer().AudioSamples(kMuxerOutput), 16016u) << "3204 + 4 x 3203";
+    EXPECT_EQ(muxer().AudioSamples(kMuxerInput), 8008u) << "48 kHz: 1602, 1601, 1602, 1601, 1602";
+}
+
+TEST_F(SimMuxerTest, WhatComponentsTellIsRecorded) {
+    SimMuxer& m = muxer();
+    float pattern[] = {1.0f, 0.5f};
+    m.SetSyncPattern(2, pattern);
+    m.SetSyncPattern(0, nullptr);
+    m.SetCaptureTimeScale(2997);
+    m.SetInputOption(2, 1);
+    m.PrepareSession(1);
+    m.EnablePalDVFix(1);
+    TimeRecord preferred;
+    preferred.value = wide::from(600);
+    m.NotifyRateChange(0, 0x10000, &preferred);
+    m.LogLine(1, 8, 1, "vout: hello");
+    const muxersim::MuxerNotes notes = m.Notes();
+    EXPECT_THAT(notes.syncPatterns, ElementsAre(std::vector<float>{1.0f, 0.5f}, std::vector<float>{}));
+    EXPECT_THAT(notes.captureTimeScales, ElementsAre(2997));
+    EXPECT_THAT(notes.inputOptions, ElementsAre(std::pair<int32_t, int32_t>{2, 1}));
+    EXPECT_THAT(notes.prepareSessions, ElementsAre(1));
+    EXPECT_THAT(notes.palDVFixes, ElementsAre(1));
+    ASSERT_EQ(notes.rateChanges.size(), 1u);
+    EXPECT_EQ(notes.rateChanges[0].newRate, 0x10000);
+    EXPECT_EQ(notes.rateChanges[0].preferredValue, 600);
+    ASSERT_FALSE(m.LoggedLines().empty());
+    EXPECT_EQ(m.LoggedLines().back().text, "vout: hello");
+}
+
+TEST_F(SimMuxerTest, FreeModeFollowsTheCardsVerticals) {
+    muxersim::SimMuxerOptions options;
+    options.mode = muxersim::SimMuxerMode::Free;
+    cardsim::SimCardConfig config = MAVKSimCardConfig(BOARD_ID_TARN2);
+    config.clock = cardsim::ClockMode::RealTime;
+    Restart(options, config);
+    Apply(kMuxerInput, MAVK_FORMAT_720p_6000, MAVK_FBF_8BIT_YCBCR);
+    FakeClient input(muxer(), kMuxerInput, 1);
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (input.Events().size() < 3 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
+    EXPECT_GE(input.Events().size(), 3u) << "frames flow without Step";
+    const uint32_t counter = muxer().GetTransportTime(nullptr, 0);
+    EXPECT_LT(counter % 1000, 1000u);
+    EXPECT_GE(counter, 2000u);
+}
+
+}  // namespace
+}  // namespace simmuxertest

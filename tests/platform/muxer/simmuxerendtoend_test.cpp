@@ -1,0 +1,217 @@
+// Frames and settings through the simulated card: captured bytes as they stand
+// in the card's input memory, played bytes as they land in its output memory,
+// applied settings in its registers, seen by a second program too.
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "classes/mavkcard.h"
+#include "simmuxertest.h"
+
+namespace simmuxertest {
+namespace {
+
+using testing::ElementsAreArray;
+using testing::IsEmpty;
+using testing::SizeIs;
+
+constexpr uint32_t kNew = QYX::Mux::Brisa::kMuxerFrameNew;
+
+const uint8_t* CardFrame(cardsim::SimCard& card, uint32_t frame) {
+    return card.FrameMemory() + size_t{frame} * card.CurrentFrameBufferSize();
+}
+
+TEST_F(SimMuxerTest, CapturedFramesReachTheClientAsTheyStandInCardMemory) {
+    struct Case {
+        MAVKVideoFormat format;
+        MAVKFrameBufferFormat buffer;
+        size_t frameBytes;
+    };
+    const Case cases[] = {
+        {MAVK_FORMAT_525_5994, MAVK_FBF_8BIT_YCBCR, 1440 * 486},
+        {MAVK_FORMAT_1080i_5994, MAVK_FBF_10BIT_YCBCR, 5120 * 1080},
+    };
+    for (const Case& c : cases) {
+        Restart({});
+        Apply(kMuxerInput, c.format, c.buffer);
+        muxer().ChangeSignal([](muxersim::InputSignal& s) { s.SetKind(muxersim::SignalKind::FrameNumber); });
+        std::vector<std::vector<uint8_t>> received;
+        int matching = 0;
+        {
+            FakeClient input(muxer(), kMuxerInput, 1);
+            input.keep = [&](uint32_t, void* frame) {
+                const auto* buffer = reinterpret_cast<const uint8_t*>(static_cast<FrameIn*>(frame)->buffer);
+                const muxersim::CapturedFrame last = muxer().CapturedFrames().back();
+                matching += std::memcmp(buffer, CardFrame(card(), last.cardFrame), c.frameBytes) == 0;
+                received.emplace_back(buffer, buffer + c.frameBytes);
+                return false;
+            };
+            muxer().Step(6);
+        }
+        ASSERT_THAT(received, SizeIs(6)) << "format " << c.format;
+        EXPECT_EQ(matching, 6) << "format " << c.format;
+        for (size_t i = 1; i < received.size(); ++i)
+            EXPECT_NE(received[i], received[i - 1]) << "frame numbers stamp each picture, format " << c.format;
+        uint32_t register1 = 0;
+        CMAVKCard reader(0, false, 0xF);
+        reader.GetInputFrame(SimMuxer::kInputChannel, &register1);
+        EXPECT_EQ(register1, muxer().CapturedFrames().back().cardFrame);
+    }
+}
+
+TEST_F(SimMuxerTest, PlayedFramesStandInCardMemoryEachShownForItsRepeatCount) {
+    Apply(kMuxerOutput, MAVK_FORMAT_1080i_5994, MAVK_FBF_10BIT_YCBCR);
+    constexpr size_t kRowBytes = 5120, kFrameBytes = kRowBytes * 1080;
+    const uint32_t repeats[] = {1, 2, 1, 3, 1};
+    std::vector<std::vector<char>> pictures;
+    for (size_t i = 0; i < std::size(repeats); ++i) {
+        pictures.emplace_back(kFrameBytes);
+        for (size_t b = 0; b < kFrameBytes; ++b) pictures.back()[b] = static_cast<char>(b * 7 + i * 13);
+    }
+    size_t next = 0;
+    FakeClient output(muxer(), kMuxerOutput, 1);
+    output.fill = [&](FrameOut& frame) {
+        if (next >= pictures.size()) return;
+        QYX::Brisa::DecompressRecord& record = *frame.GetRecordSlot();
+        record.srcData = pictures[next].data();
+        record.srcDataSize = kFrameBytes;
+        record.srcRowBytes = kRowBytes;
+        record.srcWidth = 1920;
+        record.srcHeight = 1080;
+        record.rp188 = {0x20000, static_cast<uint32_t>(next), 0};
+        frame.attachedRecord = 2;
+        frame.sequenceNumber = static_cast<uint32_t>(next + 1);
+        frame.GetFrameInfo().pixelFormat = 'v210';
+        frame.GetFrameInfo().repeatCount = repeats[next];
+        ++next;
+    };
+    muxer().Step(10);
+
+    const std::vector<muxersim::ShownFrame> shown = muxer().ShownFrames();
+    ASSERT_GE(shown.size(), std::size(repeats));
+    std::vector<uint32_t> registerWrites;
+    for (size_t i = 0; i < std::size(repeats); ++i) {
+        EXPECT_TRUE(shown[i].picture);
+        EXPECT_EQ(shown[i].sequenceNumber, i + 1);
+        EXPECT_EQ(shown[i].record.rp188.Low, i);
+        EXPECT_EQ(shown[i].repeatCount, repeats[i]);
+        EXPECT_EQ(std::memcmp(CardFrame(card(), shown[i].cardFrame), pictures[i].data(), kFrameBytes), 0)
+            << "frame " << i;
+        if (i > 0) EXPECT_EQ(shown[i].period - shown[i - 1].period, repeats[i - 1]) << "frame " << i;
+        registerWrites.push_back(shown[i].cardFrame);
+    }
+    // The output frame register named each card frame in turn.
+    std::vector<uint32_t> written = card().FieldWrites(7, 0xFFFFFFFF);
+    written.resize(std::min(written.size(), std::size(repeats)));
+    EXPECT_THAT(written, ElementsAreArray(registerWrites));
+    EXPECT_THAT(registerWrites, ElementsAreArray({0u, 1u, 2u, 3u, 4u}));
+}
+
+TEST_F(SimMuxerTest, PicturesAreCutToTheCardFrameAndEmptyFramesWriteNothing) {
+    Apply(kMuxerOutput, MAVK_FORMAT_525_5994, MAVK_FBF_8BIT_YCBCR);
+    constexpr size_t kCardRow = 1440;
+    // Rows wider than the card's, a picture shorter than the frame.
+    constexpr size_t kWideRow = 2000, kRows = 100;
+    std::vector<char> wide(kWideRow * kRows);
+    for (size_t b = 0; b < wide.size(); ++b) wide[b] = static_cast<char>(b % 251);
+    std::memset(card().FrameMemory(), 0x5A, kCardRow * 486);
+    int frames = 0;
+    FakeClient output(muxer(), kMuxerOutput, 1);
+    output.fill = [&](FrameOut& frame) {
+        if (frames++ > 0) return;  // then frames without a picture
+        QYX::Brisa::DecompressRecord& record = *frame.GetRecordSlot();
+        record.srcData = wide.data();
+        record.srcDataSize = static_cast<uint32_t>(wide.size() - 700);  // the last row ends early
+        record.srcRowBytes = kWideRow;
+        record.srcHeight = kRows;
+        frame.attachedRecord = 1;
+        frame.sequenceNumber = 1;
+        frame.halfSizeScaling = 1;
+        frame.GetFrameInfo().repeatCount = 1;
+    };
+    muxer().Step(4);
+    const uint8_t* cardFrame = CardFrame(card(), 0);
+    for (size_t row = 0; row + 1 < kRows; ++row)
+        ASSERT_EQ(std::memcmp(cardFrame + row * kCardRow, wide.data() + row * kWideRow, kCardRow), 0) << "row " << row;
+    const size_t lastRow = (kRows - 1) * kCardRow;
+    EXPECT_EQ(std::memcmp(cardFrame + lastRow, wide.data() + (kRows - 1) * kWideRow, kWideRow - 700), 0);
+    EXPECT_EQ(cardFrame[lastRow + kWideRow - 700], 0x5A) << "nothing past srcDataSize";
+    EXPECT_EQ(cardFrame[kRows * kCardRow], 0x5A) << "nothing below the picture";
+
+    const std::vector<muxersim::ShownFrame> shown = muxer().ShownFrames();
+    ASSERT_GE(shown.size(), 3u);
+    EXPECT_TRUE(shown[0].picture);
+    EXPECT_EQ(shown[0].scaling[3], 1u);
+    EXPECT_FALSE(shown[1].picture);
+    EXPECT_EQ(shown[1].cardFrame, 0u) << "the card keeps showing the last picture";
+    EXPECT_THAT(card().FieldWrites(7, 0xFFFFFFFF), ElementsAreArray({0u}));
+    bool logged = false;
+    for (const muxersim::LoggedLine& line : muxer().LoggedLines())
+        logged = logged || line.text.find("written unscaled") != std::string::npos;
+    EXPECT_TRUE(logged) << "a frame the card would scale is logged";
+}
+
+TEST_F(SimMuxerTest, AppliedSettingsStandInTheCardsRegisters) {
+    Apply(kMuxerOutput, MAVK_FORMAT_1080i_5994, MAVK_FBF_10BIT_YCBCR);
+    CMAVKCard reader(0, false, 0xF);
+    MAVKVideoFormat format = MAVK_FORMAT_UNKNOWN;
+    MAVKFrameRate rate = MAVK_FRAMERATE_UNKNOWN;
+    MAVKFrameBufferFormat buffer = MAVK_FBF_8BIT_YCBCR;
+    ASSERT_TRUE(reader.GetVideoFormat(&format));
+    ASSERT_TRUE(reader.GetFrameRate(&rate));
+    ASSERT_TRUE(reader.GetFrameBufferFormat(SimMuxer::kOutputChannel, &buffer));
+    EXPECT_EQ(format, MAVK_FORMAT_1080i_5994);
+    EXPECT_EQ(rate, MAVK_FRAMERATE_2997);
+    EXPECT_EQ(buffer, MAVK_FBF_10BIT_YCBCR);
+}
+
+// Runs the probe program on the cards of the environment; its output.
+std::string Probe(const std::string& arguments) {
+    const std::string command = std::string(TARN_CARD_PROBE) + " " + arguments;
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+    std::string output;
+    std::array<char, 256> line{};
+    while (pipe && fgets(line.data(), line.size(), pipe.get())) output += line.data();
+    return output;
+}
+
+TEST_F(SimMuxerTest, ASecondProgramReadsTheFormatTheMuxerApplied) {
+    muxer_.reset();
+    cards_.reset();
+    char pattern[] = "/tmp/tarn-muxer-state-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string dir = pattern;
+    std::string error;
+    ASSERT_TRUE(MAVKAddSimCards("8:TARN2", dir, cardsim::ClockMode::Instant, &error)) << error;
+    {
+        muxersim::ScopedSimMuxer muxer;
+        ASSERT_TRUE(muxer);
+        QYX::Brisa::Settings settings = SettingsFor(MAVK_FORMAT_625_5000, MAVK_FBF_8BIT_YCBCR, MAVK_FBF_8BIT_YCBCR);
+        muxer->ApplySettings(0, kMuxerOutput, settings);
+        setenv("TARN_SIM_CARDS", "8:TARN2", 1);
+        setenv("TARN_SIM_STATE_DIR", dir.c_str(), 1);
+        char expected[64];
+        std::snprintf(expected, sizeof expected, "board 10174700\nregister %08x\n", muxer->Card().Reg(0));
+        EXPECT_EQ(Probe("8 0"), expected);
+        unsetenv("TARN_SIM_CARDS");
+        unsetenv("TARN_SIM_STATE_DIR");
+        EXPECT_EQ(muxer->Card().Reg(0) & 7, static_cast<uint32_t>(MAVK_FRAMERATE_2500));
+        EXPECT_THAT(muxer->Violations(), IsEmpty());
+    }
+    cardsim::SimBus::Instance().Clear();
+    std::filesystem::remove_all(dir);
+}
+
+TEST(SimMuxerWithoutCard, RegistersNoMuxer) {
+    muxersim::ScopedSimMuxer muxer;
+    EXPECT_FALSE(muxer);
+    ComponentDescription looking;
+    looking.componentType = 'muxr';
+    looking.componentSubType = 'TarX';
+    looking.componentManufacturer = 'ZebV';
+    EXPECT_EQ(FindNextComponent(nullptr, &looking), nullptr);
+}
+
+}  // namespace
+}  // namespace simmuxertest
