@@ -1,3 +1,4 @@
+#include "support/programoutput.h"
 #include "classes/mavkboardscan.h"
 
 #include <gtest/gtest.h>
@@ -271,12 +272,7 @@ TEST_F(BoardScan, CopiesCarryTheListAndRescansSeeNewBoards) {
 
 // Runs the scan program on the cards the text lists; its output.
 std::string ScanProgram(const std::string& cards) {
-    const std::string command = "TARN_SIM_CARDS='" + cards + "' TARN_SIM_STATE_DIR= " + TARN_BOARD_SCAN_PROBE;
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    std::string output;
-    std::array<char, 256> line{};
-    while (pipe && fgets(line.data(), line.size(), pipe.get())) output += line.data();
-    return output;
+    return ProgramOutput("TARN_SIM_CARDS='" + cards + "' TARN_SIM_STATE_DIR= " + TARN_BOARD_SCAN_PROBE);
 }
 
 TEST(BoardScanProgram, FindsTheCardsOfItsEnvironment) {

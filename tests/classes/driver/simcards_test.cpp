@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "support/programoutput.h"
 #include "classes/mavkboardfeatures.h"
 #include "drivertest.h"
 
@@ -71,12 +72,7 @@ INSTANTIATE_TEST_SUITE_P(AllBoards, EveryBoard, ::testing::ValuesIn(MAVKSimBoard
 
 // Runs the probe program on the cards of the environment; its output.
 std::string Probe(const std::string& arguments) {
-    const std::string command = std::string(TARN_CARD_PROBE) + " " + arguments;
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    std::string output;
-    std::array<char, 256> line{};
-    while (pipe && fgets(line.data(), line.size(), pipe.get())) output += line.data();
-    return output;
+    return ProgramOutput(std::string(TARN_CARD_PROBE) + " " + arguments);
 }
 
 class SharedState : public DriverTest {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "support/programoutput.h"
 #include "classes/mavkcard.h"
 #include "simmuxertest.h"
 
@@ -168,12 +169,7 @@ TEST_F(SimMuxerTest, AppliedSettingsStandInTheCardsRegisters) {
 
 // Runs the probe program on the cards of the environment; its output.
 std::string Probe(const std::string& arguments) {
-    const std::string command = std::string(TARN_CARD_PROBE) + " " + arguments;
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    std::string output;
-    std::array<char, 256> line{};
-    while (pipe && fgets(line.data(), line.size(), pipe.get())) output += line.data();
-    return output;
+    return ProgramOutput(std::string(TARN_CARD_PROBE) + " " + arguments);
 }
 
 TEST_F(SimMuxerTest, ASecondProgramReadsTheFormatTheMuxerApplied) {
