@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -18,7 +19,8 @@
 
 namespace framebench {
 
-constexpr double kQuarterFramePeriodSeconds = 1001.0 / 30000.0 / 4;
+constexpr double kFramePeriodSeconds = 1001.0 / 30000.0;
+constexpr double kQuarterFramePeriodSeconds = kFramePeriodSeconds / 4;
 
 // Row bytes of each format the translators meet, as the frames store them.
 inline int TwoVuyRow(int w) { return 2 * w; }
@@ -45,30 +47,65 @@ private:
     std::unique_ptr<uint8_t, Free> bytes_;
 };
 
-// Runs `work` once per iteration, then copies `copyBytes` with memcpy, and
-// reports the two counters; only the work's time is the iteration's time.
-template <typename Work>
-void RunBesideMemcpy(benchmark::State& state, size_t copyBytes, Work&& work) {
+namespace detail {
+
+struct Seconds {
+    double work = 0, reference = 0, copy = 0;
+};
+
+// Each iteration runs `work`, then `reference`, then copies `copyBytes` with
+// memcpy; only the work's time is the iteration's time.
+template <typename Work, typename Reference>
+Seconds Run(benchmark::State& state, size_t copyBytes, Work&& work, Reference&& reference) {
     using Clock = std::chrono::steady_clock;
     AlignedBuffer copyFrom(copyBytes), copyTo(copyBytes);
-    double workSeconds = 0, copySeconds = 0;
+    Seconds total;
     for (auto _ : state) {
         const auto t0 = Clock::now();
         work();
         benchmark::ClobberMemory();
         const auto t1 = Clock::now();
+        reference();
+        benchmark::ClobberMemory();
+        const auto t2 = Clock::now();
         std::memcpy(copyTo.data(), copyFrom.data(), copyBytes);
         benchmark::DoNotOptimize(copyTo.data());
         benchmark::ClobberMemory();
-        const auto t2 = Clock::now();
+        const auto t3 = Clock::now();
         const double seconds = std::chrono::duration<double>(t1 - t0).count();
-        workSeconds += seconds;
-        copySeconds += std::chrono::duration<double>(t2 - t1).count();
+        total.work += seconds;
+        total.reference += std::chrono::duration<double>(t2 - t1).count();
+        total.copy += std::chrono::duration<double>(t3 - t2).count();
         state.SetIterationTime(seconds);
     }
+    return total;
+}
+
+inline double Ratio(double a, double b) { return b > 0 ? a / b : 0; }
+
+}  // namespace detail
+
+// Runs `work` once per iteration, then copies `copyBytes` with memcpy, and
+// reports the two counters; only the work's time is the iteration's time.
+template <typename Work>
+void RunBesideMemcpy(benchmark::State& state, size_t copyBytes, Work&& work) {
+    const detail::Seconds s = detail::Run(state, copyBytes, work, [] {});
     const auto frames = static_cast<double>(state.iterations());
-    state.counters["vs_memcpy"] = copySeconds > 0 ? workSeconds / copySeconds : 0;
-    state.counters["quarter_period"] = frames > 0 ? workSeconds / frames / kQuarterFramePeriodSeconds : 0;
+    state.counters["vs_memcpy"] = detail::Ratio(s.work, s.copy);
+    state.counters["quarter_period"] = detail::Ratio(s.work / std::max(frames, 1.0), kQuarterFramePeriodSeconds);
+}
+
+// As RunBesideMemcpy, with a second reference: `reference` does the same
+// work by a direct road, in the same iteration. "vs_reference" is the work's
+// time over the reference's and "frame_period" its time over a whole 29.97
+// frame period.
+template <typename Work, typename Reference>
+void RunBesideMemcpyAndReference(benchmark::State& state, size_t copyBytes, Work&& work, Reference&& reference) {
+    const detail::Seconds s = detail::Run(state, copyBytes, work, reference);
+    const auto frames = static_cast<double>(state.iterations());
+    state.counters["vs_reference"] = detail::Ratio(s.work, s.reference);
+    state.counters["vs_memcpy"] = detail::Ratio(s.work, s.copy);
+    state.counters["frame_period"] = detail::Ratio(s.work / std::max(frames, 1.0), kFramePeriodSeconds);
 }
 
 // Runs `work` and `reference` on the same frames in every iteration, taking

@@ -1,0 +1,110 @@
+// DV and DVCPRO HD frames as they come from movie files, decompressed through
+// a sequence into '2vuy' or ARGB. The first byte picks the type and the
+// destination; the second says how the rest becomes a frame: as it is
+// (mostly too short), repeated to the profile's size, or laid over a frame
+// the compressor made, so the decoder meets damaged frames of every kind.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <vector>
+
+#include "quicktime/dv/dvcodecs.h"
+#include "quicktime/dv/dvprofiles.h"
+#include "quicktime/imagecodec.h"
+#include "quicktime/imagesequences.h"
+#include "quicktime/memory.h"
+#include "quicktime/pixelformat.h"
+
+namespace {
+
+using quicktime::dv::kProfiles;
+using quicktime::dv::Profile;
+
+void Check(bool ok) {
+    if (!ok) __builtin_trap();
+}
+
+ImageDescriptionHandle NewDescription(OSType type) {
+    auto desc = reinterpret_cast<ImageDescriptionHandle>(NewHandleClear(sizeof(ImageDescription)));
+    (*desc)->idSize = sizeof(ImageDescription);
+    (*desc)->cType = type;
+    return desc;
+}
+
+// A frame of a grey ramp from the platform's own compressor, made once per type.
+const std::vector<char>& MadeFrame(const Profile& p) {
+    static std::map<OSType, std::vector<char>> made;
+    auto& frame = made[p.type];
+    if (!frame.empty()) return frame;
+    GWorldPtr world = nullptr;
+    const Rect bounds{0, 0, static_cast<int16_t>(p.codedHeight), static_cast<int16_t>(p.codedWidth)};
+    Check(QTNewGWorld(&world, '2vuy', &bounds) == noErr);
+    const PixMap& pm = **GetGWorldPixMap(world);
+    for (int y = 0; y < p.codedHeight; ++y) {
+        for (int x = 0; x < 2 * p.codedWidth; ++x) pm.baseAddr[y * pm.rowBytes + x] = static_cast<char>(16 + (x + y) % 200);
+    }
+    ImageDescriptionHandle desc = NewDescription(p.type);
+    ImageSequence seq = 0;
+    Check(CompressSequenceBegin(&seq, GetGWorldPixMap(world), nullptr, nullptr, nullptr, 0, p.type, anyCodec,
+                                codecNormalQuality, 0, 0, nullptr, 0, desc) == noErr);
+    frame.resize(static_cast<size_t>(p.frameSize));
+    int32_t size = 0;
+    Check(CompressSequenceFrame(seq, GetGWorldPixMap(world), nullptr, 0, frame.data(), &size, nullptr, nullptr) ==
+          noErr);
+    CDSequenceEnd(seq);
+    DisposeHandle(reinterpret_cast<Handle>(desc));
+    DisposeGWorld(world);
+    return frame;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const bool registered = (quicktime::RegisterDVCodecs(), true);
+    (void)registered;
+    if (size < 2) return 0;
+    const Profile& p = kProfiles[data[0] % std::size(kProfiles)];
+    const uint8_t how = data[1];
+    data += 2;
+    size -= 2;
+
+    std::vector<char> frame;
+    switch (how % 3) {
+    case 0:
+        frame.assign(data, data + size);
+        break;
+    case 1:
+        frame.resize(static_cast<size_t>(p.frameSize));
+        for (size_t i = 0; size && i < frame.size(); ++i) frame[i] = static_cast<char>(data[i % size]);
+        break;
+    default:
+        // Bytes at positions the input chooses, over a good frame.
+        frame = MadeFrame(p);
+        for (size_t i = 0; i + 3 <= size; i += 3) {
+            const size_t at = (size_t{data[i]} << 16 | size_t{data[i + 1]} << 8) % frame.size();
+            frame[at] = static_cast<char>(data[i + 2]);
+        }
+        break;
+    }
+
+    // A small destination, '2vuy' or ARGB, sometimes the coded size.
+    const bool coded = how & 0x10;
+    const int16_t width = coded ? static_cast<int16_t>(p.codedWidth) : 64;
+    const int16_t height = coded ? static_cast<int16_t>(p.codedHeight) : 48;
+    const Rect bounds{0, 0, height, width};
+    GWorldPtr world = nullptr;
+    Check(QTNewGWorld(&world, (how & 0x20) ? k32ARGBPixelFormat : '2vuy', &bounds) == noErr);
+    ImageDescriptionHandle desc = NewDescription(p.type);
+    ImageSequence seq = 0;
+    Check(DecompressSequenceBeginS(&seq, desc, frame.data(), static_cast<int32_t>(frame.size()), world, nullptr,
+                                   nullptr, nullptr, 0, nullptr, 0, codecNormalQuality, bestSpeedCodec) == noErr);
+    const OSErr err =
+        DecompressSequenceFrameS(seq, frame.data(), static_cast<int32_t>(frame.size()), 0, nullptr, nullptr);
+    Check(err == noErr || err == codecErr);
+    Check(err == codecErr || frame.size() >= static_cast<size_t>(p.frameSize));
+    CDSequenceEnd(seq);
+    DisposeHandle(reinterpret_cast<Handle>(desc));
+    DisposeGWorld(world);
+    return 0;
+}

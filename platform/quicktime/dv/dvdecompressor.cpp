@@ -1,0 +1,178 @@
+// The DV decompressor: one libavcodec decoder per instance, drawing into
+// '2vuy' or 32-bit ARGB at any size.
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "quicktime/componentcall.h"
+#include "quicktime/componentroutes.h"
+#include "quicktime/dv/dvcomponents.h"
+#include "quicktime/dv/ffmpegobjects.h"
+#include "quicktime/imagecodec.h"
+#include "quicktime/imagesequences.h"
+#include "quicktime/memory.h"
+#include "quicktime/pixelformat.h"
+
+namespace quicktime::dv {
+
+namespace {
+
+struct Decompressor {
+    const Profile* profile = nullptr;
+    CodecContextPtr context;
+    FramePtr frame;
+    PacketPtr packet;  // holds a copy of the frame with the decoder's padding after it
+    std::vector<uint8_t> staging;  // '2vuy' at the coded size, for scaled or ARGB drawing
+    ScalerPtr scaler;
+    OSType** wanted = nullptr;
+};
+
+OSErr OpenDecoder(Decompressor& d) {
+    if (d.context) return noErr;
+    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_DVVIDEO);
+    if (!codec) return codecErr;
+    CodecContextPtr context(avcodec_alloc_context3(codec));
+    FramePtr frame(av_frame_alloc());
+    PacketPtr packet(av_packet_alloc());
+    if (!context || !frame || !packet) return memFullErr;
+    if (avcodec_open2(context.get(), codec, nullptr) < 0) return codecErr;
+    if (av_new_packet(packet.get(), d.profile->frameSize) < 0) return memFullErr;
+    d.context = std::move(context);
+    d.frame = std::move(frame);
+    d.packet = std::move(packet);
+    return noErr;
+}
+
+// Decodes exactly one frame's bytes; the decoder never sees fewer.
+OSErr Decode(Decompressor& d, const char* data, int32_t size) {
+    const int32_t frameSize = d.profile->frameSize;
+    if (!data || size < frameSize) return codecErr;
+    if (av_packet_make_writable(d.packet.get()) < 0) return memFullErr;
+    std::memcpy(d.packet->data, data, static_cast<size_t>(frameSize));
+    d.packet->size = frameSize;
+    if (avcodec_send_packet(d.context.get(), d.packet.get()) < 0) return codecErr;
+    if (avcodec_receive_frame(d.context.get(), d.frame.get()) < 0) {
+        avcodec_flush_buffers(d.context.get());
+        return codecErr;
+    }
+    return noErr;
+}
+
+struct Destination {
+    uint8_t* base;
+    int rowBytes;
+    int width;
+    int height;
+    OSType format;
+};
+
+// The part of the pixel map the request names.
+bool DestinationOf(const CodecDecompressParams& params, Destination* dst) {
+    const PixMap& pm = params.dstPixMap;
+    const Rect& r = params.dstRect;
+    const int bytesPerPixel = pm.pixelFormat == '2vuy' ? 2 : pm.pixelFormat == k32ARGBPixelFormat ? 4 : 0;
+    const int width = r.right - r.left;
+    const int height = r.bottom - r.top;
+    if (!bytesPerPixel || !pm.baseAddr || width <= 0 || height <= 0 || r.left < pm.bounds.left ||
+        r.top < pm.bounds.top || r.right > pm.bounds.right || r.bottom > pm.bounds.bottom ||
+        pm.rowBytes < (pm.bounds.right - pm.bounds.left) * bytesPerPixel) {
+        return false;
+    }
+    // '2vuy' is drawn in whole pairs.
+    const int drawnWidth = pm.pixelFormat == '2vuy' ? width & ~1 : width;
+    if (drawnWidth <= 0) return false;
+    *dst = {reinterpret_cast<uint8_t*>(pm.baseAddr) + (r.top - pm.bounds.top) * pm.rowBytes +
+                (r.left - pm.bounds.left) * bytesPerPixel,
+            pm.rowBytes, drawnWidth, height, pm.pixelFormat};
+    return true;
+}
+
+OSErr Draw(Decompressor& d, const Destination& dst) {
+    Planes planes;
+    if (!PlanesOf(*d.frame, &planes)) return codecErr;
+    if (dst.format == '2vuy' && dst.width == planes.width && dst.height == planes.height) {
+        PlanesToPacked(planes, dst.base, dst.rowBytes);
+        return noErr;
+    }
+    const int stagingRowBytes = planes.width * 2;
+    d.staging.resize(static_cast<size_t>(stagingRowBytes) * static_cast<size_t>(planes.height));
+    PlanesToPacked(planes, d.staging.data(), stagingRowBytes);
+    d.scaler.reset(sws_getCachedContext(d.scaler.release(), planes.width, planes.height, AV_PIX_FMT_UYVY422,
+                                        dst.width, dst.height,
+                                        dst.format == '2vuy' ? AV_PIX_FMT_UYVY422 : AV_PIX_FMT_ARGB, SWS_BILINEAR,
+                                        nullptr, nullptr, nullptr));
+    if (!d.scaler) return codecErr;
+    const uint8_t* from[] = {d.staging.data()};
+    const int fromStride[] = {stagingRowBytes};
+    uint8_t* to[] = {dst.base};
+    const int toStride[] = {dst.rowBytes};
+    sws_scale(d.scaler.get(), from, fromStride, 0, planes.height, to, toStride);
+    return noErr;
+}
+
+ComponentResult Open(Decompressor*, ComponentInstance self) {
+    const Profile* profile = ProfileOfInstance(self);
+    if (!profile) return codecOpenErr;
+    auto* d = new (std::nothrow) Decompressor;
+    if (!d) return memFullErr;
+    d->profile = profile;
+    SetComponentInstanceStorage(self, d);
+    return noErr;
+}
+
+ComponentResult Close(Decompressor* d, ComponentInstance) {
+    if (d) DisposeHandle(reinterpret_cast<Handle>(d->wanted));
+    delete d;
+    return noErr;
+}
+
+ComponentResult CanDo(Decompressor*, int16_t selector);
+
+ComponentResult PreDecompress(Decompressor* d, CodecDecompressParams* params) {
+    if (!params || !params->imageDescription) return paramErr;
+    if (const OSErr err = OpenDecoder(*d); err != noErr) return err;
+    if (!d->wanted) {
+        constexpr OSType kWanted[] = {'2vuy', k32ARGBPixelFormat, 0};
+        d->wanted = reinterpret_cast<OSType**>(NewHandle(sizeof kWanted));
+        if (!d->wanted) return MemError();
+        std::memcpy(*d->wanted, kWanted, sizeof kWanted);
+    }
+    params->wantedDestinationPixelTypes = d->wanted;
+    if (params->capabilities) {
+        params->capabilities->wantedPixelSize = 0;
+        params->capabilities->bandMin = params->capabilities->bandInc = d->profile->codedHeight;
+    }
+    return noErr;
+}
+
+ComponentResult BandDecompress(Decompressor* d, CodecDecompressParams* params) {
+    if (!params) return paramErr;
+    OSErr err = d->context ? noErr : codecErr;
+    Destination dst;
+    if (err == noErr && !DestinationOf(*params, &dst)) err = codecErr;
+    if (err == noErr) err = Decode(*d, params->data, params->bufferSize);
+    if (err == noErr) err = Draw(*d, dst);
+    if (params->completionProcRecord.completionProc) {
+        ICMDecompressComplete(params->sequence, err, codecCompletionSource | codecCompletionDest,
+                              &params->completionProcRecord);
+    }
+    return err;
+}
+
+constexpr ComponentRoute kRoutes[] = {
+    {kComponentOpenSelect, ComponentFunction<Open>},
+    {kComponentCloseSelect, ComponentFunction<Close>},
+    {kComponentCanDoSelect, ComponentFunction<CanDo>},
+    {kImageCodecPreDecompressSelect, ComponentFunction<PreDecompress>},
+    {kImageCodecBandDecompressSelect, ComponentFunction<BandDecompress>},
+};
+
+ComponentResult CanDo(Decompressor*, int16_t selector) { return FindComponentRoute(kRoutes, selector) ? 1 : 0; }
+
+}  // namespace
+
+ComponentResult DecompressorEntry(ComponentParameters* params, void* storage) {
+    return DispatchComponentRoute(kRoutes, params, storage);
+}
+
+}  // namespace quicktime::dv
