@@ -348,6 +348,9 @@ public:
     bool GetBaseAddress(MAVKChannel channel, uint32_t** address);
     bool GetBaseAddress(uint32_t** address);
     bool GetRegisterBaseAddress(uint32_t registerNumber, uint32_t** address);
+    // Bytes of the frame-buffer window from its base: every frame buffer of
+    // the layout the card runs now.
+    uint64_t FrameBufferWindowBytes() const;
     bool GetVorn2FlashBaseAddress(uint32_t** address);
 
     // ---- Video format, geometry, rate, reference and output timing ----

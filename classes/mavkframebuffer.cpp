@@ -171,6 +171,10 @@ bool CMAVKCard::GetRegisterBaseAddress(uint32_t registerNumber, uint32_t** addre
     return true;
 }
 
+uint64_t CMAVKCard::FrameBufferWindowBytes() const {
+    return uint64_t{_ulNumFrameBuffers} * _ulFrameBufferSize;
+}
+
 bool CMAVKCard::GetVorn2FlashBaseAddress(uint32_t** address) {
     if (_pVorn2FlashBaseAddress == nullptr && !MapVorn2Flash()) return false;
     *address = _pVorn2FlashBaseAddress;

@@ -1,0 +1,52 @@
+#include "TarnSystemTest/diskthumpfigures.h"
+
+#include "foundation/log.h"
+
+namespace {
+
+constexpr uint64_t kFillerThreshold = 104857600;  // 100 MiB
+constexpr uint64_t kBlock = 4096;
+
+}  // namespace
+
+TestFileSizes testFileSizes(int32_t testType, uint64_t freeBytes, int32_t streamCount, uint64_t fileSize) {
+    TestFileSizes sizes;
+    const uint64_t needed = static_cast<uint64_t>(streamCount < 1 ? 1 : streamCount) * fileSize;
+    uint64_t rest = 0;
+    if (freeBytes > kFillerThreshold && freeBytes > needed) rest = ((freeBytes - needed) / 10) * 9;
+    switch (testType) {
+        case kTestOuter:
+        case kTestSweepVideoFrame:
+        case kTestSweepBinaryFrame:
+        case kTestSweepFile:
+            sizes.test[0] = fileSize;
+            break;
+        case kTestMiddle:
+            sizes.filler[0] = (rest / 2) / kBlock * kBlock;
+            sizes.test[0] = fileSize;
+            break;
+        case kTestInner:
+            sizes.filler[0] = ((rest / 10) * 9) / kBlock * kBlock;
+            sizes.test[0] = fileSize;
+            break;
+        default:
+            break;
+    }
+    return sizes;
+}
+
+std::string diskSpeedText(const char* direction, float speed, uint32_t frameSize, int32_t unit, float frameRate) {
+    switch (unit) {
+        case kSpeedFramesPerSecond: {
+            const double fps = frameSize == 0 ? 0.0 : speed * 1048576.0 / frameSize;
+            return fnd::format("%s: %3.1f fps", direction, fps);
+        }
+        case kSpeedStreams: {
+            const double perStream = static_cast<double>(frameSize) * frameRate;
+            const double streams = perStream > 0 ? speed * 1048576.0 / perStream : 0.0;
+            return fnd::format("%s: %1.2f streams", direction, streams);
+        }
+        default:
+            return fnd::format("%s: %3.1f MB/s", direction, speed);
+    }
+}

@@ -1,0 +1,27 @@
+// The File Manager's result codes, and the errno values they stand for.
+#pragma once
+
+#include "base/types.h"
+#include "quicktime/types.h"  // paramErr
+
+constexpr OSErr dskFulErr = -34;
+constexpr OSErr ioErr = -36;
+constexpr OSErr eofErr = -39;
+constexpr OSErr fnfErr = -43;
+constexpr OSErr wPrErr = -44;
+constexpr OSErr dupFNErr = -48;
+constexpr OSErr rfNumErr = -51;
+constexpr OSErr permErr = -54;
+constexpr OSErr nsvErr = -35;
+constexpr OSErr bdNamErr = -37;
+constexpr OSErr posErr = -40;
+constexpr OSErr wrPermErr = -61;
+constexpr OSErr dirNFErr = -120;
+constexpr OSErr notAFileErr = -1302;
+
+namespace files {
+
+// The result an errno value gives; errors without a counterpart are ioErr.
+OSErr resultFromErrno(int error);
+
+}  // namespace files
