@@ -60,7 +60,7 @@ DiskThumpThread::DiskThumpThread(DiskThumpClock clock) : mClock(std::move(clock)
     for (int& fd : m_fd) fd = -1;
 }
 
-DiskThumpThread::~DiskThumpThread() { mRunner.finish(); }
+DiskThumpThread::~DiskThumpThread() { finish(); }
 
 // ---- Thread ---------------------------------------------------------------
 
@@ -77,7 +77,7 @@ void DiskThumpThread::runThread(void* controller) {
             setState(kThumpFinish);
             continue;
         }
-        mRunner.idleWait();
+        idleWait();
     }
     setState(kThumpNotRunning);
 }

@@ -69,7 +69,7 @@ struct MyFileInfo {
 
 void MyCompletionProc(FSForkIOParam* pb);
 
-class DiskThumpThread {
+class DiskThumpThread : public EngineThread {
 public:
     explicit DiskThumpThread(DiskThumpClock clock = DiskThumpClock::system());
     // Asks a running test to stop, joins the thread; the test's files go with it.
@@ -87,16 +87,8 @@ public:
     void displayTestResults();
 
     // ---- Thread ---------------------------------------------------------
-    // The worker's body; tests may call it on a thread of their own.
-    void runThread(void* controller);
-    // Starts runThread on the engine's own thread (see EngineThread::start).
-    bool startThread(void* controller) { return mRunner.start([this, controller] { runThread(controller); }); }
-    bool threadAlive() const { return mRunner.alive(); }
-    void joinThread() { mRunner.join(); }
+    void runThread(void* controller) override;
 
-    int32_t state() const { return mRunner.state(); }
-    void setState(int32_t state) { mRunner.setState(state); }
-    bool requestStop() { return mRunner.requestStop(); }
 
     // ---- Settings (main thread) -----------------------------------------
     void setVolume(std::shared_ptr<Volume> volume);
@@ -246,5 +238,4 @@ private:
     appkit::Button* m_threadSetupButton = nullptr;
 
     std::unique_ptr<files::ScopedAsyncIO> mAsyncIO;
-    EngineThread mRunner;
 };

@@ -18,14 +18,14 @@ bool EngineThread::requestStop() {
     return stopped;
 }
 
-bool EngineThread::start(std::function<void()> body) {
-    if (alive()) return false;
-    join();
-    thread_ = std::thread(std::move(body));
+bool EngineThread::startThread(void* controller) {
+    if (threadAlive()) return false;
+    joinThread();
+    thread_ = std::thread([this, controller] { runThread(controller); });
     return true;
 }
 
-void EngineThread::join() {
+void EngineThread::joinThread() {
     if (thread_.joinable()) thread_.join();
 }
 

@@ -1,11 +1,11 @@
 // The run state and worker thread that both test engines share. The state
 // is what the controller sees: 3 not running, 1 idle, 2 running, 0 finish.
+// An engine's destructor calls finish() while its members are still there.
 #pragma once
 
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
-#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -14,24 +14,28 @@ enum ThumpState : int32_t { kThumpFinish = 0, kThumpIdle = 1, kThumpRunning = 2,
 class EngineThread {
 public:
     EngineThread() = default;
-    ~EngineThread() { finish(); }
+    virtual ~EngineThread() { finish(); }
     EngineThread(const EngineThread&) = delete;
     EngineThread& operator=(const EngineThread&) = delete;
+
+    // The worker's body; tests may call it on a thread of their own.
+    virtual void runThread(void* controller) = 0;
 
     int32_t state() const { return state_.load(std::memory_order_acquire); }
     void setState(int32_t state);
     // 2 → 1 only: a stop cannot revive a test that has just ended.
     bool requestStop();
 
-    // Runs the body on a new thread. A previous thread that has ended is
+    // Runs runThread on a new thread. A previous thread that has ended is
     // joined first; false while one is still alive.
-    bool start(std::function<void()> body);
+    bool startThread(void* controller);
     // The thread exists and has not yet reached state 3.
-    bool alive() const { return thread_.joinable() && state() != kThumpNotRunning; }
-    void join();
-    // Sets state 0 and joins: the owner calls it before its members go.
-    void finish();
+    bool threadAlive() const { return thread_.joinable() && state() != kThumpNotRunning; }
+    void joinThread();
 
+protected:
+    // Sets state 0 and joins.
+    void finish();
     // An idle worker's pause: a quarter second, or until the state changes.
     void idleWait();
 

@@ -39,7 +39,7 @@ std::string busRateText(const char* direction, float rate, int32_t bytes, int32_
 PCIThumpThread::PCIThumpThread(std::function<uint64_t()> microseconds)
     : mMicroseconds(microseconds ? std::move(microseconds) : std::function<uint64_t()>(MicrosecondsNow)) {}
 
-PCIThumpThread::~PCIThumpThread() { mRunner.finish(); }
+PCIThumpThread::~PCIThumpThread() { finish(); }
 
 void PCIThumpThread::setOutlets(appkit::TextField* readText, appkit::TextField* writeText,
                                 appkit::ProgressIndicator* progress) {
@@ -81,7 +81,7 @@ void PCIThumpThread::runThread(void* controller) {
         const int32_t now = state();
         if (now == kThumpFinish) break;
         if (now != kThumpRunning) {
-            mRunner.idleWait();
+            idleWait();
             continue;
         }
         const int32_t direction = mDirection;

@@ -25,7 +25,7 @@ class TextField;
 class ProgressIndicator;
 }  // namespace appkit
 
-class PCIThumpThread {
+class PCIThumpThread : public EngineThread {
 public:
     explicit PCIThumpThread(std::function<uint64_t()> microseconds = nullptr);
     ~PCIThumpThread();
@@ -42,13 +42,7 @@ public:
     bool canDoTest() const { return true; }
 
     // ---- Thread ---------------------------------------------------------
-    void runThread(void* controller);
-    bool startThread(void* controller) { return mRunner.start([this, controller] { runThread(controller); }); }
-    bool threadAlive() const { return mRunner.alive(); }
-    void joinThread() { mRunner.join(); }
-    int32_t state() const { return mRunner.state(); }
-    void setState(int32_t state) { mRunner.setState(state); }
-    bool requestStop() { return mRunner.requestStop(); }
+    void runThread(void* controller) override;
 
     // ---- One transfer (worker thread) -----------------------------------
     bool doPIO();
@@ -114,5 +108,4 @@ private:
     appkit::TextField* m_threadWriteResultsText = nullptr;
     appkit::ProgressIndicator* m_threadProgress = nullptr;
 
-    EngineThread mRunner;
 };
