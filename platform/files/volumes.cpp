@@ -138,7 +138,8 @@ bool mountedVolumes(std::vector<VolumeInfo>* volumes) {
         for (const auto& folder : splitFolders(folders)) volumes->push_back(folderVolume(folder));
         return true;
     }
-    const auto table = fnd::readFile("/proc/self/mountinfo");
+    // Far larger than any mount table.
+    const auto table = fnd::readFile("/proc/self/mountinfo", 16u << 20);
     if (!table) return false;
     *volumes = volumesFromMountInfo(std::string_view(reinterpret_cast<const char*>(table->data()), table->size()),
                                     systemVolumeProbe());
