@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <stdexcept>
 
 #include "cardsim/simbus.h"
@@ -70,6 +71,48 @@ const SimBoard* FindBoard(std::string_view text) {
     return found == std::end(kSimBoards) ? nullptr : found;
 }
 
+// The signals an entry puts on the card's connectors, after the board:
+// ":in1=<format>", ":in2=<format>" and ":ref=<format>", a video format
+// number, 0 for no signal.
+struct SimSignals {
+    std::optional<uint32_t> input1;
+    std::optional<uint32_t> input2;
+    std::optional<uint32_t> reference;
+};
+
+bool ParseSignal(std::string_view part, SimSignals& signals) {
+    const size_t equals = part.find('=');
+    if (equals == std::string_view::npos) return false;
+    const std::string_view name = part.substr(0, equals);
+    const std::string_view number = part.substr(equals + 1);
+    uint32_t format = 0;
+    const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), format);
+    if (ec != std::errc() || end != number.data() + number.size() || number.empty()) return false;
+    const bool known = format == MAVK_FORMAT_UNKNOWN ||
+                       *MAVKVideoFormatDisplayString(static_cast<MAVKVideoFormat>(format)) != '\0';
+    if (!known) return false;
+    if (name == "in1") {
+        signals.input1 = format;
+    } else if (name == "in2") {
+        signals.input2 = format;
+    } else if (name == "ref") {
+        signals.reference = format;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// Every part between the colons must be a signal: "in1=2:" is refused.
+bool ParseSignals(std::string_view parts, SimSignals& signals) {
+    for (;;) {
+        const size_t colon = parts.find(':');
+        if (!ParseSignal(parts.substr(0, colon), signals)) return false;
+        if (colon == std::string_view::npos) return true;
+        parts = parts.substr(colon + 1);
+    }
+}
+
 }  // namespace
 
 const std::vector<MAVKBoardID>& MAVKSimBoardIDs() {
@@ -120,9 +163,16 @@ bool MAVKAddSimCards(std::string_view cards, const std::string& stateDir, cardsi
         uint32_t type = 0;
         const std::string_view typeText = entry.substr(0, colon);
         const auto [end, ec] = std::from_chars(typeText.data(), typeText.data() + typeText.size(), type);
-        const SimBoard* board =
-            colon == std::string_view::npos ? nullptr : FindBoard(entry.substr(colon + 1));
-        if (ec != std::errc() || end != typeText.data() + typeText.size() || board == nullptr ||
+        const SimBoard* board = nullptr;
+        SimSignals signals;
+        bool signalsOK = true;
+        if (colon != std::string_view::npos) {
+            const std::string_view rest = entry.substr(colon + 1);
+            const size_t signalsAt = rest.find(':');
+            board = FindBoard(rest.substr(0, signalsAt));
+            if (signalsAt != std::string_view::npos) signalsOK = ParseSignals(rest.substr(signalsAt + 1), signals);
+        }
+        if (ec != std::errc() || end != typeText.data() + typeText.size() || board == nullptr || !signalsOK ||
             cardsim::ServiceClassOf(type) == nullptr) {
             *error = "not a card: \"" + std::string(entry) + "\"";
             return false;
@@ -132,7 +182,10 @@ bool MAVKAddSimCards(std::string_view cards, const std::string& stateDir, cardsi
         config.boardType = type;
         config.clock = clock;
         try {
-            cardsim::SimBus::Instance().AddCard(config, stateDir);
+            cardsim::SimCard& card = cardsim::SimBus::Instance().AddCard(config, stateDir);
+            if (signals.input1) card.SetInputFormat(1, *signals.input1);
+            if (signals.input2) card.SetInputFormat(2, *signals.input2);
+            if (signals.reference) card.SetReferenceFormat(*signals.reference);
         } catch (const std::runtime_error& e) {
             *error = e.what();
             return false;

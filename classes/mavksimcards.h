@@ -2,7 +2,9 @@
 // configuration a board ID powers up with, and the cards a program finds
 // through TARN_SIM_CARDS ("8:TARN2,4:VORN_HD", a board type and a board ID
 // or its name, in board-number order) with TARN_SIM_STATE_DIR for state
-// files that several programs share.
+// files that several programs share. An entry may go on with the signals at
+// the card's connectors, each a video format number (0 no signal):
+// "8:TARN2:in1=2:ref=2" puts 1080i29.97 on input 1 and the reference.
 #pragma once
 
 #include <string>

@@ -48,6 +48,32 @@ TEST_F(SimCards, AListOfMoreThanSixteenCardsIsRefusedWhole) {
     EXPECT_EQ(cardsim::SimBus::Instance().CardCount(), 0u);
 }
 
+TEST_F(SimCards, AnEntryPutsSignalsOnTheConnectors) {
+    std::string error;
+    ASSERT_TRUE(MAVKAddSimCards("8:TARN2:in1=2:ref=2,8:VORN2:in2=33:in1=0:ref=4", "", cardsim::ClockMode::Instant,
+                                &error))
+        << error;
+    ProbeCard first(0, false, BOARDTYPE_ZEBTARN);
+    EXPECT_EQ(first.GetInput1VideoFormat(), MAVK_FORMAT_1080i_5994);
+    EXPECT_EQ(first.GetInput2VideoFormat(), MAVK_FORMAT_UNKNOWN);
+    EXPECT_EQ(first.GetReferenceVideoFormat(), MAVK_FORMAT_1080i_5994);
+    ProbeCard second(1, false, BOARDTYPE_ZEBTARN);
+    EXPECT_EQ(second.GetInput1VideoFormat(), MAVK_FORMAT_UNKNOWN);
+    EXPECT_EQ(second.GetInput2VideoFormat(), MAVK_FORMAT_625_5000);
+    EXPECT_EQ(second.GetReferenceVideoFormat(), MAVK_FORMAT_720p_5994);
+
+    // A bad signal is a bad entry: the entries before it stay.
+    cardsim::SimBus::Instance().Clear();
+    for (const char* bad : {"8:TARN2,8:TARN2:in1=", "8:TARN2,8:TARN2:in3=2", "8:TARN2,8:TARN2:in1=30",
+                            "8:TARN2,8:TARN2:ref", "8:TARN2,8:TARN2:in1=2x", "8:TARN2,8:TARN2:", "8:TARN2,8:TARN2:ref=-1"}) {
+        error.clear();
+        EXPECT_FALSE(MAVKAddSimCards(bad, "", cardsim::ClockMode::Instant, &error)) << bad;
+        EXPECT_NE(error.find("not a card"), std::string::npos) << bad << ": " << error;
+        EXPECT_EQ(cardsim::SimBus::Instance().CardCount(), 1u) << bad;
+        cardsim::SimBus::Instance().Clear();
+    }
+}
+
 class EveryBoard : public DriverTest, public ::testing::WithParamInterface<MAVKBoardID> {};
 
 TEST_P(EveryBoard, OpensUnderItsTypeWithItsFrameBuffers) {
