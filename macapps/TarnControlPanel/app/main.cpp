@@ -1,0 +1,13 @@
+#include "TarnControlPanel/mainnib.h"
+#include "appkit/application.h"
+#include "classes/mavkpreferences.h"
+#include "classes/mavksimcards.h"
+
+int main(int argc, char** argv) {
+    MAVKAddSimCardsFromEnvironment();
+    // The card settings live in the domain the whole suite shares.
+    SetRegistryDomain(kTarnPreferencesDomain);
+    MyController controller;
+    MainNib nib;
+    return appkit::Application::run(argc, argv, controller, [&] { nib = loadMainNib(controller); });
+}

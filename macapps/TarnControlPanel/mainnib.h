@@ -1,0 +1,18 @@
+// The main nib: the main window with the block diagram's area, the lines
+// under it, the tab selector and its arrows and the tab view's twelve pages,
+// and the main menu; the outlets and actions connected to the controller,
+// which then awakes. Each tab lays out its page in a file of its own.
+#pragma once
+
+#include <memory>
+
+#include "TarnControlPanel/mycontroller.h"
+#include "appkit/menu.h"
+#include "appkit/window.h"
+
+struct MainNib {
+    std::unique_ptr<appkit::Menu> mainMenu;
+    std::unique_ptr<appkit::Window> mainWindow;
+};
+
+MainNib loadMainNib(MyController& controller);

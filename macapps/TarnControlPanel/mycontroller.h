@@ -1,0 +1,139 @@
+// The control panel's one controller: the delegate of the application, the
+// main window and its menus, and the owner of the board connection, the
+// settings model and the polled snapshot of the card. A timer calls updateUI,
+// which takes a new snapshot, redraws the block diagram when it changed and
+// refreshes the tab that shows; every action of the tabs ends with updateUI.
+//
+// One class over several files, one per area: start-up and polling
+// (mycontrollerstartup.cpp, mycontrollerpoll.cpp), the window and its tabs
+// (mycontrollerwindow.cpp), the menus (mycontrollermenus.cpp) and the
+// controller's side of the shared rules (mycontrollerrules.cpp). Each tab
+// and window adds a file of its own and its row in tabdispatch.cpp or in
+// the menu tables of mycontrollermenus.cpp.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "TarnControlPanel/boardstate.h"
+#include "TarnControlPanel/controlpanelrules.h"
+#include "TarnControlPanel/tablist.h"
+#include "appkit/application.h"
+#include "appkit/attributedstring.h"
+#include "appkit/box.h"
+#include "appkit/button.h"
+#include "appkit/matrix.h"
+#include "appkit/menu.h"
+#include "appkit/textfield.h"
+#include "appkit/timer.h"
+#include "appkit/window.h"
+#include "classes/mavkboardscan.h"
+#include "model/cmodel.h"
+
+class MyController : public appkit::AppDelegate,
+                     public appkit::WindowDelegate,
+                     public appkit::MenuDelegate,
+                     public appkit::MenuItemValidator {
+public:
+    // Registers the user defaults and connects to the first card.
+    MyController();
+    // The timer stops, then the model goes (flushing the card settings).
+    ~MyController() override;
+    MyController(const MyController&) = delete;
+    MyController& operator=(const MyController&) = delete;
+
+    // ---- Outlets, connected by the main nib --------------------------------
+    appkit::Window* m_mainWindow = nullptr;
+    bool m_bWindowZoomed = false;  // the window is in its compact form
+    // The block diagram's context menus, null until the diagram makes them.
+    appkit::Menu* m_frameBufferContextMenu = nullptr;
+    appkit::Menu* m_digialOut1ContextMenu = nullptr;
+    appkit::Menu* m_digialOut2ContextMenu = nullptr;
+    appkit::Menu* m_analogOutContextMenu = nullptr;
+    appkit::Menu* m_inputContextMenu = nullptr;
+    appkit::Menu* m_refInContextMenu = nullptr;
+    appkit::View* m_blockDiagramView = nullptr;
+    appkit::TextField* m_boardName = nullptr;
+    appkit::TextField* m_GenlockStatusString = nullptr;
+    appkit::TabView* m_tabView = nullptr;
+    appkit::Matrix* m_tabSelectMatrix = nullptr;
+    appkit::Button* m_tabLeftButton = nullptr;
+    appkit::Button* m_tabRightButton = nullptr;
+
+    // ---- The card ----------------------------------------------------------
+    std::unique_ptr<CMAVKBoardScan> m_pBoardScan;
+    std::unique_ptr<CModel> m_model;  // null when no card was found
+    bool m_bBoardOpen = false;        // a card was found and opened
+    // The card's scan record, or the one made up when there is no card.
+    std::unique_ptr<OurBoardInfo> m_pBoardInfo;
+
+    // ---- The window's state -------------------------------------------------
+    int m_tabSelect = -1;  // the selected tab's tag
+    int m_tabOffset = 0;   // the tab list entry the selector's first cell shows
+    std::vector<TabButton> m_tabButtonArray;
+    BoardState m_currentBoardState;  // the last poll's snapshot
+    std::unique_ptr<appkit::Timer> m_timer;
+    float m_zoomHeight = 0;  // what the compact form takes off the window's height
+
+    // ---- Start-up (mycontrollerstartup.cpp) ---------------------------------
+    // 0 card opened, -1 card found but not opened, -2 no card.
+    int connectToHardware();
+    // The capability record of a board from the capability table alone.
+    void makeFakeBoardInfo(int32_t boardID);
+    // Once the nib's outlets are connected.
+    void awakeFromNib();
+    void applicationDidFinishLaunching() override;
+    void applicationWillBecomeActive() override;
+    void applicationWillResignActive() override;
+    void applicationWillTerminate() override;
+    bool applicationShouldTerminateAfterLastWindowClosed() override { return true; }
+
+    // ---- Polling (mycontrollerpoll.cpp) --------------------------------------
+    void startTimerWithPeriod(double seconds);
+    void stopTimer();
+    void TimerIRQ();
+    void updateUI();
+    // A new snapshot into *state; true when it differs from m_currentBoardState.
+    bool getBoardState(BoardState* state);
+
+    // ---- Window, tabs and title (mycontrollerwindow.cpp) ----------------------
+    void initTabButtonArray();
+    appkit::AttributedString changeTabText(const appkit::AttributedString& text, appkit::Color color) const;
+    void setWindowTitleString(int32_t boardID);
+    void setBoardName();
+    void changeTab(appkit::Object& sender);
+    void TabLeft(appkit::Object& sender);
+    void TabRight(appkit::Object& sender);
+    void setTabView(int tag);
+    void updateTabSelectButtons();
+    void changeWindowZoom(bool compact);
+    bool windowShouldZoom(appkit::Window& window, const appkit::Rect& newFrame) override;
+    appkit::Size windowWillResize(appkit::Window& window, appkit::Size proposed) override;
+
+    // ---- Menus (mycontrollermenus.cpp) -----------------------------------------
+    void menuNeedsUpdate(appkit::Menu& menu) override;
+    void updateTabMenu(appkit::Menu& menu);
+    void clearMenu(appkit::Menu& menu);
+    bool validateMenuItem(appkit::MenuItem& item) override;
+
+    // ---- The shared rules over this board and snapshot (mycontrollerrules.cpp)
+    int32_t getPanModeFormat(int32_t format, int32_t panMode) const;
+    bool testSecondaryFormat(int32_t secondary, int32_t primary) const;
+    bool canConvertFormat(int32_t from, int32_t to) const;
+    appkit::AttributedString getInputVideoFormatString(int32_t index) const;
+    appkit::AttributedString getGenlockFormatString() const;
+    appkit::AttributedString getAnalogOutStatusString() const;
+    bool isGenlockInputOK(int32_t format) const;
+    appkit::AttributedString getGenlockStatusString(int32_t source) const;
+    // The keyer's state goes through `state` when it is not null.
+    std::string getDSKWarningMessage(int* state);
+    void setPanMode(int32_t panMode);
+    void setPanModeOffset(appkit::Point offset);
+
+private:
+    void storePanModeOffset(appkit::Point offset, int32_t panMode);
+    // The tab list entry of a tag, or the list's length.
+    int tabIndexOf(int tag) const;
+};

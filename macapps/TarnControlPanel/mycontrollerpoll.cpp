@@ -1,0 +1,108 @@
+// The poll: the timer, the refresh cycle and the snapshot of the card.
+#include "TarnControlPanel/formatgeometry.h"
+#include "TarnControlPanel/mycontroller.h"
+#include "TarnControlPanel/tabdispatch.h"
+#include "model/cardcall.h"
+
+namespace {
+
+// Driver-held: the mode the QuickTime components put the card in.
+constexpr uint32_t kQuickTimeModeRegister = 10031;
+
+}  // namespace
+
+void MyController::startTimerWithPeriod(double seconds) {
+    stopTimer();
+    m_timer = appkit::Timer::scheduledRepeating(seconds, [this] { TimerIRQ(); });
+}
+
+void MyController::stopTimer() { m_timer.reset(); }
+
+void MyController::TimerIRQ() { updateUI(); }
+
+void MyController::updateUI() {
+    const int32_t source = m_model ? int32_t(m_model->GetReferenceSource(true)) : 3;
+    m_GenlockStatusString->setAttributedStringValue(getGenlockStatusString(source));
+
+    if (getBoardState(&m_currentBoardState)) {
+        // The block diagram's update comes here with the diagram.
+        m_blockDiagramView->setNeedsDisplay();
+    }
+
+    if (const TabHandlers* tab = TabHandlersFor(m_tabSelect); tab && tab->update) (this->*tab->update)();
+}
+
+bool MyController::getBoardState(BoardState* state) {
+    BoardState s = NoCardBoardState();
+    if (m_bBoardOpen) {
+        CModel& m = *m_model;
+        s = BoardState{};
+        s.primaryFormat = int32_t(m.GetVideoFormat(true));
+        s.secondaryFormat = int32_t(m.GetSecondaryVideoFormat(true));
+        s.primaryOutFormat = s.primaryFormat;
+        // The card's own reads throw while the card is not open and on driver
+        // errors: a read that fails leaves its field 0.
+        MAVKFrameBufferFormat fbFormat{};
+        CardCall([&] { return m.GetFrameBufferFormat(MAVK_CHANNEL1, &fbFormat); });
+        s.frameBufferFormat = int32_t(fbFormat);
+        MAVKT2QuarterSizeExpandMode quarter{};
+        CardCall([&] { return m.GetFrameBufferQuarterSizeMode(MAVK_CHANNEL1, &quarter); });
+        s.fbQuarterSize = int32_t(quarter);
+        CardCall([&] { return (s.inputFormat[0] = int32_t(m.GetInput1VideoFormat())), true; });
+        CardCall([&] { return (s.inputAutoTime[0] = m.GetInput1Autotimed()), true; });
+        CardCall([&] { return (s.inputFormat[1] = int32_t(m.GetInput2VideoFormat())), true; });
+        CardCall([&] { return (s.inputAutoTime[1] = m.GetInput2Autotimed()), true; });
+        CardCall([&] { return (s.referenceFormat = int32_t(m.GetReferenceVideoFormat())), true; });
+        s.inputSelect = int32_t(m.GetVideoInputSelect(true));
+        s.outputFormatSelect[0] = int32_t(m.GetDigitalOutput1Select(true));
+        s.outputFormatSelect[1] = int32_t(m.GetDigitalOutput2Select(true));
+        s.outputFormatSelect[2] = int32_t(m.GetAnalogOutputSelect(true));
+
+        // A dual-link primary comes in on both inputs and goes out on both outputs.
+        if (isFormatDualLink372(s.primaryFormat)) {
+            s.inputSelect = 2;
+            s.outputFormatSelect[0] = 2;
+            if (isCompatibleDualLink372(s.primaryFormat, s.inputFormat[0]) &&
+                isCompatibleDualLink372(s.primaryFormat, s.inputFormat[1])) {
+                s.inputFormat[0] = s.primaryFormat;
+                s.inputFormat[1] = s.primaryFormat;
+            }
+        }
+        // Output 2 shows dual link and video plus key through output 1's select.
+        if (s.outputFormatSelect[1] == 2 || s.outputFormatSelect[1] == 3) s.outputFormatSelect[1] = 0;
+
+        MAVKMode mode{};
+        CardCall([&] { return m.GetMode(MAVK_CHANNEL1, &mode); });
+        s.boardMode = int32_t(mode);
+        s.qtApp = m.GetDesktopDisplayInUseByQuicktime();
+        CardCall([&] { return m.ReadRegister(kQuickTimeModeRegister, &s.qtMode); });
+        s.analogOutType = int32_t(m.GetAnalogOutputType(true));
+        s.analogOutBlackLevel = int32_t(m.GetAnalogOutBlackLevel(true));
+        s.analogAudioLevel = int32_t(m.GetAudioAnalogLevel(true));
+        s.gammaMode = int32_t(m.GetGammaMode(true));
+        s.lutType = int32_t(m.GetLUTType());
+        MAVKMiraVideoADCMode adcMode{};
+        CardCall([&] { return m.GetMiraVideoADCMode(&adcMode); });
+        s.miraVideoAdcMode = int32_t(adcMode);
+
+        if (m_pBoardInfo->has2KVideo) {
+            s.panMode = int32_t(m.GetPanMode(true));
+            s.panModeOffsetH = m.GetPanModeOffsetH(true);
+            s.panModeOffsetV = m.GetPanModeOffsetV(true);
+            s.panModeEnabled = s.panMode != 0 && isValidPanModeFormat(s.primaryFormat);
+            if (s.panModeEnabled) s.primaryOutFormat = getPanModeFormat(s.primaryFormat, s.panMode);
+            // A new primary format may leave the window outside the frame.
+            if (s.panModeEnabled && s.primaryFormat != m_currentBoardState.primaryFormat) {
+                const appkit::Point offset = constrainPanModeOffset(
+                    {float(s.panModeOffsetH), float(s.panModeOffsetV)}, s.primaryFormat, s.panMode);
+                s.panModeOffsetH = uint32_t(offset.x);
+                s.panModeOffsetV = uint32_t(offset.y);
+                m.SetPanModeOffsetH(s.panModeOffsetH);
+                m.SetPanModeOffsetV(s.panModeOffsetV);
+            }
+        }
+    }
+    const bool changed = BoardStateChanged(s, m_currentBoardState);
+    *state = s;
+    return changed;
+}

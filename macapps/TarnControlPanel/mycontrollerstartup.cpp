@@ -1,0 +1,123 @@
+// Start-up: the user defaults, the first card (or the record made up when
+// there is none), the window's first state and the timer's periods.
+#include <algorithm>
+
+#include "TarnControlPanel/mycontroller.h"
+#include "TarnControlPanel/tabdispatch.h"
+#include "classes/mavkboardfeatures.h"
+#include "foundation/log.h"
+#include "foundation/userdefaults.h"
+
+namespace {
+
+// The period of the poll while the application is in front, and behind.
+constexpr double kActivePollSeconds = 0.5;
+constexpr double kInactivePollSeconds = 1.0;
+
+// The card types every control panel looks for: TSD, THD and TARN.
+constexpr uint16_t kControlPanelBoardTypes = 14;
+
+// The stored integer, brought into [low, high] before it is narrowed: the
+// defaults file is outside input and its integers are 64-bit.
+int StoredInt(const char* key, int64_t low, int64_t high) {
+    return int(std::clamp(fnd::UserDefaults::standard().integerForKey(key), low, high));
+}
+
+}  // namespace
+
+MyController::MyController() : m_pBoardInfo(std::make_unique<OurBoardInfo>()) {
+    fnd::UserDefaults::standard().registerDefaults({
+        {"TabSelect", plist::Value(int64_t(-1))},
+        {"Tab Offset", plist::Value(int64_t(0))},
+        {"WindowZoom", plist::Value(false)},
+        {"TestPatternFiles", plist::Value(plist::Array{})},
+    });
+    connectToHardware();
+}
+
+MyController::~MyController() {
+    stopTimer();
+    m_model.reset();
+}
+
+int MyController::connectToHardware() {
+    m_pBoardScan = std::make_unique<CMAVKBoardScan>(true, kControlPanelBoardTypes);
+    *m_pBoardInfo = OurBoardInfo{};
+    if (m_pBoardScan->GetBoardInfo(0, *m_pBoardInfo, false)) {
+        m_model = std::make_unique<CModel>(static_cast<uint16_t>(m_pBoardInfo->boardNumber & 0xFFFF),
+                                           static_cast<MAVKBoardType>(m_pBoardInfo->boardType));
+        m_bBoardOpen = m_model->BoardOpened();
+        if (!m_bBoardOpen) fnd::log("connectToHardware(): Couldn't open the hardware board?!\n");
+        getBoardState(&m_currentBoardState);
+        return m_bBoardOpen ? 0 : -1;
+    }
+    fnd::log("connectToHardware(): No hardware board found?!\n");
+    m_pBoardInfo->boardType = 0;
+    m_pBoardInfo->boardID = BOARD_ID_NOT_FOUND;
+    m_pBoardInfo->boardNumber = 0;
+    makeFakeBoardInfo(int32_t(BOARD_ID_NOT_FOUND));
+    return -2;
+}
+
+void MyController::makeFakeBoardInfo(int32_t boardID) {
+    const auto id = static_cast<MAVKBoardID>(boardID);
+    OurBoardInfo& info = *m_pBoardInfo;
+    info.videoInputCount = uint16_t(MAVKBoardGetNumVideoInputs(id));
+    info.videoOutputCount = uint16_t(MAVKBoardGetNumVideoOutputs(id));
+    info.analogVideoOutputCount = uint16_t(MAVKBoardGetNumAnlgVideoOutputs(id));
+    info.analogVideoInputCount = uint16_t(MAVKBoardGetNumAnlgVideoInputs(id));
+    info.inputConverterCount = uint16_t(MAVKBoardGetNumInputConverters(id));
+    info.outputConverterCount = uint16_t(MAVKBoardGetNumOutputConverters(id));
+    info.upConverterCount = uint16_t(MAVKBoardGetNumUpConverters(id));
+    info.downConverterCount = uint16_t(MAVKBoardGetNumDownConverters(id));
+    info.hasDVCProHD = MAVKBoardCanDoDVCProHD(id);
+    info.hasQREZ = MAVKBoardCanDoQREZ(id);
+    info.hasHDV = MAVKBoardCanDoHDV(id);
+    info.hasQuarterExpand = MAVKBoardCanDoQuarterExpand(id);
+    info.hasColorCorrection = MAVKBoardCanDoColorCorrection(id);
+    info.hasProgrammableCSC = MAVKBoardCanDoProgrammableCSC(id);
+    info.hasRGBPlusAlphaOut = MAVKBoardCanDoRGBPlusAlphaOut(id);
+    info.hasVideoProcessing = MAVKBoardCanDoVideoProcessing(id);
+    info.hasDualLink = MAVKBoardCanDoDualLink(id);
+    info.dmaEngineCount = uint16_t(MAVKGetNumDMAEngines(id));
+    info.has2KVideo = MAVKBoardCanDo2KVideo(id);
+}
+
+void MyController::awakeFromNib() {
+    m_mainWindow->setShowsResizeIndicator(false);
+    setWindowTitleString(int32_t(m_pBoardInfo->boardID));
+    initTabButtonArray();
+    m_tabLeftButton->setShowsStateBy(appkit::ChangeGrayCellMask);
+    m_tabRightButton->setShowsStateBy(appkit::ChangeGrayCellMask);
+
+    const int count = int(m_tabButtonArray.size());
+    m_tabOffset = count > kTabSelectorCells ? StoredInt("Tab Offset", 0, count - kTabSelectorCells) : 0;
+    setTabView(StoredInt("TabSelect", INT32_MIN, INT32_MAX));
+
+    m_zoomHeight = m_tabView->bounds().size.height - 9;
+    m_bWindowZoomed = fnd::UserDefaults::standard().boolForKey("WindowZoom");
+    if (m_bWindowZoomed) {
+        appkit::Rect frame = m_mainWindow->frame();
+        frame.size.height -= m_zoomHeight;
+        m_mainWindow->setFrame(frame, true);
+        updateTabSelectButtons();
+    }
+
+    // The block diagram's layout names the board on this line when it comes.
+    setBoardName();
+    getBoardState(&m_currentBoardState);
+    for (const TabHandlers& tab : TabHandlerTable()) (this->*tab.init)();
+
+    if (m_bBoardOpen) startTimerWithPeriod(kActivePollSeconds);
+}
+
+void MyController::applicationDidFinishLaunching() { m_mainWindow->contentView().setNeedsDisplay(); }
+
+void MyController::applicationWillBecomeActive() { startTimerWithPeriod(kActivePollSeconds); }
+
+void MyController::applicationWillResignActive() { startTimerWithPeriod(kInactivePollSeconds); }
+
+void MyController::applicationWillTerminate() {
+    stopTimer();
+    fnd::UserDefaults::standard().synchronize();
+}

@@ -1,0 +1,24 @@
+#include "TarnControlPanel/tabdispatch.h"
+
+#include <algorithm>
+#include <array>
+
+#include "TarnControlPanel/mycontroller.h"
+
+namespace {
+
+// Start-up order: Inputs, Format, Digital Out, Analog Out, Control, Setup,
+// Timecode, Info, Codec, DS Keyer, Proc Amp, 2K Crop. The Info tab's text
+// is rebuilt by its initialiser on every visit; the 2K Crop tab shows
+// through its initialiser; the DS Keyer tab does nothing when chosen.
+constexpr std::array<TabHandlers, 0> kTabHandlers{};
+
+}  // namespace
+
+std::span<const TabHandlers> TabHandlerTable() { return kTabHandlers; }
+
+const TabHandlers* TabHandlersFor(int tag) {
+    const auto* row = std::find_if(kTabHandlers.begin(), kTabHandlers.end(),
+                                   [tag](const TabHandlers& h) { return h.tag == tag; });
+    return row == kTabHandlers.end() ? nullptr : &*row;
+}
