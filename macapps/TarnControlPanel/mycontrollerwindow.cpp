@@ -160,4 +160,7 @@ bool MyController::windowShouldZoom(appkit::Window&, const appkit::Rect&) {
     return false;
 }
 
-appkit::Size MyController::windowWillResize(appkit::Window&, appkit::Size) { return m_mainWindow->frame().size; }
+// The content view still has the size from before the user's drag.
+appkit::Size MyController::windowWillResize(appkit::Window&, appkit::Size) {
+    return m_mainWindow->contentView().frame().size;
+}

@@ -325,9 +325,10 @@ void SimCard::FailRegisterRead(uint32_t reg, int times) {
     registerReadFailures_[reg] = {iokit::kIOReturnError, times};
 }
 
-void SimCard::FailNextOpen(int32_t code) {
+void SimCard::FailNextOpen(int32_t code, int opensFirst) {
     std::lock_guard lock(localMutex_);
     nextOpenFailure_ = code;
+    nextOpenFailureAfter_ = opensFirst;
 }
 
 size_t SimCard::OpenConnections() const {
@@ -337,7 +338,7 @@ size_t SimCard::OpenConnections() const {
 
 iokit::IOReturn SimCard::Open() {
     std::lock_guard lock(localMutex_);
-    if (nextOpenFailure_ != 0) {
+    if (nextOpenFailure_ != 0 && nextOpenFailureAfter_-- <= 0) {
         const int32_t code = nextOpenFailure_;
         nextOpenFailure_ = 0;
         return code;

@@ -109,8 +109,10 @@ public:
     void FailSelector(uint32_t selector, int32_t code, int times = -1);
     // Reads of this register fail with a general error.
     void FailRegisterRead(uint32_t reg, int times = -1);
-    // The next open of the card's service fails with the code.
-    void FailNextOpen(int32_t code);
+    // The next open of the card's service fails with the code; with
+    // `opensFirst`, that many opens succeed before it (a board scan's probe
+    // before a program's own open).
+    void FailNextOpen(int32_t code, int opensFirst = 0);
     size_t OpenConnections() const;
 
     // The driver's side, reached through the user client.
@@ -177,6 +179,7 @@ private:
     std::deque<SimCall> calls_;
     std::map<uint32_t, std::pair<int32_t, int>> selectorFailures_;
     std::map<uint32_t, std::pair<int32_t, int>> registerReadFailures_;
+    int nextOpenFailureAfter_ = 0;
     int32_t nextOpenFailure_ = 0;
     size_t openConnections_ = 0;
     std::set<uint32_t> silentKinds_;

@@ -132,6 +132,17 @@ TEST_F(Connection, EveryOpeningFailureThrowsAndLeavesNothingOpen) {
         EXPECT_EQ(ProbeCard::RefCount(k.type, 0), 0) << k.step;
     }
     EXPECT_LT(long{iokit::kIOReturnError}, 0) << "platform codes keep their sign";
+
+    // An open failure may wait for other opens first, as a program's own
+    // open comes after its board scan's.
+    tarn.FailNextOpen(iokit::kIOReturnNotReady, 1);
+    {
+        ProbeCard first(0, false, BOARDTYPE_ZEBTARN);
+        EXPECT_TRUE(first.BoardOpened());
+    }
+    ProbeCard second;
+    EXPECT_THROW(second.Open(0, false, BOARDTYPE_ZEBTARN), long);
+    EXPECT_FALSE(second.BoardOpened());
     ProbeCard afterwards(0, false, BOARDTYPE_ZEBTARN);
     EXPECT_TRUE(afterwards.BoardOpened());
 }

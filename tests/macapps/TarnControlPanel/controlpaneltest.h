@@ -1,0 +1,119 @@
+// The control panel's tests: each starts the controller and its main window
+// in a fresh root, with the card settings' preference domain, on a
+// simulated card or with none, and drives it as the user does.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "TarnControlPanel/mainnib.h"
+#include "appkit/recordingmodalservices.h"
+#include "appkit/testharness.h"
+#include "cardsim/simbus.h"
+#include "classes/mavkpreferences.h"
+#include "classes/mavksimcards.h"
+#include "foundation/testroot.h"
+#include "foundation/userdefaults.h"
+
+class ControlPanelTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { appkit::test::ensureApplication(); }
+
+    ControlPanelTest() { SetRegistryDomain(kTarnPreferencesDomain); }
+    ~ControlPanelTest() override {
+        quit();
+        SetRegistryDomain(kRegistryCurrentApplication);
+        EXPECT_EQ(cardsim::SimBus::Instance().OpenConnections(), 0u);
+    }
+
+    // The cards the next launch finds: one of this board or configuration,
+    // or none.
+    void addCard(MAVKBoardID board) { addCard(MAVKSimCardConfig(board)); }
+    void addCard(const cardsim::SimCardConfig& config) {
+        sims.emplace(std::initializer_list<cardsim::SimCardConfig>{config});
+    }
+    cardsim::SimCard& sim() { return (*sims)[0]; }
+
+    // The program's start: the controller, then the nib, then the launch's
+    // end. `files` are the files named on the command line.
+    void launch(const std::vector<std::string>& files = {}) {
+        controller = std::make_unique<MyController>();
+        appkit::Application::launch(*controller, [&] { nib = loadMainNib(*controller); }, files);
+    }
+    void launchOn(std::optional<MAVKBoardID> board) {
+        if (board) addCard(*board);
+        launch();
+    }
+    // The program's end, as quitting ends it; the cards stay.
+    void quit() {
+        if (!controller) return;
+        controller->applicationWillTerminate();
+        appkit::Application::setDelegate(nullptr);
+        nib = {};
+        controller.reset();
+    }
+
+    appkit::Window& window() { return *nib.mainWindow; }
+
+    // A click on the selector's cell j (0 to 6) or on an arrow.
+    void clickCell(int j) {
+        const appkit::Rect cell = controller->m_tabSelectMatrix->cellFrameAtRowColumn(0, j);
+        appkit::test::click(*controller->m_tabSelectMatrix,
+                            {cell.midX(), controller->m_tabSelectMatrix->bounds().midY()});
+    }
+    static void clickButton(appkit::Button& button) {
+        appkit::test::click(button, {button.bounds().midX(), button.bounds().midY()});
+    }
+    // Chooses an item of a menu of the window's menu bar.
+    bool chooseFromMenu(const std::string& menu, const std::string& item) {
+        return appkit::test::openMenuBarMenu(window(), menu) && appkit::test::chooseMenuItem(item);
+    }
+    // One poll, as the timer makes it.
+    void poll() { controller->updateUI(); }
+
+    // The selector's cell titles, the disabled ones as "".
+    std::vector<std::string> cellTitles() const {
+        std::vector<std::string> titles;
+        for (appkit::ButtonCell* cell : controller->m_tabSelectMatrix->cells()) titles.push_back(cell->title());
+        return titles;
+    }
+    // The title of the lit cell, or "" with none.
+    std::string litCell() const {
+        for (appkit::ButtonCell* cell : controller->m_tabSelectMatrix->cells()) {
+            if (cell->state() == appkit::OnState) return cell->title();
+        }
+        return "";
+    }
+
+    void screenshot(const std::string& board, const std::string& what) {
+        // Flat, lower-case names without blanks: "controlpanel-tarn2-digital-out.png".
+        std::string name = "controlpanel-" + board + "-" + what + ".png";
+        for (char& ch : name) ch = ch == ' ' ? '-' : char(std::tolower(static_cast<unsigned char>(ch)));
+        EXPECT_TRUE(appkit::test::grabPng(window(), appkit::test::artifactPath(name))) << name;
+    }
+
+    fnd::ScopedTestRoot root;
+    appkit::RecordingModalServices modalServices;
+    std::optional<cardsim::ScopedSimCards> sims;
+    std::unique_ptr<MyController> controller;
+    MainNib nib;
+};
+
+// The board families of the tests, with the names of their screenshots;
+// no board is the start without a card.
+struct BoardFamily {
+    std::optional<MAVKBoardID> board;
+    const char* name;
+};
+
+inline const BoardFamily kBoardFamilies[] = {
+    {BOARD_ID_TARN2, "tarn2"},
+    {BOARD_ID_VORN2, "tarn3"},
+    {BOARD_ID_TARNNOX, "nox"},
+    {BOARD_ID_TARNMIRA, "mira"},
+    {std::nullopt, "nocard"},
+};
