@@ -86,7 +86,9 @@ TEST_F(StartUp, WithoutACardOneLineTheMadeUpRecordAndNoTimer) {
     EXPECT_EQ(s.primaryFormat, 0);
     screenshot("nocard", "start");
 
-    // The first activation change starts the poll.
+    // The first activation change starts the poll. (The application may be
+    // active or not from the tests before: only a change is announced.)
+    appkit::test::setApplicationActive(true);
     appkit::test::setApplicationActive(false);
     ASSERT_NE(controller->m_timer, nullptr);
     EXPECT_EQ(controller->m_timer->interval(), 1.0);
@@ -122,8 +124,8 @@ TEST_F(StartUp, ACardThatDoesNotOpenGetsAModelButNoTimerAndNothingThrows) {
 
 TEST_F(StartUp, ActivationSwitchesThePeriodAndKeepsOneTimer) {
     launchOn(BOARD_ID_TARN2);
-    appkit::Timer* first = controller->m_timer.get();
-    ASSERT_NE(first, nullptr);
+    ASSERT_NE(controller->m_timer, nullptr);
+    appkit::test::setApplicationActive(true);
     for (int cycle = 0; cycle < 2; ++cycle) {
         appkit::test::setApplicationActive(false);
         ASSERT_NE(controller->m_timer, nullptr);
