@@ -4,7 +4,6 @@
 
 #include "TarnControlPanel/mycontroller.h"
 #include "TarnControlPanel/tabdispatch.h"
-#include "classes/mavkboardfeatures.h"
 #include "foundation/log.h"
 #include "foundation/userdefaults.h"
 
@@ -59,28 +58,16 @@ int MyController::connectToHardware() {
     return -2;
 }
 
+// The scan's own fill, less what the made-up record leaves zero: the
+// down-converter delay, the breakout-box and proc-amp flags and the ping LED.
 void MyController::makeFakeBoardInfo(int32_t boardID) {
-    const auto id = static_cast<MAVKBoardID>(boardID);
     OurBoardInfo& info = *m_pBoardInfo;
-    info.videoInputCount = uint16_t(MAVKBoardGetNumVideoInputs(id));
-    info.videoOutputCount = uint16_t(MAVKBoardGetNumVideoOutputs(id));
-    info.analogVideoOutputCount = uint16_t(MAVKBoardGetNumAnlgVideoOutputs(id));
-    info.analogVideoInputCount = uint16_t(MAVKBoardGetNumAnlgVideoInputs(id));
-    info.inputConverterCount = uint16_t(MAVKBoardGetNumInputConverters(id));
-    info.outputConverterCount = uint16_t(MAVKBoardGetNumOutputConverters(id));
-    info.upConverterCount = uint16_t(MAVKBoardGetNumUpConverters(id));
-    info.downConverterCount = uint16_t(MAVKBoardGetNumDownConverters(id));
-    info.hasDVCProHD = MAVKBoardCanDoDVCProHD(id);
-    info.hasQREZ = MAVKBoardCanDoQREZ(id);
-    info.hasHDV = MAVKBoardCanDoHDV(id);
-    info.hasQuarterExpand = MAVKBoardCanDoQuarterExpand(id);
-    info.hasColorCorrection = MAVKBoardCanDoColorCorrection(id);
-    info.hasProgrammableCSC = MAVKBoardCanDoProgrammableCSC(id);
-    info.hasRGBPlusAlphaOut = MAVKBoardCanDoRGBPlusAlphaOut(id);
-    info.hasVideoProcessing = MAVKBoardCanDoVideoProcessing(id);
-    info.hasDualLink = MAVKBoardCanDoDualLink(id);
-    info.dmaEngineCount = uint16_t(MAVKGetNumDMAEngines(id));
-    info.has2KVideo = MAVKBoardCanDo2KVideo(id);
+    info.boardID = uint32_t(boardID);
+    m_pBoardScan->FillVideoAttributes(info);
+    info.downConverterDelay = 0;
+    info.hasBreakoutBox = false;
+    info.hasProcAmp = false;
+    info.pingLEDMask = 0;
 }
 
 void MyController::awakeFromNib() {
