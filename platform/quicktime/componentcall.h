@@ -69,7 +69,8 @@ struct ComponentFunctionAdapter<Routine, R (*)(Storage, Args...)> {
     }
 
     template <size_t... I>
-    static ComponentResult Invoke(void* storage, ComponentParameters* params, std::index_sequence<I...>) {
+    static ComponentResult Invoke(void* storage, [[maybe_unused]] ComponentParameters* params,
+                                  std::index_sequence<I...>) {
         constexpr int count = static_cast<int>(sizeof...(Args));
         return static_cast<ComponentResult>(
             Routine(static_cast<Storage>(storage), ParamWord<Args>(params, count - 1 - static_cast<int>(I))...));

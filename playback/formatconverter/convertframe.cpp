@@ -327,7 +327,19 @@ constexpr PairRow kPairs[] = {
     {Family::kRGB10, Family::kR4fl, RGB10ToR4fl},
 };
 
+const PairRow* FindPair(uint32_t srcType, uint32_t dstType) {
+    const Family* source = FamilyOf(srcType);
+    const Family* destination = FamilyOf(dstType);
+    if (!source || !destination) return nullptr;
+    const auto row = std::find_if(std::begin(kPairs), std::end(kPairs), [&](const PairRow& r) {
+        return r.source == *source && r.destination == *destination;
+    });
+    return row == std::end(kPairs) ? nullptr : row;
+}
+
 }  // namespace
+
+bool FormatConverterHasPair(uint32_t srcType, uint32_t dstType) { return FindPair(srcType, dstType) != nullptr; }
 
 int32_t CFormatConverter::CConvertFrame(char* src, uint32_t srcWidth, uint32_t srcHeight, uint32_t srcRowBytes,
                                         char* dst, uint32_t dstWidth, uint32_t dstHeight, uint32_t dstRowBytes) {
@@ -366,13 +378,9 @@ int32_t CFormatConverter::CConvertFrame(char* src, uint32_t srcWidth, uint32_t s
 
 int32_t CFormatConverter::ConvertPair(char* src, uint32_t srcWidth, uint32_t srcHeight, uint32_t srcRowBytes,
                                       char* dst, uint32_t dstWidth, uint32_t dstHeight, uint32_t dstRowBytes) const {
-    const Family* source = FamilyOf(srcType_);
-    if (!source) return kFormatConverterUnknownSourceErr;
-    const Family* destination = FamilyOf(dstType_);
-    const auto row = std::find_if(std::begin(kPairs), std::end(kPairs), [&](const PairRow& r) {
-        return r.source == *source && destination && r.destination == *destination;
-    });
-    if (row == std::end(kPairs)) return kFormatConverterNoPairErr;
+    if (!FamilyOf(srcType_)) return kFormatConverterUnknownSourceErr;
+    const PairRow* row = FindPair(srcType_, dstType_);
+    if (!row) return kFormatConverterNoPairErr;
     const Pair pair{src,
                     static_cast<int>(srcWidth),
                     static_cast<int>(srcHeight),

@@ -19,6 +19,7 @@
 #include "componentsupport/media/colormatrix.h"
 #include "formatconverter/testpatterns.h"
 #include "quicktime/components.h"
+#include "quicktime/pixelformat.h"
 
 // 32-bit ARGB whose alpha channel is taken as a key picture.
 constexpr OSType kRawAlphaPixelFormat = 'RawA';
@@ -42,9 +43,12 @@ constexpr int32_t kFormatConverterNoPairErr = -902;
 
 // 16.16 gammas.
 constexpr Fixed kGamma18 = 0x0001CCCC;
-constexpr Fixed kGamma22 = 0x00023333;
+constexpr Fixed kGamma22 = kGammaCCIR601Fixed;
 // A destination gamma that stands for the source gamma.
 constexpr Fixed kGammaSameAsSource = -1;
+
+// Whether CConvertFrame has an operation for the pair of types.
+bool FormatConverterHasPair(uint32_t srcType, uint32_t dstType);
 
 class CFormatConverter {
 public:

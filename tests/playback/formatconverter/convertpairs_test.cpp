@@ -229,3 +229,18 @@ TEST(ConvertPairs, SynonymsTakeTheirFamilysPair) {
         EXPECT_TRUE(SameFrames(actual, expected));
     }
 }
+
+// The table answers for the pairs it has, and for no other.
+TEST(ConvertPairs, HasPair) {
+    for (const PairCase& pair : kPairCases) {
+        EXPECT_TRUE(FormatConverterHasPair(pair.src, pair.dst)) << FourCCText(pair.src) << " to " << FourCCText(pair.dst);
+    }
+    EXPECT_TRUE(FormatConverterHasPair(k2VuyCodecType, kR10gPixelFormat));
+    for (const auto& [src, dst] : {std::pair{k4444YpCbCrA32RPixelFormat, kV210PixelFormat},
+                                   std::pair{k4444YpCbCrA32RPixelFormat, kQrezPixelFormat},
+                                   std::pair{k64ARGBPixelFormat, kQrezPixelFormat},
+                                   std::pair{kQrezPixelFormat, k32ARGBPixelFormat},
+                                   std::pair{k32RGBAPixelFormat, k2vuyPixelFormat}}) {
+        EXPECT_FALSE(FormatConverterHasPair(src, dst)) << FourCCText(src) << " to " << FourCCText(dst);
+    }
+}
