@@ -73,10 +73,12 @@ uint64_t RowBytes(uint32_t format, uint32_t width, uint32_t height, uint32_t dat
     const FormatLayout* layout = FindFormat(format);
     if (!layout || !layout->rowBytes) return 0;
     uint64_t result = layout->rowBytes(width);
-    // A description with no height says nothing about its rows.
-    if (dataSize == 0 || height == 0) return result;
+    // The stored size is shared among the stored rows, half the raster's in
+    // a 'Qrez' frame. A description with no rows says nothing about them.
+    const uint64_t rows = format == kQrezPixelFormat ? height / 2 : height;
+    if (dataSize == 0 || rows == 0) return result;
 
-    const uint64_t fromSize = dataSize / height;
+    const uint64_t fromSize = dataSize / rows;
     if (layout->dataSizeRule == DataSizeRule::ycbcr) {
         result = fromSize;
     } else if (layout->dataSizeRule == DataSizeRule::argb) {

@@ -53,6 +53,8 @@ TEST(RowBytes, ByFormatAndStoredSize) {
         {'R10k', 1920, 1080, 0, 32, 7680},
         {'R10g', 1920, 1080, 0, 32, 7680},
         {'Qrez', 1920, 1080, 0, 32, 1920},
+        {'Qrez', 720, 486, 174960, 32, 720},  // the stored frame: 243 rows of 720 bytes
+        {'Qrez', 720, 486, 100000, 32, 411},  // a shorter one caps its 243 rows
         {'b64a', 720, 486, 0, 32, 5760},
         {'r4fl', 720, 486, 0, 32, 11520},
         {'RGBA', 720, 486, 0, 32, 0},
