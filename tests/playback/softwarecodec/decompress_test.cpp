@@ -29,7 +29,7 @@ protected:
 
     // The wanted types after preflight into a pixel map of `format`.
     std::vector<OSType> Wanted(ComponentInstance ci, OSType subtype, OSType format, CGrafPtr port = PortAt(0x1000),
-                               CodecQ accuracy = codecNormalQuality) {
+                               CodecQ accuracy = codecNormalQuality, CGrafPtr finalPort = nullptr) {
         Description desc(subtype, 720, 486);
         CodecCapabilities capabilities;
         CodecDecompressParams params;
@@ -37,6 +37,7 @@ protected:
         params.capabilities = &capabilities;
         params.dstPixMap.pixelFormat = format;
         params.port = port;
+        params.finalDestinationPort = finalPort;
         params.accuracy = accuracy;
         EXPECT_EQ(ImageCodecPreflight(ci, &params), noErr);
         lastCapabilities = capabilities;
@@ -90,16 +91,7 @@ TEST_F(DecompressTest, StepsAsideForTheEchoPort) {
     EXPECT_EQ(Wanted(ci, kV210PixelFormat, k2vuyPixelFormat, PortAt(0x3000)).size(), 3u);
 
     // The port drawn on may be the final destination of an offscreen one.
-    Description desc(kV210PixelFormat, 720, 486);
-    CodecCapabilities capabilities;
-    CodecDecompressParams params;
-    params.imageDescription = desc.get();
-    params.capabilities = &capabilities;
-    params.dstPixMap.pixelFormat = k2vuyPixelFormat;
-    params.port = PortAt(0x3000);
-    params.finalDestinationPort = echo;
-    ASSERT_EQ(ImageCodecPreflight(ci, &params), noErr);
-    EXPECT_EQ(**params.wantedDestinationPixelTypes, 0u);
+    EXPECT_EQ(Wanted(ci, kV210PixelFormat, k2vuyPixelFormat, PortAt(0x3000), codecNormalQuality, echo), Types{});
 }
 
 // Without the card's playback codec the video output is never asked.
