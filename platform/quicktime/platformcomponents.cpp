@@ -3,12 +3,14 @@
 #include "quicktime/baseimagedecompressor.h"
 #include "quicktime/clockcomponent.h"
 #include "quicktime/dv/dvcodecs.h"
+#include "quicktime/videooutput.h"
 
 namespace quicktime {
 
 void RegisterPlatformComponents() {
     RegisterMicrosecondClock();
     RegisterBaseImageDecompressor();
+    RegisterBaseVideoOutput();
     RegisterDVCodecs();
 }
 

@@ -47,11 +47,22 @@
 //                      components folder; TarnRegisterComponentModule
 //   platformcomponents.h  RegisterPlatformComponents: the platform's own
 //                      components in one call
+//   dv/dvcodecs.h      DV and DVCPRO HD compressors and decompressors over
+//                      libavcodec (dv/dvprofiles.h: the profiles by type)
+//   videooutput.h      video output selectors and client calls, and the
+//                      base video output ('vout'/'base')
+//   cfstring.h         a reference-counted string (CFStringRef)
+//   audiodevices.h     the audio device list and properties (simulated
+//                      devices for tests), SndManagerStatus
+//   soundoutput.h      the audio device's sound output ('sdev'/'halx') and
+//                      SoundComponentGetInfo
 #pragma once
 
 #include "quicktime/atomic.h"
+#include "quicktime/audiodevices.h"
 #include "quicktime/atoms.h"
 #include "quicktime/baseimagedecompressor.h"
+#include "quicktime/cfstring.h"
 #include "quicktime/clockcomponent.h"
 #include "quicktime/codecrecords.h"
 #include "quicktime/componentcall.h"
@@ -59,6 +70,7 @@
 #include "quicktime/componentroutes.h"
 #include "quicktime/components.h"
 #include "quicktime/digitizerrecords.h"
+#include "quicktime/dv/dvcodecs.h"
 #include "quicktime/fixmath.h"
 #include "quicktime/gestalt.h"
 #include "quicktime/gworld.h"
@@ -72,6 +84,8 @@
 #include "quicktime/pixelformat.h"
 #include "quicktime/platformcomponents.h"
 #include "quicktime/process.h"
+#include "quicktime/soundoutput.h"
 #include "quicktime/timebase.h"
 #include "quicktime/timecode.h"
 #include "quicktime/types.h"
+#include "quicktime/videooutput.h"

@@ -1,0 +1,191 @@
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "base/byteorder.h"
+#include "quicktime/clockcomponent.h"
+#include "quicktime/componentcall.h"
+#include "quicktime/componentroutes.h"
+#include "quicktime/memory.h"
+#include "quicktime/videooutput.h"
+
+namespace {
+
+struct BaseVideoOutput {
+    ComponentInstance target = nullptr;
+    Str255 clientName = {};
+    bool begun = false;
+    int32_t displayMode = 0;  // 0 until told; the target's then
+    CGrafPtr echoPort = nullptr;
+    GWorldPtr world = nullptr;  // the last one handed out, kept until End
+};
+
+void CopyPascal(Str255 to, ConstStringPtr from) {
+    const size_t length = from ? from[0] : 0;
+    to[0] = static_cast<uint8_t>(length);
+    if (length) std::memcpy(to + 1, from + 1, length);
+}
+
+void DropWorld(BaseVideoOutput* vo) {
+    DisposeGWorld(vo->world);
+    vo->world = nullptr;
+}
+
+ComponentResult Open(BaseVideoOutput*, ComponentInstance self) {
+    auto* vo = new (std::nothrow) BaseVideoOutput;
+    if (!vo) return memFullErr;
+    vo->target = self;
+    SetComponentInstanceStorage(self, vo);
+    return noErr;
+}
+
+ComponentResult Close(BaseVideoOutput* vo, ComponentInstance) {
+    if (vo) DropWorld(vo);
+    delete vo;
+    return noErr;
+}
+
+ComponentResult CanDo(BaseVideoOutput*, int16_t selector);
+
+ComponentResult Target(BaseVideoOutput* vo, ComponentInstance target) {
+    vo->target = target;
+    return noErr;
+}
+
+ComponentResult GetCurrentClientName(BaseVideoOutput* vo, StringPtr str) {
+    if (!str) return paramErr;
+    CopyPascal(str, vo->begun ? vo->clientName : nullptr);
+    return noErr;
+}
+
+ComponentResult SetClientName(BaseVideoOutput* vo, ConstStringPtr str) {
+    CopyPascal(vo->clientName, str);
+    return noErr;
+}
+
+ComponentResult GetClientName(BaseVideoOutput* vo, StringPtr str) {
+    if (!str) return paramErr;
+    CopyPascal(str, vo->clientName);
+    return noErr;
+}
+
+ComponentResult Begin(BaseVideoOutput* vo) {
+    if (vo->begun) return videoOutputInUseErr;
+    vo->begun = true;
+    return noErr;
+}
+
+ComponentResult End(BaseVideoOutput* vo) {
+    if (!vo->begun) return paramErr;
+    vo->begun = false;
+    DropWorld(vo);
+    return noErr;
+}
+
+ComponentResult SetDisplayMode(BaseVideoOutput* vo, int32_t displayModeID) {
+    vo->displayMode = displayModeID;
+    return noErr;
+}
+
+// The state lives in the card's own output; there is nothing to keep here.
+ComponentResult SaveState(BaseVideoOutput*, QTAtomContainer* state) {
+    if (state) *state = nullptr;
+    return noErr;
+}
+
+ComponentResult RestoreState(BaseVideoOutput*, QTAtomContainer) { return noErr; }
+
+// Width, height and pixel type of the mode in the target's list (its first
+// mode when the number is not there).
+OSErr ReadMode(QTAtomContainer list, int32_t mode, Rect* bounds, OSType* pixelType) {
+    QTAtom atom = QTFindChildByID(list, kParentAtomIsContainer, 'qdmi', mode, nullptr);
+    if (!atom) atom = QTFindChildByIndex(list, kParentAtomIsContainer, 'qdmi', 1, nullptr);
+    if (!atom) return paramErr;
+    uint8_t dimensions[8];
+    uint8_t pixl[4];
+    int32_t size = 0;
+    OSErr err = QTCopyAtomDataToPtr(list, QTFindChildByID(list, atom, 'dimn', 1, nullptr), false,
+                                    sizeof dimensions, dimensions, &size);
+    if (err == noErr) {
+        err = QTCopyAtomDataToPtr(list, QTFindChildByID(list, atom, 'pixl', 1, nullptr), false, sizeof pixl, pixl,
+                                  &size);
+    }
+    if (err != noErr) return err;
+    const int32_t width = static_cast<int32_t>(load_be32(dimensions));
+    const int32_t height = static_cast<int32_t>(load_be32(dimensions + 4));
+    if (width <= 0 || height <= 0 || width > INT16_MAX || height > INT16_MAX) return paramErr;
+    *bounds = Rect{0, 0, static_cast<int16_t>(height), static_cast<int16_t>(width)};
+    *pixelType = load_be32(pixl);
+    return noErr;
+}
+
+ComponentResult GetGWorld(BaseVideoOutput* vo, GWorldPtr* gw) {
+    if (!gw) return paramErr;
+    *gw = nullptr;
+    int32_t mode = vo->displayMode;
+    if (!mode) QTVideoOutputGetDisplayMode(vo->target, &mode);
+
+    QTAtomContainer list = nullptr;
+    ComponentResult result = QTVideoOutputGetDisplayModeList(vo->target, &list);
+    if (result == noErr && !list) result = paramErr;
+    Rect bounds;
+    OSType pixelType = 0;
+    if (result == noErr) result = ReadMode(list, mode, &bounds, &pixelType);
+    QTDisposeAtomContainer(list);
+    if (result != noErr) return result;
+
+    Ptr baseAddr = nullptr;
+    int32_t rowBytes = 0;
+    CTabHandle colorTable = nullptr;
+    result = QTVideoOutputGetGWorldParameters(vo->target, &baseAddr, &rowBytes, &colorTable);
+    if (result != noErr) return result;
+    DropWorld(vo);
+    result = QTNewGWorldFromPtr(&vo->world, pixelType, &bounds, baseAddr, rowBytes);
+    if (result == noErr) *gw = vo->world;
+    return result;
+}
+
+ComponentResult GetIndImageDecompressor(BaseVideoOutput*, int32_t, Component*) { return paramErr; }
+
+ComponentResult BaseSetEchoPort(BaseVideoOutput* vo, CGrafPtr echoPort) {
+    vo->echoPort = echoPort;
+    return noErr;
+}
+
+constexpr ComponentRoute kRoutes[] = {
+    {kComponentOpenSelect, ComponentFunction<Open>},
+    {kComponentCloseSelect, ComponentFunction<Close>},
+    {kComponentCanDoSelect, ComponentFunction<CanDo>},
+    {kComponentTargetSelect, ComponentFunction<Target>},
+    {kQTVideoOutputGetCurrentClientNameSelect, ComponentFunction<GetCurrentClientName>},
+    {kQTVideoOutputSetClientNameSelect, ComponentFunction<SetClientName>},
+    {kQTVideoOutputGetClientNameSelect, ComponentFunction<GetClientName>},
+    {kQTVideoOutputBeginSelect, ComponentFunction<Begin>},
+    {kQTVideoOutputEndSelect, ComponentFunction<End>},
+    {kQTVideoOutputSetDisplayModeSelect, ComponentFunction<SetDisplayMode>},
+    {kQTVideoOutputSaveStateSelect, ComponentFunction<SaveState>},
+    {kQTVideoOutputRestoreStateSelect, ComponentFunction<RestoreState>},
+    {kQTVideoOutputGetGWorldSelect, ComponentFunction<GetGWorld>},
+    {kQTVideoOutputGetIndImageDecompressorSelect, ComponentFunction<GetIndImageDecompressor>},
+    {kQTVideoOutputBaseSetEchoPortSelect, ComponentFunction<BaseSetEchoPort>},
+};
+
+ComponentResult CanDo(BaseVideoOutput*, int16_t selector) { return FindComponentRoute(kRoutes, selector) ? 1 : 0; }
+
+ComponentResult BaseVideoOutputEntry(ComponentParameters* params, void* storage) {
+    return DispatchComponentRoute(kRoutes, params, storage);
+}
+
+}  // namespace
+
+namespace quicktime {
+
+Component RegisterBaseVideoOutput() {
+    ComponentDescription description;
+    description.componentType = QTVideoOutputComponentType;
+    description.componentSubType = QTVideoOutputComponentBaseSubType;
+    description.componentManufacturer = kAppleManufacturer;
+    return RegisterComponent(description, BaseVideoOutputEntry, "Base Video Output");
+}
+
+}  // namespace quicktime
