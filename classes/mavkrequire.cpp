@@ -2,10 +2,7 @@
 
 #include <cstdio>
 
-bool MAVKRequire(bool held, const char* condition, const char* unit, std::source_location where) {
-    if (!held) {
-        std::fprintf(stderr, "%s:%u: failed assertion `%s'\n", unit,
-                     static_cast<unsigned>(where.line()), condition);
-    }
+bool MAVKRequire(bool held, const char* condition, const char* unit, unsigned line) {
+    if (!held) std::fprintf(stderr, "%s:%u: failed assertion `%s'\n", unit, line, condition);
     return held;
 }

@@ -3,9 +3,8 @@
 // the operation; it never stops the program.
 #pragma once
 
-#include <source_location>
-
 // Prints "<unit>:<line>: failed assertion `<condition>'" to standard error
-// when held is false, and answers held.
-bool MAVKRequire(bool held, const char* condition, const char* unit,
-                 std::source_location where = std::source_location::current());
+// when held is false, and answers held. The line is the caller's: the
+// builtin, as a default argument, is read where the call stands (GCC and
+// Clang alike, where std::source_location needs Clang 15).
+bool MAVKRequire(bool held, const char* condition, const char* unit, unsigned line = __builtin_LINE());

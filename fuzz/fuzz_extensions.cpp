@@ -70,8 +70,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(rowBytes >= 0);
     Handle rowb = nullptr;
     if (GetImageDescriptionExtensionData(desc, 'rowb', &rowb) == noErr && rowb) {
-        if (GetHandleSize(rowb) >= 4 && static_cast<int32_t>(load_be32(*rowb)) == rowBytes) {
-            const auto width = static_cast<uint32_t>((*desc)->width < 0 ? 0 : (*desc)->width);
+        // The value from the codec type and sizes, which a refused 'rowb' may
+        // happen to equal: only a value that differs from it was taken.
+        const auto clamped = [](int32_t v) { return static_cast<uint32_t>(v < 0 ? 0 : v); };
+        const auto width = clamped((*desc)->width);
+        const auto fallback = static_cast<int32_t>(
+            std::min<uint32_t>(GetRowBytesForFormat(format, width, clamped((*desc)->height),
+                                                    static_cast<uint32_t>((*desc)->dataSize), clamped((*desc)->depth)),
+                               INT32_MAX));
+        if (GetHandleSize(rowb) >= 4 && static_cast<int32_t>(load_be32(*rowb)) == rowBytes && rowBytes != fallback) {
             Check(static_cast<uint32_t>(rowBytes) >= GetPackedLineBytes(format, width));
         }
         DisposeHandle(rowb);

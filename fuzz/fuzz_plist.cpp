@@ -72,8 +72,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const auto value = plist::parse(input);
     if (!value) return 0;
+    // What was read holds no text with a zero byte, so it has an XML form.
     const auto xml = plist::toXml(*value);
-    if (!xml) return 0;   // a text with a zero byte has no XML form
+    if (!xml) std::abort();
     std::string error;
     if (!plist::parse(std::span(reinterpret_cast<const uint8_t*>(xml->data()), xml->size()), &error)) {
         std::abort();

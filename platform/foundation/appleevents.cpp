@@ -154,7 +154,11 @@ bool Unflatten(std::span<const uint8_t> bytes, AEDescData* event) {
         !reader.Word(&transactionID) || !reader.Items(&event->attributes) || !reader.Items(&event->parameters)) {
         return false;
     }
-    event->returnID = static_cast<AEReturnID>(static_cast<int32_t>(returnID));
+    // The return ID is 16 bits, carried sign-extended in its word; any other
+    // word is no event the writer makes.
+    const auto wideReturnID = static_cast<int32_t>(returnID);
+    if (wideReturnID < INT16_MIN || wideReturnID > INT16_MAX) return false;
+    event->returnID = static_cast<AEReturnID>(wideReturnID);
     event->transactionID = static_cast<AETransactionID>(transactionID);
     return reader.AtEnd();
 }

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -94,6 +95,26 @@ TEST(AppleEventRecords, TheWireFormRefusesAnythingButOneEvent) {
     std::vector<uint8_t> lying = bytes;
     lying[bytes.size() - 5] = 0x7F;
     EXPECT_EQ(fnd::appleEventFromBytes(lying, &copy), errAECorruptData);
+
+    // The third word carries the 16-bit return ID sign-extended: what reads
+    // comes back byte for byte, any other word is refused.
+    struct Case {
+        uint32_t word;
+        bool reads;
+    };
+    constexpr Case cases[] = {
+        {0x00000000, true},  {0x00007FFF, true},  {0xFFFF8000, true},  {0xFFFFFFFF, true},
+        {0x00008000, false}, {0x00110000, false}, {0xFFFF7FFF, false}, {0x80000000, false},
+    };
+    for (const auto& c : cases) {
+        std::vector<uint8_t> word = bytes;
+        std::memcpy(word.data() + 8, &c.word, 4);
+        ASSERT_EQ(fnd::appleEventFromBytes(word, &copy), c.reads ? noErr : errAECorruptData) << std::hex << c.word;
+        if (c.reads) {
+            EXPECT_EQ(fnd::appleEventBytes(copy), word) << std::hex << c.word;
+            AEDisposeDesc(&copy);
+        }
+    }
 }
 
 // Events travel through a folder of the test's root.

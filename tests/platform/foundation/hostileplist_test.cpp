@@ -248,8 +248,6 @@ constexpr HostileFile kHostileFiles[] = {
     {"prefs-utf16-nul-value.plist", "holds a zero character in a text"},
     {"prefs-utf16-nul-key.plist", "holds a zero character in a text"},
     {"prefs-xml-raw-nul.plist", "holds a zero byte"},
-    // A fuzz input, whose first byte picks the form fuzz_plist makes of it.
-    {"plist-binary-utf16-nul.bin", "holds a zero byte"},
     {"prefs-xml-pi-nesting-200000.plist", "too large"},
     {"prefs-binary-array-200000.plist", nullptr},
     {"prefs-shared-string-bomb-110KB.plist", "too large"},

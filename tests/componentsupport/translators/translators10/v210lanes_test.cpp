@@ -150,7 +150,10 @@ TEST(V210Lanes, TwoVuyAndR4flToRGB10GiveTheOnePixelRuleAtEveryLevel) {
     const ColorMatrix m = Decode601();
     const FrameLayout from2vuy{TwoVuyLine, FourBytePixelLine};
     const FrameLayout fromR4fl{R4flLine, FourBytePixelLine, kR4flRowMultiple, kRowMultiple};
-    for (const auto& [table, filter] : Cases()) {
+    for (const auto& entry : Cases()) {
+        // Named references, not bindings: Clang 14 lets no lambda capture a binding.
+        const LookUpTable& table = entry.first;
+        const bool filter = entry.second;
         ForEachVectorLevel([&] {
             uint32_t seed = 1;
             for (const Geometry& g : DifferentialGeometries(from2vuy, 48)) {
