@@ -124,7 +124,7 @@ public:
     static constexpr uint32_t kFirstOutputCardFrame = 0;
     static constexpr uint32_t kOutputCardFrames = kOutputFrames + 1;
     static constexpr uint32_t kFirstInputCardFrame = 8;
-    static constexpr uint32_t kInputCardFrames = 4;
+    static constexpr uint32_t kInputCardFrames = 2;
     static constexpr MAVKChannel kOutputChannel = MAVK_CHANNEL2;
     static constexpr MAVKChannel kInputChannel = MAVK_CHANNEL1;
 
@@ -249,6 +249,7 @@ private:
         QYX::Mux::Brisa::FrameOut frame;
         OutState state = OutState::Free;
         uint32_t cardFrame = 0;
+        bool holdsCardFrame = false;  // a picture is written, or being written, into cardFrame
         bool picture = false;
         uint32_t repeat = 1;
         uint32_t shownPeriods = 0;
@@ -302,6 +303,7 @@ private:
     bool Deliver(std::unique_lock<std::mutex>& lock, int32_t direction, uint32_t message, void* frame);
     // DMA of a frame's picture into the card frame; false when nothing was written.
     bool WritePicture(const QYX::Brisa::DecompressRecord& record, uint32_t cardFrame);
+    uint32_t FreeOutputCardFrame();      // lock_ held
     void ResizeInputPool(size_t bytes);  // lock_ held, nothing lent
     uint32_t TransportCounter() const;    // lock_ held
     bool OnMuxerThread() const { return std::this_thread::get_id() == threadID_; }
@@ -328,7 +330,6 @@ private:
     std::array<OutputSlot, kOutputFrames> output_;
     std::deque<OutputSlot*> showQueue_;
     OutputSlot* onScreen_ = nullptr;
-    uint32_t nextOutputCardFrame_ = 0;
     uint32_t outputRegister_ = kFirstOutputCardFrame;
     uint32_t lastSequence_ = 0;
     bool anySequence_ = false;

@@ -421,6 +421,20 @@ void SimMuxer::CaptureInput(std::unique_lock<std::mutex>& lock, const QYX::Brisa
     if (!Deliver(lock, kMuxerInput, kMuxerFrameCaptured, &frame)) free->lent = false;
 }
 
+uint32_t SimMuxer::FreeOutputCardFrame() {
+    // The lowest card frame that no frame on its way to the screen, or on it,
+    // holds: the card ping-pongs between two frames while frames flow.
+    uint32_t used = 0;
+    for (const OutputSlot& slot : output_) {
+        const bool holding = slot.state == OutState::Writing || slot.state == OutState::Queued ||
+                             slot.state == OutState::OnScreen;
+        if (holding && slot.holdsCardFrame) used |= 1u << (slot.cardFrame - kFirstOutputCardFrame);
+    }
+    uint32_t frame = 0;
+    while (used & 1u << frame) ++frame;
+    return kFirstOutputCardFrame + frame;
+}
+
 // ---- Frames coming back ------------------------------------------------------
 
 void SimMuxer::ReleaseFrame(Frame* frame) {
@@ -456,18 +470,15 @@ void SimMuxer::ReleaseFrame(Frame* frame) {
                 "); written unscaled");
         }
         slot.repeat = std::max<uint32_t>(slot.frame.GetFrameInfo().repeatCount, 1);
+        const uint32_t cardFrame = picture ? FreeOutputCardFrame() : 0;
         slot.state = OutState::Writing;
-        uint32_t cardFrame = 0;
-        if (picture) {
-            cardFrame = kFirstOutputCardFrame + nextOutputCardFrame_;
-            nextOutputCardFrame_ = (nextOutputCardFrame_ + 1) % kOutputCardFrames;
-        }
+        slot.cardFrame = cardFrame;
+        slot.holdsCardFrame = picture;
         // The client reuses its picture for the next frame: it goes to the card now.
         lock.unlock();
         const bool written = picture && WritePicture(record, cardFrame);
         lock.lock();
-        slot.cardFrame = cardFrame;
-        slot.picture = written;
+        slot.picture = slot.holdsCardFrame = written;
         if (slot.state == OutState::Writing) {
             slot.state = OutState::Queued;
             showQueue_.push_back(&slot);

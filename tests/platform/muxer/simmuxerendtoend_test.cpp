@@ -1,6 +1,7 @@
 // Frames and settings through the simulated card: captured bytes as they stand
 // in the card's input memory, played bytes as they land in its output memory,
 // applied settings in its registers, seen by a second program too.
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -87,7 +88,19 @@ TEST_F(SimMuxerTest, PlayedFramesStandInCardMemoryEachShownForItsRepeatCount) {
         frame.GetFrameInfo().repeatCount = repeats[next];
         ++next;
     };
-    muxer().Step(10);
+    // While a frame is on screen its card frame holds its picture.
+    std::vector<bool> seen(std::size(repeats), false);
+    for (int period = 0; period < 10; ++period) {
+        muxer().Step(1);
+        const std::vector<muxersim::ShownFrame> shown = muxer().ShownFrames();
+        ASSERT_FALSE(shown.empty());
+        const muxersim::ShownFrame& now = shown.back();
+        const size_t i = now.sequenceNumber - 1;
+        if (i >= seen.size() || seen[i]) continue;
+        seen[i] = true;
+        EXPECT_EQ(std::memcmp(CardFrame(card(), now.cardFrame), pictures[i].data(), kFrameBytes), 0) << "frame " << i;
+    }
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), true), static_cast<long>(seen.size()));
 
     const std::vector<muxersim::ShownFrame> shown = muxer().ShownFrames();
     ASSERT_GE(shown.size(), std::size(repeats));
@@ -97,8 +110,6 @@ TEST_F(SimMuxerTest, PlayedFramesStandInCardMemoryEachShownForItsRepeatCount) {
         EXPECT_EQ(shown[i].sequenceNumber, i + 1);
         EXPECT_EQ(shown[i].record.rp188.Low, i);
         EXPECT_EQ(shown[i].repeatCount, repeats[i]);
-        EXPECT_EQ(std::memcmp(CardFrame(card(), shown[i].cardFrame), pictures[i].data(), kFrameBytes), 0)
-            << "frame " << i;
         if (i > 0) EXPECT_EQ(shown[i].period - shown[i - 1].period, repeats[i - 1]) << "frame " << i;
         registerWrites.push_back(shown[i].cardFrame);
     }
@@ -106,7 +117,8 @@ TEST_F(SimMuxerTest, PlayedFramesStandInCardMemoryEachShownForItsRepeatCount) {
     std::vector<uint32_t> written = card().FieldWrites(7, 0xFFFFFFFF);
     written.resize(std::min(written.size(), std::size(repeats)));
     EXPECT_THAT(written, ElementsAreArray(registerWrites));
-    EXPECT_THAT(registerWrites, ElementsAreArray({0u, 1u, 2u, 3u, 4u}));
+    // Two card frames in turn: one on screen, the next being written.
+    EXPECT_THAT(registerWrites, ElementsAreArray({0u, 1u, 0u, 1u, 0u}));
 }
 
 TEST_F(SimMuxerTest, PicturesAreCutToTheCardFrameAndEmptyFramesWriteNothing) {
