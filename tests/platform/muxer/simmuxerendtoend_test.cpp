@@ -211,6 +211,27 @@ TEST_F(SimMuxerTest, ASecondProgramReadsTheFormatTheMuxerApplied) {
     std::filesystem::remove_all(dir);
 }
 
+TEST(SimMuxerProgram, RunsFreeOnTheEnvironmentsCardAndSharesItsFormat) {
+    char pattern[] = "/tmp/tarn-muxer-program-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string dir = pattern;
+    const std::string environment = "TARN_SIM_STATE_DIR=" + dir + " TARN_SIM_CARDS=";
+    EXPECT_EQ(ProgramOutput(environment + " " + TARN_MUXER_PROBE), "no muxer\n");
+    EXPECT_EQ(ProgramOutput(environment + "8:TARN2 " + TARN_MUXER_PROBE + " 33 5 3 3"), "muxer\nrunning\n");
+
+    // The control panel's view of the same card: the format the Muxer applied.
+    std::string error;
+    ASSERT_TRUE(MAVKAddSimCards("8:TARN2", dir, cardsim::ClockMode::Instant, &error)) << error;
+    {
+        CMAVKCard panel(0, false, 0xF);
+        MAVKVideoFormat format = MAVK_FORMAT_UNKNOWN;
+        ASSERT_TRUE(panel.GetVideoFormat(&format));
+        EXPECT_EQ(format, MAVK_FORMAT_625_5000);
+    }
+    cardsim::SimBus::Instance().Clear();
+    std::filesystem::remove_all(dir);
+}
+
 TEST(SimMuxerWithoutCard, RegistersNoMuxer) {
     muxersim::ScopedSimMuxer muxer;
     EXPECT_FALSE(muxer);
