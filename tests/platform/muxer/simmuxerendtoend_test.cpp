@@ -110,7 +110,9 @@ TEST_F(SimMuxerTest, PlayedFramesStandInCardMemoryEachShownForItsRepeatCount) {
         EXPECT_EQ(shown[i].sequenceNumber, i + 1);
         EXPECT_EQ(shown[i].record.rp188.Low, i);
         EXPECT_EQ(shown[i].repeatCount, repeats[i]);
-        if (i > 0) EXPECT_EQ(shown[i].period - shown[i - 1].period, repeats[i - 1]) << "frame " << i;
+        if (i > 0) {
+            EXPECT_EQ(shown[i].period - shown[i - 1].period, repeats[i - 1]) << "frame " << i;
+        }
         registerWrites.push_back(shown[i].cardFrame);
     }
     // The output frame register named each card frame in turn.

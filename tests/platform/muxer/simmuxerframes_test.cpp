@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "componentsupport/media/line21captioner.h"
+#include "quicktime/hosttime.h"
 #include "simmuxertest.h"
 
 namespace simmuxertest {
@@ -286,6 +287,22 @@ TEST_F(SimMuxerTest, CapturedTimecodeCarries720pFrameIDsAndVariCamFlags) {
         EXPECT_EQ(captured[n].info.frameNumber, n);
         EXPECT_EQ(captured[n].info.frameAdvance, 1u);
     }
+}
+
+TEST_F(SimMuxerTest, CapturedFramesAreDueAfterTheLeadAndOnlyStreamedInTransferModeOne) {
+    Apply(kMuxerInput, MAVK_FORMAT_525_5994, MAVK_FBF_8BIT_YCBCR);
+    constexpr int64_t kLead = 5'000'000'000;
+    muxer().SetHostTimeLead(kLead);
+    FakeClient input(muxer(), kMuxerInput, 0);
+    muxer().Step(2);
+    EXPECT_THAT(input.Events(), IsEmpty()) << "transfer mode 0 streams no captured frames";
+    muxer().SetTransferMode(input.id(), 1);
+    const uint64_t before = AudioGetCurrentHostTime();
+    muxer().Step(1);
+    ASSERT_THAT(input.Events(), SizeIs(1));
+    const muxersim::CapturedFrame captured = muxer().CapturedFrames().back();
+    EXPECT_GE(captured.info.hostTime, before + kLead) << "not yet due";
+    EXPECT_LE(captured.info.hostTime, AudioGetCurrentHostTime() + kLead);
 }
 
 TEST_F(SimMuxerTest, CaptionsCanBeDecodedFromLinesOneAndTwo) {
