@@ -349,6 +349,7 @@ private:
     uint64_t lastVerticalNs_ = 0;
     uint64_t periodNs_ = 0;
     TimeScale transportScale_ = 29970;
+    bool rateUnknown_ = false;
     std::array<uint64_t, 2> audioSamples_{};
     bool promptPending_ = false;
     std::deque<bool*> completions_;  // the requesters' done flags

@@ -66,12 +66,13 @@ size_t SimMuxer::FrameBytes(const QYX::Brisa::Settings& settings, bool input) {
 
 void SimMuxer::UpdateRate(const QYX::Brisa::Settings& card) {
     int32_t scale = card.GetScale();
-    if (scale == QYX::Brisa::kFixRatioZeroByZero || scale <= 0) {
+    const bool known = scale != QYX::Brisa::kFixRatioZeroByZero && scale > 0;
+    if (!known) {
         // Ten times the "no rate" mark would not fit the scale; 29.97 stands in.
-        if (transportScale_ != 29970 || periodNs_ == 0) Log("unknown frame rate " + std::to_string(card.frameRate) +
-                                                             ": transport time runs at 29.97");
+        if (!rateUnknown_) Log("unknown frame rate " + std::to_string(card.frameRate) + ": transport time runs at 29.97");
         scale = 2997;
     }
+    rateUnknown_ = !known;
     transportScale_ = scale * 10;
     periodNs_ = 100'000'000'000ull / static_cast<uint64_t>(scale);
 }
