@@ -1,0 +1,121 @@
+// A digitizer opened through the component manager on a recording Muxer,
+// with the host application's signature set per test. Frames are delivered
+// on the test's thread, as the Muxer's own thread would.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "Brisa/digitizer.h"
+#include "Brisa/digitizerresources.h"
+#include "muxer/muxercomponent.h"
+#include "muxer/recordingmuxer.h"
+#include "quicktime/componentcall.h"
+#include "quicktime/components.h"
+#include "quicktime/process.h"
+
+namespace digitizertest {
+
+using QYX::Mux::Brisa::FrameIn;
+using QYX::VDO::Brisa::Digitizer;
+
+// A recording Muxer that can refuse some input formats.
+class FormatMuxer : public muxersim::RecordingMuxer {
+public:
+    // Accepts only the rows whose standard is 2 or 3 (525 and 625 lines).
+    bool sdOnly = false;
+
+    bool IsFormatSupported(MAVKFrameRate rate, MAVKFrameGeometry geometry, MAVKFrameBufferFormat format,
+                           MAVKStandard standard, bool variCam) override {
+        const bool answer = RecordingMuxer::IsFormatSupported(rate, geometry, format, standard, variCam);
+        return answer && (!sdOnly || standard == 2 || standard == 3);
+    }
+};
+
+// A compressor that only opens and closes: enough for the compressor map.
+inline Component RegisterFakeCompressor(OSType type, OSType manufacturer) {
+    ComponentDescription description;
+    description.componentType = 'imco';
+    description.componentSubType = type;
+    description.componentManufacturer = manufacturer;
+    return RegisterComponent(
+        description,
+        [](ComponentParameters* params, void*) -> ComponentResult {
+            return params->what == kComponentOpenSelect || params->what == kComponentCloseSelect ? noErr
+                                                                                                  : badComponentSelector;
+        },
+        "Fake compressor");
+}
+
+// Every compressor the digitizer's map can hold.
+inline void RegisterAllCompressors() {
+    const std::pair<OSType, OSType> compressors[] = {
+        {'v210', 'KeyG'}, {'2vuy', 'KeyG'}, {'2Vuy', 'Zebv'}, {'Qrez', 'Zebv'}, {'dvh5', 'appl'}, {'dvh6', 'appl'},
+        {'dvhp', 'appl'}, {'R10k', 'Zebv'}, {'R10g', 'Zebv'}, {'dvc ', 'appl'}, {'dv5n', 'appl'}};
+    for (const auto& [type, manufacturer] : compressors) RegisterFakeCompressor(type, manufacturer);
+}
+
+// Muxer settings of one input: 525i29.97 '2vuy' by default.
+inline QYX::Brisa::Settings SettingsOf(int32_t videoFormat, int32_t rate, int32_t geometry, int32_t standard,
+                                       int32_t variCam = 0, int32_t bufferFormat = 1) {
+    QYX::Brisa::Settings s;
+    s.videoFormat = videoFormat;
+    s.frameRate = rate;
+    s.frameGeometry = geometry;
+    s.standard = standard;
+    s.variCam = variCam;
+    s.videoInFormat = s.videoOutFormat = bufferFormat;
+    return s;
+}
+
+// A captured frame with a buffer of its own.
+struct TestFrame {
+    explicit TestFrame(size_t bytes = 0, uint32_t number = 0) : pixels(bytes) {
+        frame.buffer = pixels.data();
+        frame.GetFrameInfo().frameNumber = number;
+        frame.GetFrameInfo().frameAdvance = 1;
+    }
+    FrameIn frame;
+    std::vector<char> pixels;
+};
+
+class DigitizerTest : public testing::Test {
+protected:
+    void SetUp() override {
+        quicktime::SetProcessSignature('KeyG');
+        muxerComponent = muxersim::RegisterMuxerComponent(&muxer);
+        components = QYX::VDO::Brisa::RegisterDigitizer();
+    }
+    void TearDown() override {
+        if (instance) CloseComponent(instance);
+        quicktime::ResetComponentsForTests();
+        quicktime::SetProcessSignature(kUnknownProcessSignature);
+    }
+
+    // Opens the digitizer of the subtype; the result of the open.
+    OSErr Open(OSType subtype = '2vuy') {
+        return OpenAComponent(subtype == 'v210' ? components.v210 : components.twoVuy, &instance);
+    }
+    Digitizer& digitizer() { return *static_cast<Digitizer*>(GetComponentInstanceStorage(instance)); }
+
+    template <typename... Args>
+    ComponentResult Call(int16_t selector, Args... args) {
+        return CallComponent(instance, selector, args...);
+    }
+
+    // Opens on a card set up for the input and selects that input.
+    void OpenOn(const QYX::Brisa::Settings& settings, OSType subtype = '2vuy') {
+        muxer.answers.settings = settings;
+        ASSERT_EQ(Open(subtype), noErr);
+    }
+
+    FormatMuxer muxer;
+    Component muxerComponent = nullptr;
+    QYX::VDO::Brisa::DigitizerComponents components;
+    ComponentInstance instance = nullptr;
+};
+
+}  // namespace digitizertest
