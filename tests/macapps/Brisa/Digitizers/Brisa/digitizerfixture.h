@@ -15,6 +15,7 @@
 #include "muxer/recordingmuxer.h"
 #include "quicktime/componentcall.h"
 #include "quicktime/components.h"
+#include "quicktime/hosttime.h"
 #include "quicktime/process.h"
 
 namespace digitizertest {
@@ -77,6 +78,7 @@ struct TestFrame {
         frame.buffer = pixels.data();
         frame.GetFrameInfo().frameNumber = number;
         frame.GetFrameInfo().frameAdvance = 1;
+        frame.GetFrameInfo().hostTime = AudioGetCurrentHostTime();
     }
     FrameIn frame;
     std::vector<char> pixels;
