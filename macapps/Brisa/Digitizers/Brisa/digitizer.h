@@ -163,6 +163,8 @@ private:
                         int32_t firstLine, GWorldPtr* world);
     OSErr CompressIntoOwnBuffer(FrameIn* frame, GWorldPtr world, const Rect& rect, Ptr* data, int32_t* size);
     bool FrameIsDue(FrameIn* frame, uint64_t now) const;
+    // The described frame size; 0 before any SetCompression.
+    int32_t DescribedSize() const { return imageDescription_ ? (*imageDescription_)->dataSize : 0; }
     void StampFrame(FrameIn* head, bool restarted, TimeRecord* time, int32_t* duration);
     OSErr HandOut(FrameIn* head, Ptr* data, int32_t* size, uint8_t* similarity);
     void KeepTimecode(FrameIn* head, const TimeRecord& time, int32_t duration);
@@ -212,7 +214,7 @@ private:
     std::unique_ptr<CLogProducer> logProducer_;
     int32_t started_ = 0;
     int32_t callbackRegistered_ = 0;
-    OwnedBuffer avSyncPattern_;
+    OwnedPtr avSyncPattern_;
     int32_t avSyncCount_ = 0;
     OSType subtype_ = 0;
     OSType compressionType_ = 0;

@@ -294,10 +294,9 @@ void Digitizer::GetImageDescription(ImageDescriptionHandle description) {
 void Digitizer::GetDataRate(int32_t* milliSecPerFrame, Fixed* framesPerSecond, int32_t* bytesPerSecond) {
     RequireMuxer();
     const Fixed rate = pulldownMode_ != kPulldownNone ? frameRate_.load() : CurrentInput().frameRate;
-    const int32_t dataSize = imageDescription_ ? (*imageDescription_)->dataSize : 0;
     if (milliSecPerFrame) *milliSecPerFrame = 0;
     if (framesPerSecond) *framesPerSecond = rate;
-    if (bytesPerSecond) *bytesPerSecond = FixMul(dataSize, rate);
+    if (bytesPerSecond) *bytesPerSecond = FixMul(DescribedSize(), rate);
 }
 
 void Digitizer::SetCompressedFrameSize(int32_t, int32_t) {}

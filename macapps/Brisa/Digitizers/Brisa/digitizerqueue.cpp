@@ -316,7 +316,7 @@ OSErr Digitizer::HandOut(FrameIn* head, Ptr* data, int32_t* size, uint8_t* simil
         // The 486-line frame from its fifth line.
         *data = head->buffer + 4 * outputRowBytes_;
         handedOut_.push_back({*data, 0, head});
-        *size = (*imageDescription_)->dataSize;
+        *size = DescribedSize();
     } else if (ShouldSoftwareScaleIncomingVideo(refusedType_, outputWidth_, outputHeight_)) {
         char* buffer = TakeOutputBuffer(static_cast<size_t>(outputHeight_) * static_cast<size_t>(outputRowBytes_));
         if (!buffer) {
@@ -332,7 +332,7 @@ OSErr Digitizer::HandOut(FrameIn* head, Ptr* data, int32_t* size, uint8_t* simil
                                                  static_cast<uint32_t>(outputRowBytes_), source, '2vuy', sourceHeight,
                                                  static_cast<uint32_t>(frameBufferWidth_),
                                                  static_cast<uint32_t>(frameBufferRowBytes_)));
-            *size = (*imageDescription_)->dataSize;
+            *size = DescribedSize();
             if (err != noErr) {
                 // Gives the buffer and the frame back together.
                 ReturnHandedOut(buffer);
@@ -344,7 +344,7 @@ OSErr Digitizer::HandOut(FrameIn* head, Ptr* data, int32_t* size, uint8_t* simil
     } else {
         *data = head->buffer;
         handedOut_.push_back({*data, 0, head});
-        *size = (*imageDescription_)->dataSize;
+        *size = DescribedSize();
     }
     // A compress routine that failed took its buffer back; the frame is
     // released here, once.

@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include "Brisa/digitizer.h"
 #include "componentsupport/runtime/exceptions.h"
+#include "quicktime/memory.h"
 
 namespace QYX::VDO::Brisa {
 
@@ -228,12 +230,14 @@ void Digitizer::SetAVSyncPattern(int32_t count, float* pattern) {
     avSyncPattern_.reset();
     avSyncCount_ = 0;
     if (count <= 0 || !pattern) return;
+    // Sized in size_t: a count whose bytes do not fit a block is refused.
     const size_t bytes = static_cast<size_t>(count) * sizeof(uint32_t);
-    void* copy = std::malloc(bytes);
-    if (!copy) throw OSStatus(-108);
+    Ptr copy = bytes <= static_cast<size_t>(std::numeric_limits<Size>::max()) ? NewPtr(static_cast<Size>(bytes))
+                                                                              : nullptr;
+    if (!copy) throw OSStatus(memFullErr);
     // The words travel as they are; the Muxer reads them.
     std::memcpy(copy, pattern, bytes);
-    avSyncPattern_.reset(static_cast<char*>(copy));
+    avSyncPattern_.reset(copy);
     avSyncCount_ = count;
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Brisa/vdodispatch.h"
+#include "quicktime/hostscaler.h"
 #include "digitizerfixture.h"
 
 namespace digitizertest {
@@ -34,12 +35,15 @@ protected:
 };
 
 TEST_F(DigitizerConstruction, OpensConnectedToTheMuxer) {
+    const Component scaler = quicktime::RegisterHostScaler();
     ASSERT_EQ(Open(), noErr);
     EXPECT_EQ(MuxerInstances(), 1);
+    EXPECT_EQ(CountComponentInstances(scaler), 1);
     EXPECT_EQ(muxer.CallsOf("AcquireChannel"), (std::vector<std::string>{"AcquireChannel(1, 1)"}));
     CloseComponent(instance);
     instance = nullptr;
     EXPECT_EQ(MuxerInstances(), 0);
+    EXPECT_EQ(CountComponentInstances(scaler), 0);
     EXPECT_EQ(muxer.CallsOf("ReleaseChannel").size(), 1u);
     EXPECT_EQ(muxer.CallsOf("CloseClient").size(), 1u);
 }
@@ -53,10 +57,12 @@ TEST_F(DigitizerConstruction, AMissingClientAnswersTheTransportCodeAndLeavesNoth
     EXPECT_EQ(CountComponentInstances(components.twoVuy), 0);
 }
 
-TEST_F(DigitizerConstruction, ARefusedChannelClosesTheClientAndTheMuxer) {
+TEST_F(DigitizerConstruction, ARefusedChannelClosesTheClientTheMuxerAndTheScaler) {
+    const Component scaler = quicktime::RegisterHostScaler();
     muxer.answers.refuseChannels = true;
     EXPECT_EQ(OpenDirectly(), -1);
     EXPECT_EQ(MuxerInstances(), 0);
+    EXPECT_EQ(CountComponentInstances(scaler), 0);
     EXPECT_EQ(muxer.CallsOf("CloseClient").size(), 1u);
     EXPECT_TRUE(muxer.CallsOf("ReleaseChannel").empty());
 }

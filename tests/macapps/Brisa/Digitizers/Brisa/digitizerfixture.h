@@ -84,6 +84,17 @@ struct TestFrame {
     std::vector<char> pixels;
 };
 
+// An RP-188 register image of a timecode; present (bit 17) and the 720p
+// frame ID (bit 22) as the driver marks them.
+inline RP188_STRUCT TimecodeImage(uint32_t hours, uint32_t minutes, uint32_t seconds, uint32_t frames,
+                                  bool present = true, uint32_t frameID = 0) {
+    CRP188 tc(frames, seconds, minutes, hours, kTimecodeFormat30);
+    RP188_STRUCT image{};
+    tc.GetRP188Reg(image);
+    image.DBB = (present ? 1u << 17 : 0) | (frameID << 22);
+    return image;
+}
+
 class DigitizerTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -113,6 +124,35 @@ protected:
         muxer.answers.settings = settings;
         ASSERT_EQ(Open(subtype), noErr);
     }
+
+    // Opens on the card's set-up, captures 8-bit 4:2:2 at the bounds, arms
+    // and asks for the first frame.
+    void OpenForCapture(int16_t height, int16_t width) {
+        ASSERT_EQ(Open(), noErr);
+        Rect bounds{0, 0, height, width};
+        ASSERT_EQ(Call(QYX::VDO::kVDSetCompressionSelect, OSType{'2vuy'}, static_cast<int16_t>(16), &bounds, 0u, 0u, 0),
+                  noErr);
+        StartCapture();
+    }
+    // Arms capture and asks for the first frame: the callback is registered.
+    void StartCapture() {
+        ASSERT_EQ(Call(QYX::VDO::kVDSetCompressionOnOffSelect, true), noErr);
+        ASSERT_EQ(Call(QYX::VDO::kVDCompressOneFrameAsyncSelect), noErr);
+    }
+    struct HandOut {
+        ComponentResult result = 0;
+        uint8_t queued = 0;
+        Ptr data = nullptr;
+        int32_t size = 0;
+        TimeRecord time;
+    };
+    HandOut CompressDone() {
+        HandOut out;
+        out.queued = 0xEE;
+        out.result = Call(QYX::VDO::kVDCompressDoneSelect, &out.queued, &out.data, &out.size, nullptr, &out.time);
+        return out;
+    }
+    ComponentResult Release(Ptr data) { return Call(QYX::VDO::kVDReleaseCompressBufferSelect, data); }
 
     FormatMuxer muxer;
     Component muxerComponent = nullptr;

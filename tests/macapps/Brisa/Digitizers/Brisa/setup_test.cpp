@@ -288,8 +288,15 @@ TEST_F(DigitizerSetUp, AVSyncPatternIsCopiedAndSentWithEachStart) {
     muxer.ClearCalls();
     ASSERT_EQ(Call(QYX::VDO::kVDSetCompressionOnOffSelect, true), noErr);
     EXPECT_TRUE(muxer.CallsOf("SetSyncPattern").empty());
-    // A count whose copy cannot be had answers the memory error.
+    // A copy that cannot be had answers the memory error, the old one gone.
+    {
+        quicktime::ScopedAllocationFailure noMemory;
+        EXPECT_EQ(Call(QYX::VDO::kVDSetAVSyncPatternSelect, pattern, 3), -108);
+    }
     EXPECT_EQ(Call(QYX::VDO::kVDSetAVSyncPatternSelect, pattern, std::numeric_limits<int32_t>::max()), -108);
+    muxer.ClearCalls();
+    ASSERT_EQ(Call(QYX::VDO::kVDSetCompressionOnOffSelect, true), noErr);
+    EXPECT_TRUE(muxer.CallsOf("SetSyncPattern").empty());
 }
 
 }  // namespace
