@@ -125,13 +125,16 @@ protected:
         ASSERT_EQ(Open(subtype), noErr);
     }
 
-    // Opens on the card's set-up, captures 8-bit 4:2:2 at the bounds, arms
-    // and asks for the first frame.
-    void OpenForCapture(int16_t height, int16_t width) {
+    // Opens on the card's set-up, captures 8-bit 4:2:2 at the bounds,
+    // announces the capture state when one is given, arms and asks for the
+    // first frame.
+    static constexpr uint32_t kCaptureStartForRecord = 0x09;
+    void OpenForCapture(int16_t height, int16_t width, uint32_t captureState = 0) {
         ASSERT_EQ(Open(), noErr);
         Rect bounds{0, 0, height, width};
         ASSERT_EQ(Call(QYX::VDO::kVDSetCompressionSelect, OSType{'2vuy'}, static_cast<int16_t>(16), &bounds, 0u, 0u, 0),
                   noErr);
+        if (captureState) ASSERT_EQ(Call(QYX::VDO::kVDCaptureStateChangingSelect, captureState), noErr);
         StartCapture();
     }
     // Arms capture and asks for the first frame: the callback is registered.

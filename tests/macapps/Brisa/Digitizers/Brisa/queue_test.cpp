@@ -122,12 +122,7 @@ TEST_F(DigitizerQueue, NoFrameReportsTheMuxersTrouble) {
 }
 
 TEST_F(DigitizerQueue, RecordingHandsOutNoMoreThanRequested) {
-    ASSERT_EQ(Open(), noErr);
-    Rect bounds{0, 0, 480, 720};
-    ASSERT_EQ(Call(QYX::VDO::kVDSetCompressionSelect, OSType{'2vuy'}, static_cast<int16_t>(16), &bounds, 0u, 0u, 0),
-              noErr);
-    ASSERT_EQ(Call(QYX::VDO::kVDCaptureStateChangingSelect, uint32_t{0x09}), noErr);
-    StartCapture();
+    OpenForCapture(480, 720, kCaptureStartForRecord);
     for (int i = 0; i < 4; ++i) ASSERT_EQ(Call(QYX::VDO::kVDCompressOneFrameAsyncSelect), noErr);
     Deliver(frames, 7, 100);
     EXPECT_EQ(muxer.FramesOut(), 7u) << "recording keeps every frame";
@@ -143,12 +138,7 @@ TEST_F(DigitizerQueue, RecordingHandsOutNoMoreThanRequested) {
 }
 
 TEST_F(DigitizerQueue, RecordingStopsWhenTheStopForRecordHasEveryFrame) {
-    ASSERT_EQ(Open(), noErr);
-    Rect bounds{0, 0, 480, 720};
-    ASSERT_EQ(Call(QYX::VDO::kVDSetCompressionSelect, OSType{'2vuy'}, static_cast<int16_t>(16), &bounds, 0u, 0u, 0),
-              noErr);
-    ASSERT_EQ(Call(QYX::VDO::kVDCaptureStateChangingSelect, uint32_t{0x09}), noErr);
-    StartCapture();
+    OpenForCapture(480, 720, kCaptureStartForRecord);
     ASSERT_EQ(Call(QYX::VDO::kVDCaptureStateChangingSelect, uint32_t{0x0A}), noErr);
     Deliver(frames, 1, 1);
     Release(CompressDone().data);
