@@ -67,7 +67,11 @@ enum MAVKT2ColorSpaceMatrixType : uint32_t {
 enum MAVKT2RGBBlackRange : uint32_t {};
 
 // Driver-held register 10010.
-enum MAVKT2InputVideoSelect : uint32_t {};
+enum MAVKT2InputVideoSelect : uint32_t {
+    MAVK_INPUT_SELECT_INPUT1 = 0,
+    MAVK_INPUT_SELECT_INPUT2 = 1,  // or the analog input
+    MAVK_INPUT_SELECT_DUAL_LINK = 2,
+};
 
 // The up/down converter's conversion modes, 0 to 21; reading back a pair of
 // standards no mode writes answers MAVK_T2_CONVERSION_UNKNOWN.

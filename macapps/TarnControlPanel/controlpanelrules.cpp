@@ -5,7 +5,9 @@
 
 #include "TarnControlPanel/formatgeometry.h"
 #include "TarnControlPanel/formatnames.h"
+#include "classes/mavkfieldtypes.h"
 #include "classes/mavktypes.h"
+#include "model/modeltypes.h"
 
 namespace {
 
@@ -52,7 +54,7 @@ struct DSKContext {
 bool BackgroundInputBad(const DSKContext& c) {
     const int32_t k = c.inputs.keyerMode;
     if (k != 2 && k != 4) return false;
-    const int32_t g = c.state.inputFormat[c.state.inputSelect == 1 ? 1 : 0];
+    const int32_t g = c.state.inputFormat[c.state.inputSelect == MAVK_INPUT_SELECT_INPUT2 ? 1 : 0];
     return InputFormatType(c.board, c.state, g) == kFormatTypeMismatch;
 }
 
@@ -182,12 +184,14 @@ bool frameBufferFormatHasAlpha(int32_t format) { return frameBufferFormatIsRGB(f
 bool isValidPanModeFormat(int32_t format) { return OneOf(format, {15, 16, 66, 67}); }
 
 appkit::Size panGeometrySize(int32_t panMode) {
-    if (panMode == 2) return {2048, 1080};
-    if (panMode == 3) return {1920, 1080};
+    if (panMode == MAVK_PANMODE_2048x1080) return {2048, 1080};
+    if (panMode == MAVK_PANMODE_1920x1080) return {1920, 1080};
     return {0, 0};
 }
 
-int32_t ValidPanMode(int32_t panMode) { return panMode == 2 || panMode == 3 ? panMode : 0; }
+int32_t ValidPanMode(int32_t panMode) {
+    return panMode == MAVK_PANMODE_2048x1080 || panMode == MAVK_PANMODE_1920x1080 ? panMode : MAVK_PANMODE_OFF;
+}
 
 appkit::Point constrainPanModeOffset(appkit::Point offset, int32_t primaryFormat, int32_t panMode) {
     const appkit::Size frame = geometrySize(primaryFormat);

@@ -1,5 +1,7 @@
 #include "TarnControlPanel/formatgeometry.h"
 
+#include "model/modeltypes.h"
+
 namespace {
 
 struct FormatSize {
@@ -62,8 +64,8 @@ int32_t getPanModeFormat(bool boardCanDo2K, int32_t format, int32_t panMode) {
     if (!boardCanDo2K) return format;
     const bool sf2398 = format == 15 || format == 66;
     const bool sf24 = format == 16 || format == 67;
-    if (panMode == 2 && sf2398) return 15;
-    if (panMode == 2 && sf24) return 16;
-    if (panMode == 3 && (sf2398 || sf24)) return 6;
+    if (panMode == MAVK_PANMODE_2048x1080 && sf2398) return 15;
+    if (panMode == MAVK_PANMODE_2048x1080 && sf24) return 16;
+    if (panMode == MAVK_PANMODE_1920x1080 && (sf2398 || sf24)) return 6;
     return format;
 }

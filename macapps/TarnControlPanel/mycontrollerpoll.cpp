@@ -60,8 +60,8 @@ bool MyController::getBoardState(BoardState* state) {
 
         // A dual-link primary comes in on both inputs and goes out on both outputs.
         if (isFormatDualLink372(s.primaryFormat)) {
-            s.inputSelect = 2;
-            s.outputFormatSelect[0] = 2;
+            s.inputSelect = MAVK_INPUT_SELECT_DUAL_LINK;
+            s.outputFormatSelect[0] = MAVK_OUTPUT_SELECT_DUAL_LINK;
             if (isCompatibleDualLink372(s.primaryFormat, s.inputFormat[0]) &&
                 isCompatibleDualLink372(s.primaryFormat, s.inputFormat[1])) {
                 s.inputFormat[0] = s.primaryFormat;
@@ -69,7 +69,10 @@ bool MyController::getBoardState(BoardState* state) {
             }
         }
         // Output 2 shows dual link and video plus key through output 1's select.
-        if (s.outputFormatSelect[1] == 2 || s.outputFormatSelect[1] == 3) s.outputFormatSelect[1] = 0;
+        if (s.outputFormatSelect[1] == MAVK_OUTPUT_SELECT_DUAL_LINK ||
+            s.outputFormatSelect[1] == MAVK_OUTPUT_SELECT_VIDEO_PLUS_KEY) {
+            s.outputFormatSelect[1] = MAVK_OUTPUT_SELECT_PRIMARY;
+        }
 
         MAVKMode mode{};
         CardCall([&] { return m.GetMode(MAVK_CHANNEL1, &mode); });

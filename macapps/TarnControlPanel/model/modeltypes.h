@@ -15,6 +15,8 @@ enum DefaultVideoOutMode : uint32_t {
 // 2K crop of the frame buffer; 0 shows the whole frame.
 enum MAVKPanMode : uint32_t {
     MAVK_PANMODE_OFF = 0,
+    MAVK_PANMODE_2048x1080 = 2,
+    MAVK_PANMODE_1920x1080 = 3,
 };
 
 // The output LUT's curve; 0 takes the user's custom tables.
@@ -63,8 +65,16 @@ enum MAVKBreakoutHardware : int32_t {
     kBreakoutTWBox = 4,
 };
 
+// What a digital or analog output sends; dual link and video plus key
+// take both digital outputs and are chosen on output 1.
+enum MAVKT2OutputVideoSelect : uint32_t {
+    MAVK_OUTPUT_SELECT_PRIMARY = 0,
+    MAVK_OUTPUT_SELECT_SECONDARY = 1,
+    MAVK_OUTPUT_SELECT_DUAL_LINK = 2,
+    MAVK_OUTPUT_SELECT_VIDEO_PLUS_KEY = 3,
+};
+
 // Values that only the tabs' item tags give.
-enum MAVKT2OutputVideoSelect : uint32_t {};
 enum MAVKT2AnalogType : uint32_t {};
 enum MAVKT2AnalogBlackLevel : uint32_t {};
 enum MAVKPauseModeType : uint32_t {};

@@ -18,8 +18,8 @@ TEST_F(Snapshot, TheCardsStateAsThePollSeesIt) {
         {"a dual-link primary selects dual link and pairs the inputs",
          [](CModel& m, cardsim::SimCard& sim) {
              m.SetVideoFormat(MAVK_FORMAT_1080p_5994);
-             m.SetVideoInputSelect(static_cast<MAVKT2InputVideoSelect>(1));
-             m.SetDigitalOutput1Select(static_cast<MAVKT2OutputVideoSelect>(1));
+             m.SetVideoInputSelect(MAVK_INPUT_SELECT_INPUT2);
+             m.SetDigitalOutput1Select(MAVK_OUTPUT_SELECT_SECONDARY);
              sim.SetInputFormat(1, MAVK_FORMAT_1080i_5994);
              sim.SetInputFormat(2, MAVK_FORMAT_1080i_5994);
          },
@@ -42,21 +42,21 @@ TEST_F(Snapshot, TheCardsStateAsThePollSeesIt) {
              EXPECT_EQ(s.inputFormat[1], MAVK_FORMAT_UNKNOWN);
          }},
         {"output 2 at video plus key is recorded as primary",
-         [](CModel& m, cardsim::SimCard&) { m.SetDigitalOutput2Select(static_cast<MAVKT2OutputVideoSelect>(3)); },
+         [](CModel& m, cardsim::SimCard&) { m.SetDigitalOutput2Select(MAVK_OUTPUT_SELECT_VIDEO_PLUS_KEY); },
          [](const BoardState& s) {
              EXPECT_EQ(s.outputFormatSelect[1], 0);
              EXPECT_EQ(s.inputSelect, 0);
          }},
         {"output 2 at dual link is recorded as primary",
-         [](CModel& m, cardsim::SimCard&) { m.SetDigitalOutput2Select(static_cast<MAVKT2OutputVideoSelect>(2)); },
+         [](CModel& m, cardsim::SimCard&) { m.SetDigitalOutput2Select(MAVK_OUTPUT_SELECT_DUAL_LINK); },
          [](const BoardState& s) { EXPECT_EQ(s.outputFormatSelect[1], 0); }},
         {"output 2 at secondary stays",
-         [](CModel& m, cardsim::SimCard&) { m.SetDigitalOutput2Select(static_cast<MAVKT2OutputVideoSelect>(1)); },
+         [](CModel& m, cardsim::SimCard&) { m.SetDigitalOutput2Select(MAVK_OUTPUT_SELECT_SECONDARY); },
          [](const BoardState& s) { EXPECT_EQ(s.outputFormatSelect[1], 1); }},
         {"pan mode crops a 2K primary",
          [](CModel& m, cardsim::SimCard&) {
              m.SetVideoFormat(MAVK_FORMAT_2K_2400);
-             m.SetPanMode(static_cast<MAVKPanMode>(3));
+             m.SetPanMode(MAVK_PANMODE_1920x1080);
              m.SetPanModeOffsetH(64);
              m.SetPanModeOffsetV(238);
          },
@@ -68,7 +68,7 @@ TEST_F(Snapshot, TheCardsStateAsThePollSeesIt) {
              EXPECT_EQ(s.panModeOffsetV, 238u);
          }},
         {"pan mode on a format it cannot crop is off",
-         [](CModel& m, cardsim::SimCard&) { m.SetPanMode(static_cast<MAVKPanMode>(2)); },
+         [](CModel& m, cardsim::SimCard&) { m.SetPanMode(MAVK_PANMODE_2048x1080); },
          [](const BoardState& s) {
              EXPECT_FALSE(s.panModeEnabled);
              EXPECT_EQ(s.primaryOutFormat, s.primaryFormat);
@@ -89,7 +89,7 @@ TEST_F(Snapshot, ANewPrimaryFormatKeepsThePanWindowInsideTheFrame) {
     launchOn(BOARD_ID_VORN2);
     CModel& m = *controller->m_model;
     m.SetVideoFormat(MAVK_FORMAT_2K_2400);
-    m.SetPanMode(static_cast<MAVKPanMode>(3));
+    m.SetPanMode(MAVK_PANMODE_1920x1080);
     m.SetPanModeOffsetH(100);
     m.SetPanModeOffsetV(400);
     poll();
@@ -109,6 +109,36 @@ TEST_F(Snapshot, ANewPrimaryFormatKeepsThePanWindowInsideTheFrame) {
     m.SetPanModeOffsetV(12);
     poll();
     EXPECT_EQ(controller->m_currentBoardState.panModeOffsetV, 12u);
+}
+
+TEST_F(Snapshot, PanSettingsAreStoredInsideTheirWindow) {
+    launchOn(BOARD_ID_VORN2);
+    CModel& m = *controller->m_model;
+    m.SetVideoFormat(MAVK_FORMAT_2K_2400);
+    m.SetPanMode(MAVK_PANMODE_1920x1080);
+    poll();
+
+    controller->setPanModeOffset({500, 500});
+    EXPECT_EQ(m.GetPanModeOffsetH(false), 128u);
+    EXPECT_EQ(m.GetPanModeOffsetV(false), 476u);
+    controller->setPanModeOffset({-3, 12.9f});
+    EXPECT_EQ(m.GetPanModeOffsetH(true), 0u);
+    EXPECT_EQ(m.GetPanModeOffsetV(true), 12u);
+
+    // A mode without a window is off.
+    controller->setPanMode(1);
+    EXPECT_EQ(m.GetPanMode(false), MAVK_PANMODE_OFF);
+    controller->setPanMode(MAVK_PANMODE_1920x1080);
+    controller->setPanModeOffset({100, 238});
+    poll();
+    // The wider window leaves no room across: the offsets are fitted to the
+    // new window, not to the one the last poll saw.
+    controller->setPanMode(MAVK_PANMODE_2048x1080);
+    EXPECT_EQ(m.GetPanMode(false), MAVK_PANMODE_2048x1080);
+    EXPECT_EQ(m.GetPanModeOffsetH(false), 0u);
+    EXPECT_EQ(m.GetPanModeOffsetV(false), 238u);
+    poll();
+    EXPECT_EQ(controller->m_currentBoardState.primaryOutFormat, MAVK_FORMAT_1080psf_2K_2400);
 }
 
 TEST_F(Snapshot, OnlyDrawnFieldsCountAsAChange) {
