@@ -84,7 +84,11 @@ void MyController::awakeFromNib() {
     m_zoomHeight = m_tabView->bounds().size.height - 9;
     m_bWindowZoomed = fnd::UserDefaults::standard().boolForKey("WindowZoom");
     if (m_bWindowZoomed) {
+        // The top edge stays, as in every later switch: with the bottom kept
+        // instead, going back to full size would push the window's lower
+        // part off the screen.
         appkit::Rect frame = m_mainWindow->frame();
+        frame.origin.y += m_zoomHeight;
         frame.size.height -= m_zoomHeight;
         m_mainWindow->setFrame(frame, true);
         updateTabSelectButtons();

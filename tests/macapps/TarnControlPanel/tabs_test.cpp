@@ -140,20 +140,23 @@ TEST_F(Tabs, ClickingTheSelectedTabMakesTheWindowCompact) {
 
 TEST_F(Tabs, TheTabAndTheCompactFormSurviveARestart) {
     launchOn(BOARD_ID_TARN2);
+    const appkit::Rect fullAtStart = window().frame();
     ASSERT_TRUE(chooseFromMenu("Tab", "Info"));
     clickCell(6);  // Info again: compact
     ASSERT_TRUE(controller->m_bWindowZoomed);
-    const appkit::Rect full = nib.mainWindow->frame();
+    const appkit::Rect compact = nib.mainWindow->frame();
     quit();
     launch();
     EXPECT_EQ(controller->m_tabSelect, kTabInfo);
     EXPECT_TRUE(controller->m_bWindowZoomed);
     EXPECT_EQ(controller->m_tabOffset, 2);
-    EXPECT_EQ(window().frame().size.height, full.size.height);
+    EXPECT_EQ(window().frame(), compact);
     EXPECT_EQ(litCell(), "");
     clickCell(6);
     EXPECT_FALSE(controller->m_bWindowZoomed);
     EXPECT_EQ(litCell(), "Info");
+    // Back at full size the window is where it first was.
+    EXPECT_EQ(window().frame(), fullAtStart);
 }
 
 TEST_F(Tabs, StoredDefaultsOutsideTheirRangesAreBroughtIn) {
