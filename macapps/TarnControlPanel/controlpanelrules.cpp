@@ -190,7 +190,8 @@ appkit::Size panGeometrySize(int32_t panMode) {
 }
 
 int32_t ValidPanMode(int32_t panMode) {
-    return panMode == MAVK_PANMODE_2048x1080 || panMode == MAVK_PANMODE_1920x1080 ? panMode : int32_t(MAVK_PANMODE_OFF);
+    const bool cuts = panMode == MAVK_PANMODE_2048x1080 || panMode == MAVK_PANMODE_1920x1080;
+    return cuts ? panMode : int32_t(MAVK_PANMODE_OFF);
 }
 
 appkit::Point constrainPanModeOffset(appkit::Point offset, int32_t primaryFormat, int32_t panMode) {

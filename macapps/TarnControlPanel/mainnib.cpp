@@ -92,6 +92,8 @@ MainNib loadMainNib(MyController& controller) {
                                     "Timecode", "Codec", "Setup", "DS Keyer", "Proc Amp", "2K Crop"};
     for (const char* page : pages) tabView->addTabViewItem(page);
     c.m_tabView = &place(content, std::move(tabView));
+    // Each tab lays out its page (m_tabView->viewOfTabViewItem(tag)) here,
+    // through a function of its own file, before the controller awakes.
 
     nib.mainMenu = makeMainMenu(c);
     appkit::Application::setMainMenu(nib.mainMenu.get());
