@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "controlpaneltest.h"
+#include "foundation/log.h"
 
 namespace {
 
@@ -43,6 +44,28 @@ TEST_F(Tabs, EachBoardFamilyGetsItsTabs) {
         quit();
         sims.reset();
     }
+}
+
+// No board of the suite has only the seven tabs every board has; a record
+// with nothing else gets a selector without arrows, as wide as the window.
+TEST_F(Tabs, SevenTabsFillTheSelectorWithoutArrows) {
+    launchOn(std::nullopt);
+    OurBoardInfo& record = *controller->m_pBoardInfo;
+    record.hasVideoProcessing = false;
+    fnd::LogCapture log;
+    controller->initTabButtonArray();
+    EXPECT_TRUE(log.messages().empty());
+    controller->setTabView(kTabInfo);
+    EXPECT_EQ(cellTitles(), (std::vector<std::string>{"Inputs", "Format", "Control", "Setup", "Codec", "Timecode",
+                                                      "Info"}));
+    EXPECT_TRUE(controller->m_tabLeftButton->isHidden());
+    EXPECT_TRUE(controller->m_tabRightButton->isHidden());
+    const appkit::Rect selector = controller->m_tabSelectMatrix->frame();
+    EXPECT_EQ(selector.origin.x, 0);
+    EXPECT_EQ(selector.size.width, window().contentView().bounds().size.width);
+    EXPECT_TRUE(controller->m_tabSelectMatrix->autosizesCells());
+    EXPECT_EQ(controller->m_tabOffset, 0);
+    screenshot("seventabs", "info");
 }
 
 TEST_F(Tabs, TheSelectorScrollsToTheSelectedTabAndTheArrowsFollow) {
