@@ -63,7 +63,8 @@ enum class SimMuxerMode { Stepped, Free };
 
 struct SimMuxerOptions {
     SimMuxerMode mode = SimMuxerMode::Stepped;
-    // Periods between the end of a frame's display and its message 3.
+    // Periods between the end of a frame's display and its message 3; 0
+    // counts as 1, since message 3 comes at the start of a period.
     uint32_t latency = 1;
     // Programs also write logged lines to the foundation log.
     bool logToFoundation = false;

@@ -26,9 +26,17 @@ const QYX::Brisa::Settings k525 = Input(MAVK_FORMAT_525_5994, MAVK_FG_720x486, M
 const QYX::Brisa::Settings k1080 =
     Input(MAVK_FORMAT_1080i_5994, MAVK_FG_1920x1080, MAVK_STANDARD_1080, MAVK_FBF_10BIT_YCBCR);
 
+const QYX::Brisa::Settings k1080RGB =
+    Input(MAVK_FORMAT_1080i_5994, MAVK_FG_1920x1080, MAVK_STANDARD_1080, MAVK_FBF_10BIT_DPX);
+
 // Luma of pixel x of a frame's first row.
-uint16_t Luma(const QYX::Brisa::Settings& s, const std::vector<uint8_t>& frame, uint32_t x) {
+double Luma(const QYX::Brisa::Settings& s, const std::vector<uint8_t>& frame, uint32_t x) {
     if (s.videoInFormat == MAVK_FBF_8BIT_YCBCR) return frame[2 * x + 1];
+    if (s.videoInFormat == MAVK_FBF_10BIT_DPX) {
+        // Big-endian words of 10-bit red, green and blue over two unused bits.
+        const uint32_t word = load_be32(frame.data() + 4 * x);
+        return 0.2126 * (word >> 22 & 0x3FF) + 0.7152 * (word >> 12 & 0x3FF) + 0.0722 * (word >> 2 & 0x3FF);
+    }
     std::vector<uint32_t> words(s.GetRowBytes(true) / 4);
     for (size_t w = 0; w < words.size(); ++w) words[w] = load_le32(frame.data() + 4 * w);
     std::vector<uint16_t> samples(2 * 1920 + 12);
@@ -37,16 +45,16 @@ uint16_t Luma(const QYX::Brisa::Settings& s, const std::vector<uint8_t>& frame, 
 }
 
 TEST(InputSignal, ColourBarsRunFromWhiteToBlueInEveryFormat) {
-    for (const QYX::Brisa::Settings& s : {k525, k1080}) {
+    for (const QYX::Brisa::Settings& s : {k525, k1080, k1080RGB}) {
         InputSignal signal;
         signal.SetKind(SignalKind::ColourBars);
         std::vector<uint8_t> frame(s.GetFrameSize(true));
         signal.Write(s, 0, 0, frame.data(), frame.size());
         // Seven bars of 75 % colour: their luma falls from left to right.
         const uint32_t width = s.GetFBWidth(true);
-        uint16_t previous = 0xFFFF;
+        double previous = 1e9;
         for (uint32_t bar = 0; bar < 7; ++bar) {
-            const uint16_t luma = Luma(s, frame, width * (2 * bar + 1) / 14);
+            const double luma = Luma(s, frame, width * (2 * bar + 1) / 14);
             EXPECT_LT(luma, previous) << "bar " << bar << ", format " << s.videoInFormat;
             previous = luma;
         }

@@ -275,9 +275,14 @@ TEST_F(SimMuxerTest, FreeModeFollowsTheCardsVerticals) {
     const auto deadline = std::chrono::steady_clock::now() + 5s;
     while (input.Events().size() < 3 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
     EXPECT_GE(input.Events().size(), 3u) << "frames flow without Step";
-    const uint32_t counter = muxer().GetTransportTime(nullptr, 0);
-    EXPECT_LT(counter % 1000, 1000u);
-    EXPECT_GE(counter, 2000u);
+    EXPECT_GE(muxer().GetTransportTime(nullptr, 0), 2000u);
+    // Between verticals the counter tells how far into the frame the card is.
+    bool insideAFrame = false;
+    for (int i = 0; i < 20 && !insideAFrame; ++i) {
+        insideAFrame = muxer().GetTransportTime(nullptr, 0) % 1000 != 0;
+        std::this_thread::sleep_for(3ms);
+    }
+    EXPECT_TRUE(insideAFrame);
 }
 
 }  // namespace
