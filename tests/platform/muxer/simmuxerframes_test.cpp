@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <thread>
 
 #include "componentsupport/media/line21captioner.h"
@@ -257,6 +258,34 @@ TEST_F(SimMuxerTest, AnEmptyCapturePoolDropsAndCountsFrames) {
     input.keep = nullptr;
     muxer().Step(1);
     EXPECT_EQ(muxer().DroppedCaptures(), 3u);
+}
+
+TEST_F(SimMuxerTest, TheCapturePoolTakesTheNewFrameSizeOnceNothingIsLent) {
+    Apply(kMuxerInput, MAVK_FORMAT_525_5994, MAVK_FBF_8BIT_YCBCR);
+    FrameIn* kept = nullptr;
+    FakeClient input(muxer(), kMuxerInput, 1);
+    input.keep = [&](uint32_t, void* frame) {
+        kept = static_cast<FrameIn*>(frame);
+        return true;
+    };
+    muxer().Step(1);
+    ASSERT_NE(kept, nullptr);
+    input.keep = nullptr;
+    // A larger frame while a small buffer is still lent: nothing fits it.
+    Apply(kMuxerInput, MAVK_FORMAT_1080i_5994, MAVK_FBF_10BIT_YCBCR);
+    muxer().Step(1);
+    EXPECT_EQ(muxer().DroppedCaptures(), 1u);
+    muxer().ReleaseFrame(kept);
+    std::vector<size_t> matching;
+    input.keep = [&](uint32_t, void* frame) {
+        const muxersim::CapturedFrame last = muxer().CapturedFrames().back();
+        const uint8_t* card = muxer().Card().FrameMemory() + size_t{last.cardFrame} * muxer().Card().CurrentFrameBufferSize();
+        matching.push_back(std::memcmp(static_cast<FrameIn*>(frame)->buffer, card, 5120 * 1080) == 0);
+        return false;
+    };
+    muxer().Step(2);
+    EXPECT_THAT(matching, ElementsAre(1u, 1u));
+    EXPECT_EQ(muxer().DroppedCaptures(), 1u);
 }
 
 TEST_F(SimMuxerTest, CapturedTimecodeCarries720pFrameIDsAndVariCamFlags) {
