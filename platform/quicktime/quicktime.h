@@ -56,6 +56,11 @@
 //                      devices for tests), SndManagerStatus
 //   soundoutput.h      the audio device's sound output ('sdev'/'halx') and
 //                      SoundComponentGetInfo
+//   dialogs.h          dialog items as controls, 'DITL' resources appended
+//                      to a dialog
+//   hostcompressors.h  the host application's uncompressed compressors
+//                      ('imco'/'2vuy' and 'v210' of 'KeyG'), for the
+//                      digitizer's compressor map
 #pragma once
 
 #include "quicktime/atomic.h"
@@ -69,11 +74,13 @@
 #include "quicktime/componentmodules.h"
 #include "quicktime/componentroutes.h"
 #include "quicktime/components.h"
+#include "quicktime/dialogs.h"
 #include "quicktime/digitizerrecords.h"
 #include "quicktime/dv/dvcodecs.h"
 #include "quicktime/fixmath.h"
 #include "quicktime/gestalt.h"
 #include "quicktime/gworld.h"
+#include "quicktime/hostcompressors.h"
 #include "quicktime/hostscaler.h"
 #include "quicktime/hosttime.h"
 #include "quicktime/imagecodec.h"

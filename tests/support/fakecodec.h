@@ -108,7 +108,9 @@ private:
         if (behaviour.wanted) {
             wantedHandle_ = reinterpret_cast<OSType**>(NewHandleClear(
                 static_cast<Size>(sizeof(OSType) * (behaviour.wanted->size() + 1))));
-            std::memcpy(*wantedHandle_, behaviour.wanted->data(), sizeof(OSType) * behaviour.wanted->size());
+            if (!behaviour.wanted->empty()) {
+                std::memcpy(*wantedHandle_, behaviour.wanted->data(), sizeof(OSType) * behaviour.wanted->size());
+            }
         }
         p->wantedDestinationPixelTypes = wantedHandle_;
         p->capabilities->flags = behaviour.capabilityFlags;

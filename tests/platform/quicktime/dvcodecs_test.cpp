@@ -95,8 +95,30 @@ protected:
                                              nullptr, nullptr, nullptr, 0, nullptr, 0, codecMaxQuality,
                                              bestSpeedCodec);
         if (err == noErr) {
-            err = DecompressSequenceFrameS(seq, data.data(), size < 0 ? static_cast<int32_t>(data.size()) : size, 0,
-                                           nullptr, nullptr);
+            // A timed frame with a completion, as the playback codec's
+            // conversion of foreign frames and the player's still frames
+            // both reach the codec through this call.
+            ICMFrameTimeRecord time;
+            time.scale = 2997;
+            time.duration = 100;
+            time.rate = 0x10000;
+            int completions = 0;
+            OSErr completed = 1;
+            struct Done {
+                int* count;
+                OSErr* result;
+                static void Proc(OSErr result, int16_t, intptr_t refcon) {
+                    auto* done = reinterpret_cast<Done*>(refcon);
+                    ++*done->count;
+                    *done->result = result;
+                }
+            } done{&completions, &completed};
+            ICMCompletionProcRecord record{Done::Proc, reinterpret_cast<intptr_t>(&done)};
+            err = DecompressSequenceFrameWhen(seq, data.data(),
+                                              size < 0 ? static_cast<int32_t>(data.size()) : size, 0, nullptr,
+                                              &record, &time);
+            EXPECT_EQ(completions, 1);
+            EXPECT_EQ(completed, err);
             CDSequenceEnd(seq);
         }
         DisposeHandle(reinterpret_cast<Handle>(desc));
