@@ -70,29 +70,44 @@ function(tarn_test name)
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${environment_file}")
 endfunction()
 
-# tarn_component_module(<name> SOURCES <files>... [USES <targets>...] [OUTPUT_DIRECTORY <dir>])
+# tarn_component_module(<name> [SOURCES <files>...] [OBJECTS_OF <targets>...] [USES <targets>...]
+#                       [OUTPUT_DIRECTORY <dir>])
 # A loadable component module, gathered with the others in the build's
-# components folder (scripts/run installs them under the root). It takes
-# only the headers of the targets it USES: the code of the process-wide
-# layers comes from the program that loads it (tarn_loads_component_modules).
+# components folder (scripts/run installs them under the root). The code of
+# the OBJECTS_OF targets goes in whole (a component's library and the
+# support code it carries); of the targets it USES it takes only the
+# headers: the process-wide layers come from the program that loads it
+# (tarn_loads_component_modules).
 function(tarn_component_module name)
-    cmake_parse_arguments(ARG "" "OUTPUT_DIRECTORY" "SOURCES;USES" ${ARGN})
+    cmake_parse_arguments(ARG "" "OUTPUT_DIRECTORY" "SOURCES;OBJECTS_OF;USES" ${ARGN})
     if(NOT ARG_OUTPUT_DIRECTORY)
         set(ARG_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/components")
     endif()
-    add_library(${name} MODULE ${ARG_SOURCES})
+    set(objects)
+    foreach(lib IN LISTS ARG_OBJECTS_OF)
+        list(APPEND objects $<TARGET_OBJECTS:${lib}>)
+    endforeach()
+    add_library(${name} MODULE ${ARG_SOURCES} ${objects})
     set_target_properties(${name} PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY "${ARG_OUTPUT_DIRECTORY}")
-    foreach(used IN LISTS ARG_USES)
+    foreach(used IN LISTS ARG_OBJECTS_OF ARG_USES)
         target_include_directories(${name} PRIVATE $<TARGET_PROPERTY:${used},INTERFACE_INCLUDE_DIRECTORIES>)
     endforeach()
 endfunction()
 
-# tarn_loads_component_modules(<program>)
+# tarn_loads_component_modules(<program> [LAYERS <targets>...])
 # A program that loads component modules exports its symbols and carries the
-# whole media framework layer, so a module finds every call it makes.
+# process-wide layers whole (the media framework layer by default; add the
+# device library, the driver seam and the simulated card for modules that
+# reach a card), so a module finds every call it makes in the program.
 function(tarn_loads_component_modules target)
+    cmake_parse_arguments(ARG "" "" "LAYERS" ${ARGN})
+    if(NOT ARG_LAYERS)
+        set(ARG_LAYERS tarn_quicktime)
+    endif()
     set_target_properties(${target} PROPERTIES ENABLE_EXPORTS ON)
-    # The layer's objects go in whole; its archive then adds nothing twice.
-    target_sources(${target} PRIVATE $<TARGET_OBJECTS:tarn_quicktime>)
-    target_link_libraries(${target} PRIVATE tarn_quicktime)
+    foreach(layer IN LISTS ARG_LAYERS)
+        # The layer's objects go in whole; its archive then adds nothing twice.
+        target_sources(${target} PRIVATE $<TARGET_OBJECTS:${layer}>)
+        target_link_libraries(${target} PRIVATE ${layer})
+    endforeach()
 endfunction()
