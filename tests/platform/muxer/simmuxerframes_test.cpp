@@ -157,10 +157,11 @@ TEST_F(SimMuxerTest, FlushFromInsideTheCallbackRunsAtOnce) {
     FakeClient output(muxer(), kMuxerOutput, 1);
     output.fill = pictures.Filler({4});
     muxer().Step(1);
+    bool flushed = false;
     output.keep = [&](uint32_t message, void* frame) {
-        if (message != kNew) return false;
+        if (message != kNew || flushed) return false;
+        flushed = true;
         muxer().ReleaseFrame(static_cast<FrameOut*>(frame));
-        output.keep = nullptr;
         muxer().FlushOutput(nullptr, 0);
         return true;
     };
