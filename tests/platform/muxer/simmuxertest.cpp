@@ -4,19 +4,6 @@
 
 namespace simmuxertest {
 
-QYX::Brisa::Settings SettingsFor(MAVKVideoFormat format, MAVKFrameBufferFormat in, MAVKFrameBufferFormat out) {
-    const auto fields = std::find_if(std::begin(kFormats), std::end(kFormats),
-                                     [format](const FormatFields& f) { return f.format == format; });
-    QYX::Brisa::Settings settings;
-    settings.videoFormat = static_cast<int32_t>(format);
-    settings.frameRate = static_cast<int32_t>(fields->rate);
-    settings.frameGeometry = static_cast<int32_t>(fields->geometry);
-    settings.standard = static_cast<int32_t>(fields->standard);
-    settings.videoInFormat = static_cast<int32_t>(in);
-    settings.videoOutFormat = static_cast<int32_t>(out);
-    return settings;
-}
-
 FakeClient::FakeClient(SimMuxer& muxer, int32_t direction, int32_t transferMode)
     : muxer_(muxer), direction_(direction), id_(muxer.OpenClient()) {
     EXPECT_NE(id_, 0);
