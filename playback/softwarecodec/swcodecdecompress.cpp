@@ -2,6 +2,7 @@
 // preflight that names the destination types it takes (none when the card's
 // playback codec should draw the frame), and the bands, one a frame, each
 // converted by the instance's CFormatConverter.
+#include <algorithm>
 #include <cstddef>
 
 #include "componentsupport/media/imagedescriptionextensions.h"
@@ -80,6 +81,15 @@ void SetWantedTypes(CodecGlobals* glob, bool stepAside) {
         wanted[n++] = k64ARGBPixelFormat;
     }
     wanted[n] = 0;
+}
+
+// The extent of the sample a conversion of the band reads: every stored
+// row ('Qrez' stores half the raster's), and at least the last one's pixels.
+int64_t BytesRead(OSType subtype, const BandRecord& band) {
+    const int64_t rows = subtype == kQrezPixelFormat ? band.height / 2 : band.height;
+    if (rows <= 0 || band.width <= 0) return 0;
+    const int64_t line = GetPackedLineBytes(subtype, static_cast<uint32_t>(band.width));
+    return std::max(int64_t{band.srcRowBytes} * rows, int64_t{band.srcRowBytes} * (rows - 1) + line);
 }
 
 }  // namespace
@@ -163,9 +173,9 @@ ComponentResult SWCodecDrawBand(CodecGlobals* glob, ImageSubCodecDecompressRecor
     if (!drp || !drp->userDecompressRecord || !drp->codecData) return codecErr;
     const auto& band = *static_cast<const BandRecord*>(drp->userDecompressRecord);
     // A sample shorter than its description says (a damaged file) is not
-    // read past its end.
-    const int64_t storedRows = glob->subtype == kQrezPixelFormat ? band.height / 2 : band.height;
-    if (band.dataSize > 0 && static_cast<int64_t>(band.srcRowBytes) * storedRows > band.dataSize) return codecErr;
+    // read past its end: neither its rows nor the last row's pixels, which
+    // are longer than the rows when a stored size cut the row bytes down.
+    if (band.dataSize > 0 && BytesRead(glob->subtype, band) > band.dataSize) return codecErr;
 
     TouchFrame(drp->codecData, band.dataSize > 0 ? static_cast<uint32_t>(band.dataSize) : 0);
     CFormatConverter& converter = *glob->converter;

@@ -12,6 +12,7 @@
 #include "quicktime/gworld.h"
 #include "quicktime/imagesequences.h"
 #include "quicktime/pixelformat.h"
+#include "support/guardedframe.h"
 #include "swcodectest.h"
 
 using swcodectest::Description;
@@ -198,21 +199,41 @@ TEST_F(EndToEndTest, HalfSizeAtHighQuality) {
     }
 }
 
-// A sample shorter than its description is refused, and nothing is drawn.
+// A sample shorter than what converting it reads is refused, and nothing is
+// drawn: one shorter than its rows, and one whose stated size cuts its row
+// bytes below a row's pixels, so the last row's pixels run past it.
 TEST_F(EndToEndTest, ShortSampleRefused) {
-    Description desc(kV210PixelFormat, kWidth, kHeight);
-    const int32_t frameSize = GetFileFrameSizeForFormat(kV210PixelFormat, kWidth, kHeight);
-    std::vector<char> data(static_cast<size_t>(frameSize));
-    const OwnedWorld decoded = NewWorld(k32ARGBPixelFormat);
-    ImageSequence sequence = 0;
-    ASSERT_EQ(DecompressSequenceBeginS(&sequence, desc.get(), data.data(), frameSize - 16, decoded.get(), nullptr,
-                                       nullptr, nullptr, 0, nullptr, 0, codecNormalQuality, anyCodec),
-              noErr);
-    EXPECT_EQ(DecompressSequenceFrameWhen(sequence, data.data(), frameSize - 16, 0, nullptr, nullptr, nullptr),
-              codecErr);
-    CDSequenceEnd(sequence);
-    const PixMap& pm = PixelsOf(decoded);
-    for (int y = 0; y < kHeight; ++y) {
-        for (int i = 0; i < 4 * kWidth; ++i) ASSERT_EQ(pm.baseAddr[y * pm.rowBytes + i], 0) << y;
+    struct Case {
+        OSType subtype;
+        int16_t width, height;
+        int32_t statedSize;  // the description's, 0 for none
+        int32_t sampleSize;
+    };
+    const int32_t v210Frame = GetFileFrameSizeForFormat(kV210PixelFormat, kWidth, kHeight);
+    const Case kCases[] = {
+        {kV210PixelFormat, kWidth, kHeight, 0, v210Frame - 16},
+        {k2vuyPixelFormat, 16, 4, 115, 115},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(FourCCText(c.subtype));
+        Description desc(c.subtype, c.width, c.height);
+        (*desc).dataSize = c.statedSize;
+        testsupport::GuardedBuffer data(static_cast<size_t>(c.sampleSize));
+        data.SetReadOnly(true);
+        GWorldPtr world = nullptr;
+        const Rect bounds{0, 0, c.height, c.width};
+        ASSERT_EQ(QTNewGWorld(&world, k32ARGBPixelFormat, &bounds), noErr);
+        const OwnedWorld decoded(world);
+        ImageSequence sequence = 0;
+        ASSERT_EQ(DecompressSequenceBeginS(&sequence, desc.get(), data.chars(), c.sampleSize, decoded.get(), nullptr,
+                                           nullptr, nullptr, 0, nullptr, 0, codecNormalQuality, anyCodec),
+                  noErr);
+        EXPECT_EQ(DecompressSequenceFrameWhen(sequence, data.chars(), c.sampleSize, 0, nullptr, nullptr, nullptr),
+                  codecErr);
+        CDSequenceEnd(sequence);
+        const PixMap& pm = PixelsOf(decoded);
+        for (int y = 0; y < c.height; ++y) {
+            for (int i = 0; i < 4 * c.width; ++i) ASSERT_EQ(pm.baseAddr[y * pm.rowBytes + i], 0) << y;
+        }
     }
 }
