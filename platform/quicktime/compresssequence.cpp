@@ -27,11 +27,6 @@ public:
     int32_t frameNumber = 0;
 };
 
-bool IsCodecChoice(Component codec) {
-    return codec == anyCodec || codec == bestSpeedCodec || codec == bestFidelityCodec ||
-           codec == bestCompressionCodec;
-}
-
 Component FirstCompressor(CodecType cType) {
     ComponentDescription looking;
     looking.componentType = compressorComponentType;
@@ -76,7 +71,7 @@ OSErr CompressSequenceBegin(ImageSequence* seqID, PixMapHandle src, PixMapHandle
     const Rect rect = srcRect ? *srcRect : (*src)->bounds;
     if (rect.right <= rect.left || rect.bottom <= rect.top) return paramErr;
 
-    const Component chosen = IsCodecChoice(codec) ? FirstCompressor(cType) : codec;
+    const Component chosen = quicktime::detail::IsCodecChoice(codec) ? FirstCompressor(cType) : codec;
     if (!chosen) return noCodecErr;
     ComponentInstance ci = nullptr;
     if (OpenAComponent(chosen, &ci) != noErr || !ci) return noCodecErr;

@@ -43,11 +43,6 @@ std::unordered_map<const ICMCompletionProcRecord*, std::unique_ptr<FrameInFlight
     return frames;
 }
 
-bool IsCodecChoice(Component codec) {
-    return codec == anyCodec || codec == bestSpeedCodec || codec == bestFidelityCodec ||
-           codec == bestCompressionCodec;
-}
-
 OSType PixelFormatOf(const PixMap& pm) {
     return pm.pixelFormat ? pm.pixelFormat : static_cast<OSType>(pm.pixelSize);
 }
@@ -128,7 +123,7 @@ ComponentInstance TryCandidate(Component candidate, CodecDecompressParams& param
 
 ComponentInstance ChooseDecompressor(Component codec, CodecType cType, CodecDecompressParams& params,
                                      CodecCapabilities& capabilities) {
-    if (!IsCodecChoice(codec)) return TryCandidate(codec, params, capabilities);
+    if (!quicktime::detail::IsCodecChoice(codec)) return TryCandidate(codec, params, capabilities);
     ComponentDescription looking;
     looking.componentType = decompressorComponentType;
     looking.componentSubType = cType;

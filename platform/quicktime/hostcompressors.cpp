@@ -46,8 +46,6 @@ ComponentResult GetCodecInfo(const HostCompressor* c, CodecInfo* info) {
     info->version = 1;
     info->revisionLevel = 1;
     info->vendor = static_cast<int32_t>(kHostApplicationManufacturer);
-    info->compressionAccuracy = 100;
-    info->compressionLevel = 0;
     return noErr;
 }
 

@@ -23,8 +23,6 @@ using RgnHandle = void**;   // masks: none here
 // codecs of the type are tried in registration order.
 inline const Component anyCodec = nullptr;
 inline const Component bestSpeedCodec = reinterpret_cast<Component>(intptr_t{-1});
-inline const Component bestFidelityCodec = reinterpret_cast<Component>(intptr_t{-2});
-inline const Component bestCompressionCodec = reinterpret_cast<Component>(intptr_t{-3});
 
 // Opens the codec (or the first compressor of cType), fills the
 // description's header for the source rectangle (type, width, height,

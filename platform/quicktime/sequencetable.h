@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "quicktime/components.h"
+#include "quicktime/imagesequences.h"
 #include "quicktime/types.h"
 
 namespace quicktime::detail {
@@ -23,6 +24,9 @@ public:
 private:
     ComponentInstance codec_;
 };
+
+// Whether a sequence is asked for a codec of the type rather than a given one.
+inline bool IsCodecChoice(Component codec) { return codec == anyCodec || codec == bestSpeedCodec; }
 
 // The one lock of the table; taken only for the table's own bookkeeping,
 // never while a codec or a completion procedure runs.

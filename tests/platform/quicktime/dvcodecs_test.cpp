@@ -348,3 +348,27 @@ TEST(DVPacking, PlanesAreWhatTheSamplingRulesSayAtAnyWidth) {
         }
     }
 }
+
+TEST_F(DVCodecsTest, FramesLeaveRoomWhereTheDigitizerWritesItsPacks) {
+    // Each VAUX block opens with the source pack, five packs before an empty
+    // one (where a caption goes), and the subcode packs are empty.
+    for (const Profile& p : kProfiles) {
+        SCOPED_TRACE(p.name);
+        World src(p.codedWidth, p.codedHeight);
+        src.Fill(kFlat);
+        std::vector<char> data = Compress(src, p.type);
+        ASSERT_EQ(static_cast<int32_t>(data.size()), p.frameSize);
+        for (int s = 0; s < p.frameSize / kDIFSequenceSize; ++s) {
+            char* sequence = data.data() + s * kDIFSequenceSize;
+            for (int k = 3; k <= 5; ++k) {
+                ASSERT_EQ(static_cast<uint8_t>(*VauxPack(sequence, k, 0)), 0x60) << "sequence " << s << " block " << k;
+                ASSERT_EQ(static_cast<uint8_t>(*VauxPack(sequence, k, 5)), 0xFF) << "sequence " << s << " block " << k;
+            }
+            for (int b : {1, 2}) {
+                for (int i = 3; i <= 5; ++i) {
+                    ASSERT_EQ(static_cast<uint8_t>(*SubcodePack(sequence, b, i)), 0xFF) << "sequence " << s;
+                }
+            }
+        }
+    }
+}
