@@ -13,7 +13,8 @@
 namespace {
 
 struct AlignedBuffer {
-    explicit AlignedBuffer(size_t size) : bytes(static_cast<char*>(std::aligned_alloc(4096, size))), size(size) {
+    // aligned_alloc wants a whole number of alignments.
+    explicit AlignedBuffer(size_t size) : bytes(static_cast<char*>(std::aligned_alloc(4096, (size + 4095) / 4096 * 4096))), size(size) {
         for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 7 + 3);
     }
     ~AlignedBuffer() { std::free(bytes); }
