@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <string>
 
 #include "appkit/bezierpath.h"
+#include "appkit/graphdictionary.h"
 
 using appkit::AttributedString;
 using appkit::BezierPath;
@@ -23,49 +23,8 @@ constexpr float kLeftMargin = 40;
 constexpr float kRightMargin = 50;
 constexpr float kBottomMargin = 30;
 constexpr float kTopMargin = 35;
-// How far the axes run on past their last tick, and the tick half length.
-constexpr float kAxisOverrun = 15;
-constexpr float kTick = 3;
 
 const PropertyValue* entry(const GraphDictionary& graph, std::string_view key) { return appkit::find(graph, key); }
-
-std::optional<Color> colorOf(const GraphDictionary& graph, std::string_view key) {
-    if (const PropertyValue* value = entry(graph, key))
-        if (const auto* color = std::get_if<Color>(value)) return *color;
-    return std::nullopt;
-}
-
-std::optional<std::string> stringOf(const GraphDictionary& graph, std::string_view key) {
-    if (const PropertyValue* value = entry(graph, key))
-        if (const auto* text = std::get_if<std::string>(value)) return *text;
-    return std::nullopt;
-}
-
-// The curve's points; entries that are not points are passed over.
-std::vector<Point> pointsOf(const GraphDictionary& graph) {
-    std::vector<Point> points;
-    if (const PropertyValue* value = entry(graph, "GraphData"))
-        if (const auto* array = std::get_if<PropertyArray>(value))
-            for (const PropertyValue& element : *array)
-                if (const auto* point = std::get_if<Point>(&element)) points.push_back(*point);
-    return points;
-}
-
-// The numbers of an array entry; entries that are not numbers are passed over.
-std::vector<float> numbersOf(const GraphDictionary& graph, std::string_view key) {
-    std::vector<float> numbers;
-    if (const PropertyValue* value = entry(graph, key))
-        if (const auto* array = std::get_if<PropertyArray>(value))
-            for (const PropertyValue& element : *array)
-                if (element.isNumber()) numbers.push_back(appkit::floatValue(element));
-    return numbers;
-}
-
-std::string format(const char* pattern, float value) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, pattern, double(value));
-    return buffer;
-}
 
 // One bound of a range: the curve's explicit value when it has one, else its
 // points from the second on; either replaces the bound only if it widens it.
@@ -81,10 +40,12 @@ void widen(float& bound, bool isMinimum, const GraphDictionary& graph, std::stri
         if (wider(points[i].*coordinate)) bound = points[i].*coordinate;
 }
 
-// A tick count the step can divide by.
-int32_t usableTickCount(const PropertyValue& value) { return std::max(appkit::intValue(value), 2); }
-
 }  // namespace
+
+using appkit::graph::colorOf;
+using appkit::graph::pointsOf;
+using appkit::graph::stringOf;
+using appkit::graph::usableTickCount;
 
 LUTGraphView::LUTGraphView(const appkit::Rect& frame) : View(frame) { m_arrays.reserve(10); }
 
@@ -93,7 +54,7 @@ void LUTGraphView::resetArrays() { m_arrays.clear(); }
 void LUTGraphView::addGraph(GraphDictionary graph) { m_arrays.push_back(std::move(graph)); }
 
 appkit::TextAttributes LUTGraphView::standardTextAttributesWithColor(std::optional<Color> color) {
-    return appkit::TextAttributes::systemFont(10, color.value_or(Color::blackColor()));
+    return appkit::graph::standardTextAttributes(color);
 }
 
 Color LUTGraphView::firstGraphColor(std::string_view key) const {
@@ -139,75 +100,19 @@ void LUTGraphView::drawFrame(GraphicsContext& gc) {
     gc.restoreGraphicsState();
 }
 
+appkit::graph::AxisLayout LUTGraphView::axisLayout() const {
+    return {m_origin, m_xLength, m_yLength, m_xTicks, m_yTicks, m_minX, m_maxX, m_minY, m_maxY};
+}
+
 void LUTGraphView::drawAxis(GraphicsContext& gc) {
     gc.saveGraphicsState();
-    BezierPath path;
-
-    path.moveTo(m_origin);
-    path.relativeLineTo({m_xLength, 0});
-    path.relativeLineTo({kAxisOverrun, 0});
-    path.relativeMoveTo({-5, 3});
-    path.relativeLineTo({5, -3});
-    path.relativeLineTo({-5, -3});
-    const float xIntervals = float(m_xTicks - 1);
-    for (int32_t i = 0; i < m_xTicks; ++i) {
-        const float tx = m_origin.x + float(i) * m_xLength / xIntervals;
-        path.moveTo({tx, m_origin.y + kTick});
-        path.lineTo({tx, m_origin.y - kTick});
-        // The step is the maximum over the intervals, not the span.
-        const AttributedString label = getAxisLabel(m_minX + float(i) * m_maxX / xIntervals);
-        const appkit::Size size = label.size();
-        gc.drawString(label, {tx - size.width / 2, m_origin.y - kTick - size.height});
-    }
-
-    path.moveTo(m_origin);
-    path.relativeLineTo({0, m_yLength});
-    path.relativeLineTo({0, kAxisOverrun});
-    path.relativeMoveTo({-3, -5});
-    path.relativeLineTo({3, 5});
-    path.relativeLineTo({3, -5});
-    const float yIntervals = float(m_yTicks - 1);
-    for (int32_t i = 0; i < m_yTicks; ++i) {
-        const float ty = m_origin.y + float(i) * m_yLength / yIntervals;
-        path.moveTo({m_origin.x + kTick, ty});
-        path.lineTo({m_origin.x - kTick, ty});
-        const AttributedString label = getAxisLabel(m_minY + float(i) * m_maxY / yIntervals);
-        const appkit::Size size = label.size();
-        gc.drawString(label, {m_origin.x - kTick - size.width - 5, ty - size.height / 2});
-    }
-
-    gc.setColor(firstGraphColor("GraphAxisColor"));
-    gc.stroke(path);
+    appkit::graph::drawAxes(gc, axisLayout(), firstGraphColor("GraphAxisColor"), [this](float v) { return getAxisLabel(v); });
     gc.restoreGraphicsState();
 }
 
 AttributedString LUTGraphView::getAxisLabel(float v) const {
-    // Decimal thresholds with binary units, as the system labels them.
-    std::string text;
-    if (v == 0) {
-        text = "0";
-    } else if (v < 1) {
-        text = format("%1.2f", v);
-    } else if (v < 10) {
-        text = format("%1.1f", v);
-    } else if (v < 100) {
-        text = format("%2.0f", v);
-    } else if (v < 1000) {
-        text = format("%3.0f", v);
-    } else if (v < 10000) {
-        text = format("%4.0f", v);
-    } else if (v < 100000) {
-        text = format("%2.1fK", v / 1024);
-    } else if (v < 1000000) {
-        text = format("%3.0fK", v / 1024);
-    } else if (v < 10000000) {
-        text = format("%1.1fM", v / 1048576);
-    } else if (v < 100000000) {
-        text = format("%2.1fM", v / 1048576);
-    } else {
-        text = format("%3.0fM", v / 1048576);
-    }
-    return AttributedString(text, standardTextAttributesWithColor(firstGraphColor("GraphLabelColor")));
+    return AttributedString(appkit::graph::axisLabelText(v),
+                            standardTextAttributesWithColor(firstGraphColor("GraphLabelColor")));
 }
 
 void LUTGraphView::drawLabels(GraphicsContext& gc) {
@@ -234,23 +139,7 @@ void LUTGraphView::drawLabels(GraphicsContext& gc) {
     }
 
     // The legend, top down in the order of the curves; curves without one take no room.
-    const float x = 0.17f * b.size.width;
-    float y = b.origin.y + b.size.height - 20;
-    for (const GraphDictionary& graph : m_arrays) {
-        const auto legend = stringOf(graph, "GraphLegend");
-        if (!legend) continue;
-        const Color color = colorOf(graph, "GraphColor").value_or(Color::blackColor());
-        const AttributedString text(*legend, standardTextAttributesWithColor(color));
-        const appkit::Size size = text.size();
-        y -= size.height / 2;
-        BezierPath sample;
-        sample.moveTo({x, y});
-        sample.lineTo({x + 10, y});
-        gc.setColor(color);
-        gc.stroke(sample);
-        y -= size.height / 2;
-        gc.drawString(text, {x + 10 + 3, y});
-    }
+    appkit::graph::drawLegend(gc, m_arrays, 0.17f * b.size.width, b.origin.y + b.size.height - 20);
     gc.restoreGraphicsState();
 }
 
@@ -277,76 +166,12 @@ Point LUTGraphView::scaleData(Point p) const {
 
 void LUTGraphView::drawHVLines(GraphicsContext& gc) {
     gc.saveGraphicsState();
-    for (const GraphDictionary& graph : m_arrays) {
-        if (entry(graph, "GraphHLines")) {
-            gc.setColor(colorOf(graph, "GraphHLineColor").value_or(Color::blackColor()));
-            BezierPath lines;
-            for (float v : numbersOf(graph, "GraphHLines")) {
-                lines.moveTo({m_origin.x - kTick, m_origin.y + v * m_yLength / (m_maxY - m_minY)});
-                lines.relativeLineTo({m_xLength + kTick, 0});
-            }
-            gc.stroke(lines);
-        }
-        if (entry(graph, "GraphVLines")) {
-            gc.setColor(colorOf(graph, "GraphVLineColor").value_or(Color::blackColor()));
-            BezierPath lines;
-            for (float v : numbersOf(graph, "GraphVLines")) {
-                lines.moveTo({m_origin.x + v * m_xLength / (m_maxX - m_minX), m_origin.y - kTick});
-                lines.relativeLineTo({0, m_yLength + kTick});
-            }
-            gc.stroke(lines);
-        }
-    }
+    appkit::graph::drawReferenceLines(gc, m_arrays, axisLayout());
     gc.restoreGraphicsState();
 }
 
-float LUTGraphView::roundUp(float v) {
-    // factor ends as 10^k, the first power of ten not below v; the step is 10^(k-1).
-    float factor = 1;
-    while (factor < v) factor *= 10;
-    const float step = factor / 10;
-    return (std::trunc(v / step) + 1) * step;
-}
+float LUTGraphView::roundUp(float v) { return appkit::graph::roundUp(v); }
 
 void LUTGraphView::updateTextView() {
-    const GraphDictionary* first = firstGraph();
-    if (!m_textView || !first) return;
-    appkit::TextView& view = *m_textView;
-    view.setEditable(true);
-    view.selectAll();
-    view.deleteSelection();
-
-    // Each piece goes in black and is then coloured over exactly its own characters.
-    const auto insert = [&](const std::string& piece, std::optional<Color> color) {
-        const size_t pos = view.length();
-        view.insertText(AttributedString(piece, standardTextAttributesWithColor(std::nullopt)));
-        if (color) view.setTextColor(*color, Range{pos, view.length() - pos});
-    };
-    const Color black = Color::blackColor();
-    if (const auto title = stringOf(*first, "GraphTitle")) insert("\n" + std::string(9, ' ') + *title + "\n", black);
-    if (const auto xLabel = stringOf(*first, "GraphXLabel")) insert("  " + *xLabel, black);
-    if (const auto yLabel = stringOf(*first, "GraphYLabel")) insert(std::string(5, ' ') + *yLabel + "\n", black);
-    insert(std::string(11, ' '), std::nullopt);
-    for (const GraphDictionary& graph : m_arrays)
-        if (const auto legend = stringOf(graph, "GraphLegend"))
-            insert(*legend + std::string(6, ' '), colorOf(graph, "GraphColor").value_or(black));
-    insert("\n", std::nullopt);
-
-    if (entry(*first, "GraphData")) {
-        std::vector<std::vector<Point>> curves;
-        for (const GraphDictionary& graph : m_arrays) curves.push_back(pointsOf(graph));
-        for (size_t j = 0; j < curves.front().size(); ++j) {
-            insert(format("%04.1f      ", curves.front()[j].x), black);
-            for (size_t k = 0; k < curves.size(); ++k) {
-                const Color color = colorOf(m_arrays[k], "GraphColor").value_or(black);
-                // A curve shorter than the first leaves its remaining cells blank.
-                insert(j < curves[k].size() ? format("%3.1f      ", curves[k][j].y) : std::string(9, ' '), color);
-            }
-            insert("\n", std::nullopt);
-        }
-    }
-
-    view.setEditable(false);
-    view.scrollPoint({0, 0});
-    view.setNeedsDisplay();
+    if (m_textView) appkit::graph::writeTable(*m_textView, m_arrays);
 }

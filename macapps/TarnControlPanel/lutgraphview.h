@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "appkit/graphdictionary.h"
 #include "appkit/propertyvalue.h"
 #include "appkit/textview.h"
 #include "appkit/view.h"
@@ -62,6 +63,7 @@ public:
     const std::vector<GraphDictionary>& graphs() const { return m_arrays; }
 
 private:
+    appkit::graph::AxisLayout axisLayout() const;
     const GraphDictionary* firstGraph() const { return m_arrays.empty() ? nullptr : &m_arrays.front(); }
     // A colour of the first curve, black when it or the key is missing.
     appkit::Color firstGraphColor(std::string_view key) const;

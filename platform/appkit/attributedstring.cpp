@@ -155,7 +155,17 @@ void AttributedString::mergeEqualNeighbours() {
 }
 
 void AttributedString::append(const AttributedString& other) {
-    replaceCharacters({text_.size(), 0}, other);
+    // At the end only the last span can meet the new ones, so a table built
+    // piece by piece costs time in its length, not its length squared.
+    for (const Span& span : other.spans_) {
+        if (span.length == 0) continue;
+        if (!spans_.empty() && spans_.back().attributes == span.attributes) {
+            spans_.back().length += span.length;
+        } else {
+            spans_.push_back(span);
+        }
+    }
+    text_ += other.text_;
 }
 
 void AttributedString::replaceCharacters(Range range, const AttributedString& with) {

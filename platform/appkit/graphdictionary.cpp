@@ -1,0 +1,208 @@
+#include "appkit/graphdictionary.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "appkit/bezierpath.h"
+#include "appkit/graphicscontext.h"
+#include "appkit/textview.h"
+
+namespace appkit::graph {
+
+namespace {
+
+// How far the axes run on past their last tick, and the tick half length.
+constexpr float kAxisOverrun = 15;
+constexpr float kTick = 3;
+
+std::string format(const char* pattern, float value) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, pattern, double(value));
+    return buffer;
+}
+
+}  // namespace
+
+std::optional<Color> colorOf(const GraphDictionary& graph, std::string_view key) {
+    if (const PropertyValue* value = find(graph, key))
+        if (const auto* color = std::get_if<Color>(value)) return *color;
+    return std::nullopt;
+}
+
+std::optional<std::string> stringOf(const GraphDictionary& graph, std::string_view key) {
+    if (const PropertyValue* value = find(graph, key))
+        if (const auto* text = std::get_if<std::string>(value)) return *text;
+    return std::nullopt;
+}
+
+std::vector<Point> pointsOf(const GraphDictionary& graph) {
+    std::vector<Point> points;
+    if (const PropertyValue* value = find(graph, "GraphData"))
+        if (const auto* array = std::get_if<PropertyArray>(value)) {
+            points.reserve(array->size());
+            for (const PropertyValue& element : *array)
+                if (const auto* point = std::get_if<Point>(&element)) points.push_back(*point);
+        }
+    return points;
+}
+
+std::vector<float> numbersOf(const GraphDictionary& graph, std::string_view key) {
+    std::vector<float> numbers;
+    if (const PropertyValue* value = find(graph, key))
+        if (const auto* array = std::get_if<PropertyArray>(value))
+            for (const PropertyValue& element : *array)
+                if (element.isNumber()) numbers.push_back(floatValue(element));
+    return numbers;
+}
+
+int32_t usableTickCount(const PropertyValue& value) { return std::max(intValue(value), 2); }
+
+float roundUp(float v) {
+    // factor ends as 10^k, the first power of ten not below v; the step is 10^(k-1).
+    float factor = 1;
+    while (factor < v) factor *= 10;
+    const float step = factor / 10;
+    return (std::trunc(v / step) + 1) * step;
+}
+
+std::string axisLabelText(float v) {
+    if (v == 0) return "0";
+    if (v < 1) return format("%1.2f", v);
+    if (v < 10) return format("%1.1f", v);
+    if (v < 100) return format("%2.0f", v);
+    if (v < 1000) return format("%3.0f", v);
+    if (v < 10000) return format("%4.0f", v);
+    if (v < 100000) return format("%2.1fK", v / 1024);
+    if (v < 1000000) return format("%3.0fK", v / 1024);
+    if (v < 10000000) return format("%1.1fM", v / 1048576);
+    if (v < 100000000) return format("%2.1fM", v / 1048576);
+    return format("%3.0fM", v / 1048576);
+}
+
+TextAttributes standardTextAttributes(std::optional<Color> color) {
+    return TextAttributes::systemFont(10, color.value_or(Color::blackColor()));
+}
+
+void drawAxes(GraphicsContext& gc, const AxisLayout& a, const Color& color,
+              const std::function<AttributedString(float)>& label) {
+    BezierPath path;
+    path.moveTo(a.origin);
+    path.relativeLineTo({a.xLength, 0});
+    path.relativeLineTo({kAxisOverrun, 0});
+    path.relativeMoveTo({-5, 3});
+    path.relativeLineTo({5, -3});
+    path.relativeLineTo({-5, -3});
+    const float xIntervals = float(a.xTicks - 1);
+    for (int32_t i = 0; i < a.xTicks; ++i) {
+        const float tx = a.origin.x + float(i) * a.xLength / xIntervals;
+        path.moveTo({tx, a.origin.y + kTick});
+        path.lineTo({tx, a.origin.y - kTick});
+        const AttributedString text = label(a.minX + float(i) * a.maxX / xIntervals);
+        const Size size = text.size();
+        gc.drawString(text, {tx - size.width / 2, a.origin.y - kTick - size.height});
+    }
+
+    path.moveTo(a.origin);
+    path.relativeLineTo({0, a.yLength});
+    path.relativeLineTo({0, kAxisOverrun});
+    path.relativeMoveTo({-3, -5});
+    path.relativeLineTo({3, 5});
+    path.relativeLineTo({3, -5});
+    const float yIntervals = float(a.yTicks - 1);
+    for (int32_t i = 0; i < a.yTicks; ++i) {
+        const float ty = a.origin.y + float(i) * a.yLength / yIntervals;
+        path.moveTo({a.origin.x + kTick, ty});
+        path.lineTo({a.origin.x - kTick, ty});
+        const AttributedString text = label(a.minY + float(i) * a.maxY / yIntervals);
+        const Size size = text.size();
+        gc.drawString(text, {a.origin.x - kTick - size.width - 5, ty - size.height / 2});
+    }
+    gc.setColor(color);
+    gc.stroke(path);
+}
+
+void drawLegend(GraphicsContext& gc, const std::vector<GraphDictionary>& graphs, float x, float y) {
+    for (const GraphDictionary& graph : graphs) {
+        const auto legend = stringOf(graph, "GraphLegend");
+        if (!legend) continue;
+        const Color color = colorOf(graph, "GraphColor").value_or(Color::blackColor());
+        const AttributedString text(*legend, standardTextAttributes(color));
+        const Size size = text.size();
+        y -= size.height / 2;
+        BezierPath sample;
+        sample.moveTo({x, y});
+        sample.lineTo({x + 10, y});
+        gc.setColor(color);
+        gc.stroke(sample);
+        y -= size.height / 2;
+        gc.drawString(text, {x + 10 + 3, y});
+    }
+}
+
+void drawReferenceLines(GraphicsContext& gc, const std::vector<GraphDictionary>& graphs, const AxisLayout& a) {
+    for (const GraphDictionary& graph : graphs) {
+        if (find(graph, "GraphHLines")) {
+            gc.setColor(colorOf(graph, "GraphHLineColor").value_or(Color::blackColor()));
+            BezierPath lines;
+            for (float v : numbersOf(graph, "GraphHLines")) {
+                lines.moveTo({a.origin.x - kTick, a.origin.y + v * a.yLength / (a.maxY - a.minY)});
+                lines.relativeLineTo({a.xLength + kTick, 0});
+            }
+            gc.stroke(lines);
+        }
+        if (find(graph, "GraphVLines")) {
+            gc.setColor(colorOf(graph, "GraphVLineColor").value_or(Color::blackColor()));
+            BezierPath lines;
+            for (float v : numbersOf(graph, "GraphVLines")) {
+                lines.moveTo({a.origin.x + v * a.xLength / (a.maxX - a.minX), a.origin.y - kTick});
+                lines.relativeLineTo({0, a.yLength + kTick});
+            }
+            gc.stroke(lines);
+        }
+    }
+}
+
+void writeTable(TextView& view, const std::vector<GraphDictionary>& graphs) {
+    if (graphs.empty()) return;
+    const GraphDictionary& first = graphs.front();
+    const Color black = Color::blackColor();
+    AttributedString table;
+    const auto add = [&](const std::string& piece, const Color& color) {
+        table.append(AttributedString(piece, standardTextAttributes(color)));
+    };
+    if (const auto title = stringOf(first, "GraphTitle")) add("\n" + std::string(9, ' ') + *title + "\n", black);
+    if (const auto xLabel = stringOf(first, "GraphXLabel")) add("  " + *xLabel, black);
+    if (const auto yLabel = stringOf(first, "GraphYLabel")) add(std::string(5, ' ') + *yLabel + "\n", black);
+    add(std::string(11, ' '), black);
+    for (const GraphDictionary& graph : graphs)
+        if (const auto legend = stringOf(graph, "GraphLegend"))
+            add(*legend + std::string(6, ' '), colorOf(graph, "GraphColor").value_or(black));
+    add("\n", black);
+
+    if (find(first, "GraphData")) {
+        std::vector<std::vector<Point>> curves;
+        std::vector<Color> colors;
+        for (const GraphDictionary& graph : graphs) {
+            curves.push_back(pointsOf(graph));
+            colors.push_back(colorOf(graph, "GraphColor").value_or(black));
+        }
+        for (size_t j = 0; j < curves.front().size(); ++j) {
+            add(format("%04.1f      ", curves.front()[j].x), black);
+            for (size_t k = 0; k < curves.size(); ++k) {
+                add(j < curves[k].size() ? format("%3.1f      ", curves[k][j].y) : std::string(9, ' '), colors[k]);
+            }
+            add("\n", black);
+        }
+    }
+
+    view.setEditable(true);
+    view.selectAll();
+    view.deleteSelection();
+    view.insertText(table);
+    view.setEditable(false);
+    view.scrollPoint({0, 0});
+    view.setNeedsDisplay();
+}
+
+}  // namespace appkit::graph
