@@ -1,0 +1,22 @@
+// The main nib: the test window with its setup controls, results and drawer
+// (graph and text tabs), the preferences window and the help and data-rate
+// windows; the engines and the graph; outlets and actions connected to the
+// controller, which then awakes.
+#pragma once
+
+#include <memory>
+
+#include "TarnSystemTest/systestcontroller.h"
+
+struct MainNib {
+    std::unique_ptr<appkit::Window> mainWindow;
+    std::unique_ptr<appkit::Drawer> drawer;
+    std::unique_ptr<appkit::Window> prefsWindow;
+    std::unique_ptr<appkit::Window> helpWindow;
+    std::unique_ptr<appkit::Window> dataRateWindow;
+    // Declared last: they go first, their threads joined while the card is open.
+    std::unique_ptr<DiskThumpThread> diskThumpThread;
+    std::unique_ptr<PCIThumpThread> pciThumpThread;
+};
+
+MainNib loadMainNib(SysTestController& controller);
