@@ -91,6 +91,9 @@ void buildMainWindow(MainNib& nib, C& c) {
     nib.diskThumpThread->setOutlets(&readText, &writeText, &progress);
     nib.pciThumpThread = std::make_unique<PCIThumpThread>();
     nib.pciThumpThread->setOutlets(&readText, &writeText, &progress);
+    nib.readResults = &readText;
+    nib.writeResults = &writeText;
+    nib.progress = &progress;
     c.m_diskThumpThread = nib.diskThumpThread.get();
     c.m_pciThumpThread = nib.pciThumpThread.get();
 }

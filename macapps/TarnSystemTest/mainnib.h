@@ -14,6 +14,10 @@ struct MainNib {
     std::unique_ptr<appkit::Window> prefsWindow;
     std::unique_ptr<appkit::Window> helpWindow;
     std::unique_ptr<appkit::Window> dataRateWindow;
+    // The result texts and the progress bar both engines write to.
+    appkit::TextField* readResults = nullptr;
+    appkit::TextField* writeResults = nullptr;
+    appkit::ProgressIndicator* progress = nullptr;
     // Declared last: they go first, their threads joined while the card is open.
     std::unique_ptr<DiskThumpThread> diskThumpThread;
     std::unique_ptr<PCIThumpThread> pciThumpThread;

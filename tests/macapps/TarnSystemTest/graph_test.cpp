@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "TarnSystemTest/diskthumpgraph.h"
+#include "appkit/recordinggraphicscontext.h"
+#include "appkit/window.h"
+#include "platform/appkit/appkittest.h"
+
+using namespace appkit;
+
+namespace {
+
+PropertyArray points(std::initializer_list<Point> list) {
+    PropertyArray out;
+    for (Point p : list) out.emplace_back(p);
+    return out;
+}
+
+std::vector<std::string> texts(const std::vector<recorded::DrawString>& strings) {
+    std::vector<std::string> out;
+    for (const auto& s : strings) out.push_back(s.text.string());
+    return out;
+}
+
+const Color kGreen = Color::calibrated(0, 0.5f, 0, 1);
+const Color kBlue = Color::calibrated(0, 0, 0.8f, 1);
+
+}  // namespace
+
+class GraphTest : public AppkitTest {
+protected:
+    // 500 by 355: a plot area of 410 by 300 from (40, 20).
+    DiskThumpGraph view{Rect{0, 0, 500, 355}};
+    RecordingGraphicsContext gc;
+
+    void draw() {
+        gc.clear();
+        view.drawRect(gc, view.bounds());
+    }
+    std::vector<std::string> tickLabels() {
+        RecordingGraphicsContext axis;
+        view.drawAxis(axis);
+        return texts(axis.all<recorded::DrawString>());
+    }
+};
+
+TEST(GraphFigures, RoundUpAndTickLabelsOverTheirTables) {
+    const std::pair<float, float> rounds[] = {{600, 700}, {400, 500}, {95, 100}, {100, 110},
+                                              {123.4f, 200}, {57.3f, 60}, {0.05f, 0.1f}};
+    for (const auto& [v, r] : rounds) EXPECT_FLOAT_EQ(DiskThumpGraph::roundUp(v), r) << v;
+    const std::pair<float, const char*> labels[] = {
+        {0, "0"},         {0.5f, "0.50"},      {5, "5.0"},           {50, "50"},          {500, "500"},
+        {5000, "5000"},   {12000, "11.7K"},    {500000, "488K"},     {5000000, "4.8M"},   {50000000, "47.7M"},
+        {500000000, "477M"}};
+    for (const auto& [v, text] : labels) EXPECT_EQ(DiskThumpGraph::getAxisLabel(v).string(), text) << v;
+}
+
+TEST_F(GraphTest, NoGraphsGiveAxesFromZeroToAHundred) {
+    draw();
+    EXPECT_EQ(view.origin(), (Point{40, 20}));
+    EXPECT_EQ(view.maxX(), 100);
+    EXPECT_EQ(view.maxY(), 100);
+    const auto fills = gc.all<recorded::FillRect>();
+    ASSERT_FALSE(fills.empty());
+    EXPECT_EQ(fills.front().color, Color::whiteColor());
+    const auto labels = tickLabels();
+    ASSERT_EQ(labels.size(), 7u + 5u) << "the initial ticks, 7 and 5";
+    EXPECT_EQ(labels.front(), "0");
+    EXPECT_EQ(labels[6], "100");
+    EXPECT_EQ(labels[7 + 2], "50");
+}
+
+TEST_F(GraphTest, RangesStartFromNothingAtEveryDrawing) {
+    view.addGraph({{"GraphData", points({{0, 0}, {2000, 90}})}, {"GraphXTicks", int64_t{10}}});
+    draw();
+    EXPECT_FLOAT_EQ(view.maxX(), 3000);
+    EXPECT_FLOAT_EQ(view.maxY(), 100);
+    EXPECT_EQ(view.xTicks(), 10);
+    view.resetArrays();
+    view.addGraph({{"GraphData", points({{0, 0}, {5, 3}})}});
+    draw();
+    EXPECT_FLOAT_EQ(view.maxX(), 6) << "a smaller graph narrows the range again";
+    EXPECT_FLOAT_EQ(view.maxY(), 4);
+    EXPECT_EQ(view.xTicks(), 10) << "ticks stay until replaced";
+}
+
+TEST_F(GraphTest, EdgeCurves) {
+    // All points at 0: both maxima become 100.
+    view.addGraph({{"GraphData", points({{0, 0}, {0, 0}, {0, 0}})}});
+    draw();
+    EXPECT_EQ(view.maxX(), 100);
+    EXPECT_EQ(view.maxY(), 100);
+    // The first point does not widen the range.
+    view.resetArrays();
+    view.addGraph({{"GraphData", points({{0, 500}, {10, 40}, {20, 50}})}});
+    draw();
+    EXPECT_FLOAT_EQ(view.maxY(), 60);
+    // Tick counts below 2 count as 2.
+    view.resetArrays();
+    view.addGraph({{"GraphData", points({{0, 0}, {10, 40}})}, {"GraphXTicks", int64_t{1}}, {"GraphYTicks", int64_t{0}}});
+    draw();
+    EXPECT_EQ(view.xTicks(), 2);
+    EXPECT_EQ(view.yTicks(), 2);
+    EXPECT_EQ(tickLabels().size(), 4u);
+}
+
+TEST_F(GraphTest, OnePointCurveHasALegendButNoLine) {
+    view.addGraph({{"GraphData", points({{5, 5}})}, {"GraphLegend", std::string("Read")}, {"GraphColor", kGreen}});
+    draw();
+    for (const auto& stroke : gc.all<recorded::Stroke>()) {
+        if (stroke.color == kGreen) EXPECT_EQ(stroke.path.elements().size(), 2u) << "only the legend's sample line";
+    }
+    const auto strings = texts(gc.all<recorded::DrawString>());
+    EXPECT_NE(std::find(strings.begin(), strings.end(), std::string("Read")), strings.end());
+}
+
+TEST_F(GraphTest, ReferenceLinesEvenOutsideTheRange) {
+    const Color yellow = Color::calibrated(0.95f, 0.95f, 0, 1);
+    view.addGraph({{"GraphData", points({{0, 0}, {10, 10}})},
+                   {"GraphHLines", PropertyArray{500.0f}},
+                   {"GraphHLineColor", yellow}});
+    draw();
+    bool found = false;
+    for (const auto& stroke : gc.all<recorded::Stroke>()) {
+        if (stroke.color == yellow) {
+            found = true;
+            EXPECT_GT(stroke.path.elements().front().point.y, 355) << "drawn above the view";
+        }
+    }
+    EXPECT_TRUE(found);
+}
+
+TEST_F(GraphTest, TextTableFormatsAndColours) {
+    Window window({{0, 0}, {400, 300}});
+    auto& text = window.contentView().addSubview(std::make_unique<TextView>(Rect{0, 0, 400, 300}));
+    view.setTextView(&text);
+    view.addGraph({{"GraphData", points({{2.5f, 10}, {683.4375f, 20.25f}})},
+                   {"GraphColor", kGreen},
+                   {"GraphLegend", std::string("Read")},
+                   {"GraphTitle", std::string("Frame Size Sweep")},
+                   {"GraphXLabel", std::string("KB")},
+                   {"GraphYLabel", std::string("MB/sec")}});
+    view.addGraph({{"GraphData", points({{2.5f, 5}})}, {"GraphColor", kBlue}, {"GraphLegend", std::string("Write")}});
+    view.updateTextView();
+    EXPECT_EQ(text.string(),
+              "\n         Frame Size Sweep\n  KB     MB/sec\n           Read      Write      \n"
+              "02.5      10.0      5.0      \n"
+              "683.4      20.2               \n");
+    EXPECT_FALSE(text.isEditable());
+    const std::string all = text.string();
+    const size_t read = all.find("10.0");
+    const size_t write = all.find("5.0      \n");
+    EXPECT_EQ(text.textStorage().attributesAt(read).foregroundColor, kGreen);
+    EXPECT_EQ(text.textStorage().attributesAt(write).foregroundColor, kBlue);
+    EXPECT_EQ(text.textStorage().attributesAt(0).foregroundColor, Color::blackColor());
+}
