@@ -42,10 +42,11 @@ protected:
     }
 
     // Starts the program; with a board ID, on a simulated card of that board.
-    void launch(std::optional<MAVKBoardID> board = BOARD_ID_TARN2, uint64_t freeBytes = 1ull << 32) {
+    void launch(std::optional<MAVKBoardID> board = BOARD_ID_TARN2, uint64_t freeBytes = 1ull << 32,
+                SysTestTables tables = smallTables()) {
         if (board) cards.emplace(std::initializer_list<cardsim::SimCardConfig>{MAVKSimCardConfig(*board)});
-        volumes.emplace(std::vector<files::VolumeInfo>{files::folderVolume(folder, freeBytes, 1ull << 36)});
-        controller = std::make_unique<SysTestController>(smallTables());
+        if (!volumes) volumes.emplace(std::vector<files::VolumeInfo>{files::folderVolume(folder, freeBytes, 1ull << 36)});
+        controller = std::make_unique<SysTestController>(std::move(tables));
         nib = loadMainNib(*controller);
         controller->stopTimer();
     }
@@ -72,6 +73,11 @@ protected:
             if (entry.path().extension() == ".dtt") names.push_back(entry.path().filename().string());
         }
         return names;
+    }
+    void quit() {
+        nib = {};
+        controller.reset();
+        cards.reset();
     }
     std::vector<appkit::Point> graphPoints(size_t graph) const {
         const auto& graphs = controller->m_graphView->graphs();
