@@ -1,0 +1,79 @@
+// The transaction graph and its text table for the largest single test the
+// tables allow (a 4 GiB file in 120,000-byte frames: 35,791 transactions a
+// phase) and for 1,000, each beside writing the same characters into a
+// std::string in the same run. The ratio must not grow with the size.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "TarnSystemTest/diskthumpgraph.h"
+#include "appkit/recordinggraphicscontext.h"
+#include "appkit/testharness.h"
+#include "appkit/window.h"
+
+namespace {
+
+appkit::PropertyArray rates(size_t count, float base) {
+    appkit::PropertyArray points;
+    points.reserve(count);
+    for (size_t i = 0; i < count; ++i) points.emplace_back(appkit::Point{float(i), base + float(i % 97)});
+    return points;
+}
+
+void GraphAndTable(benchmark::State& state) {
+    appkit::test::ensureApplication();
+    const auto count = static_cast<size_t>(state.range(0));
+    appkit::Window window({{0, 0}, {520, 330}});
+    auto& text = window.contentView().addSubview(std::make_unique<appkit::TextView>(appkit::Rect{0, 0, 520, 330}));
+    auto& graph = window.contentView().addSubview(std::make_unique<DiskThumpGraph>(appkit::Rect{0, 0, 520, 330}));
+    graph.setTextView(&text);
+    const appkit::GraphDictionary read{{"GraphData", rates(count, 400)},
+                                       {"GraphColor", appkit::Color::calibrated(0, 0.5f, 0, 1)},
+                                       {"GraphLegend", std::string("Read")},
+                                       {"GraphTitle", std::string("I/O Transactions")},
+                                       {"GraphXLabel", std::string("Frame")},
+                                       {"GraphYLabel", std::string("MB/sec")},
+                                       {"GraphXTicks", int64_t{10}}};
+    const appkit::GraphDictionary write{{"GraphData", rates(count, 300)},
+                                        {"GraphColor", appkit::Color::calibrated(0, 0, 0.8f, 1)},
+                                        {"GraphLegend", std::string("Write")}};
+    double graphSeconds = 0, stringSeconds = 0;
+    size_t characters = 0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        graph.resetArrays();
+        graph.addGraph(read);
+        graph.addGraph(write);
+        appkit::RecordingGraphicsContext gc;
+        graph.drawRect(gc, graph.bounds());
+        graph.updateTextView();
+        graphSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        characters = text.length();
+
+        // The reference: the same characters, cell by cell, into a string.
+        start = std::chrono::steady_clock::now();
+        std::string plain;
+        char cell[32];
+        for (size_t i = 0; i < count; ++i) {
+            std::snprintf(cell, sizeof cell, "%04.1f      ", double(i));
+            plain += cell;
+            std::snprintf(cell, sizeof cell, "%3.1f      ", 400.0 + double(i % 97));
+            plain += cell;
+            std::snprintf(cell, sizeof cell, "%3.1f      ", 300.0 + double(i % 97));
+            plain += cell;
+            plain += '\n';
+        }
+        benchmark::DoNotOptimize(plain.data());
+        stringSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    state.counters["graph_s"] = graphSeconds / double(state.iterations());
+    state.counters["string_s"] = stringSeconds / double(state.iterations());
+    state.counters["ratio"] = stringSeconds > 0 ? graphSeconds / stringSeconds : 0;
+    state.counters["characters"] = double(characters);
+}
+
+}  // namespace
+
+BENCHMARK(GraphAndTable)->Arg(1000)->Arg(35791)->Iterations(3)->Unit(benchmark::kMillisecond);
