@@ -26,24 +26,10 @@ constexpr float kTopMargin = 35;
 
 const PropertyValue* entry(const GraphDictionary& graph, std::string_view key) { return appkit::find(graph, key); }
 
-// One bound of a range: the curve's explicit value when it has one, else its
-// points from the second on; either replaces the bound only if it widens it.
-void widen(float& bound, bool isMinimum, const GraphDictionary& graph, std::string_view key,
-           const std::vector<Point>& points, float Point::*coordinate) {
-    const auto wider = [&](float candidate) { return isMinimum ? candidate < bound : candidate > bound; };
-    if (const PropertyValue* explicitValue = entry(graph, key)) {
-        const float candidate = appkit::floatValue(*explicitValue);
-        if (wider(candidate)) bound = candidate;
-        return;
-    }
-    for (size_t i = 1; i < points.size(); ++i)
-        if (wider(points[i].*coordinate)) bound = points[i].*coordinate;
-}
 
 }  // namespace
 
 using appkit::graph::colorOf;
-using appkit::graph::pointsOf;
 using appkit::graph::stringOf;
 using appkit::graph::usableTickCount;
 
@@ -77,11 +63,10 @@ void LUTGraphView::drawRect(GraphicsContext& gc, const appkit::Rect&) {
 
 void LUTGraphView::getMinMaxData() {
     for (const GraphDictionary& graph : m_arrays) {
-        const std::vector<Point> points = pointsOf(graph);
-        widen(m_minX, true, graph, "GraphXMin", points, &Point::x);
-        widen(m_maxX, false, graph, "GraphXMax", points, &Point::x);
-        widen(m_minY, true, graph, "GraphYMin", points, &Point::y);
-        widen(m_maxY, false, graph, "GraphYMax", points, &Point::y);
+        appkit::graph::widenBound(m_minX, true, graph, "GraphXMin", &Point::x);
+        appkit::graph::widenBound(m_maxX, false, graph, "GraphXMax", &Point::x);
+        appkit::graph::widenBound(m_minY, true, graph, "GraphYMin", &Point::y);
+        appkit::graph::widenBound(m_maxY, false, graph, "GraphYMax", &Point::y);
     }
     if (m_minX == m_maxX) m_maxX = m_minX + 100;
     if (m_minY == m_maxY) m_maxY = m_minY + 100;
@@ -149,20 +134,10 @@ void LUTGraphView::drawAllGraphs(GraphicsContext& gc) {
 }
 
 void LUTGraphView::drawOneGraph(GraphicsContext& gc, const GraphDictionary& graph) {
-    gc.setColor(colorOf(graph, "GraphColor").value_or(Color::blackColor()));
-    const std::vector<Point> points = pointsOf(graph);
-    if (points.size() < 2) return;
-    BezierPath path;
-    path.moveTo(scaleData(points.front()));
-    for (size_t i = 1; i < points.size(); ++i) path.lineTo(scaleData(points[i]));
-    gc.stroke(path);
+    appkit::graph::drawCurve(gc, graph, axisLayout());
 }
 
-Point LUTGraphView::scaleData(Point p) const {
-    // The coordinate is scaled unshifted; with the clients' zero minimum that
-    // puts 0 at the origin and the maximum at the end of the axis.
-    return {m_origin.x + p.x * m_xLength / (m_maxX - m_minX), m_origin.y + p.y * m_yLength / (m_maxY - m_minY)};
-}
+Point LUTGraphView::scaleData(Point p) const { return appkit::graph::scalePoint(axisLayout(), p); }
 
 void LUTGraphView::drawHVLines(GraphicsContext& gc) {
     gc.saveGraphicsState();

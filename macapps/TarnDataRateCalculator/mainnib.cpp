@@ -17,12 +17,7 @@ constexpr float kControlWidth = 190;
 constexpr float kRowHeight = 26;
 
 appkit::TextField& addLabel(appkit::View& view, const Rect& frame, const std::string& text) {
-    auto label = std::make_unique<appkit::TextField>(frame);
-    label->setEditable(false);
-    label->setBezeled(false);
-    label->setDrawsBackground(false);
-    label->setStringValue(text);
-    return view.addSubview(std::move(label));
+    return view.addSubview(appkit::TextField::label(frame, text));
 }
 
 // A labelled pop-up on the row at y; its action goes to the controller.

@@ -9,7 +9,6 @@ using appkit::GraphDictionary;
 using appkit::GraphicsContext;
 using appkit::Point;
 using appkit::graph::colorOf;
-using appkit::graph::pointsOf;
 using appkit::graph::stringOf;
 
 namespace {
@@ -19,18 +18,6 @@ constexpr float kRightMargin = 50;
 constexpr float kBottomMargin = 20;
 constexpr float kTopMargin = 35;
 
-// One extreme over all graphs: a graph's own bound where it widens the
-// range, else its points from the second on.
-void widen(float& bound, bool isMinimum, const GraphDictionary& graph, std::string_view key,
-           const std::vector<Point>& points, float Point::*coordinate) {
-    const auto wider = [&](float candidate) { return isMinimum ? candidate < bound : candidate > bound; };
-    if (const appkit::PropertyValue* explicitValue = appkit::find(graph, key)) {
-        if (const float candidate = appkit::floatValue(*explicitValue); wider(candidate)) bound = candidate;
-        return;
-    }
-    for (size_t i = 1; i < points.size(); ++i)
-        if (wider(points[i].*coordinate)) bound = points[i].*coordinate;
-}
 
 }  // namespace
 
@@ -65,11 +52,10 @@ void DiskThumpGraph::getMinMaxData() {
     // Every drawing starts from nothing: a sweep's range follows its points.
     m_minX = m_maxX = m_minY = m_maxY = 0;
     for (const GraphDictionary& graph : m_arrays) {
-        const std::vector<Point> points = pointsOf(graph);
-        widen(m_minX, true, graph, "GraphXMin", points, &Point::x);
-        widen(m_maxX, false, graph, "GraphXMax", points, &Point::x);
-        widen(m_minY, true, graph, "GraphYMin", points, &Point::y);
-        widen(m_maxY, false, graph, "GraphYMax", points, &Point::y);
+        appkit::graph::widenBound(m_minX, true, graph, "GraphXMin", &Point::x);
+        appkit::graph::widenBound(m_maxX, false, graph, "GraphXMax", &Point::x);
+        appkit::graph::widenBound(m_minY, true, graph, "GraphYMin", &Point::y);
+        appkit::graph::widenBound(m_maxY, false, graph, "GraphYMax", &Point::y);
     }
     m_maxX = m_minX != m_maxX ? roundUp(m_maxX) : m_minX + 100;
     m_maxY = m_minY != m_maxY ? roundUp(m_maxY) : m_minY + 100;
@@ -128,18 +114,10 @@ void DiskThumpGraph::drawAllGraphs(GraphicsContext& gc) {
 }
 
 void DiskThumpGraph::drawOneGraph(GraphicsContext& gc, const GraphDictionary& graph) {
-    gc.setColor(colorOf(graph, "GraphColor").value_or(Color::blackColor()));
-    const std::vector<Point> points = pointsOf(graph);
-    if (points.size() < 2) return;
-    appkit::BezierPath path;
-    path.moveTo(scaleData(points.front()));
-    for (size_t i = 1; i < points.size(); ++i) path.lineTo(scaleData(points[i]));
-    gc.stroke(path);
+    appkit::graph::drawCurve(gc, graph, axisLayout());
 }
 
-Point DiskThumpGraph::scaleData(Point p) const {
-    return {m_origin.x + p.x * m_xLength / (m_maxX - m_minX), m_origin.y + p.y * m_yLength / (m_maxY - m_minY)};
-}
+Point DiskThumpGraph::scaleData(Point p) const { return appkit::graph::scalePoint(axisLayout(), p); }
 
 void DiskThumpGraph::drawHVLines(GraphicsContext& gc) {
     gc.saveGraphicsState();

@@ -15,12 +15,7 @@ constexpr float kControlX = 115;
 constexpr float kControlWidth = 230;
 
 appkit::TextField& addLabel(appkit::View& view, const Rect& frame, const std::string& text) {
-    auto label = std::make_unique<appkit::TextField>(frame);
-    label->setEditable(false);
-    label->setBezeled(false);
-    label->setDrawsBackground(false);
-    label->setStringValue(text);
-    return view.addSubview(std::move(label));
+    return view.addSubview(appkit::TextField::label(frame, text));
 }
 
 appkit::PopUpButton& addPopup(appkit::View& view, const Rect& frame, C& c, void (C::*action)()) {

@@ -84,6 +84,32 @@ TextAttributes standardTextAttributes(std::optional<Color> color) {
     return TextAttributes::systemFont(10, color.value_or(Color::blackColor()));
 }
 
+Point scalePoint(const AxisLayout& a, Point p) {
+    return {a.origin.x + p.x * a.xLength / (a.maxX - a.minX), a.origin.y + p.y * a.yLength / (a.maxY - a.minY)};
+}
+
+void widenBound(float& bound, bool isMinimum, const GraphDictionary& graph, std::string_view key,
+                float Point::*coordinate) {
+    const auto wider = [&](float candidate) { return isMinimum ? candidate < bound : candidate > bound; };
+    if (const PropertyValue* explicitValue = find(graph, key)) {
+        if (const float candidate = floatValue(*explicitValue); wider(candidate)) bound = candidate;
+        return;
+    }
+    const std::vector<Point> points = pointsOf(graph);
+    for (size_t i = 1; i < points.size(); ++i)
+        if (wider(points[i].*coordinate)) bound = points[i].*coordinate;
+}
+
+void drawCurve(GraphicsContext& gc, const GraphDictionary& graph, const AxisLayout& layout) {
+    gc.setColor(colorOf(graph, "GraphColor").value_or(Color::blackColor()));
+    const std::vector<Point> points = pointsOf(graph);
+    if (points.size() < 2) return;
+    BezierPath path;
+    path.moveTo(scalePoint(layout, points.front()));
+    for (size_t i = 1; i < points.size(); ++i) path.lineTo(scalePoint(layout, points[i]));
+    gc.stroke(path);
+}
+
 void drawAxes(GraphicsContext& gc, const AxisLayout& a, const Color& color,
               const std::function<AttributedString(float)>& label) {
     BezierPath path;

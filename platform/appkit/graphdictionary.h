@@ -54,6 +54,17 @@ struct AxisLayout {
     float maxY = 100;
 };
 
+// A point in view coordinates: scaled unshifted, so that with a zero
+// minimum 0 lies at the origin and the maximum at the end of the axis.
+Point scalePoint(const AxisLayout& layout, Point point);
+// One extreme of the ranges over a graph: its own bound (the key) where it
+// widens the range, else its points from the second on (not the first).
+void widenBound(float& bound, bool isMinimum, const GraphDictionary& graph, std::string_view key,
+                float Point::*coordinate);
+// The curve as one path in its colour (black when it has none), which stays
+// set; a curve of fewer than two points draws nothing.
+void drawCurve(GraphicsContext& gc, const GraphDictionary& graph, const AxisLayout& layout);
+
 // Both arrow-headed axes and their ticks as one path stroked in the colour,
 // with each tick's label (the step is the maximum over the intervals, not
 // the span): centred under the x ticks, right-aligned left of the y ticks.

@@ -7,6 +7,15 @@ TextField::TextField(const Rect& frame) : Control(frame, makeTextFieldPeer(*this
     stateChanged();
 }
 
+std::unique_ptr<TextField> TextField::label(const Rect& frame, const std::string& text) {
+    auto label = std::make_unique<TextField>(frame);
+    label->setEditable(false);
+    label->setBezeled(false);
+    label->setDrawsBackground(false);
+    label->setStringValue(text);
+    return label;
+}
+
 void TextField::setEditable(bool editable) {
     editable_ = editable;
     peer().setAcceptsFocus(editable);

@@ -18,6 +18,8 @@ class TextField : public Control {
 public:
     // Editable, bezeled and filled, black text in the system font of 13.
     explicit TextField(const Rect& frame);
+    // A label: not editable, without bezel or background, showing the text.
+    static std::unique_ptr<TextField> label(const Rect& frame, const std::string& text);
 
     void setEditable(bool editable);
     bool isEditable() const { return editable_; }

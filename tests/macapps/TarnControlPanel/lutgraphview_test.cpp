@@ -7,28 +7,17 @@
 #include "appkit/recordinggraphicscontext.h"
 #include "appkit/window.h"
 #include "platform/appkit/appkittest.h"
+#include "support/graphpoints.h"
 
 using namespace appkit;
 
 namespace {
-
-PropertyArray points(std::initializer_list<Point> list) {
-    PropertyArray out;
-    for (Point p : list) out.emplace_back(p);
-    return out;
-}
 
 // The points (i, f(i)) for i = 0 to 1023, as the LUT window feeds its curves.
 template <typename F>
 PropertyArray table(F f) {
     PropertyArray out;
     for (int i = 0; i < 1024; ++i) out.emplace_back(Point{float(i), f(i)});
-    return out;
-}
-
-std::vector<std::string> texts(const std::vector<recorded::DrawString>& strings) {
-    std::vector<std::string> out;
-    for (const auto& s : strings) out.push_back(s.text.string());
     return out;
 }
 

@@ -6,22 +6,11 @@
 #include "appkit/recordinggraphicscontext.h"
 #include "appkit/window.h"
 #include "platform/appkit/appkittest.h"
+#include "support/graphpoints.h"
 
 using namespace appkit;
 
 namespace {
-
-PropertyArray points(std::initializer_list<Point> list) {
-    PropertyArray out;
-    for (Point p : list) out.emplace_back(p);
-    return out;
-}
-
-std::vector<std::string> texts(const std::vector<recorded::DrawString>& strings) {
-    std::vector<std::string> out;
-    for (const auto& s : strings) out.push_back(s.text.string());
-    return out;
-}
 
 const Color kGreen = Color::calibrated(0, 0.5f, 0, 1);
 const Color kBlue = Color::calibrated(0, 0, 0.8f, 1);
@@ -109,7 +98,9 @@ TEST_F(GraphTest, OnePointCurveHasALegendButNoLine) {
     view.addGraph({{"GraphData", points({{5, 5}})}, {"GraphLegend", std::string("Read")}, {"GraphColor", kGreen}});
     draw();
     for (const auto& stroke : gc.all<recorded::Stroke>()) {
-        if (stroke.color == kGreen) EXPECT_EQ(stroke.path.elements().size(), 2u) << "only the legend's sample line";
+        if (stroke.color == kGreen) {
+            EXPECT_EQ(stroke.path.elements().size(), 2u) << "only the legend's sample line";
+        }
     }
     const auto strings = texts(gc.all<recorded::DrawString>());
     EXPECT_NE(std::find(strings.begin(), strings.end(), std::string("Read")), strings.end());
