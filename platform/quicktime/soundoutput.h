@@ -15,6 +15,9 @@ using SoundSource = void*;
 
 constexpr int16_t kSoundComponentGetInfoSelect = 0x0107;
 
+// What the card's sound lookup answers when no output drives its device.
+constexpr OSErr noHardwareErr = -200;
+
 ComponentResult SoundComponentGetInfo(ComponentInstance ti, SoundSource sourceID, OSType selector, void* infoPtr);
 
 namespace quicktime {
