@@ -155,7 +155,7 @@ uint64_t SimMuxer::AudioSamples(int32_t direction) const {
 
 void SimMuxer::Log(const std::string& text) {
     const std::string line = "SimMuxer: " + text;
-    lines_.push_back({0, 0, 0, line});
+    Keep(lines_, LoggedLine{0, 0, 0, line});
     if (options_.logToFoundation) fnd::log(line);
 }
 
@@ -176,7 +176,7 @@ void SimMuxer::LogLine(int level, int32_t category, int32_t flag, const char* te
     const std::string line = text ? text : "";
     {
         std::lock_guard guard(lock_);
-        lines_.push_back({level, category, flag, line});
+        Keep(lines_, LoggedLine{level, category, flag, line});
     }
     if (options_.logToFoundation) fnd::log(line);
 }
@@ -397,7 +397,7 @@ void SimMuxer::SetSyncPattern(int32_t count, float* pattern) {
 
 uint32_t SimMuxer::GetTransportTime(TimeRecord* time, int32_t flag) {
     std::lock_guard guard(lock_);
-    notes_.transportTimeFlags.push_back(flag);
+    notes_.transportTimeFlags.insert(flag);
     const uint32_t counter = TransportCounter();
     if (time != nullptr) {
         time->value = wide::from(counter);

@@ -44,6 +44,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -115,7 +116,7 @@ struct MuxerNotes {
     std::vector<RateChange> rateChanges;
     std::vector<int32_t> prepareSessions;
     std::vector<int32_t> palDVFixes;
-    std::vector<int32_t> transportTimeFlags;
+    std::set<int32_t> transportTimeFlags;  // the flag values GetTransportTime was given
 };
 
 class SimMuxer : public QYX::Mux::Brisa::Muxer {
@@ -169,6 +170,9 @@ public:
     void SetSubFrame(uint32_t units);
 
     uint64_t Periods() const;
+    // The logs keep their latest kLogLimit entries, so a program that runs
+    // for hours does not grow.
+    static constexpr size_t kLogLimit = 4096;
     std::vector<ShownFrame> ShownFrames() const;
     std::vector<CapturedFrame> CapturedFrames() const;
     uint32_t DroppedCaptures() const;
@@ -278,6 +282,12 @@ private:
     // Bytes of a direction's frame, 0 for a format the settings record does
     // not know (whose sizes it would report as a caller's error).
     static size_t FrameBytes(const QYX::Brisa::Settings& settings, bool input);
+    // Appends to a log, dropping its older half when it is full.
+    template <typename T>
+    static void Keep(std::vector<T>& log, T entry) {
+        if (log.size() >= kLogLimit) log.erase(log.begin(), log.begin() + kLogLimit / 2);
+        log.push_back(std::move(entry));
+    }
     void UpdateRate(const QYX::Brisa::Settings& card);  // lock_ held
     void Log(const std::string& text);        // lock_ held
     void Violation(const std::string& text);  // lock_ held

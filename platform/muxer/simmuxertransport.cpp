@@ -291,7 +291,7 @@ void SimMuxer::AdvanceDisplay(uint64_t period) {
     }
     QYX::Mux::Brisa::FrameOut& frame = slot.frame;
     const QYX::Brisa::DecompressRecord& record = *frame.GetRecordSlot();
-    shown_.push_back({period, outputRegister_, slot.picture, frame.sequenceNumber, frame.attachedRecord, record,
+    Keep(shown_, ShownFrame{period, outputRegister_, slot.picture, frame.sequenceNumber, frame.attachedRecord, record,
                       record.rp188, frame.GetFrameInfo().pixelFormat, frame.GetFrameInfo().repeatCount,
                       {frame.dvcproHDScaling, frame.qrezScaling, frame.aspectScaling, frame.halfSizeScaling},
                       frame.FrameTime(), audioSamples_[kMuxerOutput]});
@@ -418,7 +418,7 @@ void SimMuxer::CaptureInput(std::unique_lock<std::mutex>& lock, const QYX::Brisa
     info.rp188 = rp188;
     info.frameNumber = n;
     info.frameAdvance = 1;
-    captured_.push_back({period, n, cardFrame, info, audioSamples_[kMuxerInput]});
+    Keep(captured_, CapturedFrame{period, n, cardFrame, info, audioSamples_[kMuxerInput]});
     if (!Deliver(lock, kMuxerInput, kMuxerFrameCaptured, &frame)) free->lent = false;
 }
 

@@ -224,9 +224,7 @@ TEST_F(SimMuxerTest, TransportTimeCountsPeriodsAtTenTimesTheRecordsScale) {
     for (const muxersim::LoggedLine& line : muxer().LoggedLines())
         logged = logged || line.text.find("unknown frame rate") != std::string::npos;
     EXPECT_TRUE(logged);
-    const std::vector<int32_t> flags = muxer().Notes().transportTimeFlags;
-    EXPECT_NE(std::count(flags.begin(), flags.end(), 0), 0);
-    EXPECT_NE(std::count(flags.begin(), flags.end(), 1), 0);
+    EXPECT_THAT(muxer().Notes().transportTimeFlags, ElementsAre(0, 1));
 }
 
 TEST_F(SimMuxerTest, AudioFollowsTheCadenceOfEachDirection) {

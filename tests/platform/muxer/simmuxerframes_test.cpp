@@ -289,6 +289,18 @@ TEST_F(SimMuxerTest, TheCapturePoolTakesTheNewFrameSizeOnceNothingIsLent) {
     EXPECT_EQ(muxer().DroppedCaptures(), 1u);
 }
 
+TEST_F(SimMuxerTest, LogsKeepTheirLatestEntries) {
+    Apply(kMuxerInput, MAVK_FORMAT_525_5994, MAVK_FBF_8BIT_YCBCR);
+    FakeClient input(muxer(), kMuxerInput, 1);
+    constexpr uint32_t kPeriods = SimMuxer::kLogLimit + 10;
+    muxer().Step(kPeriods);
+    const std::vector<muxersim::CapturedFrame> captured = muxer().CapturedFrames();
+    ASSERT_FALSE(captured.empty());
+    EXPECT_LE(captured.size(), SimMuxer::kLogLimit);
+    EXPECT_EQ(captured.back().frameNumber, kPeriods - 1);
+    EXPECT_EQ(captured.front().frameNumber, kPeriods - captured.size());
+}
+
 TEST_F(SimMuxerTest, CapturedTimecodeCarries720pFrameIDsAndVariCamFlags) {
     Apply(kMuxerInput, MAVK_FORMAT_720p_5994, MAVK_FBF_8BIT_YCBCR);
     SimMuxer::InputTimecode timecode;
