@@ -1,5 +1,9 @@
 #include "classes/mavkxilinxprogram.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -101,7 +105,14 @@ void CMAVKBitFile::Open(const std::string& path) {
     _fileReady = false;
     _path = path;
     _file.clear();
-    _file.open(path, std::ios::in | std::ios::binary);
+    // Opened without waiting and required to be a regular file, so that a
+    // FIFO or a device given as the bitfile cannot hang the programmer; the
+    // stream then opens that very file through its descriptor.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat st {};
+    const bool regular = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (regular) _file.open("/proc/self/fd/" + std::to_string(fd), std::ios::in | std::ios::binary);
+    if (fd >= 0) ::close(fd);
     if (!_file.is_open()) throw "Bit file can't be opened";
     if (!FindSignature()) throw "Couldn't find bit file Signature";
     _dataOffset = static_cast<uint32_t>(_headerBytes.size());

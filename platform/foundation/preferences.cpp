@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <thread>
 
 #include "foundation/files.h"
 #include "foundation/log.h"
@@ -44,13 +46,27 @@ std::string hostName() {
     return text == "." || text == ".." ? "localhost" : text;
 }
 
+// How long a reader or writer waits for another program to let the
+// preference folder go; one that holds it longer is stuck.
+constexpr auto kFolderLockWait = std::chrono::seconds(2);
+
 // Holds the preference folder's lock, which every reader that may set a file
-// aside and every writer takes, in this process and in others.
+// aside and every writer takes, in this process and in others. A lock not
+// had within kFolderLockWait is reported and not held.
 class FolderLock {
 public:
     explicit FolderLock(const std::string& folder)
         : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-        while (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+        const auto deadline = std::chrono::steady_clock::now() + kFolderLockWait;
+        while (fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+            if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() >= deadline) {
+                log(format("Preferences: %s stays locked by another program; going on without writing",
+                           folder.c_str()));
+                ::close(fd_);
+                fd_ = -1;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     }
     ~FolderLock() {
@@ -114,8 +130,9 @@ PreferenceDomain::Scoped& PreferenceDomain::loadedScope(PreferenceScope scope) {
     if (!path || !fileExists(*path)) return s;
     FolderLock lock(std::filesystem::path(*path).parent_path());
     // An unreadable file that stays in place is kept out of the cache; a later
-    // synchronize() will refuse to write over it.
-    if (auto dict = readOrSetAside(*path)) s.values = std::move(*dict);
+    // synchronize() will refuse to write over it. Without the lock a file is
+    // read but never set aside: its writer may be at work.
+    if (auto dict = lock.held() ? readOrSetAside(*path) : plist::readDict(*path)) s.values = std::move(*dict);
     return s;
 }
 

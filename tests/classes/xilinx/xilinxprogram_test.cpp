@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstring>
@@ -50,6 +51,8 @@ TEST(XilinxBitFile, SetBitFileRefusesWhatIsNoBitFile) {
     badPreamble[3] = 0;
     const std::vector<uint8_t> noSync(300, 0x5A);
     const std::vector<uint8_t> tiny = {0x00, 0x09, 0x0F};
+    const std::string fifo = folder.Path("fifo.bit");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     struct Case {
         const char* name;
         std::string path;
@@ -57,6 +60,8 @@ TEST(XilinxBitFile, SetBitFileRefusesWhatIsNoBitFile) {
     };
     const Case cases[] = {
         {"missing", folder.Path("missing.bit"), "Bit file can't be opened"},
+        {"a FIFO, which must not hang the reader", fifo, "Bit file can't be opened"},
+        {"a folder", folder.Path(""), "Bit file can't be opened"},
         {"empty", folder.Write("empty.bit", {}), "Couldn't find bit file Signature"},
         {"tiny", folder.Write("tiny.bit", tiny), "Couldn't find bit file Signature"},
         {"no sync word", folder.Write("nosync.bit", noSync), "Couldn't find bit file Signature"},

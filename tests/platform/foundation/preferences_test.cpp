@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <thread>
@@ -162,6 +166,31 @@ TEST_F(Preferences, ACorruptFileIsSetAsideNotOverwritten) {
     EXPECT_FALSE(again.value("Video Format", kAnyUserCurrentHost));
     EXPECT_TRUE(fnd::fileExists(file + ".corrupt.2"));
     EXPECT_TRUE(fnd::readFile(file + ".corrupt", 1 << 20) == aside);
+}
+
+// Another program holds the folder's lock and never lets go: reads go on
+// without it, writes are refused after a bounded wait and kept for later.
+TEST_F(Preferences, AFolderLockedWithoutEndIsReportedAndNothingIsWritten) {
+    {
+        PreferenceDomain first(kDomain);
+        first.setValue("a", int64_t{1}, kAnyUserCurrentHost);
+        ASSERT_TRUE(first.synchronize(kAnyUserCurrentHost));
+    }
+    const std::string folder = std::filesystem::path(filePath(kAnyUserCurrentHost)).parent_path();
+    const int held = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+    fnd::LogCapture log;
+    PreferenceDomain domain(kDomain);
+    EXPECT_EQ(domain.integerValue("a", kAnyUserCurrentHost), 1);
+    domain.setValue("b", int64_t{2}, kAnyUserCurrentHost);
+    EXPECT_FALSE(domain.synchronize(kAnyUserCurrentHost));
+    EXPECT_TRUE(log.contains(folder + " stays locked by another program"));
+
+    ::close(held);
+    EXPECT_TRUE(domain.synchronize(kAnyUserCurrentHost));
+    EXPECT_EQ(PreferenceDomain(kDomain).integerValue("b", kAnyUserCurrentHost), 2);
 }
 
 TEST_F(Preferences, ACorruptFileFoundAtSynchronizeIsSetAsideToo) {
