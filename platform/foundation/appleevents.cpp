@@ -14,6 +14,7 @@
 #include <cstring>
 #include <memory>
 
+#include "foundation/files.h"
 #include "foundation/root.h"
 
 struct AEDescData {
@@ -190,16 +191,6 @@ bool SocketAddress(int32_t pid, bool create, sockaddr_un* address) {
     return true;
 }
 
-struct FileDescriptor {
-    int fd;
-    explicit FileDescriptor(int f) : fd(f) {}
-    ~FileDescriptor() {
-        if (fd >= 0) ::close(fd);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-};
-
 void SetTimeout(int fd, int seconds) {
     const timeval limit{seconds, 0};
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
@@ -339,18 +330,18 @@ OSStatus AESendMessage(const AppleEvent* event, AppleEvent* reply, AESendMode se
     std::memcpy(&pid, data.target.data(), sizeof pid);
     sockaddr_un address;
     if (!SocketAddress(pid, false, &address)) return connectionInvalid;
-    FileDescriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (socket.fd < 0) return memFullErr;
+    fnd::FileDescriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!socket.valid()) return memFullErr;
     if (timeOutInTicks != kNoTimeOut) {
-        SetTimeout(socket.fd, timeOutInTicks > 0 ? std::max(1, timeOutInTicks / 60) : kDefaultTimeoutSeconds);
+        SetTimeout(socket.get(), timeOutInTicks > 0 ? std::max(1, timeOutInTicks / 60) : kDefaultTimeoutSeconds);
     }
-    if (::connect(socket.fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    if (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
         return connectionInvalid;
     }
-    if (const OSErr err = SendMessage(socket.fd, Flatten(data)); err != noErr) return err;
+    if (const OSErr err = SendMessage(socket.get(), Flatten(data)); err != noErr) return err;
     if (sendMode != kAEWaitReply) return noErr;
     std::vector<uint8_t> message;
-    if (const OSErr err = ReceiveMessage(socket.fd, &message); err != noErr) return err;
+    if (const OSErr err = ReceiveMessage(socket.get(), &message); err != noErr) return err;
     AppleEvent answer;
     if (const OSErr err = fnd::appleEventFromBytes(message, &answer); err != noErr) return err;
     if (reply != nullptr) {
@@ -415,17 +406,17 @@ void ScopedAppleEventHandler::serve() {
             return;
         }
         if (fds[1].revents != 0) return;
-        FileDescriptor peer(::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC));
-        if (peer.fd < 0) continue;
-        SetTimeout(peer.fd, kDefaultTimeoutSeconds);
+        fnd::FileDescriptor peer(::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC));
+        if (!peer.valid()) continue;
+        SetTimeout(peer.get(), kDefaultTimeoutSeconds);
         std::vector<uint8_t> message;
         AppleEvent event;
-        if (ReceiveMessage(peer.fd, &message) != noErr || appleEventFromBytes(message, &event) != noErr) continue;
+        if (ReceiveMessage(peer.get(), &message) != noErr || appleEventFromBytes(message, &event) != noErr) continue;
         AppleEvent reply;
         AECreateAppleEvent(kCoreEventClass, kAEAnswer, nullptr, event.dataHandle->returnID,
                            event.dataHandle->transactionID, &reply);
         handler_(event, reply);
-        SendMessage(peer.fd, Flatten(*reply.dataHandle));
+        SendMessage(peer.get(), Flatten(*reply.dataHandle));
         AEDisposeDesc(&event);
         AEDisposeDesc(&reply);
     }

@@ -7,30 +7,13 @@
 
 #include <cerrno>
 #include <memory>
+#include <random>
 
+#include "foundation/log.h"
 #include "foundation/paths.h"
 
 namespace fnd {
 namespace {
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() { if (fd_ >= 0) ::close(fd_); }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-    // Closes now, so that a failing close (a late write error) is seen.
-    bool close() {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int fd_;
-};
 
 struct DirClose {
     void operator()(DIR* dir) const { ::closedir(dir); }
@@ -59,13 +42,45 @@ std::string parentFolder(const std::string& path) {
 }
 
 // New files get the usual mode; a replaced file keeps its own.
-mode_t modeForReplacement(const std::string& path) {
+mode_t modeForReplacement(int folder, const std::string& name) {
     struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return st.st_mode & 07777;
+    if (::fstatat(folder, name.c_str(), &st, 0) == 0 && S_ISREG(st.st_mode)) return st.st_mode & 07777;
     return 0644;
 }
 
+// A new file of the folder under a name no other entry has, near the given one.
+FileDescriptor createTemporary(int folder, const std::string& name, std::string* temp) {
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        *temp = "." + name + format(".%08x", random());
+        FileDescriptor fd(::openat(folder, temp->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (fd.valid() || errno != EEXIST) return fd;
+    }
+    return FileDescriptor();
+}
+
 }  // namespace
+
+FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
+    if (this != &other) reset(other.release());
+    return *this;
+}
+
+int FileDescriptor::release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+}
+
+void FileDescriptor::reset(int fd) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+}
+
+bool FileDescriptor::close() {
+    const int fd = release();
+    return fd >= 0 && ::close(fd) == 0;
+}
 
 bool fileExists(const std::string& path, bool* isDirectory, bool followLinks) {
     struct stat st {};
@@ -94,12 +109,17 @@ std::optional<std::time_t> modificationDate(const std::string& path, bool follow
 }
 
 std::optional<std::vector<uint8_t>> readFile(const std::string& path, size_t maxBytes, std::string* error) {
+    return readFileAt(AT_FDCWD, path, maxBytes, error);
+}
+
+std::optional<std::vector<uint8_t>> readFileAt(int folder, const std::string& path, size_t maxBytes,
+                                               std::string* error) {
     const auto fail = [error](const char* why) {
         if (error) *error = why;
         return std::nullopt;
     };
     // Non-blocking, so that a FIFO put where a file should be cannot hang the reader.
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    FileDescriptor fd(::openat(folder, path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     struct stat st {};
     if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return fail("cannot be read");
     if (static_cast<uint64_t>(st.st_size) > maxBytes) return fail("too large");
@@ -120,19 +140,23 @@ std::optional<std::vector<uint8_t>> readFile(const std::string& path, size_t max
 }
 
 bool writeFileAtomically(const std::string& path, std::string_view bytes) {
-    const std::string folder = parentFolder(path);
-    std::string temp = appendingPathComponent(folder, "." + lastPathComponent(path) + ".XXXXXX");
-    FileDescriptor fd(::mkostemp(temp.data(), O_CLOEXEC));
+    const FileDescriptor folder(::open(parentFolder(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return folder.valid() && writeFileAtomicallyAt(folder.get(), lastPathComponent(path), bytes);
+}
+
+bool writeFileAtomicallyAt(int folder, const std::string& name, std::string_view bytes) {
+    std::string temp;
+    FileDescriptor fd = createTemporary(folder, name, &temp);
     if (!fd.valid()) return false;
-    const bool written = ::fchmod(fd.get(), modeForReplacement(path)) == 0 && writeAll(fd.get(), bytes) &&
-                         ::fsync(fd.get()) == 0 && fd.close() && ::rename(temp.c_str(), path.c_str()) == 0;
+    const bool written = ::fchmod(fd.get(), modeForReplacement(folder, name)) == 0 && writeAll(fd.get(), bytes) &&
+                         ::fsync(fd.get()) == 0 && fd.close() &&
+                         ::renameat(folder, temp.c_str(), folder, name.c_str()) == 0;
     if (!written) {
-        ::unlink(temp.c_str());
+        ::unlinkat(folder, temp.c_str(), 0);
         return false;
     }
     // Makes the rename itself durable; the file is in place whether or not this works.
-    FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.valid()) ::fsync(dir.get());
+    ::fsync(folder);
     return true;
 }
 

@@ -25,14 +25,40 @@ std::optional<std::vector<std::string>> directoryContents(const std::string& pat
 // Last modification time; nullopt when nothing is there.
 std::optional<std::time_t> modificationDate(const std::string& path, bool followLinks);
 
+// Owns a file descriptor: closed however the scope is left.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd = -1) : fd_(fd) {}
+    ~FileDescriptor() { reset(); }
+    FileDescriptor(FileDescriptor&& other) noexcept : fd_(other.release()) {}
+    FileDescriptor& operator=(FileDescriptor&& other) noexcept;
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+
+    int get() const { return fd_; }
+    bool valid() const { return fd_ >= 0; }
+    int release();
+    void reset(int fd = -1);
+    // Closes now, so that a failing close (a late write error) is seen.
+    bool close();
+
+private:
+    int fd_;
+};
+
 // The whole file; nullopt (and why: "cannot be read", "too large") when it
 // is no regular file, cannot be read, or holds more than maxBytes, which is
-// found before anything is read.
+// found before anything is read. readFileAt() takes the path relative to an
+// open folder.
 std::optional<std::vector<uint8_t>> readFile(const std::string& path, size_t maxBytes, std::string* error = nullptr);
+std::optional<std::vector<uint8_t>> readFileAt(int folder, const std::string& path, size_t maxBytes,
+                                               std::string* error = nullptr);
 
 // Writes through a temporary file in the same folder, flushed and renamed over
 // the target. False leaves any old file untouched and no temporary behind.
+// writeFileAtomicallyAt() writes the entry name of an open folder.
 bool writeFileAtomically(const std::string& path, std::string_view bytes);
+bool writeFileAtomicallyAt(int folder, const std::string& name, std::string_view bytes);
 
 // A time in local time, strftime style ("%m/%d/%Y %H:%M").
 std::string formatLocalTime(std::time_t time, const char* format);

@@ -1,5 +1,6 @@
 #include "foundation/plist.h"
 
+#include <fcntl.h>
 #include <plist/plist.h>
 
 #include <algorithm>
@@ -202,7 +203,11 @@ std::optional<Value> parse(std::span<const uint8_t> bytes, std::string* error) {
 }
 
 std::optional<Dict> readDict(const std::string& path, std::string* error) {
-    const auto bytes = fnd::readFile(path, kMaxBytes, error);
+    return readDictAt(AT_FDCWD, path, error);
+}
+
+std::optional<Dict> readDictAt(int folder, const std::string& path, std::string* error) {
+    const auto bytes = fnd::readFileAt(folder, path, kMaxBytes, error);
     if (!bytes) return std::nullopt;
     auto value = parse(*bytes, error);
     if (!value) return std::nullopt;
@@ -225,6 +230,11 @@ std::optional<std::string> toXml(const Value& value) {
 bool writeAtomically(const std::string& path, const Dict& dict) {
     const auto xml = toXml(Value(dict));
     return xml && fnd::writeFileAtomically(path, *xml);
+}
+
+bool writeAtomicallyAt(int folder, const std::string& name, const Dict& dict) {
+    const auto xml = toXml(Value(dict));
+    return xml && fnd::writeFileAtomicallyAt(folder, name, *xml);
 }
 
 }  // namespace plist

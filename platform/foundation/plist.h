@@ -43,8 +43,10 @@ std::optional<double> numberValue(const Value& value);
 std::optional<Value> parse(std::span<const uint8_t> bytes, std::string* error = nullptr);
 
 // Reads a file whose top level must be a dictionary. nullopt (and a reason)
-// when it is missing, unreadable, malformed or not a dictionary.
+// when it is missing, unreadable, malformed or not a dictionary. readDictAt()
+// takes the path relative to an open folder.
 std::optional<Dict> readDict(const std::string& path, std::string* error = nullptr);
+std::optional<Dict> readDictAt(int folder, const std::string& path, std::string* error = nullptr);
 
 // The XML form of a value; nullopt when a text holds a zero byte, which the
 // form cannot carry.
@@ -53,6 +55,8 @@ std::optional<std::string> toXml(const Value& value);
 // Writes the dictionary as XML through a temporary file in the same folder,
 // flushed and renamed over the target. False (nothing written) when the
 // dictionary has no XML form or the write fails; any old file stays intact.
+// writeAtomicallyAt() writes the entry name of an open folder.
 bool writeAtomically(const std::string& path, const Dict& dict);
+bool writeAtomicallyAt(int folder, const std::string& name, const Dict& dict);
 
 }  // namespace plist

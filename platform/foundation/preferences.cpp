@@ -2,11 +2,13 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <thread>
 
@@ -50,45 +52,74 @@ std::string hostName() {
 // preference folder go; one that holds it longer is stuck.
 constexpr auto kFolderLockWait = std::chrono::seconds(2);
 
+// A scope's folder as the old platform names it, and its file of a domain.
+std::string platformFolder(PreferenceScope scope) {
+    const std::string base = scope.user == PreferenceUser::Any ? "" : homePlatformPath();
+    return base + (scope.host == PreferenceHost::Any ? "/Library/Preferences" : "/Library/Preferences/ByHost");
+}
+
+std::string fileName(const std::string& domain, PreferenceScope scope) {
+    return scope.host == PreferenceHost::Any ? domain + ".plist" : domain + "." + hostName() + ".plist";
+}
+
+// A scope's folder, opened below the root without following a link, so that
+// nothing is read or written outside the root; with create, made when
+// missing. Any failure but a missing folder is reported; *missing says
+// whether the folder is simply not there.
+FileDescriptor openScopeFolder(PreferenceScope scope, bool create, bool* missing = nullptr) {
+    int error = 0;
+    FileDescriptor folder = openFolderBelowRoot(platformFolder(scope), create, &error);
+    if (missing) *missing = !folder.valid() && error == ENOENT;
+    if (!folder.valid() && error != ENOENT) {
+        log(format("Preferences: %s%s is not a folder inside the root (%s); not used", rootDirectory().c_str(),
+                   platformFolder(scope).c_str(), std::strerror(error)));
+    }
+    return folder;
+}
+
+bool entryExists(int folder, const std::string& name) {
+    struct stat st {};
+    return ::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
 // Holds the preference folder's lock, which every reader that may set a file
 // aside and every writer takes, in this process and in others. A lock not
 // had within kFolderLockWait is reported and not held.
 class FolderLock {
 public:
-    explicit FolderLock(const std::string& folder)
-        : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    FolderLock(int folder, const std::string& hostFolder) : folder_(folder) {
         const auto deadline = std::chrono::steady_clock::now() + kFolderLockWait;
-        while (fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+        while (::flock(folder_, LOCK_EX | LOCK_NB) != 0) {
             if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() >= deadline) {
                 log(format("Preferences: %s stays locked by another program; going on without writing",
-                           folder.c_str()));
-                ::close(fd_);
-                fd_ = -1;
-                break;
+                           hostFolder.c_str()));
+                return;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
+        held_ = true;
     }
     ~FolderLock() {
-        if (fd_ >= 0) ::close(fd_);   // closing releases the lock
+        if (held_) ::flock(folder_, LOCK_UN);
     }
     FolderLock(const FolderLock&) = delete;
     FolderLock& operator=(const FolderLock&) = delete;
-    bool held() const { return fd_ >= 0; }
+    bool held() const { return held_; }
 
 private:
-    int fd_;
+    int folder_;
+    bool held_ = false;
 };
 
-// Renames an unreadable file out of the way under a name no other file has,
-// so that it is never overwritten; false when that cannot be done.
-bool setAside(const std::string& path, const std::string& reason) {
+// Renames an unreadable file of the folder out of the way under a name no
+// other file has, so that it is never overwritten; false when that cannot be
+// done. The path names the file in the messages.
+bool setAside(int folder, const std::string& name, const std::string& path, const std::string& reason) {
     constexpr int kMaxCopies = 100;
     for (int n = 1; n <= kMaxCopies; ++n) {
-        const std::string aside = path + (n == 1 ? ".corrupt" : format(".corrupt.%d", n));
-        if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) {
-            log(format("Preferences: %s is %s; set aside as %s", path.c_str(), reason.c_str(),
-                       lastPathComponent(aside).c_str()));
+        const std::string aside = name + (n == 1 ? ".corrupt" : format(".corrupt.%d", n));
+        if (::renameat2(folder, name.c_str(), folder, aside.c_str(), RENAME_NOREPLACE) == 0) {
+            log(format("Preferences: %s is %s; set aside as %s", path.c_str(), reason.c_str(), aside.c_str()));
             return true;
         }
         if (errno != EEXIST) break;
@@ -99,11 +130,11 @@ bool setAside(const std::string& path, const std::string& reason) {
 
 // The file's dictionary; empty when there is none; nullopt when it is
 // unreadable and could not be set aside. The caller holds the folder lock.
-std::optional<plist::Dict> readOrSetAside(const std::string& path) {
-    if (!fileExists(path)) return plist::Dict{};
+std::optional<plist::Dict> readOrSetAside(int folder, const std::string& name, const std::string& path) {
+    if (!entryExists(folder, name)) return plist::Dict{};
     std::string error;
-    if (auto dict = plist::readDict(path, &error)) return dict;
-    if (!setAside(path, error)) return std::nullopt;
+    if (auto dict = plist::readDictAt(folder, name, &error)) return dict;
+    if (!setAside(folder, name, path, error)) return std::nullopt;
     return plist::Dict{};
 }
 
@@ -116,10 +147,7 @@ PreferenceDomain::PreferenceDomain(std::string name) : name_(std::move(name)) {}
 
 std::optional<std::string> PreferenceDomain::filePath(const std::string& name, PreferenceScope scope) {
     if (!isFileName(name)) return std::nullopt;
-    const std::string base = scope.user == PreferenceUser::Any ? rootDirectory() : homeDirectory();
-    const std::string folder = base + "/Library/Preferences";
-    if (scope.host == PreferenceHost::Any) return folder + "/" + name + ".plist";
-    return folder + "/ByHost/" + name + "." + hostName() + ".plist";
+    return rootDirectory() + platformFolder(scope) + "/" + fileName(name, scope);
 }
 
 PreferenceDomain::Scoped& PreferenceDomain::loadedScope(PreferenceScope scope) {
@@ -127,12 +155,17 @@ PreferenceDomain::Scoped& PreferenceDomain::loadedScope(PreferenceScope scope) {
     if (s.loaded) return s;
     s.loaded = true;
     const auto path = filePath(name_, scope);
-    if (!path || !fileExists(*path)) return s;
-    FolderLock lock(std::filesystem::path(*path).parent_path());
+    if (!path) return s;
+    const FileDescriptor folder = openScopeFolder(scope, false);
+    const std::string name = fileName(name_, scope);
+    if (!folder.valid() || !entryExists(folder.get(), name)) return s;
+    FolderLock lock(folder.get(), std::filesystem::path(*path).parent_path());
     // An unreadable file that stays in place is kept out of the cache; a later
     // synchronize() will refuse to write over it. Without the lock a file is
     // read but never set aside: its writer may be at work.
-    if (auto dict = lock.held() ? readOrSetAside(*path) : plist::readDict(*path)) s.values = std::move(*dict);
+    if (auto dict = lock.held() ? readOrSetAside(folder.get(), name, *path) : plist::readDictAt(folder.get(), name)) {
+        s.values = std::move(*dict);
+    }
     return s;
 }
 
@@ -189,18 +222,18 @@ bool PreferenceDomain::synchronize(PreferenceScope scope) {
         return false;
     }
     Scoped& s = scopes_[slot(scope)];
-    const std::filesystem::path folder = std::filesystem::path(*path).parent_path();
-    std::error_code ec;
-    if (!s.changes.empty()) std::filesystem::create_directories(folder, ec);
-    if (!fileExists(folder)) {
+    bool missing = false;
+    const FileDescriptor folder = openScopeFolder(scope, !s.changes.empty(), &missing);
+    if (!folder.valid()) {
         // Nothing was ever stored in this scope, and nothing is to be.
         s.loaded = true;
-        return s.changes.empty();
+        return missing && s.changes.empty();
     }
 
-    FolderLock folderLock(folder);
+    const std::string name = fileName(name_, scope);
+    FolderLock folderLock(folder.get(), std::filesystem::path(*path).parent_path());
     if (!folderLock.held()) return false;
-    auto merged = readOrSetAside(*path);
+    auto merged = readOrSetAside(folder.get(), name, *path);
     if (!merged) return false;
     for (const auto& [key, change] : s.changes) {
         if (change) {
@@ -209,7 +242,7 @@ bool PreferenceDomain::synchronize(PreferenceScope scope) {
             merged->erase(found);
         }
     }
-    if (!s.changes.empty() && !plist::writeAtomically(*path, *merged)) {
+    if (!s.changes.empty() && !plist::writeAtomicallyAt(folder.get(), name, *merged)) {
         log(format("Preferences: could not write %s", path->c_str()));
         return false;
     }

@@ -1,10 +1,12 @@
 #include "foundation/root.h"
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
@@ -104,11 +106,44 @@ std::string rootDirectory() {
     return root;
 }
 
+std::string homePlatformPath() { return "/Users/" + loginName(); }
+
 std::string homeDirectory() {
-    const std::string home = rootDirectory() + "/Users/" + loginName();
+    const std::string home = rootDirectory() + homePlatformPath();
     std::error_code ec;
     fs::create_directories(home, ec);
     return home;
+}
+
+FileDescriptor openFolderBelowRoot(const std::string& platformPath, bool create, int* error) {
+    std::vector<std::string> components;
+    size_t start = 0;
+    while (start <= platformPath.size()) {
+        const size_t slash = std::min(platformPath.find('/', start), platformPath.size());
+        std::string part = platformPath.substr(start, slash - start);
+        start = slash + 1;
+        if (part.empty() || part == ".") continue;
+        if (part == "..") {
+            if (error) *error = EINVAL;
+            return FileDescriptor();
+        }
+        components.push_back(std::move(part));
+    }
+
+    FileDescriptor current(::open(rootDirectory().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    int openError = errno;
+    for (size_t i = 0; current.valid() && i < components.size(); ++i) {
+        const char* name = components[i].c_str();
+        const int flags = (i + 1 == components.size() ? O_RDONLY : O_PATH) | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+        int next = ::openat(current.get(), name, flags);
+        if (next < 0 && errno == ENOENT && create && (::mkdirat(current.get(), name, 0777) == 0 || errno == EEXIST)) {
+            next = ::openat(current.get(), name, flags);
+        }
+        openError = errno;
+        current.reset(next);
+    }
+    if (!current.valid() && error) *error = openError;
+    return current;
 }
 
 std::optional<std::string> pathInRoot(const std::string& platformPath) {

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "foundation/files.h"
+
 namespace fnd {
 
 // The root as a host path: TARN_ROOT when set, else
@@ -15,8 +17,19 @@ namespace fnd {
 std::string rootDirectory();
 
 // The user's home folder under the root ("<root>/Users/<login name>"), created
-// when missing.
+// when missing; homePlatformPath() is the same folder as the old platform
+// names it ("/Users/<login name>").
 std::string homeDirectory();
+std::string homePlatformPath();
+
+// A folder of the old platform's file system opened below the root, one path
+// component at a time and never through a symbolic link, so that whatever is
+// read, written or removed in it lies inside the root however the tree
+// changes meanwhile. The root itself is the user's setting and may be
+// reached through a link. With create, missing folders are made on the way.
+// An invalid descriptor, with the errno value in *error, when a component is
+// missing (and not made), not a folder, a link, or the path climbs with "..".
+FileDescriptor openFolderBelowRoot(const std::string& platformPath, bool create, int* error = nullptr);
 
 // The host path of an old-platform absolute path ("/Library/QuickTime" ->
 // "<root>/Library/QuickTime"). nullopt when the path would leave the root

@@ -15,26 +15,6 @@
 namespace security {
 namespace {
 
-// Closes the descriptor however the scope is left.
-class UniqueFd {
-public:
-    explicit UniqueFd(int fd = -1) : fd_(fd) {}
-    ~UniqueFd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
-    int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
-    void reset(int fd) {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = fd;
-    }
-
-private:
-    int fd_;
-};
-
 struct DirCloser {
     void operator()(DIR* dir) const { ::closedir(dir); }
 };
@@ -68,8 +48,8 @@ int removeTree(int parentFd, const std::string& name) {
     if (::fstatat(parentFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errorUnlessGone(errno);
     if (!S_ISDIR(st.st_mode)) return ::unlinkat(parentFd, name.c_str(), 0) == 0 ? 0 : errorUnlessGone(errno);
 
-    UniqueFd folder(::openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (folder.get() < 0) return errorUnlessGone(errno);
+    fnd::FileDescriptor folder(::openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!folder.valid()) return errorUnlessGone(errno);
     int firstError = 0;
     for (const std::string& child : namesIn(folder.get())) {
         const int error = removeTree(folder.get(), child);
@@ -86,35 +66,9 @@ bool isSingleComponent(const std::string& name) {
 }
 
 std::optional<ConfinedFolder> ConfinedFolder::open(const std::string& platformPath, int* error) {
-    std::vector<std::string> components;
-    size_t start = 0;
-    while (start <= platformPath.size()) {
-        const size_t slash = std::min(platformPath.find('/', start), platformPath.size());
-        std::string part = platformPath.substr(start, slash - start);
-        start = slash + 1;
-        if (part.empty() || part == ".") continue;
-        if (part == "..") {
-            if (error) *error = EINVAL;
-            return std::nullopt;
-        }
-        components.push_back(std::move(part));
-    }
-
-    // The root itself is the user's setting and may be reached through a
-    // link; nothing below it is.
-    UniqueFd current(::open(fnd::rootDirectory().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    int openError = errno;
-    for (size_t i = 0; current.get() >= 0 && i < components.size(); ++i) {
-        const int mode = i + 1 == components.size() ? O_RDONLY : O_PATH;
-        const int next = ::openat(current.get(), components[i].c_str(), mode | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        openError = errno;
-        current.reset(next);
-    }
-    if (current.get() < 0) {
-        if (error) *error = openError;
-        return std::nullopt;
-    }
-    return ConfinedFolder(current.release());
+    fnd::FileDescriptor folder = fnd::openFolderBelowRoot(platformPath, false, error);
+    if (!folder.valid()) return std::nullopt;
+    return ConfinedFolder(folder.release());
 }
 
 ConfinedFolder::~ConfinedFolder() {

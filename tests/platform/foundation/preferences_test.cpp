@@ -15,6 +15,7 @@
 #include "foundation/preferences.h"
 #include "foundation/root.h"
 #include "foundation/testroot.h"
+#include "support/outsidefolder.h"
 
 namespace {
 
@@ -191,6 +192,30 @@ TEST_F(Preferences, AFolderLockedWithoutEndIsReportedAndNothingIsWritten) {
     ::close(held);
     EXPECT_TRUE(domain.synchronize(kAnyUserCurrentHost));
     EXPECT_EQ(PreferenceDomain(kDomain).integerValue("b", kAnyUserCurrentHost), 2);
+}
+
+// A preference folder that is a link out of the root, in either scope of the
+// host: nothing is read through it or written where it points.
+TEST_F(Preferences, AFolderLinkedOutOfTheRootIsNeitherReadNorWritten) {
+    for (const PreferenceScope scope : kAllScopes) {
+        testsupport::OutsideFolder outside;
+        const std::filesystem::path folder = std::filesystem::path(filePath(scope)).parent_path();
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder.parent_path());
+        std::filesystem::create_directory_symlink(outside.path(), folder);
+        const std::string name = std::filesystem::path(filePath(scope)).filename();
+        ASSERT_TRUE(fnd::writeFileAtomically((outside.path() / name).string(),
+                                             *plist::toXml(plist::Value(plist::Dict{{"a", int64_t{7}}}))));
+
+        fnd::LogCapture log;
+        PreferenceDomain domain(kDomain);
+        EXPECT_FALSE(domain.value("a", scope)) << folder;
+        domain.setValue("b", int64_t{2}, scope);
+        EXPECT_FALSE(domain.synchronize(scope)) << folder;
+        EXPECT_TRUE(log.contains("is not a folder inside the root")) << folder;
+        EXPECT_EQ(fnd::directoryContents(outside.path().string())->size(), 1u) << folder;
+        std::filesystem::remove(folder);
+    }
 }
 
 TEST_F(Preferences, ACorruptFileFoundAtSynchronizeIsSetAsideToo) {
