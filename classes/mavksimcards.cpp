@@ -155,10 +155,13 @@ bool MAVKAddSimCards(std::string_view cards, const std::string& stateDir, cardsi
         *error = "more than " + std::to_string(kMostSimCards) + " cards listed";
         return false;
     }
-    while (!cards.empty()) {
+    // Every entry between commas is read, so an empty one anywhere, the
+    // last included, is refused alike.
+    for (bool more = !cards.empty(); more;) {
         const size_t comma = cards.find(',');
         const std::string_view entry = cards.substr(0, comma);
-        cards = comma == std::string_view::npos ? std::string_view{} : cards.substr(comma + 1);
+        more = comma != std::string_view::npos;
+        cards = more ? cards.substr(comma + 1) : std::string_view{};
         const size_t colon = entry.find(':');
         uint32_t type = 0;
         const std::string_view typeText = entry.substr(0, colon);

@@ -25,12 +25,16 @@ TEST_F(SimCards, TheCardListNamesTypesAndBoards) {
     EXPECT_EQ(second.BoardID(), BOARD_ID_VORN2);
 
     cardsim::SimBus::Instance().Clear();
-    for (const char* bad : {"8", "8:", "3:TARN2", "8:NOBOARD", "x:TARN2", "8:0x1", "8:TARN2x"}) {
+    for (const char* bad : {"8", "8:", "3:TARN2", "8:NOBOARD", "x:TARN2", "8:0x1", "8:TARN2x", ",8:TARN2"}) {
         error.clear();
         EXPECT_FALSE(MAVKAddSimCards(bad, "", cardsim::ClockMode::Instant, &error)) << bad;
         EXPECT_FALSE(error.empty()) << bad;
     }
     EXPECT_EQ(cardsim::SimBus::Instance().CardCount(), 0u);
+    // An empty entry is refused wherever it stands, the last one included.
+    EXPECT_FALSE(MAVKAddSimCards("8:TARN2,", "", cardsim::ClockMode::Instant, &error));
+    EXPECT_EQ(error, "not a card: \"\"");
+    cardsim::SimBus::Instance().Clear();
     EXPECT_FALSE(MAVKAddSimCards("8:TARN2", "/nonexistent/state", cardsim::ClockMode::Instant, &error));
     EXPECT_NE(error.find("/nonexistent/state"), std::string::npos) << error;
 }
