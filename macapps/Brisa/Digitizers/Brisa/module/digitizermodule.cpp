@@ -1,0 +1,8 @@
+// The capture digitizer as a loadable component module: both registrations.
+#include "Brisa/digitizerresources.h"
+#include "quicktime/componentmodules.h"
+
+OSErr TarnRegisterComponentModule() {
+    const QYX::VDO::Brisa::DigitizerComponents registered = QYX::VDO::Brisa::RegisterDigitizer();
+    return registered.v210 && registered.twoVuy ? noErr : -1;
+}
