@@ -199,6 +199,9 @@ private:
     int32_t outputWidth_ = 0;
     int32_t outputRowBytes_ = 0;
     int32_t outputSize_ = 0;
+    // The output is scaled on the host: decided by SetCompression, since
+    // arming forgets the refused type the decision was made from.
+    bool scaledOutput_ = false;
     TimeScale timeScale_ = 2997;
     int32_t restartTiming_ = 0;  // under the queue lock
     TimeRecord firstFrameTime_;

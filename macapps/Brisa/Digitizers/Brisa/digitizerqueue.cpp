@@ -317,7 +317,7 @@ OSErr Digitizer::HandOut(FrameIn* head, Ptr* data, int32_t* size, uint8_t* simil
         *data = head->buffer + 4 * outputRowBytes_;
         handedOut_.push_back({*data, 0, head});
         *size = DescribedSize();
-    } else if (ShouldSoftwareScaleIncomingVideo(refusedType_, outputWidth_, outputHeight_)) {
+    } else if (scaledOutput_ && scaler_) {
         char* buffer = TakeOutputBuffer(static_cast<size_t>(outputHeight_) * static_cast<size_t>(outputRowBytes_));
         if (!buffer) {
             err = memFullErr;

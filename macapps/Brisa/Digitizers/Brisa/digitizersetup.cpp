@@ -96,6 +96,7 @@ void Digitizer::SetCompression(OSType type, int16_t depth, Rect* bounds, CodecQ 
     const int32_t boundsHeight = bounds ? bounds->bottom - bounds->top : 0;
     const bool dvType = compressionType_ == 'dvc ' || compressionType_ == 'dv5n';
     bool softwareCompression = false;
+    scaledOutput_ = false;
     if (frameBufferWidth_ == 720 && frameBufferHeight_ == 486 && ((boundsWidth == 720 && boundsHeight == 480) || dvType)) {
         outputWidth_ = 720;
         outputHeight_ = 480;
@@ -107,6 +108,7 @@ void Digitizer::SetCompression(OSType type, int16_t depth, Rect* bounds, CodecQ 
         outputHeight_ = boundsHeight;
         outputRowBytes_ = 2 * outputWidth_;
         outputSize_ = outputHeight_ * outputRowBytes_;
+        scaledOutput_ = true;
     } else if (dvcproHD_ && frameBufferWidth_ == 960 && frameBufferHeight_ == 720) {
         outputWidth_ = 1280;
         outputHeight_ = 720;

@@ -6,6 +6,7 @@
 
 #include "digitizerfixture.h"
 #include "quicktime/timebase.h"
+#include "support/recordingscaler.h"
 
 namespace digitizertest {
 namespace {
@@ -252,6 +253,70 @@ TEST_F(DigitizerQueue, FramesQueueFromAnotherThreadWhileTheHostHandsOut) {
     EXPECT_GT(handed, 0);
     EXPECT_EQ(muxer.FramesOut(), 0u);
     EXPECT_EQ(muxer.BadReleases(), 0);
+}
+
+}  // namespace
+}  // namespace digitizertest
+
+namespace digitizertest {
+namespace {
+
+class DigitizerScaling : public DigitizerTest {
+protected:
+    // The small capture after a refused Photo-JPEG, armed: arming forgets
+    // the refused type, not the scaling it chose.
+    void StartScaledCapture() {
+        OpenOn(SettingsOf(32, 4, 2, 2));
+        Rect bounds{0, 0, 240, 320};
+        EXPECT_EQ(Call(QYX::VDO::kVDSetCompressionSelect, OSType{'jpeg'}, static_cast<int16_t>(24), &bounds, 0u, 0u, 0),
+                  -1);
+        ASSERT_EQ(Call(QYX::VDO::kVDSetCompressionSelect, OSType{'2vuy'}, static_cast<int16_t>(16), &bounds, 0u, 0u, 0),
+                  noErr);
+        StartCapture();
+    }
+};
+
+TEST_F(DigitizerScaling, SmallCapturesAreScaledFromTheFifthLine) {
+    testsupport::RecordingScaler scaler;
+    StartScaledCapture();
+    TestFrame frame(486 * 1440, 1);
+    ASSERT_TRUE(muxer.DeliverCapturedFrame(&frame.frame));
+    const HandOut out = CompressDone();
+    ASSERT_EQ(out.result, noErr);
+    EXPECT_EQ(out.size, 240 * 640);
+    ASSERT_EQ(scaler.calls().size(), 1u);
+    const testsupport::RecordingScaler::Call call = scaler.calls()[0];
+    EXPECT_EQ(call.dstBase, out.data);
+    EXPECT_EQ(call.dstFormat, OSType{'2vuy'});
+    EXPECT_EQ(call.dstHeight, 240u);
+    EXPECT_EQ(call.dstWidth, 320u);
+    EXPECT_EQ(call.dstRowBytes, 640u);
+    EXPECT_EQ(call.srcBase, frame.frame.buffer + 4 * 1440);
+    EXPECT_EQ(call.srcHeight, 480u);
+    EXPECT_EQ(call.srcWidth, 720u);
+    EXPECT_EQ(call.srcRowBytes, 1440u);
+    EXPECT_EQ(Release(out.data), noErr);
+    EXPECT_EQ(muxer.FramesOut(), 0u);
+}
+
+TEST_F(DigitizerScaling, AFailedScaleGivesTheFrameBackOnceAndAnswersTheError) {
+    testsupport::RecordingScaler scaler(-9999);
+    StartScaledCapture();
+    TestFrame frame(486 * 1440, 1);
+    ASSERT_TRUE(muxer.DeliverCapturedFrame(&frame.frame));
+    const HandOut out = CompressDone();
+    EXPECT_EQ(out.result, -9999);
+    EXPECT_EQ(out.queued, 0);
+    EXPECT_EQ(muxer.FramesOut(), 0u);
+    EXPECT_EQ(muxer.BadReleases(), 0);
+    // The buffer went back to the free list and serves the next frame.
+    scaler.set_result(noErr);
+    TestFrame next(486 * 1440, 2);
+    ASSERT_TRUE(muxer.DeliverCapturedFrame(&next.frame));
+    const HandOut good = CompressDone();
+    ASSERT_EQ(good.result, noErr);
+    EXPECT_EQ(good.data, scaler.calls()[0].dstBase);
+    Release(good.data);
 }
 
 }  // namespace
