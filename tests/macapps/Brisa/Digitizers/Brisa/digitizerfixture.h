@@ -134,7 +134,9 @@ protected:
         Rect bounds{0, 0, height, width};
         ASSERT_EQ(Call(QYX::VDO::kVDSetCompressionSelect, OSType{'2vuy'}, static_cast<int16_t>(16), &bounds, 0u, 0u, 0),
                   noErr);
-        if (captureState) ASSERT_EQ(Call(QYX::VDO::kVDCaptureStateChangingSelect, captureState), noErr);
+        if (captureState) {
+            ASSERT_EQ(Call(QYX::VDO::kVDCaptureStateChangingSelect, captureState), noErr);
+        }
         StartCapture();
     }
     // Arms capture and asks for the first frame: the callback is registered.

@@ -66,7 +66,9 @@ TEST_F(DigitizerSetUp, FrameRateSnapsAndChoosesThePulldown) {
         Fixed fps = 0;
         ASSERT_EQ(Call(QYX::VDO::kVDGetDataRateSelect, &ms, &fps, &bytes), noErr);
         // GetDataRate reports the chosen rate while a pulldown runs, the input's otherwise.
-        if (c.pulldown) EXPECT_EQ(fps, c.rate) << std::hex << c.asked;
+        if (c.pulldown) {
+            EXPECT_EQ(fps, c.rate) << std::hex << c.asked;
+        }
         TimeScale scale = 0;
         ASSERT_EQ(Call(QYX::VDO::kVDGetPreferredTimeScaleSelect, &scale), noErr);
         EXPECT_EQ(scale, c.scale) << std::hex << c.asked;
@@ -96,7 +98,9 @@ TEST_F(DigitizerSetUp, OutputSizePerCase) {
     };
     for (const Case& c : cases) {
         Reopen(c.card, c.subtype);
-        if (c.refused) EXPECT_EQ(SetCompression(c.refused, 240, 320), -1);
+        if (c.refused) {
+            EXPECT_EQ(SetCompression(c.refused, 240, 320), -1);
+        }
         ASSERT_EQ(SetCompression(c.type, c.boundsHeight, c.boundsWidth), noErr) << c.name;
         const ImageDescription d = Description();
         EXPECT_EQ(d.width, c.width) << c.name;

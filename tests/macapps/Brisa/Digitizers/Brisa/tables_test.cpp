@@ -54,8 +54,8 @@ TEST_F(DigitizerTables, InputNamesPerHost) {
         {'KeyG', '2vuy', 3, "720p50        (1280x720) VariCam"},
         {'ZbDw', '2vuy', 0, "525i29.97   8 Bit  (720x486) "},
         {'ZbDw', 'v210', 9, "1080i29.97 10 Bit  (1920x1080) "},
-        {'????', 'v210', 5, "ZEB Tarn 720p59.94  10 Bit  (1280x720) VariCam"},
-        {'????', '2vuy', 21, "ZEB Tarn 1556x2Kpsf15    8 Bit  (2048x1556) "},
+        {kUnknownProcessSignature, 'v210', 5, "ZEB Tarn 720p59.94  10 Bit  (1280x720) VariCam"},
+        {kUnknownProcessSignature, '2vuy', 21, "ZEB Tarn 1556x2Kpsf15    8 Bit  (2048x1556) "},
     };
     for (const Case& c : cases) {
         quicktime::SetProcessSignature(c.host);
@@ -238,9 +238,13 @@ TEST_F(DigitizerTables, ImageDescriptionPerTypeAndStandard) {
         EXPECT_EQ(e.transfer, c.transfer);
         EXPECT_EQ(e.matrix, c.matrix);
         EXPECT_EQ(e.gama, c.gama);
-        if (c.gama) EXPECT_EQ(e.gamma, 0x00023333);
+        if (c.gama) {
+            EXPECT_EQ(e.gamma, 0x00023333);
+        }
         EXPECT_EQ(e.rnge, c.type == 'R10k');
-        if (e.rnge) EXPECT_EQ(e.range, 1u);
+        if (e.rnge) {
+            EXPECT_EQ(e.range, 1u);
+        }
         DisposeHandle(h);
         CloseComponent(instance);
         instance = nullptr;
@@ -274,7 +278,9 @@ TEST_F(DigitizerTables, TimeScaleFromRateAndDuration) {
     };
     for (const Case& c : cases) {
         OpenOn(c.card);
-        if (c.rate) ASSERT_EQ(Call(QYX::VDO::kVDSetFrameRateSelect, c.rate), noErr);
+        if (c.rate) {
+            ASSERT_EQ(Call(QYX::VDO::kVDSetFrameRateSelect, c.rate), noErr);
+        }
         EXPECT_EQ(digitizer().QTTimeScale(), c.scale) << std::hex << c.rate;
         CloseComponent(instance);
         instance = nullptr;
