@@ -6,6 +6,9 @@
 #include <thread>
 
 #include "TarnSystemTest/pcithumpthread.h"
+#include "appkit/progressindicator.h"
+#include "appkit/testharness.h"
+#include "appkit/textfield.h"
 #include "cardsim/simbus.h"
 #include "classes/mavksimcards.h"
 #include "classes/mavkvidproc.h"
@@ -44,15 +47,25 @@ void finish(PCIThumpThread& engine) {
 
 }  // namespace
 
-TEST(BusEngine, BothDirectionsOfAThousandTransfers) {
+// Apart from the thread-checked suite: the status goes through the windowing layer.
+TEST(BusEngineStatus, BothDirectionsOfAThousandTransfers) {
+    appkit::test::ensureApplication();
+    appkit::TextField readText({{0, 0}, {200, 20}}), writeText({{0, 0}, {200, 20}});
+    appkit::ProgressIndicator progress({{0, 0}, {200, 20}});
     Tarn2 t;
     PCIThumpThread engine;
+    engine.setOutlets(&readText, &writeText, &progress);
     engine.setCard(&t.card);
     engine.setDmaEngine(MAVK_DMA1);
     engine.setBytes(122880);
     engine.setColor(0x00FF0000);
     engine.preTestInit();
+    EXPECT_EQ(writeText.stringValue(), "Write: 0.0 MB/s");
     runIdle(engine, 0, 1000, true);
+    engine.updateStatus();
+    EXPECT_EQ(progress.doubleValue(), 100) << "idle after the thousandth transfer";
+    EXPECT_NE(writeText.stringValue(), "Write: 0.0 MB/s");
+    EXPECT_EQ(writeText.textColor(), appkit::Color::blackColor()) << "idle: not red";
     EXPECT_EQ(engine.totalWriteFrames(), 1000u);
     EXPECT_EQ(engine.count(), 0);
     EXPECT_GT(engine.writeRate(), 0);
@@ -61,9 +74,14 @@ TEST(BusEngine, BothDirectionsOfAThousandTransfers) {
     EXPECT_EQ(word, 0x00FF0000u) << "frame 0 painted with the fill word";
     runIdle(engine, 1, 1000, false);
     EXPECT_EQ(engine.totalReadFrames(), 1000u);
+    engine.setSpeedLabel(kSpeedFramesPerSecond);
+    engine.displayTestResults();
+    EXPECT_EQ(readText.stringValue().substr(readText.stringValue().size() - 4), " fps");
     EXPECT_GT(engine.totalReadRate(), 0);
     EXPECT_FLOAT_EQ(engine.totalReadRate(), 1000.0f * 122880 / engine.totalReadTime());
     finish(engine);
+    engine.updateStatus();
+    EXPECT_EQ(progress.doubleValue(), 0) << "not running";
 }
 
 TEST(BusEngine, FailuresGiveMinusOneAndTheRunGoesOn) {
