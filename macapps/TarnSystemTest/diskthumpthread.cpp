@@ -49,7 +49,8 @@ DiskThumpClock DiskThumpClock::system() {
 void MyCompletionProc(FSForkIOParam* pb) {
     if (pb == nullptr) return;
     auto* rec = reinterpret_cast<IORec*>(pb);
-    rec->totalActCt += static_cast<int32_t>(pb->actualCount);
+    // A 32-bit running total, as the record keeps it: past 2 GiB it wraps.
+    rec->totalActCt = static_cast<int32_t>(static_cast<uint32_t>(rec->totalActCt) + pb->actualCount);
     rec->ioErrorCheck |= pb->ioResult;
     pb->ioResult = noErr;
     rec->completionFlag = 0;
