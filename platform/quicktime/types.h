@@ -26,6 +26,11 @@ struct Rect {
     friend bool operator==(const Rect&, const Rect&) = default;
 };
 
+struct Point {
+    int16_t v = 0;
+    int16_t h = 0;
+};
+
 // A 64-bit signed value split into two 32-bit halves, high first.
 struct wide {
     int32_t hi = 0;

@@ -21,6 +21,7 @@
 #include "componentsupport/media/imagedescriptionextensions.h"
 #include "formatconverter/formatconverter.h"
 #include "quicktime/components.h"
+#include "quicktime/dialogs.h"
 #include "quicktime/imagecodec.h"
 #include "quicktime/memory.h"
 
@@ -58,6 +59,8 @@ struct CodecGlobals {
     ImageCodecMPDrawBandUPP drawBandProc = nullptr;
     OSType hostApplication = 0;
     Component videoOutput = nullptr;  // the card's video output, when the card's codecs are installed
+    ControlRef rangePopup = nullptr;      // the settings items, while the host shows them
+    ControlRef byteOrderPopup = nullptr;
     CompressOptions options;
     std::unique_ptr<CFormatConverter> converter;
     NCLCColorInfoImageDescriptionExtension colorInfo{};  // host order

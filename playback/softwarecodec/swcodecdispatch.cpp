@@ -47,6 +47,12 @@ constexpr ComponentRoute kImageCodecRoutes[] = {
     {kImageCodecGetSettingsAsTextSelect, ComponentFunction<SWCodecGetSettingsAsText>},
     {kImageCodecRequestGammaLevelSelect, ComponentFunction<SWCodecRequestGammaLevel>},
     {kImageCodecGetSourceDataGammaLevelSelect, ComponentFunction<SWCodecGetSourceDataGammaLevel>},
+    {kImageCodecGetDITLForSizeSelect, ComponentFunction<SWCodecGetDITLForSize>},
+    {kImageCodecDITLInstallSelect, ComponentFunction<SWCodecDITLInstall>},
+    {kImageCodecDITLEventSelect, ComponentFunction<SWCodecDITLEvent>},
+    {kImageCodecDITLItemSelect, ComponentFunction<SWCodecDITLItem>},
+    {kImageCodecDITLRemoveSelect, ComponentFunction<SWCodecDITLRemove>},
+    {kImageCodecDITLValidateInputSelect, ComponentFunction<SWCodecDITLValidateInput>},
 };
 
 constexpr ComponentRoute kSubCodecRoutes[] = {

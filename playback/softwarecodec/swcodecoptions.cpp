@@ -15,8 +15,6 @@ constexpr uint32_t kOptionsVersion = 1;
 // Settings shorter than this hold no range word.
 constexpr Size kSettingsWithRange = 12;
 
-constexpr OSErr kNoSettingsDialogErr = -32766;
-
 // The property's class goes by both spellings of the host's signature.
 constexpr OSType kPropertyClasses[] = {'KEYG', 'KeyG'};
 constexpr OSType kColorPropertyID = kNCLCColorParamType;

@@ -1,8 +1,9 @@
 // The software codec's registrations and the resources they carry: codec
-// information for each subtype.
+// information for each subtype and the settings items.
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <utility>
 #include <vector>
 
 #include "swcodecroutines.h"
@@ -62,6 +63,7 @@ int16_t CodecInfoResourceID(OSType subtype) {
 int RegisterSoftwareCodec() {
     ComponentResources resources;
     for (const SubtypeEntry& entry : kSubtypes) resources.resources.push_back(CodecInfoResource(entry));
+    for (ComponentResource& items : DialogItemResources()) resources.resources.push_back(std::move(items));
     int registered = 0;
     for (const OSType type : {decompressorComponentType, compressorComponentType}) {
         for (const SubtypeEntry& entry : kSubtypes) {

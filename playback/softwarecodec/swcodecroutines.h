@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "componentsupport/media/pixelformats.h"
 #include "quicktime/codecrecords.h"
@@ -40,6 +41,9 @@ ComponentResult SWCodecGetCompressedImageSize(CodecGlobals* glob, ImageDescripti
                                               int32_t bufferSize, ICMDataProcRecord* dataProc, int32_t* dataSize);
 void AddImageDescriptionExtensions(CodecGlobals* glob, ImageDescriptionHandle desc);
 
+// The codec shows no settings dialog of its own.
+constexpr OSErr kNoSettingsDialogErr = -32766;
+
 // Settings, gamma and the Muxer's options (swcodecoptions.cpp).
 ComponentResult SWCodecRequestSettings(CodecGlobals* glob);
 ComponentResult SWCodecGetSettings(CodecGlobals* glob, Handle settings);
@@ -52,6 +56,18 @@ int32_t getCodecOptionsFromDriver(CodecGlobals* glob);
 int32_t saveCodecOptionsToDriver(CodecGlobals* glob);
 // The options of a freshly opened instance: video range only for 'R10k'.
 CompressOptions DefaultCompressOptions(OSType subtype);
+
+// The settings items the host shows for 10-bit RGB (swcodecdialog.cpp).
+ComponentResult SWCodecGetDITLForSize(CodecGlobals* glob, Handle* ditl, Point* requestedSize);
+ComponentResult SWCodecDITLInstall(CodecGlobals* glob, DialogRef dialog, int16_t itemOffset);
+ComponentResult SWCodecDITLEvent(CodecGlobals* glob, DialogRef dialog, int16_t itemOffset, const void* theEvent,
+                                 int16_t* itemHit, Boolean* handled);
+ComponentResult SWCodecDITLItem(CodecGlobals* glob, DialogRef dialog, int16_t itemOffset, int16_t itemNum);
+ComponentResult SWCodecDITLRemove(CodecGlobals* glob, DialogRef dialog, int16_t itemOffset);
+ComponentResult SWCodecDITLValidateInput(CodecGlobals* glob, Boolean* ok);
+// The 'DITL' resources of the registrations: 3000 for 'R10k' (byte order,
+// range), 3001 for 'R10g' (byte order).
+std::vector<ComponentResource> DialogItemResources();
 
 // Decompression as a sub-codec of the base decompressor (swcodecdecompress.cpp).
 bool ShouldBeHandledByHWCodec(CodecGlobals* glob, CodecDecompressParams* params);

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "base/byteorder.h"
 #include "componentsupport/media/pixelformats.h"
+#include "quicktime/dialogs.h"
 #include "quicktime/pixelformat.h"
 #include "swcodectest.h"
 
@@ -186,4 +188,86 @@ TEST_F(OptionsTest, ColourProperty) {
     EXPECT_EQ(CallComponent(ci, kQTGetComponentPropertySelect, OSType{'KeyG'}, OSType{'nclc'}, uint32_t{12}, &read,
                             &used),
               paramErr);
+}
+
+// The settings items: two popups for 'R10k', one for 'R10g', none for the
+// rest; the host asks with a width of -1.
+TEST_F(OptionsTest, DialogItemsForSize) {
+    struct Case {
+        OSType subtype;
+        int16_t items;
+    };
+    for (const Case& c : {Case{kR10kPixelFormat, 2}, Case{kR10gPixelFormat, 1}}) {
+        const ComponentInstance ci = Open(compressorComponentType, c.subtype);
+        Handle ditl = nullptr;
+        Point size{-1, -1};
+        ASSERT_EQ(CallComponent(ci, kImageCodecGetDITLForSizeSelect, &ditl, &size), noErr);
+        const OwnedHandle owned(ditl);
+        const DialogRef dialog = NewItemDialog();
+        AppendDITL(dialog, ditl, appendDITLBottom);
+        EXPECT_EQ(CountDITL(dialog), c.items);
+        DisposeDialog(dialog);
+        size.h = 200;
+        EXPECT_EQ(CallComponent(ci, kImageCodecGetDITLForSizeSelect, &ditl, &size), -32766);
+        EXPECT_EQ(CallComponent(ci, kImageCodecGetDITLForSizeSelect, nullptr, &size), paramErr);
+    }
+    const ComponentInstance qrez = Open(compressorComponentType, kQrezPixelFormat);
+    Handle ditl = nullptr;
+    Point size{-1, -1};
+    EXPECT_EQ(CallComponent(qrez, kImageCodecGetDITLForSizeSelect, &ditl, &size), -32766);
+    EXPECT_EQ(ditl, nullptr);
+}
+
+// Installed after the host's own items, the popups show the options; a
+// change of either, and the items' removal, reach the options and the Muxer.
+TEST_F(OptionsTest, DialogItemsChangeTheOptions) {
+    swcodectest::CardComponents card(kR10kPixelFormat, nullptr);
+    card.muxer.answers.rgbRange = 1;
+    card.muxer.answers.rgbByteOrder = 1;
+    const ComponentInstance ci = Open(compressorComponentType, kR10kPixelFormat);
+
+    const DialogRef dialog = NewItemDialog();
+    DialogItemTemplate hostText;
+    hostText.kind = kStaticTextDialogItem;
+    const std::vector<uint8_t> hostItems = BuildDialogItemList(std::span(&hostText, 1));
+    const OwnedHandle host(NewHandle(static_cast<Size>(hostItems.size())));
+    std::memcpy(*host, hostItems.data(), hostItems.size());
+    AppendDITL(dialog, host.get(), appendDITLBottom);
+    Handle ditl = nullptr;
+    Point size{-1, -1};
+    ASSERT_EQ(CallComponent(ci, kImageCodecGetDITLForSizeSelect, &ditl, &size), noErr);
+    const OwnedHandle owned(ditl);
+    AppendDITL(dialog, ditl, appendDITLBottom);
+    constexpr int16_t kOffset = 1;
+
+    ASSERT_EQ(CallComponent(ci, kImageCodecDITLInstallSelect, dialog, kOffset), noErr);
+    ControlRef byteOrder = nullptr, range = nullptr;
+    ASSERT_EQ(GetDialogItemAsControl(dialog, kOffset + 1, &byteOrder), noErr);
+    ASSERT_EQ(GetDialogItemAsControl(dialog, kOffset + 2, &range), noErr);
+    EXPECT_EQ(GetControlValue(byteOrder), 2);
+    EXPECT_EQ(GetControlValue(range), 2);
+
+    SetControlValue(range, 1);
+    ASSERT_EQ(CallComponent(ci, kImageCodecDITLItemSelect, dialog, kOffset, int16_t{kOffset + 2}), noErr);
+    EXPECT_EQ(Globals(ci)->options.videoRange, 0u);
+    EXPECT_EQ(card.muxer.answers.rgbRange, 0);
+
+    Boolean handled = true, ok = false;
+    int16_t hit = 0;
+    EXPECT_EQ(CallComponent(ci, kImageCodecDITLEventSelect, dialog, kOffset, nullptr, &hit, &handled), noErr);
+    EXPECT_FALSE(handled);
+    EXPECT_EQ(CallComponent(ci, kImageCodecDITLValidateInputSelect, &ok), noErr);
+    EXPECT_TRUE(ok);
+
+    SetControlValue(byteOrder, 1);
+    ASSERT_EQ(CallComponent(ci, kImageCodecDITLRemoveSelect, dialog, kOffset), noErr);
+    EXPECT_EQ(Globals(ci)->options.byteOrder, 0u);
+    EXPECT_EQ(card.muxer.answers.rgbByteOrder, 0);
+    EXPECT_EQ(Globals(ci)->byteOrderPopup, nullptr);
+    DisposeDialog(dialog);
+
+    // Installed into a dialog without the items: the lookup's error.
+    const DialogRef empty = NewItemDialog();
+    EXPECT_EQ(CallComponent(ci, kImageCodecDITLInstallSelect, empty, kOffset), paramErr);
+    DisposeDialog(empty);
 }

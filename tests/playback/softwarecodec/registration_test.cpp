@@ -101,6 +101,8 @@ TEST_F(SoftwareCodecTest, RefusesDelegatesAndAnswersCanDo) {
         // Settings only for 10-bit RGB.
         {kImageCodecGetSettingsSelect, 1, 0},
         {kImageCodecGetSettingsAsTextSelect, 1, 0},
+        {kImageCodecDITLInstallSelect, 1, 0},
+        {kImageCodecDITLValidateInputSelect, 1, 0},
     };
     for (const Case& c : kCases) {
         EXPECT_EQ(CallComponentCanDo(r10k, c.selector), c.r10k) << c.selector;
