@@ -138,6 +138,26 @@ TEST_F(CompressTest, TwentyFourBitSourceFails) {
     EXPECT_EQ(Colour(desc).primaries, 6);
 }
 
+// A source the converter cannot take is reported, not saved as a frame.
+TEST_F(CompressTest, ConversionErrorsAreReported) {
+    const ComponentInstance ci = Open(compressorComponentType, kV210PixelFormat);
+    Description desc(kV210PixelFormat, 64, 4);
+    source.assign(64 * 4 * 4, 0);
+    data.assign(static_cast<size_t>(GetFileFrameSizeForFormat(kV210PixelFormat, 64, 4)), 0);
+    CodecCompressParams params;
+    params.imageDescription = desc.get();
+    params.conditionFlags = codecConditionFirstBand | codecConditionLastBand;
+    params.data = data.data();
+    params.bufferSize = static_cast<int32_t>(data.size());
+    params.srcPixMap.baseAddr = source.data();
+    params.srcPixMap.rowBytes = 256;
+    params.srcPixMap.bounds = {0, 0, 4, 64};
+    params.srcPixMap.pixelSize = 32;
+    params.srcPixMap.pixelFormat = k32RGBAPixelFormat;
+    EXPECT_EQ(ImageCodecBandCompress(ci, &params), kFormatConverterUnknownSourceErr);
+    EXPECT_EQ(data, std::vector<char>(data.size(), 0));
+}
+
 TEST_F(CompressTest, WholeFramesOnly) {
     const ComponentInstance ci = Open(compressorComponentType, kV210PixelFormat);
     Description desc(kV210PixelFormat, 64, 2);

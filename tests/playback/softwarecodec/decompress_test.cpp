@@ -234,3 +234,33 @@ TEST_F(DecompressTest, RGB10LevelsFromTheRangeTag) {
         EXPECT_EQ(Globals(ci)->converter->GetSourceWhiteLevel(), c.white) << c.range;
     }
 }
+
+// A band the converter cannot draw reports why: a half-size frame only
+// becomes '2vuy'.
+TEST_F(DecompressTest, ConversionErrorsAreReported) {
+    RegisterSoftwareCodec();
+    const ComponentInstance ci = Open(decompressorComponentType, kQrezPixelFormat);
+    Description desc(kQrezPixelFormat, 16, 4);
+    std::vector<char> src(16 * 2), dst(16 * 4 * 4);
+    CodecCapabilities capabilities;
+    CodecDecompressParams params;
+    params.imageDescription = desc.get();
+    params.capabilities = &capabilities;
+    params.accuracy = codecHighQuality;
+    params.bufferSize = static_cast<int32_t>(src.size());
+    params.dstPixMap.baseAddr = dst.data();
+    params.dstPixMap.rowBytes = 64;
+    params.dstPixMap.bounds = {0, 0, 4, 16};
+    params.dstPixMap.pixelSize = 32;
+    params.dstPixMap.pixelFormat = k32ARGBPixelFormat;
+    params.dstRect = params.dstPixMap.bounds;
+    ASSERT_EQ(ImageCodecPreflight(ci, &params), noErr);
+    std::vector<char> record(40);
+    ImageSubCodecDecompressRecord band;
+    band.baseAddr = dst.data();
+    band.rowBytes = 64;
+    band.codecData = src.data();
+    band.userDecompressRecord = record.data();
+    ASSERT_EQ(ImageCodecBeginBand(ci, &params, &band, 0), noErr);
+    EXPECT_EQ(ImageCodecDrawBand(ci, &band), kFormatConverterNoPairErr);
+}
