@@ -70,8 +70,9 @@ MainNib loadMainNib(MyController& controller) {
     c.m_mainWindow = &window;
     appkit::View& content = window.contentView();
 
-    c.m_blockDiagramView =
-        &place(content, std::make_unique<appkit::View>(Rect{kMargin, kDiagramY, kWidth - 2 * kMargin, kDiagramHeight}));
+    c.m_blockDiagramView = &place(
+        content, std::make_unique<BlockDiagramView>(Rect{kMargin, kDiagramY, kWidth - 2 * kMargin, kDiagramHeight}));
+    c.m_blockDiagramView->m_controller = &c;
     c.m_boardName = &addLine(content, kBoardNameY);
     c.m_GenlockStatusString = &addLine(content, kGenlockLineY);
 

@@ -6,8 +6,10 @@
 //
 // One class over several files, one per area: start-up and polling
 // (mycontrollerstartup.cpp, mycontrollerpoll.cpp), the window and its tabs
-// (mycontrollerwindow.cpp), the menus (mycontrollermenus.cpp) and the
-// controller's side of the shared rules (mycontrollerrules.cpp). Each tab
+// (mycontrollerwindow.cpp), the menus (mycontrollermenus.cpp), the
+// controller's side of the shared rules (mycontrollerrules.cpp) and the
+// block diagram (mycontrollerdiagram.cpp, mycontrollerconnections.cpp,
+// mycontrollerdiagramlabels.cpp). Each tab
 // and window adds a file of its own and its row in tabdispatch.cpp or in
 // the menu tables of mycontrollermenus.cpp.
 #pragma once
@@ -15,8 +17,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "TarnControlPanel/blockdiagramview.h"
 #include "TarnControlPanel/boardstate.h"
 #include "TarnControlPanel/controlpanelrules.h"
 #include "TarnControlPanel/tablist.h"
@@ -31,6 +35,16 @@
 #include "appkit/window.h"
 #include "classes/mavkboardscan.h"
 #include "model/cmodel.h"
+
+class HWAnalogInputWidget;
+class HWAnalogOutputWidget;
+class HWConverterWidget;
+class HWDigitalOutputWidget;
+class HWFrameBufferWidget;
+class HWGenlockWidget;
+class HWInputWidget;
+class HWPanModeWidget;
+class HWWidget;
 
 class MyController : public appkit::AppDelegate,
                      public appkit::WindowDelegate,
@@ -54,7 +68,7 @@ public:
     appkit::Menu* m_analogOutContextMenu = nullptr;
     appkit::Menu* m_inputContextMenu = nullptr;
     appkit::Menu* m_refInContextMenu = nullptr;
-    appkit::View* m_blockDiagramView = nullptr;
+    BlockDiagramView* m_blockDiagramView = nullptr;
     appkit::TextField* m_boardName = nullptr;
     appkit::TextField* m_GenlockStatusString = nullptr;
     appkit::TabView* m_tabView = nullptr;
@@ -131,6 +145,46 @@ public:
     std::string getDSKWarningMessage(int* state);
     void setPanMode(int32_t panMode);
     void setPanModeOffset(appkit::Point offset);
+
+    // ---- The block diagram ----------------------------------------------------
+    // Its boxes, made once for the board at start-up and owned by the
+    // diagram view; inputs, outputs and converters in diagram order.
+    std::vector<HWInputWidget*> m_InputWidgets;
+    std::vector<HWAnalogInputWidget*> m_AnalogInputWidgets;
+    std::vector<HWGenlockWidget*> m_GenlockWidgets;
+    HWFrameBufferWidget* m_frameBufferWidget = nullptr;
+    HWPanModeWidget* m_panModeWidget = nullptr;  // 2K boards only
+    std::vector<HWDigitalOutputWidget*> m_DigitalOutputWidgets;
+    std::vector<HWAnalogOutputWidget*> m_AnalogOutputWidgets;
+    std::vector<HWConverterWidget*> m_InConverterWidgets;  // one per input
+    std::vector<HWConverterWidget*> m_DigOutConverterWidgets;
+    std::vector<HWConverterWidget*> m_AnlgOutConverterWidgets;
+    bool m_bShowBoardMode = false;  // a debugging option
+    int m_dskState = 0;             // the keyer state and burn-in mode last
+    int32_t m_tcMode = 0;           // shown on the frame buffer
+
+    // Layout (mycontrollerdiagram.cpp).
+    void InitBlockDiagramView();
+    // A box of the named class, placed so that its centre offset lies at
+    // `point`; null for a name that is no box class.
+    HWWidget* addWidget(std::string_view className, appkit::Point point, int tag, int index);
+    void updateBlockDiagram();
+    // Connections (mycontrollerconnections.cpp): on every redraw of the view.
+    void drawWidgetConnections(appkit::GraphicsContext& gc);
+    ConversionFormatType drawInputWidget(HWWidget& widget, int index, const BoardState& state);
+    void drawGenlockWidget(HWGenlockWidget& widget, const BoardState& state);
+    // Output 0 and 1 the SDI outputs, 2 the analog output.
+    ConversionFormatType drawOutputWidget(HWWidget& widget, int index, const BoardState& state);
+    void drawConverter(HWConverterWidget& converter, ConversionFormatType type, bool input, bool selected);
+    // The frame buffer's status captions (mycontrollerdiagramlabels.cpp).
+    void drawBoardModeString();
+    // True when the keyer state changed and another redraw was asked for.
+    bool drawDSKModeString();
+    bool drawTCBurnInModeString();
+    void draw2KCropString();
+    // What the keyer keys: the frame buffer, or channel 2's graphic in
+    // keyer modes 3 to 5, read from the card.
+    int32_t keyerForegroundFormat(int32_t keyerMode) const;
 
 private:
     void storePanModeOffset(appkit::Point offset, int32_t panMode);

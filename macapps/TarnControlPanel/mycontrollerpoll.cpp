@@ -25,7 +25,7 @@ void MyController::updateUI() {
     m_GenlockStatusString->setAttributedStringValue(getGenlockStatusString(source));
 
     if (getBoardState(&m_currentBoardState)) {
-        // The block diagram's update comes here with the diagram.
+        updateBlockDiagram();
         m_blockDiagramView->setNeedsDisplay();
     }
 

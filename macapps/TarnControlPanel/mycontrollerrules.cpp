@@ -45,18 +45,23 @@ std::string MyController::getDSKWarningMessage(int* state) {
     }
     const int32_t k = inputs.keyerMode;
     if (m_bBoardOpen && k >= 1 && k <= 5) {
-        // Modes 1 and 2 key the frame buffer; 3 to 5 the graphic of channel 2.
-        inputs.foregroundFormat = m_currentBoardState.frameBufferFormat;
-        if (k >= 3) {
-            MAVKFrameBufferFormat graphic{};
-            CardCall([&] { return m_model->GetFrameBufferFormat(MAVK_CHANNEL2, &graphic); });
-            inputs.foregroundFormat = int32_t(graphic);
-        }
+        inputs.foregroundFormat = keyerForegroundFormat(k);
         if (k == 5) inputs.backgroundFormat = m_currentBoardState.frameBufferFormat;
     }
     const DSKWarning warning = ::getDSKWarningMessage(*m_pBoardInfo, inputs, m_currentBoardState);
     if (state != nullptr) *state = warning.state;
     return warning.message;
+}
+
+int32_t MyController::keyerForegroundFormat(int32_t keyerMode) const {
+    int32_t format = m_currentBoardState.frameBufferFormat;
+    // Modes 1 and 2 key the frame buffer; 3 to 5 the graphic of channel 2.
+    // A failed read keeps the frame buffer's format.
+    if (m_bBoardOpen && keyerMode >= 3 && keyerMode <= 5) {
+        MAVKFrameBufferFormat graphic{};
+        if (CardCall([&] { return m_model->GetFrameBufferFormat(MAVK_CHANNEL2, &graphic); })) format = int32_t(graphic);
+    }
+    return format;
 }
 
 void MyController::setPanMode(int32_t panMode) {

@@ -94,8 +94,7 @@ void MyController::awakeFromNib() {
         updateTabSelectButtons();
     }
 
-    // The block diagram's layout names the board on this line when it comes.
-    setBoardName();
+    InitBlockDiagramView();
     getBoardState(&m_currentBoardState);
     for (const TabHandlers& tab : TabHandlerTable()) (this->*tab.init)();
 
