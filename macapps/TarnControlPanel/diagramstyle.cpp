@@ -1,15 +1,17 @@
 #include "TarnControlPanel/diagramstyle.h"
 
+#include <iterator>
+
 namespace {
 
 using appkit::Color;
 
-const Color kDarkBlue = Color::calibrated(0, 0, 0.5f, 1);
-const Color kDarkRed = Color::calibrated(0.5f, 0, 0, 1);
+constexpr Color kDarkBlue{0, 0, 0.5f, 1};
+constexpr Color kDarkRed{0.5f, 0, 0, 1};
 
 // Lighter than the dark green of the format captions, which must read on
 // the light green boxes.
-const Color kLineGreen = Color::calibrated(0, 0.5f, 0, 1);
+constexpr Color kLineGreen{0, 0.5f, 0, 1};
 
 constexpr Color kBodyColors[] = {
     {0.75f, 0.75f, 1.0f, 1},  // primary

@@ -59,7 +59,7 @@ const ConverterLook kLooks[] = {
 };
 
 // The grey the body always draws in; the initial one never shows.
-const appkit::Color kConverterBody = appkit::Color::calibrated(0.85f, 0.85f, 0.85f, 1);
+constexpr appkit::Color kConverterBody{0.85f, 0.85f, 0.85f, 1};
 
 }  // namespace
 

@@ -53,7 +53,7 @@ constexpr WidgetShape kAnalogInputShape{
     .captions = kAnalogInputCaptions,
 };
 
-const appkit::Color kAwayFromUnityOutline = appkit::Color::calibrated(0.7f, 0, 0, 1);
+constexpr appkit::Color kAwayFromUnityOutline{0.7f, 0, 0, 1};
 
 }  // namespace
 
