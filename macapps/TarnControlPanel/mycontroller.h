@@ -160,7 +160,7 @@ public:
     std::vector<HWConverterWidget*> m_DigOutConverterWidgets;
     std::vector<HWConverterWidget*> m_AnlgOutConverterWidgets;
     bool m_bShowBoardMode = false;  // a debugging option
-    int m_dskState = 0;             // the keyer state and burn-in mode last
+    int32_t m_dskState = 0;         // the keyer state and burn-in mode last
     int32_t m_tcMode = 0;           // shown on the frame buffer
 
     // Layout (mycontrollerdiagram.cpp).
@@ -187,6 +187,7 @@ public:
     int32_t keyerForegroundFormat(int32_t keyerMode) const;
 
 private:
+    bool redrawOnChange(int32_t& shown, int32_t now);
     void storePanModeOffset(appkit::Point offset, int32_t panMode);
     // The tab list entry of a tag, or the list's length.
     int tabIndexOf(int tag) const;

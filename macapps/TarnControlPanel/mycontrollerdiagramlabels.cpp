@@ -8,6 +8,14 @@
 #include "TarnControlPanel/mycontroller.h"
 #include "foundation/log.h"
 
+// The value last shown is kept; a new one asks for another redraw.
+bool MyController::redrawOnChange(int32_t& shown, int32_t now) {
+    if (now == shown) return false;
+    shown = now;
+    m_blockDiagramView->setNeedsDisplay();
+    return true;
+}
+
 void MyController::drawBoardModeString() {
     std::string text;
     appkit::Color color = appkit::Color::calibrated(0, 0, 0.5f, 1);
@@ -31,10 +39,7 @@ bool MyController::drawDSKModeString() {
     const int type = state == kDSKWarning ? kFormatTypeMismatch : kFormatTypePrimary;
     m_frameBufferWidget->setLabel(appkit::AttributedString(keying ? "DS Keyer ON" : "", FormatLabelAttributes(type)),
                                   "DSKModeLabel");
-    if (state == m_dskState) return false;
-    m_dskState = state;
-    m_blockDiagramView->setNeedsDisplay();
-    return true;
+    return redrawOnChange(m_dskState, state);
 }
 
 bool MyController::drawTCBurnInModeString() {
@@ -42,10 +47,7 @@ bool MyController::drawTCBurnInModeString() {
     m_frameBufferWidget->setLabel(
         appkit::AttributedString(mode != 0 ? "Timecode ON" : "", FormatLabelAttributes(kFormatTypePrimary)),
         "TCBurnInModeLabel");
-    if (mode == m_tcMode) return false;
-    m_tcMode = mode;
-    m_blockDiagramView->setNeedsDisplay();
-    return true;
+    return redrawOnChange(m_tcMode, mode);
 }
 
 void MyController::draw2KCropString() {

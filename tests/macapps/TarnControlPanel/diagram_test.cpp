@@ -415,7 +415,9 @@ TEST_F(Diagram, TheFrameBuffersStatusCaptions) {
         s.qtApp = s.qtMode = m.qt;
         pass(s);
         EXPECT_EQ(Caption(fb, "BoardModeLabel"), m.text);
-        if (*m.text) EXPECT_EQ(CaptionColor(fb, "BoardModeLabel"), m.color) << m.text;
+        if (*m.text) {
+            EXPECT_EQ(CaptionColor(fb, "BoardModeLabel"), m.color) << m.text;
+        }
     }
     s = base;
 
