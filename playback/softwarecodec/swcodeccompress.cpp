@@ -164,6 +164,7 @@ ComponentResult SWCodecBandCompress(CodecGlobals* glob, CodecCompressParams* par
     if (!params || !params->imageDescription || !*params->imageDescription) return codecConditionErr;
     constexpr int32_t kWholeFrame = codecConditionFirstBand | codecConditionLastBand;
     if ((params->conditionFlags & kWholeFrame) != kWholeFrame) return codecSpoolErr;
+    if (!params->data) return paramErr;
 
     const ImageDescription& desc = **params->imageDescription;
     const auto width = static_cast<uint32_t>(std::max<int16_t>(0, desc.width));
@@ -171,7 +172,7 @@ ComponentResult SWCodecBandCompress(CodecGlobals* glob, CodecCompressParams* par
     ComponentResult result = noErr;
     int32_t frameSize = 0;
     const PixMap& src = params->srcPixMap;
-    if (const int pixelBytes = BytesPerPixel(src.pixelSize); pixelBytes == 0) {
+    if (const int pixelBytes = BytesPerPixel(src.pixelSize); pixelBytes == 0 || !src.baseAddr) {
         result = codecErr;
     } else {
         PixMap pixMap = src;

@@ -170,7 +170,7 @@ ComponentResult SWCodecBeginBand(CodecGlobals* glob, CodecDecompressParams* para
 }
 
 ComponentResult SWCodecDrawBand(CodecGlobals* glob, ImageSubCodecDecompressRecord* drp) {
-    if (!drp || !drp->userDecompressRecord || !drp->codecData) return codecErr;
+    if (!drp || !drp->userDecompressRecord || !drp->codecData || !drp->baseAddr) return codecErr;
     const auto& band = *static_cast<const BandRecord*>(drp->userDecompressRecord);
     // A sample shorter than its description says (a damaged file) is not
     // read past its end: neither its rows nor the last row's pixels, which

@@ -165,6 +165,8 @@ TEST_F(CompressTest, WholeFramesOnly) {
     params.imageDescription = desc.get();
     params.conditionFlags = codecConditionFirstBand;
     EXPECT_EQ(ImageCodecBandCompress(ci, &params), codecSpoolErr);
+    params.conditionFlags = codecConditionFirstBand | codecConditionLastBand;
+    EXPECT_EQ(ImageCodecBandCompress(ci, &params), paramErr);  // nowhere to store the frame
     params.imageDescription = nullptr;
     EXPECT_EQ(ImageCodecBandCompress(ci, &params), codecConditionErr);
 }

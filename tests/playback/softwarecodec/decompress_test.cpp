@@ -263,4 +263,6 @@ TEST_F(DecompressTest, ConversionErrorsAreReported) {
     band.userDecompressRecord = record.data();
     ASSERT_EQ(ImageCodecBeginBand(ci, &params, &band, 0), noErr);
     EXPECT_EQ(ImageCodecDrawBand(ci, &band), kFormatConverterNoPairErr);
+    band.baseAddr = nullptr;  // a destination without pixels
+    EXPECT_EQ(ImageCodecDrawBand(ci, &band), codecErr);
 }
