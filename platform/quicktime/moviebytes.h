@@ -1,0 +1,55 @@
+// Where a movie's bytes come from: a file read with positioned reads, or a
+// block of memory (a handle data reference, the fuzzer, the benchmarks).
+// Reads never reach past the end; a short read is an error, not a short
+// answer.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "quicktime/types.h"
+
+namespace quicktime {
+
+class MovieBytes {
+public:
+    virtual ~MovieBytes() = default;
+    virtual uint64_t Size() const = 0;
+    // noErr, or an error when any of the bytes lies past the end or cannot be read.
+    virtual OSErr Read(uint64_t offset, void* into, size_t count) const = 0;
+};
+
+class FileBytes final : public MovieBytes {
+public:
+    ~FileBytes() override;
+    FileBytes(const FileBytes&) = delete;
+    FileBytes& operator=(const FileBytes&) = delete;
+
+    // Opens a regular file for reading; anything else (a folder, a FIFO, a
+    // device) is refused, since reading it could block or never end.
+    static std::shared_ptr<FileBytes> Open(const std::string& path, OSErr* err);
+
+    uint64_t Size() const override { return size_; }
+    OSErr Read(uint64_t offset, void* into, size_t count) const override;
+    const std::string& Path() const { return path_; }
+
+private:
+    FileBytes(int fd, uint64_t size, std::string path) : fd_(fd), size_(size), path_(std::move(path)) {}
+    int fd_;
+    uint64_t size_;
+    std::string path_;
+};
+
+class MemoryBytes final : public MovieBytes {
+public:
+    explicit MemoryBytes(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
+    uint64_t Size() const override { return bytes_.size(); }
+    OSErr Read(uint64_t offset, void* into, size_t count) const override;
+
+private:
+    std::vector<uint8_t> bytes_;
+};
+
+}  // namespace quicktime

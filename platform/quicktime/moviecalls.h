@@ -1,0 +1,30 @@
+// What the movie calls share behind their identifiers: the lock every call
+// holds, the lookup of identifiers, the per-thread error, and sample reads.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+#include "quicktime/moviemodel.h"
+#include "quicktime/movies.h"
+
+namespace quicktime {
+
+// Held for the whole of each call, so a movie cannot be disposed of while
+// another thread is inside it.
+std::unique_lock<std::mutex> LockMovies();
+
+// With the lock held: the track behind a track, media or handler
+// identifier, or null (the error set to invalidTrack or invalidMedia).
+TrackData* FindTrack(Track theTrack);
+TrackData* FindMediaTrack(Media theMedia);
+TrackData* FindHandlerTrack(MediaHandler mh);
+
+OSErr SetMoviesError(OSErr err);
+
+// The first `count` bytes (at most its size) of sample `index`, through its
+// data reference.
+OSErr ReadSampleBytes(const MediaData& media, uint32_t index, void* into, uint32_t count);
+
+}  // namespace quicktime

@@ -1,0 +1,99 @@
+// The movie model behind the Movie, Track and Media identifiers: what was
+// read from a file, kept close to the file's own structure so that a movie
+// can be written back, unknown atoms included, where they were.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "quicktime/moviebytes.h"
+#include "quicktime/sampletable.h"
+#include "quicktime/types.h"
+
+namespace quicktime {
+
+// An atom this layer does not read, with all its bytes, and its place among
+// its parent's children as read.
+struct KeptAtom {
+    size_t position = 0;
+    std::vector<uint8_t> bytes;
+};
+
+// Where a media's samples are: in the movie's own file, or in another file
+// named by path. An entry of another kind stays unresolved and fails reads.
+struct DataReference {
+    OSType type = 0;
+    uint32_t flags = 0;  // 1: the samples are in the movie's own file
+    std::vector<uint8_t> data;  // as stored after the version and flags
+    std::string path;  // resolved, for an external reference
+    bool IsSelf() const { return (flags & 1) != 0; }
+};
+
+struct MediaData {
+    OSType mediaType = 0;
+    TimeScale timeScale = 0;
+    int64_t storedDuration = 0;  // as the media header says
+    uint16_t language = 0;
+    uint16_t quality = 0;
+    std::vector<uint8_t> handlerAtom;       // the media's 'hdlr', kept whole
+    std::string handlerName;
+    std::vector<uint8_t> mediaHeaderAtom;   // 'vmhd', 'smhd', 'gmhd' and the like
+    // Descriptions in the form they are handed out: the header in host
+    // order, what follows it as stored.
+    std::vector<std::vector<uint8_t>> descriptions;
+    std::vector<DataReference> dataReferences;
+    std::shared_ptr<const MovieBytes> movieFile;  // the file the movie came from
+    std::string movieFolder;                      // for relative references
+    SampleTable samples;
+    std::vector<KeptAtom> mdiaOthers, minfOthers, dinfOthers, stblOthers;
+};
+
+struct Edit {
+    int64_t start = 0;      // movie time
+    int64_t duration = 0;   // movie time
+    int64_t mediaTime = 0;  // -1: an empty edit
+    Fixed rate = fixed1;
+};
+
+struct TrackData {
+    uint32_t trackID = 0;
+    bool enabled = true;
+    uint32_t headerFlags = 0;
+    int16_t layer = 0;
+    int16_t alternateGroup = 0;
+    int16_t volume = 0;
+    std::array<uint8_t, 36> matrix{};
+    Fixed width = 0;
+    Fixed height = 0;
+    std::vector<Edit> edits;
+    std::vector<std::pair<OSType, std::vector<uint32_t>>> references;  // 'tref' by type
+    std::shared_ptr<MediaData> media;
+    std::vector<KeptAtom> trakOthers;
+    // Identifiers handed out for this track, its media and its handler.
+    uint32_t trackId = 0, mediaId = 0, handlerId = 0;
+
+    int64_t End() const { return edits.empty() ? 0 : edits.back().start + edits.back().duration; }
+};
+
+struct MovieData {
+    TimeScale timeScale = 600;
+    int64_t storedDuration = 0;
+    Fixed preferredRate = fixed1;
+    int16_t preferredVolume = 0x100;
+    std::array<uint8_t, 36> matrix{};
+    TimeValue previewTime = 0, previewDuration = 0, posterTime = 0;
+    TimeValue selectionTime = 0, selectionDuration = 0, currentTime = 0;
+    uint32_t nextTrackID = 1;
+    std::vector<std::unique_ptr<TrackData>> tracks;
+    std::vector<KeptAtom> moovOthers;
+    std::shared_ptr<const MovieBytes> file;
+    uint32_t id = 0;
+
+    // The end of the longest track, in movie time.
+    int64_t Duration() const;
+};
+
+}  // namespace quicktime

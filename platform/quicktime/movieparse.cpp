@@ -1,0 +1,434 @@
+#include "quicktime/movieparse.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "base/byteorder.h"
+#include "quicktime/movieatoms.h"
+#include "quicktime/movies.h"
+#include "quicktime/sampledescriptions.h"
+
+namespace quicktime {
+
+namespace {
+
+[[noreturn]] void Refuse(const std::string& problem) { RefuseMovieFile(problem, invalidMovie); }
+
+KeptAtom Keep(const AtomSpan& atom, size_t position) {
+    return {position, std::vector<uint8_t>(atom.start, atom.start + atom.size)};
+}
+
+int64_t NeedTime(uint64_t value, const char* what) {
+    if (value > static_cast<uint64_t>(INT32_MAX)) Refuse(std::string(what) + " does not fit a 32-bit time");
+    return static_cast<int64_t>(value);
+}
+
+TimeScale NeedScale(uint32_t scale, const char* what) {
+    if (scale == 0 || scale > static_cast<uint32_t>(INT32_MAX)) {
+        Refuse(std::string(what) + " has time scale " + std::to_string(scale));
+    }
+    return static_cast<TimeScale>(scale);
+}
+
+// Version 0 stores times in 32 bits, version 1 in 64.
+uint64_t VersionedTime(AtomFields& f, uint8_t version) { return version == 1 ? f.U64() : f.U32(); }
+
+void ReadMovieHeader(const AtomSpan& atom, MovieData& movie) {
+    AtomFields f(atom);
+    const uint8_t version = f.U8();
+    f.Skip(3);
+    VersionedTime(f, version);  // created
+    VersionedTime(f, version);  // modified
+    movie.timeScale = NeedScale(f.U32(), "'mvhd'");
+    movie.storedDuration = NeedTime(VersionedTime(f, version), "the movie's duration");
+    movie.preferredRate = static_cast<Fixed>(f.U32());
+    movie.preferredVolume = static_cast<int16_t>(f.U16());
+    f.Skip(10);
+    std::memcpy(movie.matrix.data(), f.Take(36), 36);
+    movie.previewTime = static_cast<TimeValue>(f.U32());
+    movie.previewDuration = static_cast<TimeValue>(f.U32());
+    movie.posterTime = static_cast<TimeValue>(f.U32());
+    movie.selectionTime = static_cast<TimeValue>(f.U32());
+    movie.selectionDuration = static_cast<TimeValue>(f.U32());
+    movie.currentTime = static_cast<TimeValue>(f.U32());
+    movie.nextTrackID = f.U32();
+}
+
+void ReadTrackHeader(const AtomSpan& atom, TrackData& track) {
+    AtomFields f(atom);
+    const uint8_t version = f.U8();
+    const uint32_t flags = uint32_t{f.U8()} << 16 | f.U16();
+    track.headerFlags = flags;
+    track.enabled = (flags & 1) != 0;
+    VersionedTime(f, version);
+    VersionedTime(f, version);
+    track.trackID = f.U32();
+    f.Skip(4);
+    VersionedTime(f, version);  // the edits say how long the track is
+    f.Skip(8);
+    track.layer = static_cast<int16_t>(f.U16());
+    track.alternateGroup = static_cast<int16_t>(f.U16());
+    track.volume = static_cast<int16_t>(f.U16());
+    f.Skip(2);
+    std::memcpy(track.matrix.data(), f.Take(36), 36);
+    track.width = static_cast<Fixed>(f.U32());
+    track.height = static_cast<Fixed>(f.U32());
+}
+
+void ReadEditList(const AtomSpan& atom, TrackData& track) {
+    AtomFields f(atom);
+    const uint8_t version = f.U8();
+    f.Skip(3);
+    const uint32_t count = f.U32();
+    f.NeedEntries(count, version == 1 ? 20 : 12);
+    int64_t start = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        Edit edit;
+        edit.duration = NeedTime(VersionedTime(f, version), "an edit's duration");
+        const int64_t mediaTime = version == 1 ? static_cast<int64_t>(f.U64()) : static_cast<int32_t>(f.U32());
+        edit.rate = static_cast<Fixed>(f.U32());
+        if (mediaTime < -1 || mediaTime > INT32_MAX) Refuse("an edit starts at media time " + std::to_string(mediaTime));
+        if (edit.rate < 0) Refuse("an edit plays its media backwards");
+        edit.mediaTime = mediaTime;
+        edit.start = start;
+        start += edit.duration;
+        if (start > INT32_MAX) Refuse("a track's edits last longer than a 32-bit time");
+        // An edit of no length shows nothing and ends nowhere: it is dropped.
+        if (edit.duration > 0) track.edits.push_back(edit);
+    }
+}
+
+void ReadTrackReferences(const AtomSpan& atom, TrackData& track, int depth) {
+    for (const AtomSpan& kind : ChildAtoms(atom.Payload(), atom.PayloadSize(), depth + 1)) {
+        AtomFields f(kind);
+        std::vector<uint32_t> ids;
+        ids.reserve(kind.PayloadSize() / 4);
+        while (f.Left() >= 4) ids.push_back(f.U32());
+        track.references.emplace_back(kind.type, std::move(ids));
+    }
+}
+
+void ReadMediaHeader(const AtomSpan& atom, MediaData& media) {
+    AtomFields f(atom);
+    const uint8_t version = f.U8();
+    f.Skip(3);
+    VersionedTime(f, version);
+    VersionedTime(f, version);
+    media.timeScale = NeedScale(f.U32(), "'mdhd'");
+    media.storedDuration = NeedTime(VersionedTime(f, version), "a media's duration");
+    media.language = f.U16();
+    media.quality = f.U16();
+}
+
+void ReadHandler(const AtomSpan& atom, MediaData& media) {
+    AtomFields f(atom);
+    f.Skip(8);  // version, flags, component type
+    media.mediaType = f.U32();
+    f.Skip(12);
+    // The name is a Pascal string in movie files and a C string in others.
+    const size_t left = f.Left();
+    const uint8_t* name = f.Take(left);
+    if (left > 0 && name[0] == left - 1) {
+        media.handlerName.assign(reinterpret_cast<const char*>(name + 1), left - 1);
+    } else {
+        media.handlerName.assign(reinterpret_cast<const char*>(name), strnlen(reinterpret_cast<const char*>(name), left));
+    }
+    media.handlerAtom.assign(atom.start, atom.start + atom.size);
+}
+
+void ReadDataReferences(const AtomSpan& atom, MediaData& media, int depth) {
+    AtomFields f(atom);
+    f.Skip(4);
+    const uint32_t count = f.U32();
+    f.NeedEntries(count, 12);
+    const auto entries = ChildAtoms(atom.Payload() + 8, atom.PayloadSize() - 8, depth + 1);
+    if (entries.size() < count) Refuse("'dref' holds fewer entries than it counts");
+    for (uint32_t i = 0; i < count; ++i) {
+        AtomFields e(entries[i]);
+        DataReference ref;
+        ref.type = entries[i].type;
+        ref.flags = e.U32() & 0xFFFFFF;
+        const size_t left = e.Left();
+        const uint8_t* data = e.Take(left);
+        ref.data.assign(data, data + left);
+        if (!ref.IsSelf()) ref.path = DataReferencePath(ref.type, ref.data, media.movieFolder);
+        media.dataReferences.push_back(std::move(ref));
+    }
+}
+
+void ReadDescriptions(const AtomSpan& atom, MediaData& media, int depth) {
+    AtomFields f(atom);
+    f.Skip(4);
+    const uint32_t count = f.U32();
+    f.NeedEntries(count, 16);
+    const auto entries = ChildAtoms(atom.Payload() + 8, atom.PayloadSize() - 8, depth + 1);
+    if (entries.size() < count) Refuse("'stsd' holds fewer descriptions than it counts");
+    for (uint32_t i = 0; i < count; ++i) {
+        std::vector<uint8_t> description = DescriptionFromStored(media.mediaType, entries[i].start, entries[i].size);
+        const uint16_t dataRef = load_be16(entries[i].start + 14);
+        if (dataRef == 0 || dataRef > media.dataReferences.size()) {
+            RefuseMovieFile("a sample description names data reference " + std::to_string(dataRef) + " of " +
+                                std::to_string(media.dataReferences.size()),
+                            badDataRefIndex);
+        }
+        media.descriptions.push_back(std::move(description));
+    }
+}
+
+struct StoredTables {
+    std::vector<SampleTable::TimeRun> times;
+    std::vector<SampleTable::ChunkRun> chunkRuns;
+    std::vector<uint64_t> chunkOffsets;
+    uint32_t fixedSize = 0;
+    uint32_t sampleCount = 0;
+    std::vector<uint32_t> sizes;
+    std::vector<uint32_t> sync;
+    bool seen[5] = {};  // stsd, stts, stsc, stsz, chunk offsets
+    bool hasSync = false;
+};
+
+void ReadSampleTable(const AtomSpan& stbl, MediaData& media, int depth) {
+    StoredTables t;
+    const auto children = ChildAtoms(stbl.Payload(), stbl.PayloadSize(), depth + 1);
+    // Descriptions come first whatever the order: the other tables name them.
+    for (const AtomSpan& atom : children) {
+        if (atom.type == 'stsd' && !t.seen[0]) {
+            ReadDescriptions(atom, media, depth + 1);
+            t.seen[0] = true;
+        }
+    }
+    for (size_t position = 0; position < children.size(); ++position) {
+        const AtomSpan& atom = children[position];
+        AtomFields f(atom);
+        switch (atom.type) {
+            case 'stsd':
+                break;
+            case 'stts': {
+                f.Skip(4);
+                const uint32_t count = f.U32();
+                f.NeedEntries(count, 8);
+                t.times.resize(count);
+                for (auto& run : t.times) run = {f.U32(), f.U32()};
+                t.seen[1] = true;
+                break;
+            }
+            case 'stsc': {
+                f.Skip(4);
+                const uint32_t count = f.U32();
+                f.NeedEntries(count, 12);
+                t.chunkRuns.resize(count);
+                for (auto& run : t.chunkRuns) run = {f.U32(), f.U32(), f.U32()};
+                t.seen[2] = true;
+                break;
+            }
+            case 'stsz': {
+                f.Skip(4);
+                t.fixedSize = f.U32();
+                t.sampleCount = f.U32();
+                if (t.fixedSize == 0) {
+                    f.NeedEntries(t.sampleCount, 4);
+                    t.sizes.resize(t.sampleCount);
+                    for (auto& size : t.sizes) size = f.U32();
+                }
+                t.seen[3] = true;
+                break;
+            }
+            case 'stco':
+            case 'co64': {
+                f.Skip(4);
+                const uint32_t count = f.U32();
+                const bool wide = atom.type == 'co64';
+                f.NeedEntries(count, wide ? 8 : 4);
+                t.chunkOffsets.resize(count);
+                for (auto& offset : t.chunkOffsets) offset = wide ? f.U64() : f.U32();
+                t.seen[4] = true;
+                break;
+            }
+            case 'stss': {
+                f.Skip(4);
+                const uint32_t count = f.U32();
+                f.NeedEntries(count, 4);
+                t.sync.resize(count);
+                for (auto& number : t.sync) number = f.U32();
+                t.hasSync = true;
+                break;
+            }
+            case 'stz2':
+                Refuse("compact sample sizes ('stz2') are not read");
+            default:
+                media.stblOthers.push_back(Keep(atom, position));
+                break;
+        }
+    }
+    static const char* const kNames[] = {"'stsd'", "'stts'", "'stsc'", "'stsz'", "chunk offsets"};
+    for (int i = 0; i < 5; ++i) {
+        if (!t.seen[i]) Refuse(std::string("a sample table without ") + kNames[i]);
+    }
+    media.samples.Build(t.times, t.chunkRuns, t.chunkOffsets, t.fixedSize, t.sampleCount, std::move(t.sizes),
+                        t.hasSync ? &t.sync : nullptr, static_cast<uint32_t>(media.descriptions.size()));
+    NeedTime(static_cast<uint64_t>(media.samples.Duration()), "a media's samples");
+}
+
+void ReadMediaInformation(const AtomSpan& minf, MediaData& media, int depth) {
+    bool haveTable = false;
+    const auto children = ChildAtoms(minf.Payload(), minf.PayloadSize(), depth + 1);
+    // The data references first: the descriptions name them.
+    for (size_t position = 0; position < children.size(); ++position) {
+        const AtomSpan& atom = children[position];
+        if (atom.type != 'dinf') continue;
+        const auto inner = ChildAtoms(atom.Payload(), atom.PayloadSize(), depth + 2);
+        for (size_t i = 0; i < inner.size(); ++i) {
+            if (inner[i].type == 'dref' && media.dataReferences.empty()) {
+                ReadDataReferences(inner[i], media, depth + 2);
+            } else {
+                media.dinfOthers.push_back(Keep(inner[i], i));
+            }
+        }
+    }
+    for (size_t position = 0; position < children.size(); ++position) {
+        const AtomSpan& atom = children[position];
+        switch (atom.type) {
+            case 'dinf':
+                break;
+            case 'stbl':
+                if (haveTable) Refuse("a media with two sample tables");
+                ReadSampleTable(atom, media, depth + 1);
+                haveTable = true;
+                break;
+            case 'vmhd':
+            case 'smhd':
+            case 'gmhd':
+            case 'nmhd':
+            case 'hmhd':
+                if (media.mediaHeaderAtom.empty()) {
+                    media.mediaHeaderAtom.assign(atom.start, atom.start + atom.size);
+                    break;
+                }
+                [[fallthrough]];
+            default:
+                media.minfOthers.push_back(Keep(atom, position));
+                break;
+        }
+    }
+    if (!haveTable) Refuse("a media without a sample table");
+}
+
+void ReadMedia(const AtomSpan& mdia, MediaData& media, int depth) {
+    const auto children = ChildAtoms(mdia.Payload(), mdia.PayloadSize(), depth + 1);
+    const AtomSpan* header = nullptr;
+    const AtomSpan* handler = nullptr;
+    const AtomSpan* information = nullptr;
+    for (size_t position = 0; position < children.size(); ++position) {
+        const AtomSpan& atom = children[position];
+        if (atom.type == 'mdhd' && !header) {
+            header = &atom;
+        } else if (atom.type == 'hdlr' && !handler) {
+            handler = &atom;
+        } else if (atom.type == 'minf' && !information) {
+            information = &atom;
+        } else {
+            media.mdiaOthers.push_back(Keep(atom, position));
+        }
+    }
+    if (!header || !handler || !information) Refuse("a media without its header, handler or information");
+    ReadMediaHeader(*header, media);
+    ReadHandler(*handler, media);
+    ReadMediaInformation(*information, media, depth + 1);
+}
+
+// Every chunk in the movie's own file must lie inside it.
+void CheckChunksInFile(const MediaData& media) {
+    if (!media.movieFile) return;
+    const uint64_t fileSize = media.movieFile->Size();
+    for (const SampleTable::Chunk& chunk : media.samples.Chunks()) {
+        const auto* description = reinterpret_cast<const SampleDescription*>(media.descriptions[chunk.descriptionIndex - 1].data());
+        const DataReference& ref = media.dataReferences[static_cast<size_t>(description->dataRefIndex) - 1];
+        if (ref.IsSelf() && (chunk.offset > fileSize || chunk.bytes > fileSize - chunk.offset)) {
+            Refuse("samples at offset " + std::to_string(chunk.offset) + " lie past the end of the file (" +
+                   std::to_string(fileSize) + " bytes)");
+        }
+    }
+}
+
+std::unique_ptr<TrackData> ReadTrack(const AtomSpan& trak, const MovieData& movie, const std::string& folder,
+                                     int depth) {
+    auto track = std::make_unique<TrackData>();
+    track->media = std::make_shared<MediaData>();
+    MediaData& media = *track->media;
+    media.movieFile = movie.file;
+    media.movieFolder = folder;
+    bool haveHeader = false, haveMedia = false, haveEdits = false;
+    const auto children = ChildAtoms(trak.Payload(), trak.PayloadSize(), depth + 1);
+    for (size_t position = 0; position < children.size(); ++position) {
+        const AtomSpan& atom = children[position];
+        if (atom.type == 'tkhd' && !haveHeader) {
+            ReadTrackHeader(atom, *track);
+            haveHeader = true;
+        } else if (atom.type == 'mdia' && !haveMedia) {
+            ReadMedia(atom, media, depth + 1);
+            haveMedia = true;
+        } else if (atom.type == 'edts' && !haveEdits) {
+            for (const AtomSpan& inner : ChildAtoms(atom.Payload(), atom.PayloadSize(), depth + 2)) {
+                if (inner.type == 'elst' && !haveEdits) {
+                    ReadEditList(inner, *track);
+                    haveEdits = true;
+                }
+            }
+        } else if (atom.type == 'tref' && track->references.empty()) {
+            ReadTrackReferences(atom, *track, depth + 1);
+        } else {
+            track->trakOthers.push_back(Keep(atom, position));
+        }
+    }
+    if (!haveHeader || !haveMedia) Refuse("a track without its header or media");
+    if (!haveEdits) {
+        // Without an edit list the whole media plays once from the start.
+        const __int128 scaled = (static_cast<__int128>(media.samples.Duration()) * movie.timeScale +
+                                 media.timeScale - 1) / media.timeScale;
+        const int64_t duration = NeedTime(static_cast<uint64_t>(scaled), "a track's duration");
+        if (duration > 0) track->edits.push_back({0, duration, 0, fixed1});
+    }
+    CheckChunksInFile(media);
+    return track;
+}
+
+}  // namespace
+
+int64_t MovieData::Duration() const {
+    int64_t end = 0;
+    for (const auto& track : tracks) end = std::max(end, track->End());
+    return tracks.empty() ? storedDuration : end;
+}
+
+std::unique_ptr<MovieData> ReadMovie(std::shared_ptr<const MovieBytes> file, const std::string& folder) {
+    const std::vector<FileAtom> atoms = TopLevelAtoms(*file);
+    const FileAtom* moov = nullptr;
+    for (const FileAtom& atom : atoms) {
+        if (atom.type == 'moov') moov = &atom;
+    }
+    if (!moov) Refuse("the file holds no complete movie ('moov')");
+    if (moov->size > static_cast<uint64_t>(INT32_MAX)) Refuse("a 'moov' larger than 2 GB");
+    std::vector<uint8_t> bytes(static_cast<size_t>(moov->size - moov->headerSize));
+    if (const OSErr err = file->Read(moov->offset + moov->headerSize, bytes.data(), bytes.size())) {
+        RefuseMovieFile("the movie cannot be read", err);
+    }
+
+    auto movie = std::make_unique<MovieData>();
+    movie->file = std::move(file);
+    const auto children = ChildAtoms(bytes.data(), bytes.size(), 1);
+    const auto header = std::find_if(children.begin(), children.end(), [](const AtomSpan& a) { return a.type == 'mvhd'; });
+    if (header == children.end()) Refuse("a movie without its header ('mvhd')");
+    ReadMovieHeader(*header, *movie);
+    for (size_t position = 0; position < children.size(); ++position) {
+        const AtomSpan& atom = children[position];
+        if (atom.type == 'trak') {
+            movie->tracks.push_back(ReadTrack(atom, *movie, folder, 1));
+        } else if (&atom != &*header) {
+            movie->moovOthers.push_back(Keep(atom, position));
+        }
+    }
+    NeedTime(static_cast<uint64_t>(movie->Duration()), "the movie's duration");
+    return movie;
+}
+
+}  // namespace quicktime

@@ -1,0 +1,82 @@
+// A media's samples: when each starts and how long it lasts, where its bytes
+// are, which description it uses and whether it is a sync sample. Built once
+// from the stored tables, checked against each other; every lookup after
+// that is a binary search over runs or chunks, so walking every sample of a
+// long media costs a logarithm a step. Tables are kept as runs, never
+// expanded per sample unless the file itself lists every sample (sizes), so
+// memory stays in proportion to the file.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace quicktime {
+
+class SampleTable {
+public:
+    struct TimeRun {  // 'stts': `count` samples of `duration` each
+        uint32_t count = 0;
+        uint32_t duration = 0;
+    };
+    struct ChunkRun {  // 'stsc': from chunk `firstChunk` (from 1) on
+        uint32_t firstChunk = 0;
+        uint32_t samplesPerChunk = 0;
+        uint32_t descriptionIndex = 0;
+    };
+    struct Chunk {
+        uint32_t firstSample = 0;
+        uint32_t count = 0;
+        uint32_t descriptionIndex = 0;  // from 1
+        uint64_t offset = 0;
+        uint64_t bytes = 0;
+    };
+
+    // Checks and indexes the stored tables; refuses (MovieFileError) when
+    // their counts disagree, a run names a chunk that does not exist or a
+    // description that does not exist. sizes is empty when every sample has
+    // `fixedSize` bytes; syncSamples (from 1, ascending) is null when every
+    // sample is a sync sample.
+    void Build(const std::vector<TimeRun>& times, const std::vector<ChunkRun>& chunkRuns,
+               const std::vector<uint64_t>& chunkOffsets, uint32_t fixedSize, uint32_t sampleCount,
+               std::vector<uint32_t> sizes, const std::vector<uint32_t>* syncSamples,
+               uint32_t descriptionCount);
+
+    uint32_t Count() const { return count_; }
+    int64_t Duration() const { return duration_; }
+
+    // The sample that shows at media time t: the first for t < 0, the last
+    // for t at or past the end.
+    uint32_t IndexAt(int64_t t) const;
+    int64_t StartOf(uint32_t index) const;
+    uint32_t DurationOf(uint32_t index) const;
+    uint32_t SizeOf(uint32_t index) const { return sizes_.empty() ? fixedSize_ : sizes_[index]; }
+    uint64_t OffsetOf(uint32_t index) const;
+    uint32_t DescriptionOf(uint32_t index) const { return ChunkOf(index).descriptionIndex; }
+    bool IsSync(uint32_t index) const;
+
+    const std::vector<Chunk>& Chunks() const { return chunks_; }
+    const std::vector<TimeRun>& TimeRuns() const { return times_; }
+    bool HasSyncTable() const { return hasSyncTable_; }
+
+private:
+    struct TimeIndex {
+        uint32_t firstSample;
+        int64_t start;
+    };
+    const Chunk& ChunkOf(uint32_t index) const;
+    size_t RunOfSample(uint32_t index) const;
+
+    uint32_t count_ = 0;
+    int64_t duration_ = 0;
+    uint32_t fixedSize_ = 0;
+    std::vector<TimeRun> times_;
+    std::vector<TimeIndex> timeIndex_;
+    std::vector<Chunk> chunks_;
+    std::vector<uint32_t> sizes_;
+    std::vector<uint64_t> offsets_;  // per sample, only when sizes vary
+    std::vector<uint32_t> sync_;
+    bool hasSyncTable_ = false;
+};
+
+}  // namespace quicktime

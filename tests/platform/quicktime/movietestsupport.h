@@ -1,0 +1,72 @@
+// Opening fixture movies in the movie layer's tests: from memory through a
+// handle data reference, or from a file in a temporary folder.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "quicktime/memory.h"
+#include "quicktime/movies.h"
+#include "support/moviefixture.h"
+#include "support/outsidefolder.h"
+
+namespace movietest {
+
+// Disposes of the movie it holds.
+class ScopedMovie {
+public:
+    ScopedMovie() = default;
+    explicit ScopedMovie(Movie m) : movie_(m) {}
+    ~ScopedMovie() { if (movie_) DisposeMovie(movie_); }
+    ScopedMovie(const ScopedMovie&) = delete;
+    ScopedMovie& operator=(const ScopedMovie&) = delete;
+    Movie get() const { return movie_; }
+    Movie* out() { return &movie_; }
+
+private:
+    Movie movie_ = nullptr;
+};
+
+// Disposes of the handle it holds.
+class ScopedHandle {
+public:
+    explicit ScopedHandle(Size size = 0) : h_(NewHandle(size)) {}
+    ~ScopedHandle() { DisposeHandle(h_); }
+    ScopedHandle(const ScopedHandle&) = delete;
+    ScopedHandle& operator=(const ScopedHandle&) = delete;
+    Handle get() const { return h_; }
+    template <typename T>
+    T** as() const { return reinterpret_cast<T**>(h_); }
+
+private:
+    Handle h_;
+};
+
+inline OSErr OpenFromMemory(const moviefixture::Bytes& bytes, Movie* movie) {
+    ScopedHandle file(static_cast<Size>(bytes.size()));
+    if (!bytes.empty()) std::memcpy(*file.get(), bytes.data(), bytes.size());
+    ScopedHandle ref(sizeof(Handle));
+    const Handle h = file.get();
+    std::memcpy(*ref.get(), &h, sizeof h);
+    return NewMovieFromDataRef(movie, 0, nullptr, ref.get(), HandleDataHandlerSubType);
+}
+
+inline OSErr OpenFromPath(const std::string& path, Movie* movie) {
+    int16_t refNum = 0;
+    if (const OSErr err = OpenMovieFile(path, &refNum, fsRdPerm)) return err;
+    const OSErr err = NewMovieFromFile(movie, refNum, nullptr, nullptr, 0, nullptr);
+    CloseMovieFile(refNum);
+    return err;
+}
+
+inline Track TrackOfType(Movie movie, OSType type, int32_t index = 1) {
+    return GetMovieIndTrackType(movie, index, type, movieTrackMediaType);
+}
+
+inline Media MediaOfType(Movie movie, OSType type, int32_t index = 1) {
+    return GetTrackMedia(TrackOfType(movie, type, index));
+}
+
+}  // namespace movietest
