@@ -80,22 +80,36 @@ std::string DataReferencePath(OSType type, const std::vector<uint8_t>& data, con
     return {};
 }
 
-OSErr ReadSampleBytes(const MediaData& media, uint32_t index, void* into, uint32_t count) {
+std::shared_ptr<const MovieBytes> SampleSource(const MediaData& media, uint32_t index, OSErr* err) {
     const auto* description =
         reinterpret_cast<const SampleDescription*>(media.descriptions[media.samples.DescriptionOf(index) - 1].data());
     const DataReference& ref = media.dataReferences[static_cast<size_t>(description->dataRefIndex) - 1];
-    const uint64_t offset = media.samples.OffsetOf(index);
-    const uint32_t size = std::min(count, media.samples.SizeOf(index));
+    std::shared_ptr<const MovieBytes> source;
     if (ref.IsSelf()) {
-        if (!media.movieFile) return couldNotResolveDataRef;
-        return media.movieFile->Read(offset, into, size);
+        source = media.movieFile;
+    } else if (!ref.path.empty()) {
+        // Opened for each read: the file may come and go while the movie is open.
+        source = FileBytes::Open(ref.path, err);
     }
-    if (ref.path.empty()) return couldNotResolveDataRef;
-    // Opened for each read: the file may come and go while the movie is open.
+    if (!source) {
+        *err = couldNotResolveDataRef;
+        return nullptr;
+    }
+    // Checked before anything is sized by it: an external file is not known until now.
+    const uint64_t offset = media.samples.OffsetOf(index);
+    if (offset > source->Size() || media.samples.SizeOf(index) > source->Size() - offset) {
+        *err = eofErr;
+        return nullptr;
+    }
+    *err = noErr;
+    return source;
+}
+
+OSErr ReadSampleBytes(const MediaData& media, uint32_t index, void* into, uint32_t count) {
     OSErr err = noErr;
-    const auto file = FileBytes::Open(ref.path, &err);
-    if (!file) return couldNotResolveDataRef;
-    return file->Read(offset, into, size);
+    const auto source = SampleSource(media, index, &err);
+    if (!source) return err;
+    return source->Read(media.samples.OffsetOf(index), into, std::min(count, media.samples.SizeOf(index)));
 }
 
 }  // namespace quicktime

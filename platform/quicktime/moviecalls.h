@@ -23,6 +23,10 @@ TrackData* FindHandlerTrack(MediaHandler mh);
 
 OSErr SetMoviesError(OSErr err);
 
+// Where sample `index` can be read, its whole range checked to lie there;
+// null with the error (couldNotResolveDataRef, eofErr) when it cannot.
+std::shared_ptr<const MovieBytes> SampleSource(const MediaData& media, uint32_t index, OSErr* err);
+
 // The first `count` bytes (at most its size) of sample `index`, through its
 // data reference.
 OSErr ReadSampleBytes(const MediaData& media, uint32_t index, void* into, uint32_t count);

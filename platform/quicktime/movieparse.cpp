@@ -164,6 +164,10 @@ void ReadDescriptions(const AtomSpan& atom, MediaData& media, int depth) {
     const auto entries = ChildAtoms(atom.Payload() + 8, atom.PayloadSize() - 8, depth + 1);
     if (entries.size() < count) Refuse("'stsd' holds fewer descriptions than it counts");
     for (uint32_t i = 0; i < count; ++i) {
+        // A description's size word is its first field: only the plain form says how long it is.
+        if (load_be32(entries[i].start) != entries[i].size || entries[i].headerSize != 8) {
+            Refuse("a sample description without a plain 32-bit size");
+        }
         std::vector<uint8_t> description = DescriptionFromStored(media.mediaType, entries[i].start, entries[i].size);
         const uint16_t dataRef = load_be16(entries[i].start + 14);
         if (dataRef == 0 || dataRef > media.dataReferences.size()) {
@@ -387,6 +391,11 @@ std::unique_ptr<TrackData> ReadTrack(const AtomSpan& trak, const MovieData& movi
                                  media.timeScale - 1) / media.timeScale;
         const int64_t duration = NeedTime(static_cast<uint64_t>(scaled), "a track's duration");
         if (duration > 0) track->edits.push_back({0, duration, 0, fixed1});
+    }
+    for (const Edit& edit : track->edits) {
+        const __int128 span = static_cast<__int128>(edit.duration) * media.timeScale * edit.rate /
+                              (static_cast<__int128>(movie.timeScale) * fixed1);
+        if (edit.mediaTime >= 0 && edit.mediaTime + span > INT32_MAX) Refuse("an edit reaches past a 32-bit media time");
     }
     CheckChunksInFile(media);
     return track;

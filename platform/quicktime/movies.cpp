@@ -373,9 +373,12 @@ OSErr GetMediaSample(Media theMedia, Handle dataOut, int32_t maxSizeToGrow, int3
         if (bytes > static_cast<uint32_t>(INT32_MAX) || (maxSizeToGrow > 0 && bytes > static_cast<uint32_t>(maxSizeToGrow))) {
             return SetMoviesError(paramErr);
         }
+        OSErr err = noErr;
+        const auto source = SampleSource(media, index, &err);
+        if (!source) return SetMoviesError(err);
         SetHandleSize(dataOut, static_cast<Size>(bytes));
-        if (const OSErr err = MemError()) return SetMoviesError(err);
-        if (const OSErr err = ReadSampleBytes(media, index, *dataOut, bytes)) return SetMoviesError(err);
+        if ((err = MemError()) != noErr) return SetMoviesError(err);
+        if ((err = source->Read(samples.OffsetOf(index), *dataOut, bytes)) != noErr) return SetMoviesError(err);
         if (size) *size = static_cast<int32_t>(bytes);
     } else if (size) {
         *size = static_cast<int32_t>(samples.SizeOf(index));

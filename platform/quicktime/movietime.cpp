@@ -91,7 +91,8 @@ InterestingTime MediaSampleStart(const MediaData& media, int64_t t, bool forward
     if (forward) {
         const int64_t probe = edgeOK ? t - 1 : t;
         index = probe < 0 ? 0 : samples.IndexAt(probe) + 1;
-        if (index >= samples.Count() || (probe >= 0 && samples.StartOf(index) <= probe)) return {};
+        // A sample of no duration at the very end is never shown.
+        if (index >= samples.Count() || samples.StartOf(index) >= samples.Duration()) return {};
     } else {
         const int64_t probe = edgeOK ? t : t - 1;
         if (probe < 0) return {};

@@ -108,7 +108,7 @@ size_t SampleTable::RunOfSample(uint32_t index) const {
 }
 
 uint32_t SampleTable::IndexAt(int64_t t) const {
-    if (count_ == 0 || t <= 0) return 0;
+    if (count_ == 0 || t < 0) return 0;
     const auto it = std::upper_bound(timeIndex_.begin(), timeIndex_.end(), t,
                                      [](int64_t time, const TimeIndex& run) { return time < run.start; });
     const size_t r = static_cast<size_t>(it - timeIndex_.begin()) - 1;

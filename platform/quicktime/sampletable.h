@@ -45,8 +45,8 @@ public:
     uint32_t Count() const { return count_; }
     int64_t Duration() const { return duration_; }
 
-    // The sample that shows at media time t: the first for t < 0, the last
-    // for t at or past the end.
+    // The sample that shows at media time t: the last to start at or before
+    // it (samples of no duration give way to the next), the first for t < 0.
     uint32_t IndexAt(int64_t t) const;
     int64_t StartOf(uint32_t index) const;
     uint32_t DurationOf(uint32_t index) const;

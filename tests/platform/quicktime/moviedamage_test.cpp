@@ -91,6 +91,11 @@ TEST(MovieDamage, DamagedFilesAreRefusedWithAnError) {
          "32-bit time"},
         {"description names no data reference",
          [](Bytes& f) { store_be16(&f[FirstTrack(f, 'stsd') + 16 + 14], 3); }, badDataRefIndex, "data reference 3"},
+        {"edit past a 32-bit media time",
+         [](Bytes& f) { Put32(f, FindAtom(f, {'moov', 'trak', 'edts', 'elst'}) + 20, 0x7FFFFF00); }, invalidMovie,
+         "past a 32-bit media time"},
+        {"description whose size word is not its size", [](Bytes& f) { Put32(f, FirstTrack(f, 'stsd') + 16, 0); },
+         invalidMovie, "plain 32-bit size"},
         {"a track without media", [](Bytes& f) { Put32(f, FindAtom(f, {'moov', 'trak', 'mdia'}) + 4, 'free'); },
          invalidMovie, "without its header or media"},
     };

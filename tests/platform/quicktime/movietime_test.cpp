@@ -136,6 +136,35 @@ TEST(MovieTime, EditsAtOtherRatesAndScales) {
     EXPECT_EQ(starts.size(), 10u + 1u + 5u);
 }
 
+TEST(MovieTime, SamplesOfNoDurationNeitherStallNorShow) {
+    // Ten samples of no duration, then one of 100, shown from the start and again later.
+    MovieSpec spec;
+    TrackSpec video;
+    video.width = 16;
+    video.height = 16;
+    video.descriptions = {StoredVideoDescription('2vuy', 16, 16)};
+    video.durations.assign(10, 0);
+    video.durations.push_back(100);
+    video.samples = NumberedSamples(11, 8, 1);
+    video.edits = std::vector<Edit>{{100, 0}, {50, 0}};
+    spec.tracks = {video};
+    ScopedMovie movie;
+    ASSERT_EQ(OpenFromMemory(BuildMovie(spec).movie, movie.out()), noErr) << GetMovieFileProblem();
+    std::vector<std::pair<TimeValue, TimeValue>> starts;
+    TimeValue t = 0, d = 0;
+    GetMovieNextInterestingTime(movie.get(), nextTimeStep | nextTimeEdgeOK, 0, nullptr, 0, fixed1, &t, &d);
+    while (t >= 0 && starts.size() < 20) {
+        starts.push_back({t, d});
+        GetMovieNextInterestingTime(movie.get(), nextTimeStep, 0, nullptr, t, fixed1, &t, &d);
+    }
+    EXPECT_EQ(starts, (std::vector<std::pair<TimeValue, TimeValue>>{{0, 100}, {100, 50}}));
+    ScopedHandle data;
+    ASSERT_EQ(GetMediaSample(MediaOfType(movie.get(), VideoMediaType), data.get(), 0, nullptr, 0, nullptr, nullptr, nullptr,
+                             nullptr, 1, nullptr, nullptr),
+              noErr);
+    EXPECT_EQ(static_cast<uint8_t>((*data.get())[0]), 1 + 10);  // the sample that lasts
+}
+
 TEST(MovieTime, VisualCharacteristicUnitesInterleavedTracks) {
     MovieSpec spec;
     for (uint32_t id : {1u, 2u}) {
