@@ -61,6 +61,16 @@
 //   hostcompressors.h  the host application's uncompressed compressors
 //                      ('imco'/'2vuy' and 'v210' of 'KeyG'), for the
 //                      digitizer's compressor map
+//   movies.h           movies read from files by reference: tracks, media,
+//                      samples, descriptions, edit-list time, interesting times
+//   timecodemedia.h    the timecode media handler: timecode at a media time,
+//                      frame numbers to records and text, the show flag
+//
+// The movie calls' own pieces, not for callers: moviebytes.h (file and
+// memory bytes), movieatoms.h (bounded atom reading), moviemodel.h,
+// movieparse.h (the model read from a file), sampletable.h,
+// sampledescriptions.h (stored and handed-out forms), movietime.h (time
+// through edit lists), moviecalls.h (identifiers, the lock, sample reads).
 #pragma once
 
 #include "quicktime/atomic.h"
@@ -87,6 +97,7 @@
 #include "quicktime/imagedescription.h"
 #include "quicktime/imagesequences.h"
 #include "quicktime/memory.h"
+#include "quicktime/movies.h"
 #include "quicktime/pascalstring.h"
 #include "quicktime/pixelformat.h"
 #include "quicktime/platformcomponents.h"
@@ -94,5 +105,6 @@
 #include "quicktime/soundoutput.h"
 #include "quicktime/timebase.h"
 #include "quicktime/timecode.h"
+#include "quicktime/timecodemedia.h"
 #include "quicktime/types.h"
 #include "quicktime/videooutput.h"

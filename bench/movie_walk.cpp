@@ -1,0 +1,159 @@
+// Walking every frame of a three-hour movie at 29.97 (with a timecode and a
+// sound track) by interesting times, as the movie player counts frames,
+// beside the same number of std::upper_bound searches over a plain vector of
+// the frames' start times ("vs_upper_bound"); and opening the movie file
+// beside reading its bytes ("vs_read").
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <vector>
+
+#include "quicktime/memory.h"
+#include "quicktime/movies.h"
+#include "support/moviefixture.h"
+#include "support/outsidefolder.h"
+
+namespace {
+
+using namespace moviefixture;
+using Clock = std::chrono::steady_clock;
+
+constexpr uint32_t kFrames = 3 * 3600 * 30000 / 1001;  // three hours at 29.97
+constexpr uint32_t kSoundPacket = 1024;                 // frames of sound a sample
+
+const Bytes& ThreeHourMovie() {
+    static const Bytes movie = [] {
+        MovieSpec spec;
+        spec.timeScale = 30000;
+        TrackSpec video;
+        video.width = 720;
+        video.height = 486;
+        video.timeScale = 30000;
+        video.descriptions = {StoredVideoDescription('2vuy', 720, 486)};
+        video.durations.assign(kFrames, 1001);
+        video.samples.assign(kFrames, Bytes(16, 0x80));
+        video.samplesPerChunk = 15;
+        video.references = {{'tmcd', {2}}};
+        TrackSpec timecode;
+        timecode.mediaType = 'tmcd';
+        timecode.trackId = 2;
+        timecode.timeScale = 30000;
+        timecode.enabled = false;
+        timecode.descriptions = {StoredTimecodeDescription(3, 30000, 1001, 30)};
+        timecode.durations = {kFrames * 1001};
+        timecode.samples = {FrameCounter(107892)};
+        TrackSpec sound;
+        sound.mediaType = 'soun';
+        sound.trackId = 3;
+        sound.timeScale = 48000;
+        sound.descriptions = {StoredSoundDescription('ima4', 2, 16, 48000u << 16)};
+        const uint32_t packets = static_cast<uint32_t>(uint64_t{kFrames} * 1001 * 48000 / 30000 / kSoundPacket);
+        sound.durations.assign(packets, kSoundPacket);
+        sound.samples.assign(packets, Bytes(8, 0));
+        sound.samplesPerChunk = 24;
+        spec.tracks = {video, timecode, sound};
+        return BuildMovie(spec).movie;
+    }();
+    return movie;
+}
+
+Movie OpenInMemory() {
+    const Bytes& bytes = ThreeHourMovie();
+    Handle file = NewHandle(static_cast<Size>(bytes.size()));
+    std::copy(bytes.begin(), bytes.end(), *file);
+    Handle ref = NewHandle(sizeof(Handle));
+    std::copy_n(reinterpret_cast<const char*>(&file), sizeof file, *ref);
+    Movie movie = nullptr;
+    NewMovieFromDataRef(&movie, 0, nullptr, ref, HandleDataHandlerSubType);
+    DisposeHandle(ref);
+    DisposeHandle(file);
+    return movie;
+}
+
+void WalkEveryFrame(benchmark::State& state) {
+    const Movie movie = OpenInMemory();
+    if (!movie) {
+        state.SkipWithError("the movie did not open");
+        return;
+    }
+    std::vector<TimeValue> starts(kFrames);
+    for (uint32_t i = 0; i < kFrames; ++i) starts[i] = static_cast<TimeValue>(i * 1001);
+    const OSType video = VideoMediaType;
+    double walkSeconds = 0, searchSeconds = 0;
+    size_t frames = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        TimeValue t = 0, duration = 0;
+        size_t counted = 0;
+        GetMovieNextInterestingTime(movie, nextTimeStep | nextTimeEdgeOK, 1, &video, 0, fixed1, &t, &duration);
+        while (t >= 0) {
+            ++counted;
+            GetMovieNextInterestingTime(movie, nextTimeStep, 1, &video, t, fixed1, &t, &duration);
+        }
+        const auto t1 = Clock::now();
+        TimeValue s = -1;
+        for (size_t i = 0; i < counted; ++i) {
+            const auto it = std::upper_bound(starts.begin(), starts.end(), s);
+            s = it == starts.end() ? -1 : *it;
+            benchmark::DoNotOptimize(s);
+        }
+        const auto t2 = Clock::now();
+        frames = counted;
+        const double walk = std::chrono::duration<double>(t1 - t0).count();
+        walkSeconds += walk;
+        searchSeconds += std::chrono::duration<double>(t2 - t1).count();
+        state.SetIterationTime(walk);
+    }
+    DisposeMovie(movie);
+    state.counters["frames"] = static_cast<double>(frames);
+    state.counters["vs_upper_bound"] = searchSeconds > 0 ? walkSeconds / searchSeconds : 0;
+}
+
+void OpenMovieFile(benchmark::State& state) {
+    testsupport::OutsideFolder folder;
+    const std::string path = (folder.path() / "three-hours.mov").string();
+    WriteFile(path, ThreeHourMovie());
+    std::vector<char> buffer(ThreeHourMovie().size());
+    double openSeconds = 0, readSeconds = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        int16_t refNum = 0;
+        Movie movie = nullptr;
+        ::OpenMovieFile(path, &refNum, fsRdPerm);
+        NewMovieFromFile(&movie, refNum, nullptr, nullptr, 0, nullptr);
+        CloseMovieFile(refNum);
+        const auto t1 = Clock::now();
+        if (!movie) {
+            state.SkipWithError("the movie did not open");
+            return;
+        }
+        DisposeMovie(movie);
+        const auto t2 = Clock::now();
+        const int fd = ::open(path.c_str(), O_RDONLY);
+        size_t got = 0;
+        while (got < buffer.size()) {
+            const ssize_t n = ::read(fd, buffer.data() + got, buffer.size() - got);
+            if (n <= 0) break;
+            got += static_cast<size_t>(n);
+        }
+        ::close(fd);
+        benchmark::DoNotOptimize(buffer.data());
+        const auto t3 = Clock::now();
+        const double open = std::chrono::duration<double>(t1 - t0).count();
+        openSeconds += open;
+        readSeconds += std::chrono::duration<double>(t3 - t2).count();
+        state.SetIterationTime(open);
+    }
+    state.counters["file_MB"] = static_cast<double>(buffer.size()) / 1e6;
+    state.counters["vs_read"] = readSeconds > 0 ? openSeconds / readSeconds : 0;
+}
+
+BENCHMARK(WalkEveryFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(OpenMovieFile)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,161 @@
+// Movies another program wrote: the 'ffmpeg' program (installed for these
+// tests only) writes them; our reader opens, queries and reads them, and
+// every sample must equal what 'ffmpeg' copies out of the same file.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "movietestsupport.h"
+#include "quicktime/imagedescription.h"
+#include "quicktime/timecodemedia.h"
+
+using namespace movietest;
+
+namespace {
+
+bool HaveFfmpeg() { return std::system("command -v ffmpeg >/dev/null 2>&1 && command -v ffprobe >/dev/null 2>&1") == 0; }
+
+bool RunQuietly(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
+
+moviefixture::Bytes ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return moviefixture::Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Every sample of the media, in order, end to end.
+moviefixture::Bytes AllSamples(Media media) {
+    moviefixture::Bytes all;
+    ScopedHandle data;
+    TimeValue t = 0, duration = 0;
+    GetMediaNextInterestingTime(media, nextTimeStep | nextTimeEdgeOK, 0, fixed1, &t, &duration);
+    while (t >= 0) {
+        int32_t size = 0;
+        if (GetMediaSample(media, data.get(), 0, &size, t, nullptr, nullptr, nullptr, nullptr, 1, nullptr, nullptr) != noErr) {
+            ADD_FAILURE() << "sample at " << t << " unreadable: " << GetMoviesError();
+            break;
+        }
+        all.insert(all.end(), *data.get(), *data.get() + size);
+        GetMediaNextInterestingTime(media, nextTimeStep, t, fixed1, &t, &duration);
+    }
+    return all;
+}
+
+class MovieFromFfmpeg : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!HaveFfmpeg()) GTEST_SKIP() << "the ffmpeg and ffprobe programs are not installed (scripts/setup installs them)";
+    }
+    std::string Path(const std::string& name) const { return (folder_.path() / name).string(); }
+    // The packets of one stream as 'ffmpeg' copies them out, end to end.
+    moviefixture::Bytes Copied(const std::string& movie, const char* stream) const {
+        const std::string out = Path("copied.bin");
+        EXPECT_TRUE(RunQuietly("ffmpeg -y -i " + movie + " -map 0:" + stream + " -c copy -f data " + out));
+        return ReadAll(out);
+    }
+    testsupport::OutsideFolder folder_;
+};
+
+TEST_F(MovieFromFfmpeg, VideoSamplesEqualWhatFfmpegCopies) {
+    struct Case {
+        const char* name;
+        const char* codec;  // ffmpeg's arguments
+        OSType type;
+        int16_t width, height;
+    };
+    const Case cases[] = {
+        {"2vuy", "-c:v rawvideo -pix_fmt uyvy422 -tag:v 2vuy", '2vuy', 64, 48},
+        {"v210", "-c:v v210", 'v210', 64, 48},
+        {"mjpeg", "-c:v mjpeg -pix_fmt yuvj422p -q:v 4", 'jpeg', 64, 48},
+    };
+    for (const Case& c : cases) {
+        const std::string movie = Path(std::string(c.name) + ".mov");
+        ASSERT_TRUE(RunQuietly("ffmpeg -y -f lavfi -i testsrc=size=64x48:rate=30000/1001:duration=0.5 " + std::string(c.codec) +
+                        " " + movie))
+            << c.name;
+        ScopedMovie opened;
+        ASSERT_EQ(OpenFromPath(movie, opened.out()), noErr) << c.name << ": " << GetMovieFileProblem();
+        const Media media = MediaOfType(opened.get(), VideoMediaType);
+        EXPECT_EQ(GetMediaSampleCount(media), 15) << c.name;
+        ScopedHandle desc;
+        GetMediaSampleDescription(media, 1, desc.as<SampleDescription>());
+        const auto image = desc.as<ImageDescription>();
+        EXPECT_EQ((*image)->cType, c.type) << c.name;
+        EXPECT_EQ((*image)->width, c.width) << c.name;
+        EXPECT_EQ((*image)->height, c.height) << c.name;
+        int32_t count = 0;
+        EXPECT_EQ(CountImageDescriptionExtensionType(image, 'fiel', &count), noErr) << c.name;
+        EXPECT_EQ(AllSamples(media), Copied(movie, "v")) << c.name;
+    }
+}
+
+TEST_F(MovieFromFfmpeg, DvWithDropFrameTimecodeAndPcmSound) {
+    const std::string movie = Path("dv.mov");
+    ASSERT_TRUE(RunQuietly("ffmpeg -y -f lavfi -i testsrc=size=720x480:rate=30000/1001:duration=0.5 "
+                    "-f lavfi -i sine=frequency=1000:sample_rate=48000:duration=0.5 "
+                    "-c:v dvvideo -pix_fmt yuv411p -c:a pcm_s16be -timecode '01:00:00;00' " + movie));
+    ScopedMovie opened;
+    ASSERT_EQ(OpenFromPath(movie, opened.out()), noErr) << GetMovieFileProblem();
+    const Media video = MediaOfType(opened.get(), VideoMediaType);
+    ASSERT_EQ(GetMediaSampleCount(video), 15);
+    ScopedHandle desc;
+    GetMediaSampleDescription(video, 1, desc.as<SampleDescription>());
+    EXPECT_EQ((*desc.as<ImageDescription>())->cType, 'dvc ');
+    EXPECT_EQ((*desc.as<ImageDescription>())->width, 720);
+    EXPECT_EQ(AllSamples(video), Copied(movie, "v"));
+
+    const Media sound = MediaOfType(opened.get(), SoundMediaType);
+    GetMediaSampleDescription(sound, 1, desc.as<SampleDescription>());
+    EXPECT_EQ((*desc.as<SoundDescription>())->sampleRate, 48000u << 16);
+    EXPECT_EQ(AllSamples(sound), Copied(movie, "a"));
+
+    const Media timecode = MediaOfType(opened.get(), TimeCodeMediaType);
+    ASSERT_NE(timecode, nullptr);
+    const MediaHandler mh = GetMediaHandler(timecode);
+    TimeCodeDef def;
+    TimeCodeRecord record;
+    ASSERT_EQ(TCGetTimeCodeAtTime(mh, 0, nullptr, &def, &record), noErr);
+    EXPECT_TRUE(def.flags & tcDropFrame);
+    Str255 text;
+    ASSERT_EQ(TCTimeCodeToString(mh, &def, &record, text), noErr);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(text + 1), text[0]), " 01:00:00;00");
+    // The video track points at its timecode through the movie's first 'vide' track.
+    const Track videoTrack = TrackOfType(opened.get(), VideoMediaType);
+    EXPECT_EQ(TrackTimeToMediaTime(0, videoTrack), 0);
+}
+
+TEST_F(MovieFromFfmpeg, EditListWithAnEmptyEditFirst) {
+    const std::string movie = Path("edit.mov");
+    ASSERT_TRUE(RunQuietly("ffmpeg -y -f lavfi -i testsrc=size=64x48:rate=30000/1001:duration=0.5 "
+                    "-c:v rawvideo -pix_fmt uyvy422 -tag:v 2vuy -output_ts_offset 0.2 -timecode '00:59:59;28' " + movie));
+    ScopedMovie opened;
+    ASSERT_EQ(OpenFromPath(movie, opened.out()), noErr) << GetMovieFileProblem();
+    const TimeScale scale = GetMovieTimeScale(opened.get());
+    const TimeValue offset = scale / 5;
+    const Track track = TrackOfType(opened.get(), VideoMediaType);
+    EXPECT_EQ(TrackTimeToMediaTime(offset - 1, track), -1);
+    EXPECT_EQ(TrackTimeToMediaTime(offset, track), 0);
+    const OSType eyes = VisualMediaCharacteristic;
+    TimeValue t = 0, duration = 0;
+    GetMovieNextInterestingTime(opened.get(), nextTimeStep, 1, &eyes, 0, fixed1, &t, &duration);
+    EXPECT_EQ(t, offset);
+    int frames = 0;
+    while (t >= 0) {
+        ++frames;
+        GetMovieNextInterestingTime(opened.get(), nextTimeStep, 1, &eyes, t, fixed1, &t, &duration);
+    }
+    EXPECT_EQ(frames, 15);
+    EXPECT_EQ(AllSamples(MediaOfType(opened.get(), VideoMediaType)), Copied(movie, "v"));
+    const Media timecode = MediaOfType(opened.get(), TimeCodeMediaType);
+    ASSERT_NE(timecode, nullptr);
+    ScopedHandle desc;
+    GetMediaSampleDescription(timecode, 1, desc.as<SampleDescription>());
+    EXPECT_EQ(GetHandleSize(desc.get()), 38);
+    int32_t frame = 0;
+    ASSERT_EQ(TCGetTimeCodeAtTime(GetMediaHandler(timecode), 0, &frame, nullptr, nullptr), noErr);
+    EXPECT_EQ(frame, 107890);  // 00:59:59;28
+}
+
+}  // namespace
