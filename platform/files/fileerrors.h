@@ -2,12 +2,9 @@
 #pragma once
 
 #include "base/types.h"
-#include "quicktime/types.h"  // paramErr
+#include "quicktime/types.h"  // paramErr, ioErr, eofErr, fnfErr
 
 constexpr OSErr dskFulErr = -34;
-constexpr OSErr ioErr = -36;
-constexpr OSErr eofErr = -39;
-constexpr OSErr fnfErr = -43;
 constexpr OSErr wPrErr = -44;
 constexpr OSErr dupFNErr = -48;
 constexpr OSErr rfNumErr = -51;

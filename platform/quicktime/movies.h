@@ -45,9 +45,6 @@ using Media = MediaRecord*;
 // movie layer's own, so the component manager refuses it as an instance.
 using MediaHandler = ComponentInstance;
 
-constexpr OSErr ioErr = -36;
-constexpr OSErr eofErr = -39;
-constexpr OSErr fnfErr = -43;
 constexpr OSErr couldNotResolveDataRef = -2000;
 constexpr OSErr invalidMedia = -2008;
 constexpr OSErr invalidTrack = -2009;

@@ -52,3 +52,7 @@ using CodecType = OSType;
 using ImageSequence = int32_t;
 
 constexpr OSErr paramErr = -50;
+// The file results the movie calls share with the File Manager's.
+constexpr OSErr ioErr = -36;
+constexpr OSErr eofErr = -39;
+constexpr OSErr fnfErr = -43;
