@@ -1,5 +1,6 @@
 #include "TarnControlPanel/mainnib.h"
 
+#include "TarnControlPanel/pagelayout.h"
 #include "appkit/application.h"
 
 namespace {
@@ -95,6 +96,8 @@ MainNib loadMainNib(MyController& controller) {
     c.m_tabView = &place(content, std::move(tabView));
     // Each tab lays out its page (m_tabView->viewOfTabViewItem(tag)) here,
     // through a function of its own file, before the controller awakes.
+    layoutCodecPage(c, c.m_tabView->viewOfTabViewItem(kTabCodec));
+    layoutSetupPage(c, c.m_tabView->viewOfTabViewItem(kTabSetup));
 
     nib.mainMenu = makeMainMenu(c);
     appkit::Application::setMainMenu(nib.mainMenu.get());

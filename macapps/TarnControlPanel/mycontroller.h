@@ -30,6 +30,8 @@
 #include "appkit/button.h"
 #include "appkit/matrix.h"
 #include "appkit/menu.h"
+#include "appkit/popupbutton.h"
+#include "appkit/slider.h"
 #include "appkit/textfield.h"
 #include "appkit/timer.h"
 #include "appkit/window.h"
@@ -185,6 +187,46 @@ public:
     // What the keyer keys: the frame buffer, or channel 2's graphic in
     // keyer modes 3 to 5, read from the card.
     int32_t keyerForegroundFormat(int32_t keyerMode) const;
+    // ---- Setup tab (mycontrollersetup.cpp) -----------------------------------
+    appkit::Button* m_AudioGainDisable = nullptr;
+    appkit::Matrix* m_AnalogAudioLevelSelect = nullptr;
+    appkit::Matrix* m_AnalogBlackLevelSelect = nullptr;
+    void initSetupTab();
+    void updateSetupTab();
+    void AudioGainDisableSelect(appkit::Object& sender);
+    void AudioAnalogLevel(appkit::Object& sender);
+    void AnalogBlackLevelSelect(appkit::Object& sender);
+    void setAudioGainDisableSelect(bool disable);
+    void setAudioAnalogLevel(int32_t level);
+    void setAnalogBlackLevelSelect(int32_t level);
+
+    // ---- Codec tab (mycontrollercodec.cpp) -------------------------------------
+    appkit::Matrix* m_VideoOutPauseModeMatrix = nullptr;
+    appkit::PopUpButton* m_PulldownPatternPopup = nullptr;
+    appkit::Stepper* m_PulldownOffsetStepper = nullptr;
+    appkit::TextField* m_PulldownOffsetText = nullptr;
+    appkit::PopUpButton* m_ColorSpacePopup = nullptr;
+    appkit::PopUpButton* m_GammaPopup = nullptr;
+    appkit::Box* m_GammaBox = nullptr;
+    appkit::Button* m_FCPCompatibile = nullptr;
+    appkit::Button* m_EnableCustomLUTButton = nullptr;
+    void initCodecTab();
+    void updateCodecTab();
+    void VideoOutPauseMode(appkit::Object& sender);
+    void PulldownPatternMode(appkit::Object& sender);
+    void ColorSpaceMode(appkit::Object& sender);
+    void GammaMode(appkit::Object& sender);
+    void PulldownOffset(appkit::Object& sender);
+    void FCPCompatibileSelect(appkit::Object& sender);
+    void EnableCustomLUTs(appkit::Object& sender);
+    void setVideoOutPauseMode(int32_t mode);
+    void setPulldownPatternMode(int32_t mode);
+    void setColorSpaceMode(int32_t mode);
+    void setGammaMode(int32_t gamma);
+    void setGammaModeUI(int32_t gamma);
+    void setPulldownOffset(int32_t offset);
+    void setFCPCompatibileSelect(bool on);
+    void setEnableCustomLUT(bool on);
 
 private:
     bool redrawOnChange(int32_t& shown, int32_t now);

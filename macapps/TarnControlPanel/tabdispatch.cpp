@@ -11,7 +11,10 @@ namespace {
 // Timecode, Info, Codec, DS Keyer, Proc Amp, 2K Crop. The Info tab's text
 // is rebuilt by its initialiser on every visit; the 2K Crop tab shows
 // through its initialiser; the DS Keyer tab does nothing when chosen.
-constexpr std::array<TabHandlers, 0> kTabHandlers{};
+constexpr std::array kTabHandlers{
+    TabHandlers{kTabSetup, &MyController::initSetupTab, &MyController::updateSetupTab, nullptr},
+    TabHandlers{kTabCodec, &MyController::initCodecTab, &MyController::updateCodecTab, nullptr},
+};
 
 }  // namespace
 

@@ -22,11 +22,17 @@ enum MAVKPanMode : uint32_t {
 // The output LUT's curve; 0 takes the user's custom tables.
 enum MAVKGammaType : uint32_t {
     MAVK_GAMMA_CUSTOM_LUT = 0,
+    MAVK_GAMMA_BY_FORMAT = 1,  // SD takes the 9/11 power curve, HD Rec. 709
+    MAVK_GAMMA_IDENTITY = 2,
+    MAVK_GAMMA_POWER_9_11 = 3,
+    MAVK_GAMMA_REC709 = 4,
 };
 
 // The colour-space matrix choice; 0 follows the video format.
 enum MAVKColorSpaceType : uint32_t {
     MAVK_COLORSPACE_AUTO = 0,
+    MAVK_COLORSPACE_SD = 1,  // the Rec. 601 matrix whatever the format
+    MAVK_COLORSPACE_HD = 2,  // the Rec. 709 matrix whatever the format
 };
 
 // The audio input, as the Inputs tab offers it. Selects 4 and 5 are the
@@ -82,5 +88,11 @@ enum MAVKPulldownPatternType : uint32_t {};
 enum MAVKRGB10Range : uint32_t {};
 enum MAVKT2AudioMonitorSelect : uint32_t {};  // two bits of the audio control register
 enum MAVKDSKAudioMode : uint32_t {};
-enum MAVKTimecodeBurnInModeType : uint32_t {};
+enum MAVKTimecodeBurnInModeType : uint32_t {
+    MAVK_BURNIN_OFF = 0,
+    MAVK_BURNIN_TIMECODE = 1,
+    MAVK_BURNIN_USER_BITS = 2,
+    MAVK_BURNIN_FRAME_COUNT = 3,
+    MAVK_BURNIN_QUICKTIME = 4,
+};
 enum FCPCompatibileMode : uint32_t {};
