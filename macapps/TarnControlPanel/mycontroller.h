@@ -187,6 +187,7 @@ public:
     // What the keyer keys: the frame buffer, or channel 2's graphic in
     // keyer modes 3 to 5, read from the card.
     int32_t keyerForegroundFormat(int32_t keyerMode) const;
+
     // ---- Setup tab (mycontrollersetup.cpp) -----------------------------------
     appkit::Button* m_AudioGainDisable = nullptr;
     appkit::Matrix* m_AnalogAudioLevelSelect = nullptr;
