@@ -15,8 +15,10 @@ namespace quicktime {
 // another thread is inside it.
 std::unique_lock<std::mutex> LockMovies();
 
-// With the lock held: the track behind a track, media or handler
-// identifier, or null (the error set to invalidTrack or invalidMedia).
+// With the lock held: the movie, or the track behind a track, media or
+// handler identifier, or null (the error set to invalidMovie, invalidTrack
+// or invalidMedia).
+MovieData* FindMovie(Movie theMovie);
 TrackData* FindTrack(Track theTrack);
 TrackData* FindMediaTrack(Media theMedia);
 TrackData* FindHandlerTrack(MediaHandler mh);

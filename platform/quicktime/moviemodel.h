@@ -90,6 +90,8 @@ struct MovieData {
     std::vector<std::unique_ptr<TrackData>> tracks;
     std::vector<KeptAtom> moovOthers;
     std::shared_ptr<const MovieBytes> file;
+    std::string filePath;  // empty for a movie from memory
+    bool changed = false;
     uint32_t id = 0;
 
     // The end of the longest track, in movie time.

@@ -74,12 +74,6 @@ const Entry* Find(const void* ref, Kind kind) {
     return it == entries.end() ? nullptr : &it->second;
 }
 
-MovieData* FindMovie(Movie theMovie) {
-    const Entry* entry = Find(theMovie, Kind::movie);
-    if (!entry) SetMoviesError(invalidMovie);
-    return entry ? entry->movie : nullptr;
-}
-
 TrackData* FindTrackOf(const void* ref, Kind kind, OSErr missing) {
     const Entry* entry = Find(ref, kind);
     if (!entry) SetMoviesError(missing);
@@ -104,7 +98,9 @@ OSErr OpenFrom(Movie* theMovie, std::shared_ptr<const MovieBytes> bytes, const s
     *theMovie = nullptr;
     tProblem.clear();
     try {
+        const auto* file = dynamic_cast<const FileBytes*>(bytes.get());
         auto data = ReadMovie(std::move(bytes), folder);
+        if (file) data->filePath = file->Path();
         *theMovie = Adopt(std::move(data));
         return SetMoviesError(noErr);
     } catch (const MovieFileError& e) {
@@ -139,6 +135,12 @@ void Answer(const InterestingTime& found, TimeValue* time, TimeValue* duration) 
 }  // namespace
 
 std::unique_lock<std::mutex> LockMovies() { return std::unique_lock(TheMovies().lock); }
+
+MovieData* FindMovie(Movie theMovie) {
+    const Entry* entry = Find(theMovie, Kind::movie);
+    if (!entry) SetMoviesError(invalidMovie);
+    return entry ? entry->movie : nullptr;
+}
 
 TrackData* FindTrack(Track theTrack) { return FindTrackOf(theTrack, Kind::track, invalidTrack); }
 TrackData* FindMediaTrack(Media theMedia) { return FindTrackOf(theMedia, Kind::media, invalidMedia); }

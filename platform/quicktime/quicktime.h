@@ -65,10 +65,14 @@
 //                      samples, descriptions, edit-list time, interesting times
 //   timecodemedia.h    the timecode media handler: timecode at a media time,
 //                      frame numbers to records and text, the show flag
+//   moviestorage.h     saving a movie in place (data reference, storage,
+//                      UpdateMovieInStorage), the selection, the changed
+//                      flag, PutMovieIntoHandle
 //
 // The movie calls' own pieces, not for callers: moviebytes.h (file and
 // memory bytes), movieatoms.h (bounded atom reading), moviemodel.h,
-// movieparse.h (the model read from a file), sampletable.h,
+// movieparse.h (the model read from a file), moviewrite.h (the model
+// written back as a movie atom), sampletable.h,
 // sampledescriptions.h (stored and handed-out forms), movietime.h (time
 // through edit lists), moviecalls.h (identifiers, the lock, sample reads).
 #pragma once
@@ -98,6 +102,7 @@
 #include "quicktime/imagesequences.h"
 #include "quicktime/memory.h"
 #include "quicktime/movies.h"
+#include "quicktime/moviestorage.h"
 #include "quicktime/pascalstring.h"
 #include "quicktime/pixelformat.h"
 #include "quicktime/platformcomponents.h"

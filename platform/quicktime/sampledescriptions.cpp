@@ -21,6 +21,8 @@ constexpr uint8_t kSoundFields[] = {4, 4, 4, 2, 2, 2, 2, 4, 2, 2, 2, 2, 4};
 // The source reference after the definition stays as stored, like an extension.
 constexpr uint8_t kTimeCodeFields[] = {4, 4, 4, 2, 2, 4, 4, 4, 4, 1, 1};
 
+// Swapping a field's bytes is its own inverse: the same walk turns a header
+// from stored order to host order and back.
 template <size_t N>
 void SwapToHost(uint8_t* bytes, const uint8_t (&widths)[N]) {
     for (uint8_t width : widths) {
@@ -85,6 +87,28 @@ std::vector<uint8_t> DescriptionFromStored(OSType mediaType, const uint8_t* stor
             }
             break;
         }
+        default:
+            SwapToHost(out.data(), kCommonFields);
+            break;
+    }
+    return out;
+}
+
+std::vector<uint8_t> DescriptionToStored(OSType mediaType, const std::vector<uint8_t>& description) {
+    std::vector<uint8_t> out = description;
+    if (out.size() < 16) out.resize(16, 0);
+    const auto size = static_cast<int32_t>(out.size());
+    std::memcpy(out.data(), &size, 4);
+    switch (mediaType) {
+        case VideoMediaType:
+            if (out.size() >= sizeof(ImageDescription)) SwapToHost(out.data(), kImageFields);
+            break;
+        case SoundMediaType:
+            if (out.size() >= sizeof(SoundDescription)) SwapToHost(out.data(), kSoundFields);
+            break;
+        case TimeCodeMediaType:
+            if (out.size() >= offsetof(TimeCodeDescription, srcRef)) SwapToHost(out.data(), kTimeCodeFields);
+            break;
         default:
             SwapToHost(out.data(), kCommonFields);
             break;

@@ -19,4 +19,7 @@ namespace quicktime {
 // out as the full 38.
 std::vector<uint8_t> DescriptionFromStored(OSType mediaType, const uint8_t* stored, size_t size);
 
+// The stored form of a handed-out description, its size word the bytes it has.
+std::vector<uint8_t> DescriptionToStored(OSType mediaType, const std::vector<uint8_t>& description);
+
 }  // namespace quicktime

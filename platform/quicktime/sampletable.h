@@ -55,6 +55,9 @@ public:
     uint32_t DescriptionOf(uint32_t index) const { return ChunkOf(index).descriptionIndex; }
     bool IsSync(uint32_t index) const;
 
+    uint32_t FixedSize() const { return fixedSize_; }
+    const std::vector<uint32_t>& Sizes() const { return sizes_; }  // empty when every sample has FixedSize()
+    const std::vector<uint32_t>& SyncSamples() const { return sync_; }
     const std::vector<Chunk>& Chunks() const { return chunks_; }
     const std::vector<TimeRun>& TimeRuns() const { return times_; }
     bool HasSyncTable() const { return hasSyncTable_; }

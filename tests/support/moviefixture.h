@@ -169,6 +169,7 @@ struct MovieSpec {
     std::vector<TrackSpec> tracks;
     Bytes beforeMovie;  // top-level atoms between 'ftyp' and the rest
     Bytes afterAll;     // top-level atoms at the end
+    Bytes insideMovie;  // atoms after the tracks inside the 'moov'
 };
 
 struct Built {
@@ -300,7 +301,7 @@ inline Bytes MovieAtom(const MovieSpec& spec, const std::vector<std::vector<uint
     for (size_t i = 0; i < spec.tracks.size(); ++i) {
         moov = Join({moov, TrackAtom(spec.tracks[i], spec.timeScale, offsets[i], spec.chunkOffsets64)});
     }
-    return Atom('moov', moov);
+    return Atom('moov', Join({moov, spec.insideMovie}));
 }
 
 }  // namespace detail

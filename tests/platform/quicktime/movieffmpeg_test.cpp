@@ -10,6 +10,7 @@
 
 #include "movietestsupport.h"
 #include "quicktime/imagedescription.h"
+#include "quicktime/moviestorage.h"
 #include "quicktime/timecodemedia.h"
 
 using namespace movietest;
@@ -19,11 +20,6 @@ namespace {
 bool HaveFfmpeg() { return std::system("command -v ffmpeg >/dev/null 2>&1 && command -v ffprobe >/dev/null 2>&1") == 0; }
 
 bool RunQuietly(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
-
-moviefixture::Bytes ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return moviefixture::Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 // Every sample of the media, in order, end to end.
 moviefixture::Bytes AllSamples(Media media) {
@@ -41,6 +37,18 @@ moviefixture::Bytes AllSamples(Media media) {
         GetMediaNextInterestingTime(media, nextTimeStep, t, fixed1, &t, &duration);
     }
     return all;
+}
+
+// What a command prints.
+std::string Output(const std::string& command) {
+    std::string text;
+    if (FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r")) {
+        char buffer[4096];
+        size_t n = 0;
+        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
+        ::pclose(pipe);
+    }
+    return text;
 }
 
 class MovieFromFfmpeg : public ::testing::Test {
@@ -156,6 +164,36 @@ TEST_F(MovieFromFfmpeg, EditListWithAnEmptyEditFirst) {
     int32_t frame = 0;
     ASSERT_EQ(TCGetTimeCodeAtTime(GetMediaHandler(timecode), 0, &frame, nullptr, nullptr), noErr);
     EXPECT_EQ(frame, 107890);  // 00:59:59;28
+}
+
+TEST_F(MovieFromFfmpeg, SavedInPlaceFfprobeStillReadsIt) {
+    const std::string movie = Path("saved.mov");
+    ASSERT_TRUE(RunQuietly("ffmpeg -y -f lavfi -i testsrc=size=64x48:rate=30000/1001:duration=0.5 "
+                           "-c:v rawvideo -pix_fmt uyvy422 -tag:v 2vuy -timecode '01:00:00;00' " + movie));
+    const moviefixture::Bytes frames = Copied(movie, "v");
+    {
+        ScopedMovie opened;
+        ASSERT_EQ(OpenFromPath(movie, opened.out()), noErr) << GetMovieFileProblem();
+        SetMovieSelection(opened.get(), 100, 200);
+        Handle ref = nullptr;
+        OSType type = 0;
+        ASSERT_EQ(GetMovieDefaultDataRef(opened.get(), &ref, &type), noErr);
+        DataHandler storage = nullptr;
+        ASSERT_EQ(OpenMovieStorage(ref, type, kDataHCanRead | kDataHCanWrite, &storage), noErr);
+        EXPECT_EQ(UpdateMovieInStorage(opened.get(), storage), noErr);
+        EXPECT_EQ(CloseMovieStorage(storage), noErr);
+        DisposeHandle(ref);
+    }
+    const std::string streams = Output("ffprobe -v error -count_frames -show_streams " + movie);
+    EXPECT_NE(streams.find("codec_tag_string=2vuy"), std::string::npos) << streams;
+    EXPECT_NE(streams.find("nb_read_frames=15"), std::string::npos) << streams;
+    EXPECT_NE(streams.find("timecode=01:00:00;00"), std::string::npos) << streams;
+    EXPECT_EQ(Copied(movie, "v"), frames);
+    ScopedMovie reopened;
+    ASSERT_EQ(OpenFromPath(movie, reopened.out()), noErr) << GetMovieFileProblem();
+    TimeValue selection = 0, duration = 0;
+    GetMovieSelection(reopened.get(), &selection, &duration);
+    EXPECT_EQ(duration, 200);
 }
 
 }  // namespace

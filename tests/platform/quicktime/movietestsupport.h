@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "quicktime/memory.h"
@@ -43,6 +45,11 @@ public:
 private:
     Handle h_;
 };
+
+inline moviefixture::Bytes ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return moviefixture::Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
 
 inline OSErr OpenFromMemory(const moviefixture::Bytes& bytes, Movie* movie) {
     ScopedHandle file(static_cast<Size>(bytes.size()));
