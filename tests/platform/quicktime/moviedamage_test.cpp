@@ -164,8 +164,11 @@ TEST(MovieDamage, SizesOfEveryFormAndAtomsPassedOver) {
     }
     // An 'mdat' of size 0 runs to the end of the file, after the movie.
     spec.moovFirst = true;
+    spec.beforeMovie.clear();  // the fixture's atom finder reads 32-bit sizes only
     Bytes file = BuildMovie(spec).movie;
-    Put32(file, FindAtom(file, {'mdat'}), 0);
+    const size_t mdat = FindAtom(file, {'mdat'});
+    ASSERT_NE(mdat, SIZE_MAX);
+    Put32(file, mdat, 0);
     ScopedMovie movie;
     ASSERT_EQ(OpenFromMemory(file, movie.out()), noErr) << GetMovieFileProblem();
     // A 64-bit chunk-offset table reads the same.
