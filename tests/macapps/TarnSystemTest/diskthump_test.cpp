@@ -47,8 +47,10 @@ protected:
         ASSERT_EQ(engine.state(), kThumpNotRunning);
         engine.joinThread();
     }
+    // Generous for sanitizer builds on a busy machine; success ends the wait at once.
     static bool waitFor(const std::function<bool()>& done) {
-        for (int i = 0; i < 2000 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!done() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(2));
         return done();
     }
     std::vector<std::string> leftovers() const {

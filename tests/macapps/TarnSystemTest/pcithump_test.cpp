@@ -22,8 +22,11 @@ struct Tarn2 {
     CMAVKVidProc card;
 };
 
+// Generous: a run that fills a host buffer the size of the card's window takes
+// seconds under the thread sanitizer on a busy machine; success ends the wait at once.
 bool waitFor(const std::function<bool()>& done) {
-    for (int i = 0; i < 5000 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return done();
 }
 
