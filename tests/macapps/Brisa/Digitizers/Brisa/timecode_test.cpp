@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "digitizerfixture.h"
 #include "quicktime/timebase.h"
 
@@ -148,6 +150,41 @@ TEST_F(DigitizerTime, TimecodeFramesPerSecondByRate) {
         ASSERT_EQ(digitizer().ConvertRP188ToQuickTime(tc, &definition, &record), noErr);
         EXPECT_EQ(definition.numFrames, c.frames) << c.card.videoFormat;
     }
+}
+
+TEST_F(DigitizerTime, The720pRecordStartWaitIsBounded) {
+    // The host application's 720p capture waits for the record start, four
+    // frames after the capture start; a counter that never gets there is
+    // waited for one second.
+    muxer.answers.transportTime = 100;
+    OpenOn(SettingsOf(4, 2, 1, 1));
+    Rect bounds{0, 0, 720, 1280};
+    ASSERT_EQ(Call(QYX::VDO::kVDSetCompressionSelect, OSType{'2vuy'}, static_cast<int16_t>(16), &bounds, 0u, 0u, 0),
+              noErr);
+    ASSERT_EQ(Call(QYX::VDO::kVDCaptureStateChangingSelect, uint32_t{0x09}), noErr);
+    StartCapture();
+    TestFrame frame(1280 * 720 * 2, 1);
+    frame.frame.GetFrameInfo().rp188 = TimecodeImage(1, 0, 0, 1, true, 1);
+    ASSERT_TRUE(muxer.DeliverCapturedFrame(&frame.frame));
+    const auto start = std::chrono::steady_clock::now();
+    const HandOut out = CompressDone();
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(out.data, frame.frame.buffer);
+    EXPECT_GE(waited, std::chrono::milliseconds(900));
+    EXPECT_LT(waited, std::chrono::seconds(3));
+    Release(out.data);
+
+    // Past the record start there is no wait.
+    muxer.answers.transportTime = 4100;
+    TestFrame next(1280 * 720 * 2, 2);
+    next.frame.GetFrameInfo().rp188 = TimecodeImage(1, 0, 0, 2, true, 0);
+    ASSERT_TRUE(muxer.DeliverCapturedFrame(&next.frame));
+    ASSERT_EQ(Call(QYX::VDO::kVDCompressOneFrameAsyncSelect), noErr);
+    const auto again = std::chrono::steady_clock::now();
+    const HandOut second = CompressDone();
+    EXPECT_LT(std::chrono::steady_clock::now() - again, std::chrono::milliseconds(500));
+    EXPECT_EQ(second.data, next.frame.buffer);
+    Release(second.data);
 }
 
 TEST_F(DigitizerTime, WaitForMuxerTimeIsBounded) {
