@@ -100,8 +100,10 @@ void Digitizer::CompressOneFrameAsync() {
 void Digitizer::FrameNotification(uint32_t message, void* frame) {
     if (message != QYX::Mux::Brisa::kMuxerFrameCaptured) return;
     auto* in = static_cast<FrameIn*>(frame);
-    CRP188 tc = TimecodeOf(in);
-    if (Is720pFormat(CurrentInput().videoFormat)) in->frameID720p = static_cast<uint32_t>(Get720pFrameID(tc));
+    if (Is720pFormat(CurrentInput().videoFormat)) {
+        CRP188 tc = TimecodeOf(in);
+        in->frameID720p = static_cast<uint32_t>(Get720pFrameID(tc));
+    }
 
     bool keep = true;
     switch (pulldownMode_.load()) {
