@@ -1,0 +1,7 @@
+// The video output as a loadable component module.
+#include "quicktime/componentmodules.h"
+#include "videoout/videooutput.h"
+
+OSErr TarnRegisterComponentModule() {
+    return QYX::VO::Brisa::RegisterVideoOutput() ? noErr : invalidComponentID;
+}
