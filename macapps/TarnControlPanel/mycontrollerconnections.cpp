@@ -22,6 +22,7 @@ bool IsHDFormat(int32_t format) { return format >= 1 && format <= 21; }
 }  // namespace
 
 void MyController::drawWidgetConnections(appkit::GraphicsContext& gc) {
+    if (m_frameBufferWidget == nullptr) return;  // not laid out yet
     const BoardState& s = m_currentBoardState;
     const OurBoardInfo& board = *m_pBoardInfo;
     BlockDiagramView& view = *m_blockDiagramView;

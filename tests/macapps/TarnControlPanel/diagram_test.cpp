@@ -527,6 +527,10 @@ TEST_F(Diagram, TheDiagramOnEveryBoardFamily) {
             c().setPanMode(MAVK_PANMODE_1920x1080);
             poll();
             EXPECT_FALSE(c().m_panModeWidget->isHidden());
+            // The strip opens the 2K Crop tab.
+            appkit::test::click(*c().m_panModeWidget, {6, c().m_panModeWidget->bounds().midY()});
+            EXPECT_EQ(c().m_tabSelect, kTab2KCrop);
+            c().setTabView(kTabFormat);
         }
         poll();
         appkit::test::processEvents();
