@@ -96,6 +96,7 @@ MainNib loadMainNib(MyController& controller) {
     c.m_tabView = &place(content, std::move(tabView));
     // Each tab lays out its page (m_tabView->viewOfTabViewItem(tag)) here,
     // through a function of its own file, before the controller awakes.
+    layoutControlPage(c, c.m_tabView->viewOfTabViewItem(kTabControl));
     layoutCodecPage(c, c.m_tabView->viewOfTabViewItem(kTabCodec));
     layoutSetupPage(c, c.m_tabView->viewOfTabViewItem(kTabSetup));
 

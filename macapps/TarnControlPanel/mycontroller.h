@@ -15,7 +15,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,6 +49,8 @@ class HWGenlockWidget;
 class HWInputWidget;
 class HWPanModeWidget;
 class HWWidget;
+
+class MyImage;
 
 class MyController : public appkit::AppDelegate,
                      public appkit::WindowDelegate,
@@ -187,6 +191,45 @@ public:
     // What the keyer keys: the frame buffer, or channel 2's graphic in
     // keyer modes 3 to 5, read from the card.
     int32_t keyerForegroundFormat(int32_t keyerMode) const;
+
+    // ---- Control tab (mycontrollercontrol.cpp) --------------------------------
+    appkit::TextField* m_ctlQTAppStatus = nullptr;
+    appkit::PopUpButton* m_DefaultOutputPopup = nullptr;
+    appkit::PopUpButton* m_TestPatternPopup = nullptr;
+    appkit::Matrix* m_referenceSourceSelect = nullptr;
+    appkit::Stepper* m_hTimingStepper = nullptr;
+    appkit::Stepper* m_vTimingStepper = nullptr;
+    appkit::TextField* m_hTimingText = nullptr;
+    appkit::TextField* m_vTimingText = nullptr;
+    appkit::TextField* m_ctlVideoInStatus = nullptr;
+    appkit::TextField* m_ctlRefInStatus = nullptr;
+    std::vector<std::string> m_testPatternFiles;  // paths, the newest last
+    int32_t m_maxTestPatternFiles = 5;
+    bool m_bFirstTestPattern = true;  // the first switch to the test pattern re-sends it
+    void initControlTab();
+    void updateControlTab();
+    std::string getAppString(uint32_t app, bool checkDesktop);
+    void defaultOutputPopup(appkit::Object& sender);
+    void setDefaultOutputMode(int32_t mode);
+    void TestPatternPopup(appkit::Object& sender);
+    int32_t clearTestPatternFileMenu();
+    void initTestPatternPopup();
+    bool validateTestPatternPopupMenuItem(appkit::MenuItem& item);
+    void setTestPattern(int32_t choice);
+    void loadTestPattern();
+    // Asks for a picture file; the handler gets its path, or nothing when
+    // the panel was cancelled.
+    void getImageFileName(std::function<void(std::optional<std::string>)> handler);
+    // 0, or -1 after an alert.
+    int loadImageFileFromPath(const std::string& path);
+    // Blue, green, red, alpha per pixel, rows top to bottom; null without a buffer.
+    uint8_t* makeARGBFrameFromImage(const MyImage& image, uint8_t* buffer) const;
+    void referenceSourceSelect(appkit::Object& sender);
+    void setDisplayReferenceSourceSelect(int32_t source);
+    void hTimingSelect(appkit::Object& sender);
+    void vTimingSelect(appkit::Object& sender);
+    void setHTimingSelect(int32_t offset);
+    void setVTimingSelect(int32_t offset);
 
     // ---- Setup tab (mycontrollersetup.cpp) -----------------------------------
     appkit::Button* m_AudioGainDisable = nullptr;

@@ -22,7 +22,10 @@ constexpr MenuRefill kMenuRefills[] = {
 // In the order they are tried: first the pop-ups of the tabs, by whose menu
 // is open, then the block diagram's context menus. Each tab and the diagram
 // add the routes of their controls.
-constexpr std::array<MenuValidationRoute<MyController>, 0> kValidationRoutes{};
+constexpr std::array kValidationRoutes{
+    MenuValidationRoute<MyController>{&MyController::m_TestPatternPopup, nullptr,
+                                      &MyController::validateTestPatternPopupMenuItem},
+};
 
 }  // namespace
 

@@ -12,6 +12,7 @@ namespace {
 // is rebuilt by its initialiser on every visit; the 2K Crop tab shows
 // through its initialiser; the DS Keyer tab does nothing when chosen.
 constexpr std::array kTabHandlers{
+    TabHandlers{kTabControl, &MyController::initControlTab, &MyController::updateControlTab, nullptr},
     TabHandlers{kTabSetup, &MyController::initSetupTab, &MyController::updateSetupTab, nullptr},
     TabHandlers{kTabCodec, &MyController::initCodecTab, &MyController::updateCodecTab, nullptr},
 };

@@ -233,6 +233,8 @@ public:
     uint32_t GetCh2SignalMask(bool hardware);
     void SetTestPatternFrame(MAVKChannel channel, uint32_t frame);
     uint32_t GetTestPatternFrame(MAVKChannel channel);
+    // Pictures go to the card by DMA (true) or through the mapped frame.
+    void SetDownloadByDMA(bool dma) { _bDMAtoBoard = dma; }
     // Draws the channel's stored choice; false only without a card.
     bool ExportTestPattern(MAVKChannel channel);
     // Puts the card in test-pattern mode and draws channel 1's pattern.

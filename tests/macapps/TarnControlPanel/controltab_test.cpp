@@ -1,0 +1,259 @@
+#include <QColor>
+#include <QImage>
+#include <cstring>
+#include <fstream>
+
+#include "TarnControlPanel/myimage.h"
+#include "controlpaneltest.h"
+#include "foundation/log.h"
+
+namespace {
+
+using ControlTab = ControlPanelTest;
+
+int SelectedTag(const appkit::PopUpButton& popup) {
+    return popup.selectedItem() ? popup.selectedItem()->tag() : -100;
+}
+
+// The file panel answers from the event loop.
+void Choose(appkit::PopUpButton& popup, int tag) {
+    ASSERT_TRUE(popup.selectItemWithTag(tag)) << tag;
+    popup.sendAction();
+    appkit::test::processEvents();
+}
+
+std::vector<std::string> FileTitles(const appkit::PopUpButton& popup) {
+    std::vector<std::string> titles;
+    for (appkit::MenuItem* item : popup.itemArray()) {
+        if (item->tag() >= 11) titles.push_back(item->title());
+    }
+    return titles;
+}
+
+// A picture file of one colour.
+std::string WritePicture(const std::string& path, QImage::Format format, int w, int h, QColor color,
+                         const char* type = "PNG") {
+    QImage image(w, h, format);
+    if (format == QImage::Format_Indexed8) {
+        image.setColorTable({color.rgba()});
+        image.fill(0);
+    } else {
+        image.fill(color);
+    }
+    EXPECT_TRUE(image.save(QString::fromStdString(path), type)) << path;
+    return path;
+}
+
+class ControlTabFiles : public ControlTab {
+protected:
+    void SetUp() override {
+        launchOn(BOARD_ID_TARN2);
+        c().setTabView(kTabControl);
+        c().m_model->SetDefaultVideoOutMode(kDefaultVideoOutTestPattern);
+        for (int i = 0; i < 6; ++i) {
+            files.push_back(WritePicture(root.path() + "/picture" + std::to_string(i) + ".png",
+                                         QImage::Format_RGB32, 8, 8, Qt::red));
+        }
+    }
+    MyController& c() { return *controller; }
+    void chooseFile(const std::string& path) {
+        modalServices.scriptOpenPanelAnswer(std::vector<std::string>{path});
+        Choose(*c().m_TestPatternPopup, 10);
+    }
+    std::vector<std::string> files;
+};
+
+TEST_F(ControlTabFiles, TheRecentFileList) {
+    for (int i = 0; i < 6; ++i) chooseFile(files[size_t(i)]);
+    // A sixth file drops the oldest.
+    EXPECT_EQ(FileTitles(*c().m_TestPatternPopup),
+              (std::vector<std::string>{"picture1.png", "picture2.png", "picture3.png", "picture4.png",
+                                        "picture5.png"}));
+    EXPECT_EQ(c().m_model->GetCh1TestPatternChoice(), 15);
+    EXPECT_EQ(SelectedTag(*c().m_TestPatternPopup), 15);
+
+    // A listed file is selected where it stands.
+    chooseFile(files[2]);
+    EXPECT_EQ(c().m_model->GetCh1TestPatternChoice(), 12);
+    EXPECT_EQ(FileTitles(*c().m_TestPatternPopup).front(), "picture1.png");
+
+    // The list survives a restart; entries that are not texts are dropped.
+    quit();
+    fnd::UserDefaults::standard().setObject(
+        "TestPatternFiles", plist::Array{plist::Value(int64_t(3)), files[0], plist::Value(true), files[1]});
+    launch();
+    EXPECT_EQ(FileTitles(*c().m_TestPatternPopup), (std::vector<std::string>{"picture0.png", "picture1.png"}));
+
+    // Clearing while file 2 (tag 12) is current keeps only that file, at 11.
+    c().m_model->SetCh1TestPatternChoice(TestPatternSelect(12));
+    {
+        fnd::LogCapture log;
+        Choose(*c().m_TestPatternPopup, -1);
+        EXPECT_TRUE(log.contains("Clear Menu!\n"));
+    }
+    EXPECT_EQ(FileTitles(*c().m_TestPatternPopup), (std::vector<std::string>{"picture1.png"}));
+    EXPECT_EQ(c().m_model->GetCh1TestPatternChoice(), 11);
+
+    // Clearing while a built-in is current empties the list and keeps the choice.
+    Choose(*c().m_TestPatternPopup, MAVK_TESTPATTERN_COLORBARS_75);
+    Choose(*c().m_TestPatternPopup, -1);
+    EXPECT_TRUE(FileTitles(*c().m_TestPatternPopup).empty());
+    EXPECT_EQ(c().m_model->GetCh1TestPatternChoice(), MAVK_TESTPATTERN_COLORBARS_75);
+    EXPECT_TRUE(fnd::UserDefaults::standard().arrayForKey("TestPatternFiles").empty());
+
+    // A cancelled panel stores choice 10, which draws nothing.
+    fnd::LogCapture log;
+    modalServices.scriptOpenPanelAnswer(std::nullopt);
+    Choose(*c().m_TestPatternPopup, 10);
+    EXPECT_EQ(c().m_model->GetCh1TestPatternChoice(), 10);
+    EXPECT_TRUE(log.contains("loadTestPattern: Can't render pattern kTestPatternCustom\n"));
+}
+
+TEST_F(ControlTabFiles, AMissingFilesItemIsDisabled) {
+    chooseFile(files[0]);
+    chooseFile(files[1]);
+    std::remove(files[0].c_str());
+    appkit::PopUpButton& popup = *c().m_TestPatternPopup;
+    popup.highlight(true);
+    for (const auto& [tag, enabled] : {std::pair{11, false}, {12, true}, {10, true}, {-1, true}, {3, true}}) {
+        EXPECT_EQ(c().validateMenuItem(*popup.itemAtIndex(popup.indexOfItemWithTag(tag))), enabled) << tag;
+    }
+    popup.highlight(false);
+}
+
+TEST_F(ControlTabFiles, BadFilesGetTheirAlerts) {
+    const std::string text = root.path() + "/notes \u00e9t\u00e9.png";
+    std::ofstream(text) << "not a picture";
+    EXPECT_EQ(c().loadImageFileFromPath(root.path() + "/gone.png"), -1);
+    EXPECT_EQ(c().loadImageFileFromPath(text), -1);
+    ASSERT_EQ(modalServices.alerts().size(), 2u);
+    EXPECT_EQ(modalServices.alerts()[0].alert.messageText, "Error:");
+    EXPECT_EQ(modalServices.alerts()[0].alert.informativeText, "File \"gone.png\" is missing");
+    EXPECT_EQ(modalServices.alerts()[1].alert.informativeText,
+              "\"notes \u00e9t\u00e9.png\" is not a valid graphics file");
+}
+
+TEST_F(ControlTabFiles, SignalMasksPerPattern) {
+    for (int pattern = 0; pattern <= 9; ++pattern) {
+        Choose(*c().m_TestPatternPopup, pattern);
+        const uint32_t mask = pattern >= 2 && pattern <= 4 ? 1 : 7;
+        EXPECT_EQ(c().m_model->GetCh1SignalMask(false), mask) << pattern;
+    }
+}
+
+TEST_F(ControlTab, AFilesPictureGoesToFrame12ReversedPerPixel) {
+    launchOn(BOARD_ID_TARN2);
+    MyController& c = *controller;
+    const std::string red = WritePicture(root.path() + "/red.png", QImage::Format_RGB32, 720, 486, Qt::red);
+    const auto image = MyImage::initWithImage(appkit::Image::fromFile(red));
+    ASSERT_TRUE(image);
+    std::vector<uint8_t> buffer(720u * 486u * 4u);
+    EXPECT_EQ(buffer.size(), 1399680u);
+    c.makeARGBFrameFromImage(*image, buffer.data());
+    for (size_t at : {size_t{0}, size_t{2880}, buffer.size() - 4}) {
+        EXPECT_EQ(buffer[at + 0], 0);
+        EXPECT_EQ(buffer[at + 1], 0);
+        EXPECT_EQ(buffer[at + 2], 255);
+        EXPECT_EQ(buffer[at + 3], 255);
+    }
+    EXPECT_EQ(c.makeARGBFrameFromImage(*image, nullptr), nullptr);
+
+    // A 525-line frame is as large as the picture: its rows are 2880 bytes.
+    ASSERT_TRUE(c.m_model->SetVideoFormat(MAVK_FORMAT_525_5994));
+    c.m_model->SetDefaultVideoOutMode(kDefaultVideoOutTestPattern);
+    modalServices.scriptOpenPanelAnswer(std::vector<std::string>{red});
+    Choose(*c.m_TestPatternPopup, 10);
+    EXPECT_TRUE(modalServices.alerts().empty());
+    const uint8_t* frame = sim().FrameMemory() + size_t{12} * sim().CurrentFrameBufferSize();
+    const uint8_t reversed[4] = {255, 255, 0, 0};
+    EXPECT_EQ(std::memcmp(frame, reversed, 4), 0);
+    EXPECT_EQ(std::memcmp(frame + 2880 * 100 + 4 * 360, reversed, 4), 0);
+}
+
+TEST_F(ControlTab, PicturesOfEveryKindGiveTheirColours) {
+    launchOn(std::nullopt);
+    struct Case {
+        const char* name;
+        QImage::Format format;
+        QColor color;
+        const char* type;
+        uint8_t r, g, b, a;
+        bool alpha;
+    };
+    const Case cases[] = {
+        {"grey.png", QImage::Format_Grayscale8, QColor(128, 128, 128), "PNG", 128, 128, 128, 255, false},
+        {"grey16.png", QImage::Format_Grayscale16, QColor(255, 255, 255), "PNG", 255, 255, 255, 255, false},
+        {"rgb16.png", QImage::Format_RGBA64, QColor(0, 255, 0, 128), "PNG", 0, 255, 0, 128, true},
+        {"paletted.png", QImage::Format_Indexed8, QColor(0, 0, 255), "PNG", 0, 0, 255, 255, false},
+        {"alpha.png", QImage::Format_ARGB32, QColor(255, 0, 0, 64), "PNG", 255, 0, 0, 64, true},
+        {"blue.jpg", QImage::Format_RGB32, QColor(0, 0, 255), "JPEG", 0, 0, 254, 255, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const auto image =
+            MyImage::initWithImage(appkit::Image::fromFile(WritePicture(root.path() + "/" + k.name, k.format, 5, 3,
+                                                                        k.color, k.type)));
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->hasAlpha(), k.alpha);
+        uint8_t r, g, b, a;
+        image->getDataAtPixel(4, 2, &r, &g, &b, &a);
+        EXPECT_NEAR(r, k.r, 2);
+        EXPECT_NEAR(g, k.g, 2);
+        EXPECT_NEAR(b, k.b, 2);
+        EXPECT_NEAR(a, k.a, 2);
+        // Outside the bitmap: opaque black.
+        image->getDataAtPixel(5, 0, &r, &g, &b, &a);
+        EXPECT_EQ(r + g + b, 0);
+        EXPECT_EQ(a, 255);
+        EXPECT_FLOAT_EQ(image->getColorAtPixel(0, 3).alpha, 1.0f);
+    }
+}
+
+TEST_F(ControlTab, TheFirstSwitchToTheTestPatternDrawsTheStoredOneOrBlack) {
+    launchOn(BOARD_ID_TARN2);
+    MyController& c = *controller;
+    c.setTabView(kTabControl);
+    c.m_model->SetCh1TestPatternChoice(TestPatternSelect(12));
+    Choose(*c.m_DefaultOutputPopup, kDefaultVideoOutTestPattern);
+    EXPECT_EQ(c.m_model->GetCh1TestPatternChoice(), MAVK_TESTPATTERN_BLACK);
+    EXPECT_FALSE(c.m_bFirstTestPattern);
+    EXPECT_TRUE(c.m_TestPatternPopup->isEnabled());
+    EXPECT_EQ(c.m_model->GetTestPatternFrame(MAVK_CHANNEL1), 12u);
+    uint32_t outputFrame = 0;
+    ASSERT_TRUE(c.m_model->GetOutputFrame(MAVK_CHANNEL1, &outputFrame));
+    EXPECT_EQ(outputFrame, 12u);
+    Choose(*c.m_DefaultOutputPopup, kDefaultVideoOutDesktop);
+    EXPECT_FALSE(c.m_TestPatternPopup->isEnabled());
+}
+
+TEST_F(ControlTab, TimingIsLockedToTheInputInCaptureAndKeyerModes) {
+    launchOn(BOARD_ID_TARN2);
+    MyController& c = *controller;
+    c.setTabView(kTabControl);
+    ASSERT_TRUE(c.m_model->SetVideoHOffset(0));
+    poll();
+    EXPECT_TRUE(c.m_hTimingStepper->isEnabled());
+    c.m_hTimingStepper->stepUp();
+    EXPECT_EQ(c.m_model->GetVideoHOffset(false), 1);
+    EXPECT_EQ(c.m_hTimingText->stringValue(), "1");
+    ASSERT_TRUE(c.m_model->CMAVKCard::SetMode(MAVK_CHANNEL1, MAVK_MODE_CAPTURE));
+    poll();
+    EXPECT_FALSE(c.m_hTimingStepper->isEnabled());
+    EXPECT_FALSE(c.m_vTimingStepper->isEnabled());
+    EXPECT_FALSE(c.m_referenceSourceSelect->isEnabled());
+}
+
+TEST_F(ControlTab, VideoInputMeansInput2WhenItIsSelected) {
+    launchOn(BOARD_ID_TARN2);
+    MyController& c = *controller;
+    c.m_model->SetVideoInputSelect(MAVK_INPUT_SELECT_INPUT2);
+    poll();
+    c.m_referenceSourceSelect->clickCell(1, 0);
+    EXPECT_EQ(c.m_model->GetDisplayReferenceSource(false), 2u);
+    poll();
+    EXPECT_EQ(c.m_referenceSourceSelect->selectedCell()->tag(), 1);
+    c.m_referenceSourceSelect->clickCell(2, 0);
+    EXPECT_EQ(c.m_model->GetDisplayReferenceSource(false), 3u);
+}
+
+}  // namespace
