@@ -31,7 +31,10 @@ TEST_F(VideoOutTest, InstancesShareOneObjectUntilTheLastClose) {
     EXPECT_EQ(muxer.CallsOf("OpenClient").size(), 2u);
 }
 
-TEST_F(VideoOutTest, ConcurrentOpensAndClosesBuildOneObjectAtATime) {
+// Opens and closes from several threads.
+class VideoOutSharing : public VideoOutTest {};
+
+TEST_F(VideoOutSharing, ConcurrentOpensAndClosesBuildOneObjectAtATime) {
     constexpr int kThreads = 6;
     constexpr int kRounds = 20;
     ComponentInstance keeper = nullptr;
