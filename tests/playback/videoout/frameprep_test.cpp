@@ -1,0 +1,143 @@
+// Output frames prepared from the feeder's records, on a recording Muxer.
+#include <cstring>
+#include <string>
+
+#include "support/recordfeeder.h"
+#include "videooutfixture.h"
+
+namespace videoouttest {
+namespace {
+
+using QYX::Brisa::DecompressRecord;
+using QYX::Mux::Brisa::FrameOut;
+
+class FramePrepTest : public VideoOutTest {
+protected:
+    void TearDown() override {
+        if (begun) EXPECT_EQ(Call(kQTVideoOutputEndSelect), noErr);
+        EXPECT_EQ(feeder.NotCompletedOnce(), std::vector<int>{});
+        VideoOutTest::TearDown();
+    }
+    // Opens, picks the mode of that name and begins.
+    void BeginOn(const char* name) {
+        ASSERT_EQ(Open(), noErr);
+        for (const auto& [number, info] : object().ModeTable()) {
+            if (std::string(info.name) != name) continue;
+            ASSERT_EQ(Call(kQTVideoOutputSetDisplayModeSelect, int32_t{number}), noErr);
+            ASSERT_EQ(Call(kQTVideoOutputBeginSelect), noErr);
+            begun = true;
+            return;
+        }
+        FAIL() << "no mode " << name;
+    }
+    // Queues the record and has it copied into an output frame and shown;
+    // the slot as the Muxer got it, with its picture copied out.
+    struct Out {
+        DecompressRecord slot;
+        std::string picture;
+        uint32_t repeatCount;
+    };
+    Out Play(DecompressRecord r) {
+        EXPECT_EQ(object().BandDecompress(&r), noErr);
+        FrameOut frame;
+        EXPECT_TRUE(muxer.RequestOutputFrame(&frame));
+        Out out{*frame.GetRecordSlot(), {}, frame.GetFrameInfo().repeatCount};
+        const DecompressRecord& s = out.slot;
+        if (s.fbData) out.picture.assign(s.fbData, s.fbSize);
+        EXPECT_TRUE(muxer.ReportFrameShown(&frame));
+        return out;
+    }
+    // Row r of a picture as bytes.
+    static std::string Row(const std::string& picture, uint32_t rowBytes, uint32_t row, uint32_t from = 0,
+                           uint32_t length = 16) {
+        return picture.substr(size_t{row} * rowBytes + from, length);
+    }
+
+    testsupport::RecordFeeder feeder;
+    bool begun = false;
+};
+
+TEST_F(FramePrepTest, AnAlignedCardFormatSourceIsNotConverted) {
+    quicktime::SetProcessSignature('TVOD');
+    BeginOn("1080i29.97 10 Bit");
+    const Out out = Play(feeder.Timed(feeder.Frame(1920, 1080, 'v210', 5120), 100, 100, 2997));
+    EXPECT_EQ(out.slot.fbData, nullptr);
+    EXPECT_EQ(out.slot.fbFormat, 'v210');
+    EXPECT_EQ(out.repeatCount, 1u);
+}
+
+TEST_F(FramePrepTest, A640By480PictureSitsInBlackOn525Lines) {
+    BeginOn("525i29.97   8 Bit");
+    for (const bool swap : {false, true}) {
+        DecompressRecord r = feeder.Timed(feeder.Frame(640, 480, '2vuy', 1280, 0xA5), 100, 100, 2997);
+        r.swapFields = swap;
+        const Out out = Play(r);
+        ASSERT_NE(out.slot.fbData, nullptr);
+        const uint32_t rb = out.slot.fbRowBytes;
+        const std::string black = std::string("\x80\x10", 2) + std::string("\x80\x10", 2);
+        const uint32_t top = swap ? 3 : 4;
+        EXPECT_EQ(Row(out.picture, rb, top - 1, 80, 4), black) << swap;
+        EXPECT_EQ(Row(out.picture, rb, top, 76, 4), black) << swap;
+        EXPECT_EQ(Row(out.picture, rb, top, 80, 4), std::string(4, '\xA5')) << swap;
+        EXPECT_EQ(Row(out.picture, rb, top + 479, 80 + 1276, 4), std::string(4, '\xA5')) << swap;
+        EXPECT_EQ(Row(out.picture, rb, top + 479, 80 + 1280, 4), black) << swap;
+        EXPECT_EQ(Row(out.picture, rb, top + 480, 80, 4), black) << swap;
+    }
+}
+
+// A 720×576 picture whose rows are numbered in their first byte pair.
+DecompressRecord NumberedPal(testsupport::RecordFeeder& feeder) {
+    DecompressRecord r = feeder.Timed(feeder.Frame(720, 576, '2vuy', 1440), 100, 100, 2500);
+    for (uint32_t row = 0; row < 576; ++row) {
+        r.srcData[row * 1440] = static_cast<char>(row & 0xFF);
+        r.srcData[row * 1440 + 1] = static_cast<char>(row >> 8);
+    }
+    return r;
+}
+
+TEST_F(FramePrepTest, PalDVFramesMoveUpByHost) {
+    for (const auto& [host, shift] : {std::pair{OSType{'KeyG'}, 2u}, std::pair{OSType{'TVOD'}, 1u}}) {
+        quicktime::SetProcessSignature(host);
+        BeginOn("625i25-DV   8 Bit");
+        const Out out = Play(NumberedPal(feeder));
+        ASSERT_NE(out.slot.fbData, nullptr);
+        const std::string row0 = Row(out.picture, 1440, 0, 0, 2);
+        EXPECT_EQ(static_cast<uint8_t>(row0[0]), shift) << host;
+        EXPECT_EQ(Row(out.picture, 1440, 575, 0, 4), std::string("\x80\x10\x80\x10", 4)) << host;
+        ASSERT_EQ(Call(kQTVideoOutputEndSelect), noErr);
+        begun = false;
+        Close(instance());
+    }
+}
+
+TEST_F(FramePrepTest, PulldownMakesFiveFramesOfFourWithoutTouchingTheSources) {
+    BeginOn("525i29.97   8 Bit");
+    muxer.answers.pulldownMode = 1;
+    std::vector<std::string> sources;
+    std::vector<uint32_t> phases;
+    std::vector<std::string> shown;
+    for (int n = 0; n < 4; ++n) {
+        DecompressRecord r = feeder.Timed(feeder.Frame(720, 486, '2vuy', 1440, static_cast<uint8_t>(0x20 + n)),
+                                          n * 1001, 1001, 24000);
+        sources.emplace_back(r.srcData, r.srcDataSize);
+        ASSERT_EQ(object().BandDecompress(&r), noErr);
+    }
+    for (int i = 0; i < 5; ++i) {
+        FrameOut frame;
+        ASSERT_TRUE(muxer.RequestOutputFrame(&frame));
+        const DecompressRecord& s = *frame.GetRecordSlot();
+        phases.push_back(s.pulldownPhase);
+        ASSERT_NE(s.fbData, nullptr);
+        // Rows 0 and 1 tell the two fields apart.
+        shown.push_back(std::string(1, s.fbData[0]) + std::string(1, s.fbData[1440]));
+        EXPECT_TRUE(muxer.ReportFrameShown(&frame));
+    }
+    EXPECT_EQ(phases, (std::vector<uint32_t>{1, 2, 3, 4, 5}));
+    // Mode 1: F1 F2 F2/F3 F3 F4; 486 lines move the bottom field.
+    EXPECT_EQ(shown, (std::vector<std::string>{"\x20\x20", "\x21\x21", "\x22\x21", "\x22\x22", "\x23\x23"}));
+    for (int id = 1; id <= 4; ++id)
+        EXPECT_EQ(std::string(feeder.Pixels(id).data(), feeder.Pixels(id).size()), sources[id - 1]) << id;
+}
+
+}  // namespace
+}  // namespace videoouttest
