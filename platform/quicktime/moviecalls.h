@@ -25,6 +25,11 @@ TrackData* FindHandlerTrack(MediaHandler mh);
 
 OSErr SetMoviesError(OSErr err);
 
+// With the lock held: gives a new movie and its tracks identifiers and
+// keeps it until it is disposed of; gives a track added to a movie its own.
+Movie AdoptMovie(std::unique_ptr<MovieData> data);
+void NameTrack(MovieData& movie, TrackData& track);
+
 // Where sample `index` can be read, its whole range checked to lie there;
 // null with the error (couldNotResolveDataRef, eofErr) when it cannot.
 std::shared_ptr<const MovieBytes> SampleSource(const MediaData& media, uint32_t index, OSErr* err);

@@ -80,19 +80,6 @@ TrackData* FindTrackOf(const void* ref, Kind kind, OSErr missing) {
     return entry ? entry->track : nullptr;
 }
 
-// Gives the movie and each of its tracks, media and handlers identifiers.
-Movie Adopt(std::unique_ptr<MovieData> data) {
-    Movies& movies = TheMovies();
-    MovieData* movie = data.get();
-    movie->id = NewId(movies, Kind::movie, {movie, nullptr});
-    for (auto& track : movie->tracks) {
-        track->trackId = NewId(movies, Kind::track, {movie, track.get()});
-        track->mediaId = NewId(movies, Kind::media, {movie, track.get()});
-        track->handlerId = NewId(movies, Kind::handler, {movie, track.get()});
-    }
-    movies.owned.emplace(movie->id, std::move(data));
-    return Ref<Movie>(movie->id);
-}
 
 OSErr OpenFrom(Movie* theMovie, std::shared_ptr<const MovieBytes> bytes, const std::string& folder) {
     *theMovie = nullptr;
@@ -101,7 +88,7 @@ OSErr OpenFrom(Movie* theMovie, std::shared_ptr<const MovieBytes> bytes, const s
         const auto* file = dynamic_cast<const FileBytes*>(bytes.get());
         auto data = ReadMovie(std::move(bytes), folder);
         if (file) data->filePath = file->Path();
-        *theMovie = Adopt(std::move(data));
+        *theMovie = AdoptMovie(std::move(data));
         return SetMoviesError(noErr);
     } catch (const MovieFileError& e) {
         tProblem = e.problem;
@@ -135,6 +122,22 @@ void Answer(const InterestingTime& found, TimeValue* time, TimeValue* duration) 
 }  // namespace
 
 std::unique_lock<std::mutex> LockMovies() { return std::unique_lock(TheMovies().lock); }
+
+void NameTrack(MovieData& movie, TrackData& track) {
+    Movies& movies = TheMovies();
+    track.trackId = NewId(movies, Kind::track, {&movie, &track});
+    track.mediaId = NewId(movies, Kind::media, {&movie, &track});
+    track.handlerId = NewId(movies, Kind::handler, {&movie, &track});
+}
+
+Movie AdoptMovie(std::unique_ptr<MovieData> data) {
+    Movies& movies = TheMovies();
+    MovieData* movie = data.get();
+    movie->id = NewId(movies, Kind::movie, {movie, nullptr});
+    for (auto& track : movie->tracks) NameTrack(*movie, *track);
+    movies.owned.emplace(movie->id, std::move(data));
+    return Ref<Movie>(movie->id);
+}
 
 MovieData* FindMovie(Movie theMovie) {
     const Entry* entry = Find(theMovie, Kind::movie);

@@ -65,6 +65,8 @@
 //                      samples, descriptions, edit-list time, interesting times
 //   timecodemedia.h    the timecode media handler: timecode at a media time,
 //                      frame numbers to records and text, the show flag
+//   movieedit.h        copy, cut, clear and paste through the selection,
+//                      moving edit-list entries only
 //   moviestorage.h     saving a movie in place (data reference, storage,
 //                      UpdateMovieInStorage), the selection, the changed
 //                      flag, PutMovieIntoHandle
@@ -101,6 +103,7 @@
 #include "quicktime/imagedescription.h"
 #include "quicktime/imagesequences.h"
 #include "quicktime/memory.h"
+#include "quicktime/movieedit.h"
 #include "quicktime/movies.h"
 #include "quicktime/moviestorage.h"
 #include "quicktime/pascalstring.h"
