@@ -124,29 +124,14 @@ void Clear(MovieData& movie) {
     movie.changed = true;
 }
 
-}  // namespace
-
-Movie CopyMovieSelection(Movie theMovie) {
-    const auto lock = LockMovies();
-    const MovieData* movie = FindMovie(theMovie);
-    if (!movie) return nullptr;
-    try {
-        const Movie scrap = Copy(*movie);
-        SetMoviesError(noErr);
-        return scrap;
-    } catch (const std::bad_alloc&) {
-        SetMoviesError(memFullErr);
-        return nullptr;
-    }
-}
-
-Movie CutMovieSelection(Movie theMovie) {
+// A scrap movie of the selection, the selection cleared from the movie when cut.
+Movie TakeSelection(Movie theMovie, bool cut) {
     const auto lock = LockMovies();
     MovieData* movie = FindMovie(theMovie);
     if (!movie) return nullptr;
     try {
         const Movie scrap = Copy(*movie);
-        Clear(*movie);
+        if (cut) Clear(*movie);
         SetMoviesError(noErr);
         return scrap;
     } catch (const std::bad_alloc&) {
@@ -154,6 +139,12 @@ Movie CutMovieSelection(Movie theMovie) {
         return nullptr;
     }
 }
+
+}  // namespace
+
+Movie CopyMovieSelection(Movie theMovie) { return TakeSelection(theMovie, false); }
+
+Movie CutMovieSelection(Movie theMovie) { return TakeSelection(theMovie, true); }
 
 void ClearMovieSelection(Movie theMovie) {
     const auto lock = LockMovies();

@@ -16,12 +16,7 @@ namespace {
 // timecode track; the movie after its data.
 MovieSpec BaseMovie() {
     MovieSpec spec;
-    TrackSpec video;
-    video.width = 16;
-    video.height = 16;
-    video.descriptions = {StoredVideoDescription('2vuy', 16, 16)};
-    video.durations.assign(10, 100);
-    video.samples = NumberedSamples(10, 32, 1);
+    TrackSpec video = SmallVideo(10, 100, 32);
     video.samplesPerChunk = 3;
     TrackSpec timecode;
     timecode.mediaType = 'tmcd';

@@ -16,12 +16,7 @@ namespace {
 // boundary at 400); sound lasting 600 throughout.
 MovieSpec EditedMovie() {
     MovieSpec spec;
-    TrackSpec video;
-    video.width = 16;
-    video.height = 16;
-    video.descriptions = {StoredVideoDescription('2vuy', 16, 16)};
-    video.durations.assign(10, 100);
-    video.samples = NumberedSamples(10, 8, 1);
+    TrackSpec video = SmallVideo(10, 100, 8);
     video.edits = std::vector<Edit>{{100, -1}, {300, 0}, {200, 600}};
     TrackSpec sound;
     sound.mediaType = 'soun';

@@ -68,6 +68,17 @@ inline OSErr OpenFromPath(const std::string& path, Movie* movie) {
     return err;
 }
 
+// A 16x16 '2vuy' video track of `count` samples of `duration`, each of `bytes` numbered bytes.
+inline moviefixture::TrackSpec SmallVideo(size_t count, uint32_t duration = 100, size_t bytes = 8) {
+    moviefixture::TrackSpec video;
+    video.width = 16;
+    video.height = 16;
+    video.descriptions = {moviefixture::StoredVideoDescription('2vuy', 16, 16)};
+    video.durations.assign(count, duration);
+    video.samples = moviefixture::NumberedSamples(count, bytes, 1);
+    return video;
+}
+
 inline Track TrackOfType(Movie movie, OSType type, int32_t index = 1) {
     return GetMovieIndTrackType(movie, index, type, movieTrackMediaType);
 }

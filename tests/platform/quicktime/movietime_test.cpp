@@ -15,13 +15,7 @@ namespace {
 // edit of 300; sound at 48 kHz lasting 960, longer than the video's 900.
 MovieSpec EditedMovie() {
     MovieSpec spec;
-    TrackSpec video;
-    video.trackId = 1;
-    video.width = 16;
-    video.height = 16;
-    video.descriptions = {StoredVideoDescription('2vuy', 16, 16)};
-    video.durations.assign(6, 100);
-    video.samples = NumberedSamples(6, 8, 1);
+    TrackSpec video = SmallVideo(6, 100, 8);
     video.edits = std::vector<Edit>{{300, -1}, {600, 0}};
     TrackSpec sound;
     sound.mediaType = 'soun';
