@@ -1,5 +1,7 @@
 // The frame queue on a recording Muxer: frames asked for and reported shown
 // on the test's thread, as the Muxer's thread would.
+#include <atomic>
+#include <random>
 #include <thread>
 
 #include "base/clock.h"
@@ -211,6 +213,48 @@ TEST_F(FrameQueueTest, BusyAndOtherMessages) {
     Show(frame);
     EXPECT_FALSE(object().Busy());
     EXPECT_EQ(feeder.Of(1).count, 1);
+}
+
+TEST_F(FrameQueueTest, StressBothThreads) {
+    std::atomic<bool> stop{false};
+    // The Muxer's thread: asks for frames and shows each at once.
+    auto pump = [&] {
+        while (!stop) {
+            FrameOut frame;
+            if (muxer.RequestOutputFrame(&frame)) muxer.ReportFrameShown(&frame);
+            std::this_thread::yield();
+        }
+    };
+    std::thread muxerThread(pump);
+    std::mt19937 random(38);
+    const Fixed rates[] = {0x10000, 0x8000, 0x20000, -0x10000};
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < 300; ++i) {
+            switch (random() % 8) {
+            case 0:
+                EXPECT_EQ(Immediate(random() % 2 == 0), noErr);
+                break;
+            case 1:
+                object().Flush();
+                break;
+            default: {
+                const int32_t result = Timed(i + 1, rates[random() % 4]);
+                EXPECT_TRUE(result == noErr || result == QYX::VO::Brisa::kFrameQueueFull) << result;
+            }
+            }
+        }
+        object().Flush();
+        EXPECT_FALSE(object().Busy());
+        stop = true;
+        muxerThread.join();
+        ASSERT_EQ(Call(kQTVideoOutputEndSelect), noErr);
+        ExpectEveryCompletionOnce();
+        ASSERT_EQ(Call(kQTVideoOutputBeginSelect), noErr);
+        if (round == 0) {
+            stop = false;
+            muxerThread = std::thread(pump);
+        }
+    }
 }
 
 }  // namespace
