@@ -370,6 +370,8 @@ void VideoOutput::Flush() {
 }
 
 void VideoOutput::CompleteOutstanding() {
+    // Taken records are not here: the Muxer's thread completes what it took
+    // (Flush lets it), and once End has cleared the callback nothing stays taken.
     // Each record goes back to the pool; a frame completes once, through its
     // first copy, with the frames held back for it.
     auto drain = [&](RecordList& queue) {
@@ -392,7 +394,6 @@ void VideoOutput::CompleteOutstanding() {
             Complete(record);
         }
     };
-    drain(takenRecords);
     drain(scheduledQueue);
     drain(immediateQueue);
     RecordList held;

@@ -104,8 +104,8 @@ private:
     // The table entry that stands for mode: its own, or the lowest-numbered
     // one when the table has no such mode; none when the table is empty.
     const VideoOutputInfo* EntryFor(int32_t mode) const;
-    // Completes, as skipped, every record still queued or taken and every
-    // held copy, once each.
+    // Completes, as skipped, every record still queued and every held
+    // copy, once each.
     void CompleteOutstanding();
 
     int32_t FrameNotification(uint32_t message, void* frame);
