@@ -97,6 +97,7 @@ MainNib loadMainNib(MyController& controller) {
     // Each tab lays out its page (m_tabView->viewOfTabViewItem(tag)) here,
     // through a function of its own file, before the controller awakes.
     layoutControlPage(c, c.m_tabView->viewOfTabViewItem(kTabControl));
+    layoutTimecodePage(c, c.m_tabView->viewOfTabViewItem(kTabTimecode));
     layoutCodecPage(c, c.m_tabView->viewOfTabViewItem(kTabCodec));
     layoutSetupPage(c, c.m_tabView->viewOfTabViewItem(kTabSetup));
 

@@ -26,6 +26,7 @@
 #include "TarnControlPanel/boardstate.h"
 #include "TarnControlPanel/controlpanelrules.h"
 #include "TarnControlPanel/tablist.h"
+#include "TarnControlPanel/timecodeformatter.h"
 #include "appkit/application.h"
 #include "appkit/attributedstring.h"
 #include "appkit/box.h"
@@ -230,6 +231,35 @@ public:
     void vTimingSelect(appkit::Object& sender);
     void setHTimingSelect(int32_t offset);
     void setVTimingSelect(int32_t offset);
+
+    // ---- Timecode tab (mycontrollertimecode.cpp) ------------------------------
+    appkit::TextField* m_inRP188Text = nullptr;
+    appkit::TextField* m_inRP188Label = nullptr;
+    appkit::Stepper* m_inRP188Stepper = nullptr;
+    appkit::TextField* m_inRP188UserBits = nullptr;
+    appkit::Button* m_inRP188UBSwitch = nullptr;
+    appkit::TextField* m_outRP188Text = nullptr;
+    appkit::PopUpButton* m_outTimecodeTypePopup = nullptr;
+    appkit::PopUpButton* m_timecodeBurnInModePopup = nullptr;
+    appkit::Button* m_timecodeUseQTButton = nullptr;
+    std::shared_ptr<TimecodeFormatter> m_timecodeFormatter;
+    RP188_STRUCT m_prevRP188{};  // the last fresh reading shown
+    bool m_bDebugTimecode = false;  // unlocks the debugging burn-in modes
+    void initTimecodeTab();
+    void updateTimecodeTab();
+    void inRP188ChannelSelect(appkit::Object& sender);
+    void outRP188TypePopup(appkit::Object& sender);
+    void outRP188TextEntry(appkit::Object& sender);
+    void TimecodeBurnInModePopup(appkit::Object& sender);
+    void TimecodeUseQTButton(appkit::Object& sender);
+    void setInputRP188ChannelSelect(int32_t source);
+    void setOutputRP188Type(int32_t type);
+    void setOutputRP188FrameCount(uint32_t frames);
+    void setTimecodeBurnInMode(int32_t mode);
+    void setUseQTTimecode(bool use);
+    void updateOutputTimecodeDisplay();
+    void setupTimecodeBurnInPopup();
+    bool validateTimeCodeBurnPopupMenuItem(appkit::MenuItem& item);
 
     // ---- Setup tab (mycontrollersetup.cpp) -----------------------------------
     appkit::Button* m_AudioGainDisable = nullptr;

@@ -25,6 +25,8 @@ constexpr MenuRefill kMenuRefills[] = {
 constexpr std::array kValidationRoutes{
     MenuValidationRoute<MyController>{&MyController::m_TestPatternPopup, nullptr,
                                       &MyController::validateTestPatternPopupMenuItem},
+    MenuValidationRoute<MyController>{&MyController::m_timecodeBurnInModePopup, nullptr,
+                                      &MyController::validateTimeCodeBurnPopupMenuItem},
 };
 
 }  // namespace

@@ -14,6 +14,7 @@ namespace {
 constexpr std::array kTabHandlers{
     TabHandlers{kTabControl, &MyController::initControlTab, &MyController::updateControlTab, nullptr},
     TabHandlers{kTabSetup, &MyController::initSetupTab, &MyController::updateSetupTab, nullptr},
+    TabHandlers{kTabTimecode, &MyController::initTimecodeTab, &MyController::updateTimecodeTab, nullptr},
     TabHandlers{kTabCodec, &MyController::initCodecTab, &MyController::updateCodecTab, nullptr},
 };
 

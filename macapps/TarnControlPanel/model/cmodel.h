@@ -151,6 +151,9 @@ public:
     // 0 when nothing fresh was read, 1 when the reading repeats the last
     // one reported, 2 for a new reading.
     int GetRP188String(MAVKChannel channel, std::string& text, TimecodeFormat format);
+    // 0 for a reading that is not fresh, 1 when it has not moved since
+    // *previous, 2 when it has; a fresh reading becomes *previous.
+    static int RP188ReadingState(const CRP188& reading, const RP188_STRUCT& record, RP188_STRUCT* previous);
     void ResetRP188();
 
     // ---- Driver debug settings ----------------------------------------------

@@ -35,10 +35,14 @@ int CModel::GetRP188String(MAVKChannel channel, std::string& text, TimecodeForma
     if (!GetRP188(channel, &record)) return 0;
     _rp188Formatter.SetRP188(record, format);
     _rp188Formatter.GetRP188Str(text);
-    if (!_rp188Formatter.IsFresh()) return 0;
-    const int result = record.Low == _lastRP188.Low && record.High == _lastRP188.High ? 1 : 2;
-    _lastRP188 = record;
-    return result;
+    return RP188ReadingState(_rp188Formatter, record, &_lastRP188);
+}
+
+int CModel::RP188ReadingState(const CRP188& reading, const RP188_STRUCT& record, RP188_STRUCT* previous) {
+    if (!reading.IsFresh()) return 0;
+    const int state = record.Low == previous->Low && record.High == previous->High ? 1 : 2;
+    *previous = record;
+    return state;
 }
 
 void CModel::ResetRP188() { _lastRP188 = {}; }
