@@ -139,6 +139,7 @@ private:
     iokit::IOReturn WriteRegister(uint32_t reg, uint32_t mask, uint32_t value);
     void StoreRegister(uint32_t reg, uint32_t value);  // with the card's reactions, lock held
     void RecomputeInputDetect();
+    void ApplyReferenceLocked();
     uint32_t FrameBufferSizeLocked() const;
 
     // Interrupts and auto-circulate (siminterrupts.cpp).

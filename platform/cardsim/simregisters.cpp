@@ -85,6 +85,14 @@ uint32_t ReferenceDetectBits(uint32_t format) {
     return (d->rate & 0xF) << 16 | (d->code & 7) << 20 | (d->progressive ? 1u : 0u) << 23;
 }
 
+// Driver-held: the display and capture references; register 1 bit 0 is
+// channel 1's capture mode.
+constexpr uint32_t kDisplayReferenceRegister = 10032;
+constexpr uint32_t kCaptureReferenceRegister = 10033;
+constexpr uint32_t kCaptureModeBit = 1;
+constexpr uint32_t kReferenceShift = 10;
+constexpr uint32_t kReferenceBits = 3u << kReferenceShift;
+
 bool IsVirtual(uint32_t reg) {
     return reg >= kFirstVirtualRegister && reg < kFirstVirtualRegister + kVirtualRegisterCount;
 }
@@ -136,6 +144,7 @@ iokit::IOReturn SimCard::WriteRegister(uint32_t reg, uint32_t mask, uint32_t val
     if (IsVirtual(reg)) {
         uint32_t& word = state_->virtualRegisters[reg - kFirstVirtualRegister];
         word = (word & ~mask) | shifted;
+        if (reg == kDisplayReferenceRegister || reg == kCaptureReferenceRegister) ApplyReferenceLocked();
     } else if (reg == 17) {
         // The programming register takes commands, not stored bits.
         WriteProgrammingRegister(shifted & ~ReadOnlyMask(17));
@@ -159,7 +168,18 @@ void SimCard::StoreRegister(uint32_t reg, uint32_t value) {
             std::copy(state_->lutBanks[newBank], state_->lutBanks[newBank] + kLutWords, window);
         }
     }
+    const bool modeChanged = reg == 1 && ((state_->registers[1] ^ value) & kCaptureModeBit) != 0;
     state_->registers[reg] = value;
+    if (modeChanged) ApplyReferenceLocked();
+}
+
+// The driver applies the reference the programs chose for the mode channel
+// 1 is in: register 0 bits 10-11 take it.
+void SimCard::ApplyReferenceLocked() {
+    const bool capture = (state_->registers[1] & kCaptureModeBit) != 0;
+    const uint32_t held = capture ? kCaptureReferenceRegister : kDisplayReferenceRegister;
+    const uint32_t source = state_->virtualRegisters[held - kFirstVirtualRegister] & 3;
+    state_->registers[0] = (state_->registers[0] & ~kReferenceBits) | source << kReferenceShift;
 }
 
 }  // namespace cardsim

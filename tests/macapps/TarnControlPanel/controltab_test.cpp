@@ -256,4 +256,25 @@ TEST_F(ControlTab, VideoInputMeansInput2WhenItIsSelected) {
     EXPECT_EQ(c.m_model->GetDisplayReferenceSource(false), 3u);
 }
 
+// The card applies the display reference in display mode and the capture
+// reference in capture mode; the genlock line reads the card's.
+TEST_F(ControlTab, TheGenlockLineFollowsTheReferenceMatrix) {
+    launchOn(BOARD_ID_TARN2);
+    MyController& c = *controller;
+    c.setTabView(kTabControl);
+    poll();
+    c.m_referenceSourceSelect->clickCell(2, 0);
+    EXPECT_EQ(c.m_GenlockStatusString->stringValue(), "Freerun");
+    c.m_referenceSourceSelect->clickCell(1, 0);
+    EXPECT_EQ(c.m_GenlockStatusString->stringValue(), "SDI In 1");
+
+    ASSERT_TRUE(c.m_model->SetCaptureReferenceSource(MAVK_REFERENCE_FREERUN));
+    ASSERT_TRUE(c.m_model->CMAVKCard::SetMode(MAVK_CHANNEL1, MAVK_MODE_CAPTURE));
+    poll();
+    EXPECT_EQ(c.m_GenlockStatusString->stringValue(), "Freerun");
+    ASSERT_TRUE(c.m_model->CMAVKCard::SetMode(MAVK_CHANNEL1, MAVK_MODE_DISPLAY));
+    poll();
+    EXPECT_EQ(c.m_GenlockStatusString->stringValue(), "SDI In 1");
+}
+
 }  // namespace

@@ -141,4 +141,26 @@ TEST(SimRegisters, InputDetectionFollowsTheSignals) {
     EXPECT_EQ(cards[0].Reg(22) & 0x00FF0000, 0x00250000u);
 }
 
+// The driver puts the reference of channel 1's mode in register 0 bits 10-11.
+TEST(SimRegisters, TheReferenceOfTheCurrentModeReachesTheCard) {
+    ScopedSimCards cards{Tarn2()};
+    SimConnection c;
+    const auto reference = [&] { return cards[0].Reg(0) >> 10 & 3; };
+    cards[0].PokeReg(0, 0xFFFFF3FF);
+    EXPECT_EQ(c.Write(10032, 3, 0xFFFFFFFF), iokit::kIOReturnSuccess);  // display: free run
+    EXPECT_EQ(reference(), 3u);
+    EXPECT_EQ(cards[0].Reg(0) | 0xC00, 0xFFFFFFFFu) << "the other bits stay";
+    EXPECT_EQ(c.Write(10033, 1, 0xFFFFFFFF), iokit::kIOReturnSuccess);  // capture: input 1
+    EXPECT_EQ(reference(), 3u) << "not in capture mode";
+
+    EXPECT_EQ(c.Write(1, 1, 0x1), iokit::kIOReturnSuccess);  // to capture
+    EXPECT_EQ(reference(), 1u);
+    EXPECT_EQ(c.Write(10032, 0, 0xFFFFFFFF), iokit::kIOReturnSuccess);
+    EXPECT_EQ(reference(), 1u) << "the display reference waits";
+    EXPECT_EQ(c.Write(10033, 2, 0xFFFFFFFF), iokit::kIOReturnSuccess);
+    EXPECT_EQ(reference(), 2u);
+    EXPECT_EQ(c.Write(1, 0, 0x1), iokit::kIOReturnSuccess);  // back to display
+    EXPECT_EQ(reference(), 0u);
+}
+
 }  // namespace
