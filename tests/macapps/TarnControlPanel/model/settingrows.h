@@ -47,8 +47,10 @@ inline CardRow Field(const char* key, void (*set)(CModel&, uint32_t), uint32_t (
 
 inline const std::vector<CardRow>& Rows() {
     static const std::vector<CardRow> rows = {
+        // The driver applies the display reference to the card's field, so
+        // the two are stored alike.
         Field("Reference Source", &SetVia<&CModel::SetReferenceSource>,
-              &GetVia<&CModel::GetReferenceSource>, MAVKField::ReferenceSource, 1, 2),
+              &GetVia<&CModel::GetReferenceSource>, MAVKField::ReferenceSource, 2, 1),
         {"Display Reference Source", &SetVia<&CModel::SetDisplayReferenceSource>,
          &GetVia<&CModel::GetDisplayReferenceSource>, 10032, kWhole, 2, 0, false},
         {"Capture Reference Source", &SetVia<&CModel::SetCaptureReferenceSource>,
