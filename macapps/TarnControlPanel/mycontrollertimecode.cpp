@@ -65,7 +65,8 @@ void MyController::updateTimecodeTab() {
     }
 
     m_timecodeBurnInModePopup->selectItemWithTag(m ? int(m->GetTimecodeBurnInMode(false)) : 0);
-    m_outTimecodeTypePopup->selectItemWithTag(type);
+    // The stored default, the current format, is no item: nothing shows.
+    if (!m_outTimecodeTypePopup->selectItemWithTag(type)) m_outTimecodeTypePopup->selectItemAtIndex(-1);
     const bool useQT = m && m->GetUseQTTimecode(false);
     m_timecodeUseQTButton->setState(useQT ? appkit::OnState : appkit::OffState);
     m_outTimecodeTypePopup->setEnabled(!useQT);

@@ -234,6 +234,31 @@ TEST_F(Tabs, TheTabMenuListsTheTabsAndChecksTheSelectedOne) {
     appkit::test::dismissMenu();
 }
 
+// What the setting tabs show on a card fresh from its start.
+void expectTabState(const MyController& c, int tag, const char* family) {
+    SCOPED_TRACE(family);
+    switch (tag) {
+    case kTabControl:
+        // The built-ins, the file chooser, two separators and the clear item.
+        EXPECT_EQ(c.m_TestPatternPopup->numberOfItems(), 14);
+        EXPECT_EQ(c.m_hTimingText->stringValue(), std::to_string(c.m_hTimingStepper->intValue()));
+        break;
+    case kTabTimecode:
+        EXPECT_EQ(c.m_inRP188Text->stringValue(), "--:--:--:--");
+        EXPECT_EQ(c.m_inRP188Label->stringValue(), "RP-188 Timecode 0:");
+        break;
+    case kTabCodec:
+        EXPECT_EQ(c.m_PulldownOffsetText->stringValue(), "0");
+        break;
+    case kTabSetup:
+        EXPECT_NE(c.m_AnalogAudioLevelSelect->selectedCell(), nullptr);
+        EXPECT_NE(c.m_AnalogBlackLevelSelect->selectedCell(), nullptr);
+        break;
+    default:
+        break;
+    }
+}
+
 // Every tab of every board family, chosen from the Tab menu, with a
 // screenshot of each for people to look at.
 TEST_F(Tabs, WalkEveryTabOfEveryBoard) {
@@ -246,6 +271,7 @@ TEST_F(Tabs, WalkEveryTabOfEveryBoard) {
             EXPECT_EQ(controller->m_tabSelect, tab.tag) << family.name;
             EXPECT_EQ(controller->m_tabView->indexOfSelectedTabViewItem(), tab.tag) << family.name;
             EXPECT_EQ(litCell(), tab.label) << family.name;
+            expectTabState(*controller, tab.tag, family.name);
             screenshot(family.name, tab.label);
         }
         quit();

@@ -86,6 +86,9 @@ TEST_F(TimecodeTab, QuickTimeTimecodeDisablesTheOutputTimecode) {
     launchOn(BOARD_ID_TARN2);
     MyController& c = *controller;
     c.setTabView(kTabTimecode);
+    // The stored type 0 (the current format) is no item.
+    EXPECT_EQ(c.m_model->GetOutputTimecodeType(false), 0u);
+    EXPECT_EQ(c.m_outTimecodeTypePopup->selectedItem(), nullptr);
     c.m_timecodeUseQTButton->performClick();
     EXPECT_TRUE(c.m_model->GetUseQTTimecode(false));
     EXPECT_FALSE(c.m_outTimecodeTypePopup->isEnabled());
