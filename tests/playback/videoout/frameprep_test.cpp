@@ -139,5 +139,21 @@ TEST_F(FramePrepTest, PulldownMakesFiveFramesOfFourWithoutTouchingTheSources) {
         EXPECT_EQ(std::string(feeder.Pixels(id).data(), feeder.Pixels(id).size()), sources[id - 1]) << id;
 }
 
+TEST_F(FramePrepTest, TwoFramesShareEach720pTimecode) {
+    muxer.answers.outputTimecodeFormat = kTimecodeFormat30;
+    BeginOn("720p59.94   8 Bit");
+    std::vector<DecompressRecord> shown;
+    for (int n = 0; n < 4; ++n)
+        shown.push_back(Play(feeder.Timed(feeder.Frame(1280, 720, '2vuy', 2560), n * 1001, 1001, 60000)).slot);
+    std::vector<CRP188> timecodes;
+    for (const DecompressRecord& s : shown) timecodes.emplace_back(s.rp188, kTimecodeFormat30);
+    EXPECT_TRUE(timecodes[0] == timecodes[1]);
+    EXPECT_TRUE(timecodes[2] == timecodes[3]);
+    EXPECT_FALSE(timecodes[1] == timecodes[2]);
+    EXPECT_EQ(timecodes[0].GetFieldID(), 0u);
+    EXPECT_EQ(timecodes[1].GetFieldID(), 1u);
+    EXPECT_EQ(timecodes[2].GetFieldID(), 0u);
+}
+
 }  // namespace
 }  // namespace videoouttest
