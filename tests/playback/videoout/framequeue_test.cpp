@@ -244,9 +244,11 @@ TEST_F(FrameQueueTest, StressBothThreads) {
             }
         }
         object().Flush();
-        EXPECT_FALSE(object().Busy());
+        // A frame the Muxer's thread took as the flush began is still its
+        // own until it has been copied.
         stop = true;
         muxerThread.join();
+        EXPECT_FALSE(object().Busy());
         ASSERT_EQ(Call(kQTVideoOutputEndSelect), noErr);
         ExpectEveryCompletionOnce();
         ASSERT_EQ(Call(kQTVideoOutputBeginSelect), noErr);
