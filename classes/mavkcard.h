@@ -536,3 +536,7 @@ private:
     bool WaitForFieldOf(bool (CMAVKCard::*wait)(), uint32_t statusBit, MAVKFieldID fieldID);
     bool SendAutoCirculate(AUTOCIRCULATE_DATA& data);
 };
+
+// Register 14 as a card powers up in a format: the nominal H and V of that
+// format on the board, so the user's offsets read 0.
+uint32_t MAVKNominalOutputTiming(MAVKBoardID boardID, int boardType, MAVKVideoFormat format);

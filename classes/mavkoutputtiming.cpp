@@ -88,6 +88,18 @@ constexpr uint32_t kVShift = 16;
 // rate, and a bound for a counter that never moves back.
 constexpr auto kLineCounterWait = std::chrono::milliseconds(100);
 
+// The timing of a format on a board, by the board's family.
+HVTiming TimingOf(MAVKBoardID boardID, int boardType, MAVKVideoFormat format) {
+    const FormatTiming* row = TimingRowOf(format);
+    if (boardID == BOARD_ID_TARNMIRA) return format == MAVK_FORMAT_625_5000 ? kMira625 : kMiraOther;
+    if (boardID == BOARD_ID_TARNNOX) return row != nullptr ? row->nox : kNoTiming;
+    if (boardType == BOARDTYPE_THD || boardType == BOARDTYPE_TSD || boardID == BOARD_ID_VORNLARK ||
+        boardID == BOARD_ID_VORNLARK2) {
+        return row != nullptr ? row->hd : kNoTiming;
+    }
+    return kOtherBoards;
+}
+
 // The running format's timing on this board, the board's offset sense and
 // register 14; false when the format or the register cannot be read.
 bool RunningTiming(CMAVKCard& card, HVTiming* t, bool* adds, uint32_t* timing) {
@@ -103,18 +115,7 @@ bool CMAVKCard::GetNominalMinMaxHV(int* nominalH, int* minH, int* maxH, int* nom
                                    int* maxV) {
     MAVKVideoFormat format = MAVK_FORMAT_UNKNOWN;
     if (!GetVideoFormat(&format)) return false;
-    const MAVKBoardID boardID = GetBoardID();
-    const FormatTiming* row = TimingRowOf(format);
-
-    HVTiming t = kOtherBoards;
-    if (boardID == BOARD_ID_TARNMIRA) {
-        t = format == MAVK_FORMAT_625_5000 ? kMira625 : kMiraOther;
-    } else if (boardID == BOARD_ID_TARNNOX) {
-        t = row != nullptr ? row->nox : kNoTiming;
-    } else if (_boardType == BOARDTYPE_THD || _boardType == BOARDTYPE_TSD ||
-               boardID == BOARD_ID_VORNLARK || boardID == BOARD_ID_VORNLARK2) {
-        t = row != nullptr ? row->hd : kNoTiming;
-    }
+    const HVTiming t = TimingOf(GetBoardID(), _boardType, format);
     *nominalH = t.nominalH;
     *minH = t.minH;
     *maxH = t.maxH;
@@ -122,6 +123,11 @@ bool CMAVKCard::GetNominalMinMaxHV(int* nominalH, int* minH, int* maxH, int* nom
     *minV = t.minV;
     *maxV = t.maxV;
     return true;
+}
+
+uint32_t MAVKNominalOutputTiming(MAVKBoardID boardID, int boardType, MAVKVideoFormat format) {
+    const HVTiming t = TimingOf(boardID, boardType, format);
+    return (static_cast<uint32_t>(t.nominalH) & kHMask) | static_cast<uint32_t>(t.nominalV) << kVShift;
 }
 
 bool CMAVKCard::SetVideoHOffset(int offset) {

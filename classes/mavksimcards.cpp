@@ -9,6 +9,7 @@
 
 #include "cardsim/simbus.h"
 #include "classes/mavkboardfeatures.h"
+#include "classes/mavkcard.h"
 #include "classes/mavkenumnames.h"
 
 namespace {
@@ -136,6 +137,7 @@ cardsim::SimCardConfig MAVKSimCardConfig(MAVKBoardID boardID) {
     config.initialStandard = MAVKVideoFormatStandard(format);
     config.initialGeometry = MAVKVideoFormatFrameGeometry(format);
     config.initialRate = MAVKVideoFormatFrameRate(format);
+    config.initialOutputTiming = MAVKNominalOutputTiming(boardID, config.boardType, format);
     if (const SimBoard* board = FindBoard(boardID)) {
         config.videoBitfileType = board->videoBitfile;
         for (uint32_t t = board->firstStored; t != 0 && t <= board->lastStored; ++t) {

@@ -129,6 +129,7 @@ void SimCard::PowerUp(SimCardState& state, uint8_t* flash) {
     const uint32_t rate = config_.initialRate;
     state.registers[0] = (rate & 7) | ((rate >> 3 & 1) << 22) | (config_.initialGeometry & 0xF) << 3 |
                          (config_.initialStandard & 7) << 7;
+    state.registers[14] = config_.initialOutputTiming;
     state.registers[17] = config_.reg17Status & 0x03000000;
     state.registers[21] = config_.boardVersion & 0xF;
     state.registers[24] = config_.reg24Status & 0x18200000;

@@ -30,6 +30,7 @@ struct SimCardConfig {
     uint32_t initialStandard = 0;
     uint32_t initialGeometry = 0;
     uint32_t initialRate = 0;
+    uint32_t initialOutputTiming = 0;   // register 14: the running format's nominal H and V
     // Bitfile information blocks and the bitfiles the driver can load.
     uint32_t videoBitfileType = 0;
     std::string videoDesign = "simvideo.ncd";

@@ -190,3 +190,20 @@ TEST(OutputTiming, OffsetsAreKeptAcrossAFormatChange) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every simulated card powers up at its format's nominal timing, as the card
+// does, so the user's offsets read 0 before anything is written.
+TEST(OutputTiming, AFreshCardReadsOffsetsOfZero) {
+    for (const MAVKBoardID id : MAVKSimBoardIDs()) {
+        OpenCard<> open(id);
+        int h = -1, v = -1;
+        ASSERT_TRUE(open.card.GetVideoHOffset(&h)) << std::hex << id;
+        ASSERT_TRUE(open.card.GetVideoVOffset(&v)) << std::hex << id;
+        EXPECT_EQ(h, 0) << std::hex << id;
+        EXPECT_EQ(v, 0) << std::hex << id;
+    }
+}
+
+}  // namespace
