@@ -55,7 +55,7 @@ struct DdFigures {
 
 DdFigures runDd(const std::string& file, uint64_t fileSize, uint32_t frame, bool sync) {
     {
-        const files::UniqueFd fd(::open(file.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0640));
+        const fnd::FileDescriptor fd(::open(file.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0640));
         files::reserveFileSize(fd.get(), static_cast<int64_t>(fileSize));
     }
     const std::string count = std::to_string(fileSize / frame);

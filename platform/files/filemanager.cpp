@@ -218,7 +218,7 @@ OSErr FSOpenFork(const FSRef& ref, uint16_t forkNameLength, const uint16_t*, int
         case fsRdWrPerm: flags = O_RDWR; break;
         default: return permErr;
     }
-    files::UniqueFd fd(::open(ref.path.c_str(), flags | O_CLOEXEC));
+    fnd::FileDescriptor fd(::open(ref.path.c_str(), flags | O_CLOEXEC));
     if (!fd.valid()) return files::resultFromErrno(errno);
     struct stat st {};
     if (fstat(fd.get(), &st) != 0) return files::resultFromErrno(errno);

@@ -6,14 +6,14 @@
 #include <memory>
 #include <mutex>
 
-#include "files/descriptor.h"
+#include "foundation/files.h"
 #include "files/uncached.h"
 
 namespace files {
 
 struct Fork {
-    explicit Fork(UniqueFd descriptor, int8_t perm) : fd(std::move(descriptor)), permissions(perm), io(fd.get()) {}
-    UniqueFd fd;
+    explicit Fork(fnd::FileDescriptor descriptor, int8_t perm) : fd(std::move(descriptor)), permissions(perm), io(fd.get()) {}
+    fnd::FileDescriptor fd;
     int8_t permissions;
     std::mutex mutex;  // guards mark and io
     int64_t mark = 0;

@@ -7,7 +7,7 @@
 #include <string>
 #include <thread>
 
-#include "files/descriptor.h"
+#include "foundation/files.h"
 
 namespace files {
 
@@ -25,8 +25,8 @@ private:
     void run();
 
     std::function<void()> changed_;
-    UniqueFd table_;
-    UniqueFd stop_;
+    fnd::FileDescriptor table_;
+    fnd::FileDescriptor stop_;
     std::thread thread_;
 };
 

@@ -69,7 +69,7 @@ bool UncachedFile::directFits(const void* buffer, size_t count, off_t offset) {
         const int flags = fcntl(fd_, F_GETFL);
         if (flags >= 0) {
             const std::string self = "/proc/self/fd/" + std::to_string(fd_);
-            directFd_ = UniqueFd(::open(self.c_str(), (flags & (O_ACCMODE | O_SYNC | O_DSYNC)) | O_DIRECT | O_CLOEXEC));
+            directFd_ = fnd::FileDescriptor(::open(self.c_str(), (flags & (O_ACCMODE | O_SYNC | O_DSYNC)) | O_DIRECT | O_CLOEXEC));
             directWorks_ = directFd_.valid();
         }
     }

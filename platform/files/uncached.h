@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "files/descriptor.h"
+#include "foundation/files.h"
 
 namespace files {
 
@@ -37,7 +37,7 @@ private:
     void dropPages(off_t offset, size_t count) const;
 
     int fd_;
-    UniqueFd directFd_;
+    fnd::FileDescriptor directFd_;
     bool directTried_ = false;
     bool directWorks_ = false;
     uint32_t memoryAlign_ = 4096;

@@ -24,7 +24,7 @@ struct AlignedBuffer {
 
 // Writes and reads back through one file; answers the methods used.
 std::pair<files::TransferMethod, files::TransferMethod> roundTrip(const std::string& path, size_t size, size_t misalign) {
-    files::UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0640));
+    fnd::FileDescriptor fd(::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0640));
     EXPECT_TRUE(fd.valid());
     files::UncachedFile file(fd.get());
     AlignedBuffer out(size + 4096), in(size + 4096);
@@ -58,7 +58,7 @@ TEST_F(Uncached, MethodFollowsAlignmentAndTheFileSystem) {
 }
 
 TEST_F(Uncached, PosixSwitchMovesTheFileOffset) {
-    files::UniqueFd fd(::open(path("posix").c_str(), O_RDWR | O_CREAT | O_SYNC, 0640));
+    fnd::FileDescriptor fd(::open(path("posix").c_str(), O_RDWR | O_CREAT | O_SYNC, 0640));
     ASSERT_EQ(files::SetNoCache(fd.get(), true), 0);
     AlignedBuffer a(8192), b(8192);
     ASSERT_EQ(files::write(fd.get(), a.bytes, 8192), 8192);
