@@ -12,6 +12,7 @@ using Fixed = int32_t;   // 16.16, 65536 = 1.0
 using Boolean = uint8_t;
 
 constexpr OSErr noErr = 0;
+constexpr OSErr memFullErr = -108;  // the memory manager's and the event manager's alike
 constexpr Fixed fixed1 = 0x00010000;
 
 inline constexpr Fixed DoubleToFixed(double value) {

@@ -49,7 +49,6 @@ constexpr AESendMode kAEWaitReply = 3;
 constexpr int32_t kAEDefaultTimeout = -1;  // one minute
 constexpr int32_t kNoTimeOut = -2;
 
-constexpr OSErr memFullErr = -108;
 constexpr OSErr connectionInvalid = -609;  // no process receives at that address
 constexpr OSErr errAECoercionFail = -1700;
 constexpr OSErr errAEDescNotFound = -1701;

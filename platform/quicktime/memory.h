@@ -7,7 +7,6 @@
 
 #include "quicktime/types.h"
 
-constexpr OSErr memFullErr = -108;
 constexpr OSErr nilHandleErr = -109;
 constexpr OSErr memWZErr = -111;  // not a live block
 
