@@ -28,8 +28,8 @@ constexpr uint32_t kSoundPacket = 1024;                 // frames of sound a sam
 
 const Bytes& ThreeHourMovie() {
     static const Bytes movie = [] {
-        MovieSpec spec;
-        spec.timeScale = 30000;
+        MovieRecipe recipe;
+        recipe.timeScale = 30000;
         TrackSpec video;
         video.width = 720;
         video.height = 486;
@@ -56,8 +56,8 @@ const Bytes& ThreeHourMovie() {
         sound.durations.assign(packets, kSoundPacket);
         sound.samples.assign(packets, Bytes(8, 0));
         sound.samplesPerChunk = 24;
-        spec.tracks = {video, timecode, sound};
-        return BuildMovie(spec).movie;
+        recipe.tracks = {video, timecode, sound};
+        return BuildMovie(recipe).movie;
     }();
     return movie;
 }

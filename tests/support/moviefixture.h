@@ -160,7 +160,7 @@ struct TrackSpec {
     }
 };
 
-struct MovieSpec {
+struct MovieRecipe {
     uint32_t timeScale = 600;
     uint32_t selectionTime = 0, selectionDuration = 0;
     uint32_t currentTime = 0;
@@ -286,34 +286,34 @@ inline Bytes TrackAtom(const TrackSpec& t, uint32_t movieScale, const std::vecto
     return Atom('trak', Join({trak, Atom('mdia', mdia)}));
 }
 
-inline Bytes MovieAtom(const MovieSpec& spec, const std::vector<std::vector<uint64_t>>& offsets) {
+inline Bytes MovieAtom(const MovieRecipe& recipe, const std::vector<std::vector<uint64_t>>& offsets) {
     uint64_t duration = 0;
     uint32_t nextId = 1;
-    for (const TrackSpec& t : spec.tracks) {
-        duration = std::max(duration, TrackDuration(t, spec.timeScale));
+    for (const TrackSpec& t : recipe.tracks) {
+        duration = std::max(duration, TrackDuration(t, recipe.timeScale));
         nextId = std::max(nextId, t.trackId + 1);
     }
     Fields mvhd;
-    mvhd.u32(0).u32(0).u32(0).u32(spec.timeScale).u32(static_cast<uint32_t>(duration));
+    mvhd.u32(0).u32(0).u32(0).u32(recipe.timeScale).u32(static_cast<uint32_t>(duration));
     mvhd.u32(0x10000).u16(0x100).zeros(10).matrix();
-    mvhd.u32(0).u32(0).u32(0).u32(spec.selectionTime).u32(spec.selectionDuration).u32(spec.currentTime).u32(nextId);
+    mvhd.u32(0).u32(0).u32(0).u32(recipe.selectionTime).u32(recipe.selectionDuration).u32(recipe.currentTime).u32(nextId);
     Bytes moov = Atom('mvhd', mvhd.take());
-    for (size_t i = 0; i < spec.tracks.size(); ++i) {
-        moov = Join({moov, TrackAtom(spec.tracks[i], spec.timeScale, offsets[i], spec.chunkOffsets64)});
+    for (size_t i = 0; i < recipe.tracks.size(); ++i) {
+        moov = Join({moov, TrackAtom(recipe.tracks[i], recipe.timeScale, offsets[i], recipe.chunkOffsets64)});
     }
-    return Atom('moov', Join({moov, spec.insideMovie}));
+    return Atom('moov', Join({moov, recipe.insideMovie}));
 }
 
 }  // namespace detail
 
-inline Built BuildMovie(const MovieSpec& spec) {
+inline Built BuildMovie(const MovieRecipe& recipe) {
     const Bytes ftyp = Atom('ftyp', Fields().u32('qt  ').u32(0x200).u32('qt  ').take());
     // Sample bytes and chunk offsets relative to the start of the data.
     Bytes data, external;
-    std::vector<std::vector<uint64_t>> offsets(spec.tracks.size()), externalOffsets(spec.tracks.size());
-    std::vector<bool> inMovie(spec.tracks.size());
-    for (size_t i = 0; i < spec.tracks.size(); ++i) {
-        const TrackSpec& t = spec.tracks[i];
+    std::vector<std::vector<uint64_t>> offsets(recipe.tracks.size()), externalOffsets(recipe.tracks.size());
+    std::vector<bool> inMovie(recipe.tracks.size());
+    for (size_t i = 0; i < recipe.tracks.size(); ++i) {
+        const TrackSpec& t = recipe.tracks[i];
         inMovie[i] = t.dataRefs.empty() || (t.dataRefs[0].flags & 1);
         Bytes& into = inMovie[i] ? data : external;
         for (size_t s = 0; s < t.samples.size(); ++s) {
@@ -328,15 +328,15 @@ inline Built BuildMovie(const MovieSpec& spec) {
         }
         return at;
     };
-    const size_t head = ftyp.size() + spec.beforeMovie.size();
+    const size_t head = ftyp.size() + recipe.beforeMovie.size();
     Built built;
-    if (spec.moovFirst) {
-        const size_t moovSize = detail::MovieAtom(spec, placed(0)).size();
-        const Bytes moov = detail::MovieAtom(spec, placed(head + moovSize + 8));
-        built.movie = Join({ftyp, spec.beforeMovie, moov, Atom('mdat', data), spec.afterAll});
+    if (recipe.moovFirst) {
+        const size_t moovSize = detail::MovieAtom(recipe, placed(0)).size();
+        const Bytes moov = detail::MovieAtom(recipe, placed(head + moovSize + 8));
+        built.movie = Join({ftyp, recipe.beforeMovie, moov, Atom('mdat', data), recipe.afterAll});
     } else {
-        const Bytes moov = detail::MovieAtom(spec, placed(head + 8));
-        built.movie = Join({ftyp, spec.beforeMovie, Atom('mdat', data), moov, spec.afterAll});
+        const Bytes moov = detail::MovieAtom(recipe, placed(head + 8));
+        built.movie = Join({ftyp, recipe.beforeMovie, Atom('mdat', data), moov, recipe.afterAll});
     }
     built.external = std::move(external);
     return built;

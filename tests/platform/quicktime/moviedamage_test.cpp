@@ -14,8 +14,8 @@ namespace {
 
 // Video of ten samples in chunks of three (runs at chunks 1 and 4) and a
 // timecode track; the movie after its data.
-MovieSpec BaseMovie() {
-    MovieSpec spec;
+MovieRecipe BaseMovie() {
+    MovieRecipe recipe;
     TrackSpec video = SmallVideo(10, 100, 32);
     video.samplesPerChunk = 3;
     TrackSpec timecode;
@@ -24,8 +24,8 @@ MovieSpec BaseMovie() {
     timecode.descriptions = {StoredTimecodeDescription(0, 600, 20, 30)};
     timecode.durations = {1000};
     timecode.samples = {FrameCounter(0)};
-    spec.tracks = {video, timecode};
-    return spec;
+    recipe.tracks = {video, timecode};
+    return recipe;
 }
 
 // Where a field of the first (video) or second track's atoms is.
@@ -95,9 +95,9 @@ TEST(MovieDamage, DamagedFilesAreRefusedWithAnError) {
          invalidMovie, "without its header or media"},
     };
     for (const Case& c : cases) {
-        MovieSpec spec = BaseMovie();
-        spec.tracks[0].edits = std::vector<Edit>{{1000, 0}};
-        Bytes file = BuildMovie(spec).movie;
+        MovieRecipe recipe = BaseMovie();
+        recipe.tracks[0].edits = std::vector<Edit>{{1000, 0}};
+        Bytes file = BuildMovie(recipe).movie;
         c.damage(file);
         ScopedMovie movie;
         EXPECT_EQ(OpenFromMemory(file, movie.out()), c.err) << c.name;
@@ -107,19 +107,19 @@ TEST(MovieDamage, DamagedFilesAreRefusedWithAnError) {
 }
 
 TEST(MovieDamage, ShortVideoDescriptionIsRefused) {
-    MovieSpec spec = BaseMovie();
-    spec.tracks[0].descriptions = {Atom('2vuy', Fields().zeros(6).u16(1).zeros(60).take())};
+    MovieRecipe recipe = BaseMovie();
+    recipe.tracks[0].descriptions = {Atom('2vuy', Fields().zeros(6).u16(1).zeros(60).take())};
     ScopedMovie movie;
-    EXPECT_EQ(OpenFromMemory(BuildMovie(spec).movie, movie.out()), invalidMovie);
+    EXPECT_EQ(OpenFromMemory(BuildMovie(recipe).movie, movie.out()), invalidMovie);
     EXPECT_NE(GetMovieFileProblem().find("shorter than its 86-byte header"), std::string::npos);
 }
 
 TEST(MovieDamage, TheLastCompleteMovieIsTheMovie) {
-    MovieSpec spec = BaseMovie();
-    const Bytes first = BuildMovie(spec).movie;
+    MovieRecipe recipe = BaseMovie();
+    const Bytes first = BuildMovie(recipe).movie;
     // A second, later 'moov' as a save in place leaves it: the same samples, a longer selection.
-    spec.selectionDuration = 500;
-    const Bytes second = BuildMovie(spec).movie;
+    recipe.selectionDuration = 500;
+    const Bytes second = BuildMovie(recipe).movie;
     const size_t moov = FindAtom(second, {'moov'});
     const Bytes later(second.begin() + static_cast<long>(moov), second.end());
     struct Case {
@@ -148,33 +148,33 @@ TEST(MovieDamage, TheLastCompleteMovieIsTheMovie) {
 }
 
 TEST(MovieDamage, SizesOfEveryFormAndAtomsPassedOver) {
-    MovieSpec spec = BaseMovie();
-    spec.beforeMovie = Join({Atom('wide', {}), Atom('free', Bytes(20)), Atom('skip', Bytes(3)), Atom('pnot', Bytes(12)),
+    MovieRecipe recipe = BaseMovie();
+    recipe.beforeMovie = Join({Atom('wide', {}), Atom('free', Bytes(20)), Atom('skip', Bytes(3)), Atom('pnot', Bytes(12)),
                              Atom64('uuid', Bytes(16 + 5, 0xAB))});
     for (bool moovFirst : {false, true}) {
-        spec.moovFirst = moovFirst;
+        recipe.moovFirst = moovFirst;
         ScopedMovie movie;
-        ASSERT_EQ(OpenFromMemory(BuildMovie(spec).movie, movie.out()), noErr) << GetMovieFileProblem();
+        ASSERT_EQ(OpenFromMemory(BuildMovie(recipe).movie, movie.out()), noErr) << GetMovieFileProblem();
         EXPECT_EQ(GetMovieDuration(movie.get()), 1000);
     }
     // An 'mdat' of size 0 runs to the end of the file, after the movie.
-    spec.moovFirst = true;
-    spec.beforeMovie.clear();  // the fixture's atom finder reads 32-bit sizes only
-    Bytes file = BuildMovie(spec).movie;
+    recipe.moovFirst = true;
+    recipe.beforeMovie.clear();  // the fixture's atom finder reads 32-bit sizes only
+    Bytes file = BuildMovie(recipe).movie;
     const size_t mdat = FindAtom(file, {'mdat'});
     ASSERT_NE(mdat, SIZE_MAX);
     Put32(file, mdat, 0);
     ScopedMovie movie;
     ASSERT_EQ(OpenFromMemory(file, movie.out()), noErr) << GetMovieFileProblem();
     // A 64-bit chunk-offset table reads the same.
-    spec.chunkOffsets64 = true;
+    recipe.chunkOffsets64 = true;
     ScopedMovie wide;
-    ASSERT_EQ(OpenFromMemory(BuildMovie(spec).movie, wide.out()), noErr) << GetMovieFileProblem();
+    ASSERT_EQ(OpenFromMemory(BuildMovie(recipe).movie, wide.out()), noErr) << GetMovieFileProblem();
     ScopedHandle data;
     ASSERT_EQ(GetMediaSample(MediaOfType(wide.get(), VideoMediaType), data.get(), 0, nullptr, 950, nullptr, nullptr, nullptr,
                              nullptr, 1, nullptr, nullptr),
               noErr);
-    EXPECT_EQ(Bytes(*data.get(), *data.get() + 32), spec.tracks[0].samples[9]);
+    EXPECT_EQ(Bytes(*data.get(), *data.get() + 32), recipe.tracks[0].samples[9]);
 }
 
 }  // namespace

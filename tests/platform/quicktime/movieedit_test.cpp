@@ -14,8 +14,8 @@ namespace {
 
 // Video: an empty edit of 100, media 0..300, then media 600..800 (edit
 // boundary at 400); sound lasting 600 throughout.
-MovieSpec EditedMovie() {
-    MovieSpec spec;
+MovieRecipe EditedMovie() {
+    MovieRecipe recipe;
     TrackSpec video = SmallVideo(10, 100, 8);
     video.edits = std::vector<Edit>{{100, -1}, {300, 0}, {200, 600}};
     TrackSpec sound;
@@ -26,8 +26,8 @@ MovieSpec EditedMovie() {
     sound.samples = NumberedSamples(600, 2, 2);
     sound.fixedSampleSize = 2;
     sound.samplesPerChunk = 100;
-    spec.tracks = {video, sound};
-    return spec;
+    recipe.tracks = {video, sound};
+    return recipe;
 }
 
 // What each track shows at every movie time (media time, or -1).
@@ -130,7 +130,7 @@ TEST(MovieEdit, WholeMoviePastedTwiceAtItsEndAndTheLimit) {
     // Pasting until the movie would not fit a 32-bit time fails and changes nothing.
     ClearMovieChanged(movie.get());
     const Shows before = Shown(movie.get());
-    MovieSpec huge = EditedMovie();
+    MovieRecipe huge = EditedMovie();
     huge.tracks.pop_back();
     huge.tracks[0].edits = std::vector<Edit>{{0x7FFFFC00, 0, 0}};
     ScopedMovie big;

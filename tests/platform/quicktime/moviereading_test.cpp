@@ -17,9 +17,9 @@ constexpr uint32_t kOneHourDropFrame = 107892;  // 01:00:00;00 at 29.97 drop fra
 
 // '2vuy' 720x486 at time scale 2997, ten samples of 100, with a drop-frame
 // timecode track from 01:00:00;00 that the video track references.
-MovieSpec TwoVuyMovie() {
-    MovieSpec spec;
-    spec.timeScale = 2997;
+MovieRecipe TwoVuyMovie() {
+    MovieRecipe recipe;
+    recipe.timeScale = 2997;
     TrackSpec video;
     video.trackId = 1;
     video.width = 720;
@@ -36,8 +36,8 @@ MovieSpec TwoVuyMovie() {
     timecode.descriptions = {StoredTimecodeDescription(tcDropFrame | tc24HourMax, 2997, 100, 30)};
     timecode.durations = {1000};
     timecode.samples = {FrameCounter(kOneHourDropFrame)};
-    spec.tracks = {video, timecode};
-    return spec;
+    recipe.tracks = {video, timecode};
+    return recipe;
 }
 
 TEST(MovieReading, TwoVuyMovieStructureAndDescription) {
@@ -89,13 +89,13 @@ TEST(MovieReading, TwoVuyMovieStructureAndDescription) {
 }
 
 TEST(MovieReading, SamplesReadWholeWithTimeDurationAndFlags) {
-    MovieSpec spec = TwoVuyMovie();
-    spec.tracks[0].syncSamples = std::vector<uint32_t>{1, 6};
-    const std::vector<Bytes> samples = spec.tracks[0].samples;
+    MovieRecipe recipe = TwoVuyMovie();
+    recipe.tracks[0].syncSamples = std::vector<uint32_t>{1, 6};
+    const std::vector<Bytes> samples = recipe.tracks[0].samples;
     for (bool moovFirst : {false, true}) {
-        spec.moovFirst = moovFirst;
+        recipe.moovFirst = moovFirst;
         ScopedMovie movie;
-        ASSERT_EQ(OpenFromMemory(BuildMovie(spec).movie, movie.out()), noErr) << GetMovieFileProblem();
+        ASSERT_EQ(OpenFromMemory(BuildMovie(recipe).movie, movie.out()), noErr) << GetMovieFileProblem();
         const Media media = MediaOfType(movie.get(), VideoMediaType);
         for (TimeValue t : {0, 99, 100, 550, 999}) {
             ScopedHandle data;
@@ -122,10 +122,10 @@ TEST(MovieReading, SamplesReadWholeWithTimeDurationAndFlags) {
 }
 
 TEST(MovieReading, DescriptionOnlyGivesDescriptionWithoutReadingData) {
-    MovieSpec spec = TwoVuyMovie();
-    spec.tracks[0].dataRefs = {UrlRef("file:///nonexistent/elsewhere.mov")};
+    MovieRecipe recipe = TwoVuyMovie();
+    recipe.tracks[0].dataRefs = {UrlRef("file:///nonexistent/elsewhere.mov")};
     ScopedMovie movie;
-    ASSERT_EQ(OpenFromMemory(BuildMovie(spec).movie, movie.out()), noErr) << GetMovieFileProblem();
+    ASSERT_EQ(OpenFromMemory(BuildMovie(recipe).movie, movie.out()), noErr) << GetMovieFileProblem();
     ScopedHandle desc;
     TimeValue start = -1;
     EXPECT_EQ(GetMediaSample(MediaOfType(movie.get(), VideoMediaType), nullptr, 0, nullptr, 0, &start, nullptr,
@@ -146,16 +146,16 @@ TEST(MovieReading, UnequalSampleDurations) {
         {{5}, {0}},
     };
     for (const Case& c : cases) {
-        MovieSpec spec;
+        MovieRecipe recipe;
         TrackSpec video;
         video.width = 16;
         video.height = 16;
         video.descriptions = {StoredVideoDescription('2vuy', 16, 16)};
         video.durations = c.durations;
         video.samples = NumberedSamples(c.durations.size(), 8, 1);
-        spec.tracks = {video};
+        recipe.tracks = {video};
         ScopedMovie movie;
-        ASSERT_EQ(OpenFromMemory(BuildMovie(spec).movie, movie.out()), noErr) << GetMovieFileProblem();
+        ASSERT_EQ(OpenFromMemory(BuildMovie(recipe).movie, movie.out()), noErr) << GetMovieFileProblem();
         const Media media = MediaOfType(movie.get(), VideoMediaType);
         std::vector<TimeValue> starts;
         TimeValue t = 0, duration = 0;
@@ -191,9 +191,9 @@ TrackSpec SoundTrack(uint32_t id, uint32_t rate, uint32_t frames, uint16_t versi
 }
 
 TEST(MovieReading, SoundRatesMpegTrackAndSelection) {
-    MovieSpec spec;
-    spec.selectionTime = 120;
-    spec.selectionDuration = 240;
+    MovieRecipe recipe;
+    recipe.selectionTime = 120;
+    recipe.selectionDuration = 240;
     TrackSpec mpeg;
     mpeg.mediaType = 'MPEG';
     mpeg.trackId = 3;
@@ -202,9 +202,9 @@ TEST(MovieReading, SoundRatesMpegTrackAndSelection) {
     mpeg.descriptions = {Atom('MPEG', Fields().zeros(6).u16(1).take())};
     mpeg.durations = {600};
     mpeg.samples = {Bytes(100, 0x47)};
-    spec.tracks = {SoundTrack(1, 44100, 44100), SoundTrack(2, 48000, 48000, 1), mpeg};
+    recipe.tracks = {SoundTrack(1, 44100, 44100), SoundTrack(2, 48000, 48000, 1), mpeg};
     ScopedMovie movie;
-    ASSERT_EQ(OpenFromMemory(BuildMovie(spec).movie, movie.out()), noErr) << GetMovieFileProblem();
+    ASSERT_EQ(OpenFromMemory(BuildMovie(recipe).movie, movie.out()), noErr) << GetMovieFileProblem();
 
     const uint32_t rates[] = {44100u << 16, 48000u << 16};
     for (int32_t i = 1; i <= 2; ++i) {
@@ -252,9 +252,9 @@ TEST(MovieReading, ExternalDataReferencesAreReadWhenAsked) {
     const DataRef refs[] = {UrlRef("file://" + std::string(folder.path()) + "/media%20file.dat"), UrlRef(media),
                             UrlRef("media file.dat"), AliasRef({{2, hfsPath}}), AliasRef({{0, "folder"}, {18, media}})};
     for (const DataRef& ref : refs) {
-        MovieSpec spec = TwoVuyMovie();
-        spec.tracks[0].dataRefs = {ref};
-        const Built built = BuildMovie(spec);
+        MovieRecipe recipe = TwoVuyMovie();
+        recipe.tracks[0].dataRefs = {ref};
+        const Built built = BuildMovie(recipe);
         const std::string moviePath = (folder.path() / "reference.mov").string();
         WriteFile(moviePath, built.movie);
         WriteFile(media, built.external);
@@ -264,7 +264,7 @@ TEST(MovieReading, ExternalDataReferencesAreReadWhenAsked) {
         ScopedHandle data;
         ASSERT_EQ(GetMediaSample(video, data.get(), 0, nullptr, 300, nullptr, nullptr, nullptr, nullptr, 1, nullptr, nullptr),
                   noErr);
-        EXPECT_EQ(Bytes(*data.get(), *data.get() + 64), spec.tracks[0].samples[3]);
+        EXPECT_EQ(Bytes(*data.get(), *data.get() + 64), recipe.tracks[0].samples[3]);
         std::filesystem::remove(media);
         EXPECT_EQ(GetMediaSample(video, data.get(), 0, nullptr, 300, nullptr, nullptr, nullptr, nullptr, 1, nullptr, nullptr),
                   couldNotResolveDataRef);
@@ -277,10 +277,10 @@ TEST(MovieReading, ExternalDataReferencesAreReadWhenAsked) {
 }
 
 TEST(MovieReading, MovieOpensWhileItsExternalFileIsMissing) {
-    MovieSpec spec = TwoVuyMovie();
-    spec.tracks[0].dataRefs = {UrlRef("/nonexistent/tarn/media.dat")};
+    MovieRecipe recipe = TwoVuyMovie();
+    recipe.tracks[0].dataRefs = {UrlRef("/nonexistent/tarn/media.dat")};
     ScopedMovie movie;
-    ASSERT_EQ(OpenFromMemory(BuildMovie(spec).movie, movie.out()), noErr);
+    ASSERT_EQ(OpenFromMemory(BuildMovie(recipe).movie, movie.out()), noErr);
     ScopedHandle data;
     EXPECT_EQ(GetMediaSample(MediaOfType(movie.get(), VideoMediaType), data.get(), 0, nullptr, 0, nullptr, nullptr, nullptr,
                              nullptr, 1, nullptr, nullptr),

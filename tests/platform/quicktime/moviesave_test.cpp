@@ -11,8 +11,8 @@ using namespace movietest;
 
 namespace {
 
-MovieSpec SavedMovie() {
-    MovieSpec spec;
+MovieRecipe SavedMovie() {
+    MovieRecipe recipe;
     TrackSpec video;
     video.width = 16;
     video.height = 16;
@@ -30,9 +30,9 @@ MovieSpec SavedMovie() {
     timecode.durations = {600};
     timecode.samples = {FrameCounter(107892)};
     video.references = {{'tmcd', {2}}};
-    spec.tracks = {video, timecode};
-    spec.insideMovie = Atom('udta', Atom(0xA9636D74, Fields().u16(5).u16(0).text("kept!").take()));
-    return spec;
+    recipe.tracks = {video, timecode};
+    recipe.insideMovie = Atom('udta', Atom(0xA9636D74, Fields().u16(5).u16(0).text("kept!").take()));
+    return recipe;
 }
 
 // The bytes shown at every movie time, through the video track's edits.
@@ -166,9 +166,9 @@ TEST_F(MovieSave, EveryStateACrashLeavesOpens) {
 }
 
 TEST_F(MovieSave, LastAtomOfSizeZeroGetsItsRealSizeFirst) {
-    MovieSpec spec = SavedMovie();
-    spec.moovFirst = true;
-    Bytes file = BuildMovie(spec).movie;
+    MovieRecipe recipe = SavedMovie();
+    recipe.moovFirst = true;
+    Bytes file = BuildMovie(recipe).movie;
     const size_t mdat = FindAtom(file, {'mdat'});
     const uint32_t mdatSize = load_be32(&file[mdat]);
     store_be32(&file[mdat], 0);

@@ -13,8 +13,8 @@ namespace {
 
 // Movie time scale 600. Video (scale 600, six samples of 100) after an empty
 // edit of 300; sound at 48 kHz lasting 960, longer than the video's 900.
-MovieSpec EditedMovie() {
-    MovieSpec spec;
+MovieRecipe EditedMovie() {
+    MovieRecipe recipe;
     TrackSpec video = SmallVideo(6, 100, 8);
     video.edits = std::vector<Edit>{{300, -1}, {600, 0}};
     TrackSpec sound;
@@ -26,8 +26,8 @@ MovieSpec EditedMovie() {
     sound.samples = NumberedSamples(76800, 2, 2);
     sound.fixedSampleSize = 2;
     sound.samplesPerChunk = 24000;
-    spec.tracks = {video, sound};
-    return spec;
+    recipe.tracks = {video, sound};
+    return recipe;
 }
 
 TEST(MovieTime, TrackTimeToMediaTimeThroughAnEmptyEdit) {
@@ -91,7 +91,7 @@ TEST(MovieTime, InterestingTimesForwardAndBackward) {
 
 TEST(MovieTime, EditsAtOtherRatesAndScales) {
     // Media at 2997 shown through a movie at 600: a 2x edit, a frozen edit and a plain one.
-    MovieSpec spec;
+    MovieRecipe recipe;
     TrackSpec video;
     video.width = 16;
     video.height = 16;
@@ -100,9 +100,9 @@ TEST(MovieTime, EditsAtOtherRatesAndScales) {
     video.durations.assign(20, 100);
     video.samples = NumberedSamples(20, 8, 1);
     video.edits = std::vector<Edit>{{100, 0, 0x20000}, {60, 500, 0}, {100, 1000, 0x10000}};
-    spec.tracks = {video};
+    recipe.tracks = {video};
     ScopedMovie movie;
-    ASSERT_EQ(OpenFromMemory(BuildMovie(spec).movie, movie.out()), noErr) << GetMovieFileProblem();
+    ASSERT_EQ(OpenFromMemory(BuildMovie(recipe).movie, movie.out()), noErr) << GetMovieFileProblem();
     const Track track = TrackOfType(movie.get(), VideoMediaType);
     EXPECT_EQ(TrackTimeToMediaTime(50, track), 499);    // 50 x 2997/600 x 2, truncated
     EXPECT_EQ(TrackTimeToMediaTime(130, track), 500);   // frozen on media time 500
@@ -132,7 +132,7 @@ TEST(MovieTime, EditsAtOtherRatesAndScales) {
 
 TEST(MovieTime, SamplesOfNoDurationNeitherStallNorShow) {
     // Ten samples of no duration, then one of 100, shown from the start and again later.
-    MovieSpec spec;
+    MovieRecipe recipe;
     TrackSpec video;
     video.width = 16;
     video.height = 16;
@@ -141,9 +141,9 @@ TEST(MovieTime, SamplesOfNoDurationNeitherStallNorShow) {
     video.durations.push_back(100);
     video.samples = NumberedSamples(11, 8, 1);
     video.edits = std::vector<Edit>{{100, 0}, {50, 0}};
-    spec.tracks = {video};
+    recipe.tracks = {video};
     ScopedMovie movie;
-    ASSERT_EQ(OpenFromMemory(BuildMovie(spec).movie, movie.out()), noErr) << GetMovieFileProblem();
+    ASSERT_EQ(OpenFromMemory(BuildMovie(recipe).movie, movie.out()), noErr) << GetMovieFileProblem();
     std::vector<std::pair<TimeValue, TimeValue>> starts;
     TimeValue t = 0, d = 0;
     GetMovieNextInterestingTime(movie.get(), nextTimeStep | nextTimeEdgeOK, 0, nullptr, 0, fixed1, &t, &d);
@@ -160,7 +160,7 @@ TEST(MovieTime, SamplesOfNoDurationNeitherStallNorShow) {
 }
 
 TEST(MovieTime, VisualCharacteristicUnitesInterleavedTracks) {
-    MovieSpec spec;
+    MovieRecipe recipe;
     for (uint32_t id : {1u, 2u}) {
         TrackSpec video;
         video.trackId = id;
@@ -170,10 +170,10 @@ TEST(MovieTime, VisualCharacteristicUnitesInterleavedTracks) {
         video.durations.assign(3, 100);
         video.samples = NumberedSamples(3, 8, static_cast<uint8_t>(id));
         if (id == 2) video.edits = std::vector<Edit>{{50, -1}, {300, 0}};
-        spec.tracks.push_back(video);
+        recipe.tracks.push_back(video);
     }
     ScopedMovie movie;
-    ASSERT_EQ(OpenFromMemory(BuildMovie(spec).movie, movie.out()), noErr) << GetMovieFileProblem();
+    ASSERT_EQ(OpenFromMemory(BuildMovie(recipe).movie, movie.out()), noErr) << GetMovieFileProblem();
     const OSType eyes = VisualMediaCharacteristic;
     std::vector<TimeValue> starts;
     TimeValue t = 0, d = 0;
@@ -189,10 +189,10 @@ TEST(MovieTime, VisualCharacteristicUnitesInterleavedTracks) {
 }
 
 TEST(MovieTime, DisabledTracksAreNotSearched) {
-    MovieSpec spec = EditedMovie();
-    spec.tracks[0].enabled = false;
+    MovieRecipe recipe = EditedMovie();
+    recipe.tracks[0].enabled = false;
     ScopedMovie movie;
-    ASSERT_EQ(OpenFromMemory(BuildMovie(spec).movie, movie.out()), noErr);
+    ASSERT_EQ(OpenFromMemory(BuildMovie(recipe).movie, movie.out()), noErr);
     const OSType video = VideoMediaType;
     TimeValue t = 0, d = 0;
     GetMovieNextInterestingTime(movie.get(), nextTimeStep, 1, &video, 0, fixed1, &t, &d);

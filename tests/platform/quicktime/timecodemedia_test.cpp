@@ -9,17 +9,17 @@ using namespace movietest;
 
 namespace {
 
-MovieSpec TimecodeMovie(uint32_t flags, uint8_t frames, uint32_t start, bool withSource = true) {
-    MovieSpec spec;
-    spec.timeScale = 2997;
+MovieRecipe TimecodeMovie(uint32_t flags, uint8_t frames, uint32_t start, bool withSource = true) {
+    MovieRecipe recipe;
+    recipe.timeScale = 2997;
     TrackSpec timecode;
     timecode.mediaType = 'tmcd';
     timecode.timeScale = 2997;
     timecode.descriptions = {StoredTimecodeDescription(flags, 2997, 100, frames, withSource)};
     timecode.durations = {1000, 500};
     timecode.samples = {FrameCounter(start), FrameCounter(start + 5000)};
-    spec.tracks = {timecode};
-    return spec;
+    recipe.tracks = {timecode};
+    return recipe;
 }
 
 std::string Text(MediaHandler mh, const TimeCodeDef& def, const TimeCodeRecord& record) {
