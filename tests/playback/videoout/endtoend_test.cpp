@@ -1,0 +1,259 @@
+// The video output on the simulated Muxer over a simulated card: records fed
+// as the playback codec feeds them, pictures checked where they land, in the
+// card's output frame memory, period by period.
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "clock/clockcomponent.h"
+#include "formatconverter/formatconverter.h"
+#include "quicktime/clockcomponent.h"
+#include "quicktime/componentcall.h"
+#include "quicktime/process.h"
+#include "quicktime/videooutput.h"
+#include "support/recordfeeder.h"
+#include "support/simmuxerfixture.h"
+#include "videoout/videooutput.h"
+
+namespace videoouttest {
+namespace {
+
+using QYX::Brisa::DecompressRecord;
+using testsupport::RecordFeeder;
+
+// A frame with a record as it went on screen, its card frame's bytes
+// read while it was there.
+struct Seen {
+    muxersim::ShownFrame shown;
+    int id;
+    std::string picture;
+};
+
+class VideoOutEndToEnd : public simmuxertest::SimMuxerFixture {
+protected:
+    void SetUp() override {
+        SimMuxerFixture::SetUp();
+        quicktime::SetProcessSignature('TVOD');
+        ASSERT_NE(quicktime::RegisterBaseVideoOutput(), nullptr);
+        quicktime::RegisterMicrosecondClock();
+        QYX::VO::Brisa::RegisterClock();
+        const Component videoOut = QYX::VO::Brisa::RegisterVideoOutput();
+        ASSERT_NE(videoOut, nullptr);
+        ASSERT_EQ(OpenAComponent(videoOut, &instance_), noErr);
+    }
+    void TearDown() override {
+        if (begun_) {
+            EXPECT_EQ(CallComponent(instance_, kQTVideoOutputEndSelect), noErr);
+        }
+        CloseComponent(instance_);
+        EXPECT_EQ(feeder.NotCompletedOnce(), std::vector<int>{}) << "frames not completed exactly once";
+        SimMuxerFixture::TearDown();
+        quicktime::SetProcessSignature(kUnknownProcessSignature);
+    }
+
+    QYX::VO::Brisa::VideoOutput& output() const {
+        return *static_cast<QYX::VO::Brisa::VideoOutput*>(GetComponentInstanceStorage(instance_));
+    }
+    // Chooses the mode of that name and begins.
+    void BeginOn(const char* name) {
+        for (const auto& [number, info] : output().ModeTable()) {
+            if (std::string(info.name) != name) continue;
+            ASSERT_EQ(CallComponent(instance_, kQTVideoOutputSetDisplayModeSelect, int32_t{number}), noErr);
+            Begin();
+            return;
+        }
+        FAIL() << "no mode " << name;
+    }
+    void Begin() {
+        ASSERT_EQ(CallComponent(instance_, kQTVideoOutputBeginSelect), noErr);
+        begun_ = true;
+    }
+    void End() {
+        ASSERT_EQ(CallComponent(instance_, kQTVideoOutputEndSelect), noErr);
+        begun_ = false;
+    }
+    void Feed(DecompressRecord r) { ASSERT_EQ(output().BandDecompress(&r), noErr); }
+
+    // The bytes a card frame holds now.
+    std::string CardBytes(uint32_t cardFrame, size_t bytes) {
+        const auto* at = reinterpret_cast<const char*>(card().FrameMemory()) +
+                         size_t{cardFrame} * card().CurrentFrameBufferSize();
+        return std::string(at, bytes);
+    }
+
+    // Runs periods one at a time and keeps every frame with a record that
+    // went on screen, with the first `bytes` of its card frame.
+    std::vector<Seen> Watch(uint32_t periods, size_t bytes) {
+        std::vector<Seen> seen;
+        size_t known = muxer().ShownFrames().size();
+        for (uint32_t p = 0; p < periods; ++p) {
+            muxer().Step(1);
+            const std::vector<muxersim::ShownFrame> shown = muxer().ShownFrames();
+            // Only the last one is still on screen, so its picture is still there.
+            for (size_t i = known; i < shown.size(); ++i) {
+                if (shown[i].attachedRecord == 0) continue;
+                const bool onScreen = i + 1 == shown.size();
+                seen.push_back({shown[i], RecordFeeder::IdOf(shown[i].record),
+                                onScreen && shown[i].picture ? CardBytes(shown[i].cardFrame, bytes) : ""});
+            }
+            known = shown.size();
+        }
+        return seen;
+    }
+
+    RecordFeeder feeder;
+    ComponentInstance instance_ = nullptr;
+    bool begun_ = false;
+};
+
+// Writes a pattern of its own into each row of frame id's pixels.
+void Stamp(RecordFeeder& feeder, int id, uint32_t rowBytes) {
+    std::vector<char>& pixels = feeder.Pixels(id);
+    for (size_t b = 0; b < pixels.size(); ++b)
+        pixels[b] = static_cast<char>((b / rowBytes) * 3 + (b % rowBytes) * 7 + id * 29);
+}
+
+TEST_F(VideoOutEndToEnd, TimedFramesStandInCardMemoryInOrderEachForItsRepeatCount) {
+    BeginOn("1080i29.97   8 Bit");
+    constexpr uint32_t kRowBytes = 1920 * 2, kBytes = kRowBytes * 1080;
+    // Normal speed, then half speed: the card repeats those frames.
+    const Fixed rates[] = {0x10000, 0x10000, 0x10000, 0x8000, 0x8000};
+    for (int n = 0; n < 5; ++n) {
+        DecompressRecord r = feeder.Timed(feeder.Frame(1920, 1080, '2vuy', kRowBytes), n * 1001, 1001, 30000, rates[n]);
+        Stamp(feeder, n + 1, kRowBytes);
+        Feed(r);
+    }
+    const std::vector<Seen> seen = Watch(10, kBytes);
+    ASSERT_EQ(seen.size(), 5u);
+    for (size_t i = 0; i < seen.size(); ++i) {
+        const Seen& s = seen[i];
+        EXPECT_EQ(s.id, static_cast<int>(i + 1));
+        EXPECT_EQ(s.shown.record.fbData, nullptr) << "a card-ready picture goes as it is";
+        EXPECT_TRUE(s.picture == std::string(feeder.Pixels(s.id).data(), kBytes)) << "frame " << s.id;
+        EXPECT_EQ(s.shown.frameTime.value.value(), static_cast<int64_t>(i * 1001));
+        EXPECT_EQ(s.shown.frameTime.scale, 30000);
+        EXPECT_EQ(s.shown.repeatCount, rates[i] == 0x8000 ? 2u : 1u);
+        if (i > 0) {
+            EXPECT_EQ(s.shown.period - seen[i - 1].shown.period, seen[i - 1].shown.repeatCount) << "frame " << s.id;
+            EXPECT_GT(s.shown.sequenceNumber, seen[i - 1].shown.sequenceNumber);
+        }
+    }
+    // Shown frames complete once the card has shown them.
+    for (int id = 1; id <= 5; ++id) {
+        EXPECT_EQ(feeder.Of(id).count, 1) << id;
+        EXPECT_FALSE(feeder.Of(id).skipped) << id;
+    }
+}
+
+TEST_F(VideoOutEndToEnd, ConvertedFramesStandInCardMemoryAsTheConverterMakesThem) {
+    BeginOn("1080i29.97 10 Bit");
+    constexpr uint32_t kRowBytes = 1920 * 4, kCardRowBytes = 5120, kCardBytes = kCardRowBytes * 1080;
+    std::vector<std::string> expected;
+    for (int n = 0; n < 3; ++n) {
+        // Untimed frames (a scrub, a still) are converted into the card's format.
+        DecompressRecord r = feeder.Frame(1920, 1080, 32, kRowBytes);
+        r.async = 1;
+        r.untimed = 1;
+        Stamp(feeder, n + 1, kRowBytes);
+        CFormatConverter reference;
+        reference.SetSourceType(32);
+        reference.SetSourceGamma(r.srcGamma);
+        reference.SetMatrixType(r.srcMatrix);
+        reference.SetDestinationType('v210');
+        reference.SetDestinationGamma(QYX::VO::Brisa::kGamma22);
+        reference.LoadTables();
+        std::string card(kCardBytes, '\0');
+        ASSERT_EQ(reference.CConvertFrame(r.srcData, 1920, 1080, kRowBytes, card.data(), 1920, 1080, kCardRowBytes),
+                  noErr);
+        expected.push_back(card);
+        Feed(r);
+    }
+    const std::vector<Seen> seen = Watch(5, kCardBytes);
+    ASSERT_EQ(seen.size(), 3u);
+    for (size_t i = 0; i < seen.size(); ++i) {
+        EXPECT_EQ(seen[i].id, static_cast<int>(i + 1));
+        EXPECT_EQ(seen[i].shown.attachedRecord, 1u);
+        EXPECT_EQ(seen[i].shown.pixelFormat, 'v210');
+        EXPECT_TRUE(seen[i].picture == expected[i]) << "frame " << i + 1;
+    }
+}
+
+// Rows 0 and 1 of a 525-line picture each say which source frame they came
+// from, in their first byte.
+std::vector<std::string> FieldsOf(const std::vector<Seen>& seen) {
+    std::vector<std::string> fields;
+    for (const auto& s : seen) {
+        if (s.picture.empty()) continue;
+        fields.push_back(std::string{static_cast<char>('0' + s.picture[0] - 0x20),
+                                     static_cast<char>('0' + s.picture[1440] - 0x20)});
+    }
+    return fields;
+}
+
+TEST_F(VideoOutEndToEnd, AFilmSequenceOn2997ShowsTheCadenceInCardMemory) {
+    struct Case {
+        int32_t pulldownMode;
+        std::vector<std::string> fields;  // top and bottom field's source frame, per output frame
+    };
+    // 525 lines move the bottom field (rows 1, 3, 5 …).
+    const Case cases[] = {
+        {0, {"11", "22", "32", "43", "44"}},  // 2:3:2:3
+        {1, {"11", "22", "32", "33", "44"}},  // 2:3:3:2
+        {2, {"11", "22", "33", "44", "44"}},  // the card makes the cadence: frames as they are
+    };
+    for (const Case& c : cases) {
+        muxer().ChangeAnswers([&](muxersim::MuxerAnswers& a) { a.pulldownMode = c.pulldownMode; });
+        BeginOn("525i29.97   8 Bit");
+        const int first = feeder.Made() + 1;
+        std::vector<std::string> sources;
+        for (int n = 0; n < 4; ++n) {
+            DecompressRecord r = feeder.Timed(feeder.Frame(720, 486, '2vuy', 1440, static_cast<uint8_t>(0x21 + n)),
+                                              n * 1001, 1001, 24000);
+            sources.emplace_back(r.srcData, r.srcDataSize);
+            Feed(r);
+        }
+        const std::vector<Seen> seen = Watch(7, 1440 * 2);
+        ASSERT_EQ(seen.size(), 5u) << "mode " << c.pulldownMode;
+        EXPECT_EQ(FieldsOf(seen), c.fields) << "mode " << c.pulldownMode;
+        std::vector<uint32_t> phases;
+        for (size_t i = 0; i < seen.size(); ++i) {
+            phases.push_back(seen[i].shown.record.pulldownPhase);
+            if (i > 0) {
+                EXPECT_EQ(seen[i].shown.period, seen[i - 1].shown.period + 1) << "one period each";
+            }
+        }
+        EXPECT_EQ(phases, (std::vector<uint32_t>{1, 2, 3, 4, 5})) << "mode " << c.pulldownMode;
+        for (int n = 0; n < 4; ++n) {
+            const std::vector<char>& pixels = feeder.Pixels(first + n);
+            EXPECT_TRUE(std::string(pixels.data(), pixels.size()) == sources[n]) << "source " << n << " changed";
+            EXPECT_EQ(feeder.Of(first + n).count, 1);
+        }
+        End();
+    }
+}
+
+TEST_F(VideoOutEndToEnd, FlushAndEndCompleteEveryFrameOnce) {
+    BeginOn("525i29.97   8 Bit");
+    for (int n = 0; n < 3; ++n) Feed(feeder.Timed(feeder.Frame(720, 486, '2vuy', 1440), n * 100, 100, 2997));
+    muxer().Step(2);
+    for (int n = 3; n < 6; ++n) Feed(feeder.Timed(feeder.Frame(720, 486, '2vuy', 1440), n * 100, 100, 2997, 0x20000));
+    output().Flush();
+    EXPECT_FALSE(output().Busy());
+    EXPECT_EQ(feeder.NotCompletedOnce(), std::vector<int>{});
+    for (int n = 6; n < 9; ++n) Feed(feeder.Timed(feeder.Frame(720, 486, '2vuy', 1440), n * 100, 100, 2997));
+    muxer().Step(1);
+    End();
+    EXPECT_EQ(feeder.NotCompletedOnce(), std::vector<int>{});
+    EXPECT_THAT(muxer().Violations(), testing::IsEmpty());
+    // A new start plays on.
+    Begin();
+    Feed(feeder.Timed(feeder.Frame(720, 486, '2vuy', 1440), 0, 100, 2997));
+    const std::vector<Seen> seen = Watch(3, 0);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].id, feeder.Made());
+    EXPECT_FALSE(feeder.Of(feeder.Made()).skipped);
+}
+
+}  // namespace
+}  // namespace videoouttest
