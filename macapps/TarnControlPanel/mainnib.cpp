@@ -100,6 +100,7 @@ MainNib loadMainNib(MyController& controller) {
     layoutTimecodePage(c, c.m_tabView->viewOfTabViewItem(kTabTimecode));
     layoutCodecPage(c, c.m_tabView->viewOfTabViewItem(kTabCodec));
     layoutSetupPage(c, c.m_tabView->viewOfTabViewItem(kTabSetup));
+    layoutDSKPage(c, c.m_tabView->viewOfTabViewItem(kTabDSKeyer));
 
     nib.mainMenu = makeMainMenu(c);
     appkit::Application::setMainMenu(nib.mainMenu.get());

@@ -31,6 +31,7 @@
 #include "appkit/attributedstring.h"
 #include "appkit/box.h"
 #include "appkit/button.h"
+#include "appkit/colorwell.h"
 #include "appkit/matrix.h"
 #include "appkit/menu.h"
 #include "appkit/popupbutton.h"
@@ -302,9 +303,44 @@ public:
     void setFCPCompatibileSelect(bool on);
     void setEnableCustomLUT(bool on);
 
+    // ---- DS Keyer tab (mycontrollerdsk.cpp) -----------------------------------
+    appkit::PopUpButton* m_dskModePopup = nullptr;
+    appkit::ColorWell* m_dskMatteColor = nullptr;
+    appkit::Button* m_dskFGShapedButton = nullptr;
+    appkit::Matrix* m_dskAudioSelect = nullptr;
+    appkit::TextField* m_dskWarningText = nullptr;
+    appkit::TextField* m_dskGraphicFileText = nullptr;
+    appkit::PopUpButton* m_dskGraphicFilePopup = nullptr;
+    appkit::TextField* m_dskOpacitySliderText = nullptr;
+    appkit::Slider* m_dskOpacitySlider = nullptr;
+    std::vector<std::string> m_dskGraphicFiles;  // paths, the newest last
+    int32_t m_maxDSKGraphicFiles = 5;
+    void initDSKTab();
+    void initDSKModePopup();
+    void updateDSKTab();
+    void DSKModePopup(appkit::Object& sender);
+    void DSKMatteColor(appkit::Object& sender);
+    void DSKFGShapedButton(appkit::Object& sender);
+    void DSKAudioSelectMatrix(appkit::Object& sender);
+    void DSKOpacitySlider(appkit::Object& sender);
+    void DSKGraphicFilePopup(appkit::Object& sender);
+    void setDSKMode(int32_t mode);
+    void setDSKMatteColor(uint32_t color);
+    void setDSKForegroundMode(int32_t mode);
+    void setDSKAudioMode(int32_t mode);
+    void setDSKForegroundFade(int32_t fade);
+    // Answers the graphic-file index left stored.
+    int32_t clearDSKGraphicFileMenu();
+    void initGraphicFilePopup();
+    // Draws entry index - 1 of the list into frame 13 of channel 2.
+    void loadGraphicFile(int32_t index);
+    bool validateDSKModePopupMenuItem(appkit::MenuItem& item);
+    bool validateGraphicFilePopupMenuItem(appkit::MenuItem& item);
+
 private:
     bool redrawOnChange(int32_t& shown, int32_t now);
     void storePanModeOffset(appkit::Point offset, int32_t panMode);
+    void dropGraphicFileEntries(size_t dropped);
     // The tab list entry of a tag, or the list's length.
     int tabIndexOf(int tag) const;
 };

@@ -2,11 +2,10 @@
 // desktop or a test pattern), which pattern, including pictures read from
 // files, the display reference and the output timing offsets, and which
 // program holds the card.
-#include <algorithm>
-
 #include "TarnControlPanel/myimage.h"
 #include "TarnControlPanel/mycontroller.h"
 #include "TarnControlPanel/pagelayout.h"
+#include "TarnControlPanel/recentfiles.h"
 #include "appkit/modalservices.h"
 #include "classes/mavkboardfeatures.h"
 #include "classes/mavkhost.h"
@@ -25,21 +24,6 @@ constexpr int kClearTag = -1;
 constexpr uint32_t kTestPatternFrame = 12;
 constexpr uint32_t kBytesPerPixel = 4;
 
-// The user-defaults file is outside input: only texts count, and a list
-// grown past the limit keeps its newest entries.
-std::vector<std::string> LoadTestPatternFiles(size_t limit) {
-    std::vector<std::string> files;
-    for (const plist::Value& value : fnd::UserDefaults::standard().arrayForKey(kTestPatternFilesKey)) {
-        if (const auto* path = std::get_if<std::string>(&value)) files.push_back(*path);
-    }
-    if (files.size() > limit) files.erase(files.begin(), files.end() - std::ptrdiff_t(limit));
-    return files;
-}
-
-void StoreTestPatternFiles(const std::vector<std::string>& files) {
-    fnd::UserDefaults::standard().setObject(kTestPatternFilesKey, plist::Array(files.begin(), files.end()));
-}
-
 void ShowFileError(appkit::Window& window, const char* format, const std::string& path) {
     const std::string text = fnd::format(format, fnd::lastPathComponent(path).c_str());
     appkit::ModalServices::shared().beginAlertSheet(window, appkit::Alert{"Error:", text, {"OK"}}, {});
@@ -48,7 +32,7 @@ void ShowFileError(appkit::Window& window, const char* format, const std::string
 }  // namespace
 
 void MyController::initControlTab() {
-    m_testPatternFiles = LoadTestPatternFiles(size_t(m_maxTestPatternFiles));
+    m_testPatternFiles = LoadRecentFiles(kTestPatternFilesKey, size_t(m_maxTestPatternFiles));
     initTestPatternPopup();
     updateControlTab();
 }
@@ -130,16 +114,10 @@ void MyController::TestPatternPopup(appkit::Object& sender) {
     getImageFileName([this](std::optional<std::string> path) {
         int chosen = kChooseFileTag;
         if (path) {
-            const auto listed = std::find(m_testPatternFiles.begin(), m_testPatternFiles.end(), *path);
-            if (listed != m_testPatternFiles.end()) {
-                chosen = kFirstFileTag + int(listed - m_testPatternFiles.begin());
-            } else {
-                while (int(m_testPatternFiles.size()) > m_maxTestPatternFiles - 1) {
-                    m_testPatternFiles.erase(m_testPatternFiles.begin());
-                }
-                m_testPatternFiles.push_back(*path);
-                StoreTestPatternFiles(m_testPatternFiles);
-                chosen = kChooseFileTag + int(m_testPatternFiles.size());
+            const RecentFileAdded added = AddRecentFile(m_testPatternFiles, *path, size_t(m_maxTestPatternFiles));
+            chosen = kFirstFileTag + int(added.index);
+            if (added.isNew) {
+                StoreRecentFiles(kTestPatternFilesKey, m_testPatternFiles);
                 initTestPatternPopup();
             }
         }
@@ -159,7 +137,7 @@ int32_t MyController::clearTestPatternFileMenu() {
         m_testPatternFiles.push_back(*kept);
         choice = kFirstFileTag;
     }
-    StoreTestPatternFiles(m_testPatternFiles);
+    StoreRecentFiles(kTestPatternFilesKey, m_testPatternFiles);
     if (m_model) m_model->SetCh1TestPatternChoice(TestPatternSelect(choice));
     initTestPatternPopup();
     return choice;
@@ -168,15 +146,8 @@ int32_t MyController::clearTestPatternFileMenu() {
 // The file items lie between the separator after "choose a file" and the
 // last two items (a separator and the clear item).
 void MyController::initTestPatternPopup() {
-    appkit::PopUpButton& popup = *m_TestPatternPopup;
-    const int chooser = popup.indexOfItemWithTag(kChooseFileTag);
-    for (int n = popup.numberOfItems() - chooser - 4; n > 0; --n) popup.removeItemAtIndex(chooser + 2);
-    for (size_t i = 0; i < m_testPatternFiles.size(); ++i) {
-        const int index = chooser + 2 + int(i);
-        popup.insertItemWithTitle(fnd::lastPathComponent(m_testPatternFiles[i]), index);
-        popup.itemAtIndex(index)->setTag(kFirstFileTag + int(i));
-        popup.itemAtIndex(index)->setTarget(this);
-    }
+    FillRecentFileItems(*m_TestPatternPopup, m_TestPatternPopup->indexOfItemWithTag(kChooseFileTag),
+                        m_testPatternFiles, kFirstFileTag, this);
 }
 
 bool MyController::validateTestPatternPopupMenuItem(appkit::MenuItem& item) {

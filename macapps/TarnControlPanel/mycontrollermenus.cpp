@@ -27,6 +27,10 @@ constexpr std::array kValidationRoutes{
                                       &MyController::validateTestPatternPopupMenuItem},
     MenuValidationRoute<MyController>{&MyController::m_timecodeBurnInModePopup, nullptr,
                                       &MyController::validateTimeCodeBurnPopupMenuItem},
+    MenuValidationRoute<MyController>{&MyController::m_dskModePopup, nullptr,
+                                      &MyController::validateDSKModePopupMenuItem},
+    MenuValidationRoute<MyController>{&MyController::m_dskGraphicFilePopup, nullptr,
+                                      &MyController::validateGraphicFilePopupMenuItem},
 };
 
 }  // namespace

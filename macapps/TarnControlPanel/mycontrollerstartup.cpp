@@ -30,6 +30,7 @@ MyController::MyController() : m_pBoardInfo(std::make_unique<OurBoardInfo>()) {
         {"Tab Offset", plist::Value(int64_t(0))},
         {"WindowZoom", plist::Value(false)},
         {"TestPatternFiles", plist::Value(plist::Array{})},
+        {"DSKGraphicFiles", plist::Value(plist::Array{})},
     });
     connectToHardware();
 }

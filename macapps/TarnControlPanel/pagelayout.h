@@ -50,3 +50,4 @@ void layoutControlPage(MyController& c, appkit::View& page);
 void layoutSetupPage(MyController& c, appkit::View& page);
 void layoutCodecPage(MyController& c, appkit::View& page);
 void layoutTimecodePage(MyController& c, appkit::View& page);
+void layoutDSKPage(MyController& c, appkit::View& page);

@@ -16,6 +16,7 @@ constexpr std::array kTabHandlers{
     TabHandlers{kTabSetup, &MyController::initSetupTab, &MyController::updateSetupTab, nullptr},
     TabHandlers{kTabTimecode, &MyController::initTimecodeTab, &MyController::updateTimecodeTab, nullptr},
     TabHandlers{kTabCodec, &MyController::initCodecTab, &MyController::updateCodecTab, nullptr},
+    TabHandlers{kTabDSKeyer, &MyController::initDSKTab, &MyController::updateDSKTab, nullptr},
 };
 
 }  // namespace

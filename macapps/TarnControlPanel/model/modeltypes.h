@@ -60,7 +60,11 @@ enum SLIDER_TYPE : uint32_t {
     SLIDER_HD = 2,
 };
 
-enum MAVKDSKForegroundMode : uint32_t {};
+// Whether the keyer shapes its foreground by the foreground's own key.
+enum MAVKDSKForegroundMode : uint32_t {
+    MAVK_DSK_FOREGROUND_UNSHAPED = 0,
+    MAVK_DSK_FOREGROUND_SHAPED = 1,
+};
 
 // The breakout hardware on the card's audio connector.
 enum MAVKBreakoutHardware : int32_t {
@@ -87,7 +91,6 @@ enum MAVKPauseModeType : uint32_t {};
 enum MAVKPulldownPatternType : uint32_t {};
 enum MAVKRGB10Range : uint32_t {};
 enum MAVKT2AudioMonitorSelect : uint32_t {};  // two bits of the audio control register
-enum MAVKDSKAudioMode : uint32_t {};
 enum MAVKTimecodeBurnInModeType : uint32_t {
     MAVK_BURNIN_OFF = 0,
     MAVK_BURNIN_TIMECODE = 1,
@@ -96,3 +99,8 @@ enum MAVKTimecodeBurnInModeType : uint32_t {
     MAVK_BURNIN_QUICKTIME = 4,
 };
 enum FCPCompatibileMode : uint32_t {};
+// The audio that goes out with a frame buffer keyed over the video input.
+enum MAVKDSKAudioMode : uint32_t {
+    MAVK_DSK_AUDIO_FRAME_BUFFER = 0,
+    MAVK_DSK_AUDIO_VIDEO_IN = 1,
+};

@@ -250,6 +250,11 @@ void expectTabState(const MyController& c, int tag, const char* family) {
     case kTabCodec:
         EXPECT_EQ(c.m_PulldownOffsetText->stringValue(), "0");
         break;
+    case kTabDSKeyer:
+        // The keyer starts off: nothing to warn of, the matte locked.
+        EXPECT_EQ(c.m_dskWarningText->stringValue(), "");
+        EXPECT_FALSE(c.m_dskMatteColor->isEnabled());
+        break;
     case kTabSetup:
         EXPECT_NE(c.m_AnalogAudioLevelSelect->selectedCell(), nullptr);
         EXPECT_NE(c.m_AnalogBlackLevelSelect->selectedCell(), nullptr);
