@@ -1,7 +1,6 @@
 #include "cardsim/simcard.h"
 
 #include <sys/mman.h>
-#include <time.h>
 
 #include <algorithm>
 #include <bit>
@@ -11,6 +10,7 @@
 
 #include "base/byteorder.h"
 #include "cardsim/simcardlock.h"
+#include "cardsim/simformats.h"
 
 namespace cardsim {
 
@@ -74,12 +74,6 @@ private:
 };
 
 namespace {
-
-uint64_t MonotonicNs() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return uint64_t(ts.tv_sec) * 1000000000u + uint64_t(ts.tv_nsec);
-}
 
 std::string StateFileName(uint32_t boardType, uint32_t index) {
     return "t" + std::to_string(boardType) + "-n" + std::to_string(index) + ".tarnsim";
@@ -190,6 +184,7 @@ void SimCard::SetInputFormat(int input, uint32_t videoFormat, bool autoTimed) {
         state_->inputFormat[i] = videoFormat;
         state_->inputAutoTimed[i] = autoTimed ? 1 : 0;
         RecomputeInputDetect();
+        StoreInputTimecodeLocked(i);
     }
     SignalChange();
 }

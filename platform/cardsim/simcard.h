@@ -64,6 +64,10 @@ public:
     // raised. Format 0 is no signal.
     void SetInputFormat(int input, uint32_t videoFormat, bool autoTimed = true);
     void SetReferenceFormat(uint32_t videoFormat);
+    // An input with a signal runs RP-188 timecode into its channel's
+    // registers, fresh while the signal lasts: with the clock in real time,
+    // and in instant time by this many frames of the input's format.
+    void StepInputTimecode(int input, uint32_t frames = 1);
     // Register 18 answers these values in turn, then keeps the last.
     void SetLineCounterSequence(std::vector<uint32_t> values);
     // Register 28 counts up on every read unless frozen.
@@ -142,6 +146,10 @@ private:
     void ApplyReferenceLocked();
     uint32_t FrameBufferSizeLocked() const;
 
+    // RP-188 timecode of the inputs (simtimecode.cpp).
+    static bool TimecodeInputOf(uint32_t reg, int* input);
+    void StoreInputTimecodeLocked(int input);
+
     // Interrupts and auto-circulate (siminterrupts.cpp).
     iokit::IOReturn WaitForInterrupt(uint32_t kind, uint32_t timeoutMs, uint64_t* occurred);
     iokit::IOReturn WaitForChange(uint32_t timeoutMs, uint64_t* changed);
@@ -187,6 +195,7 @@ private:
     std::vector<uint32_t> lineCounterSequence_;
     size_t lineCounterNext_ = 0;
     bool audioCounterFrozen_ = false;
+    std::array<uint64_t, 2> steppedTimecodeFrames_{};
     bool stopLingers_ = false;
     std::set<uint32_t> failingFlashAddresses_;
     std::set<uint32_t> protectedSectors_;

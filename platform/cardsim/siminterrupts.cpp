@@ -9,6 +9,7 @@
 
 #include "cardsim/simcard.h"
 #include "cardsim/simcardlock.h"
+#include "cardsim/simformats.h"
 
 namespace cardsim {
 namespace {
@@ -30,29 +31,12 @@ bool WaitableKind(uint32_t kind) {
     return kind < kInterruptKinds && kind != 1 && kind != kChangeEvent && kind != 12 && kind != 13;
 }
 
-// Frames per second of each rate code of register 0, as a fraction.
-struct FrameRate {
-    uint32_t code;
-    uint64_t numerator;
-    uint64_t denominator;
-};
-constexpr FrameRate kFrameRates[] = {
-    {1, 60, 1},     {2, 60000, 1001}, {3, 30, 1},  {4, 30000, 1001}, {5, 25, 1},
-    {6, 24, 1},     {7, 24000, 1001}, {8, 50, 1},  {13, 15, 1},      {14, 15000, 1001},
-};
-
 enum AutoCirculateCommandCode : uint32_t {
     kInit = 0, kStart = 1, kStop = 2, kPause = 3, kFlush = 6, kPreroll = 7, kAbort = 9,
 };
 enum AutoCirculateStateCode : uint32_t {
     kIdle = 0, kInitialised = 1, kRunning = 2, kPaused = 3, kStopping = 4,
 };
-
-uint64_t NowNs() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return uint64_t(ts.tv_sec) * 1000000000u + uint64_t(ts.tv_nsec);
-}
 
 timespec AtNs(uint64_t ns) {
     return {static_cast<time_t>(ns / 1000000000u), static_cast<long>(ns % 1000000000u)};
@@ -74,11 +58,7 @@ uint32_t HostWord(const uint8_t* block, size_t offset) {
 
 uint64_t SimCard::FramePeriodNs() const {
     const uint32_t reg0 = state_->registers[0];
-    const uint32_t code = (reg0 & 7) | (reg0 >> 22 & 1) << 3;
-    const auto* rate = std::find_if(std::begin(kFrameRates), std::end(kFrameRates),
-                                    [code](const FrameRate& r) { return r.code == code; });
-    const FrameRate& r = rate == std::end(kFrameRates) ? kFrameRates[3] : *rate;
-    return 1000000000u * r.denominator / r.numerator;
+    return RatePeriodNs((reg0 & 7) | (reg0 >> 22 & 1) << 3);
 }
 
 void SimCard::CountInterrupts(uint32_t kind, uint32_t count) {
@@ -122,7 +102,7 @@ void SimCard::SignalChange() {
 
 iokit::IOReturn SimCard::WaitForInterrupt(uint32_t kind, uint32_t timeoutMs, uint64_t* occurred) {
     if (!WaitableKind(kind)) return iokit::kIOReturnBadArgument;
-    const uint64_t deadline = NowNs() + uint64_t{timeoutMs} * 1000000u;
+    const uint64_t deadline = MonotonicNs() + uint64_t{timeoutMs} * 1000000u;
     CardLock lock(*state_);
     const bool silent = silentKinds_.count(kind) != 0;
     if (config_.clock == ClockMode::Instant) {
@@ -134,7 +114,7 @@ iokit::IOReturn SimCard::WaitForInterrupt(uint32_t kind, uint32_t timeoutMs, uin
         // Every program waiting on the card counts the same frame boundary
         // once: the count follows the boundary's number, not the waiters.
         const uint64_t period = FramePeriodNs();
-        const uint64_t frame = (NowNs() - state_->epochNs) / period + 1;
+        const uint64_t frame = (MonotonicNs() - state_->epochNs) / period + 1;
         const uint64_t boundary = state_->epochNs + frame * period;
         if (boundary <= deadline) {
             pthread_mutex_unlock(lock.native());
@@ -159,7 +139,7 @@ iokit::IOReturn SimCard::WaitForInterrupt(uint32_t kind, uint32_t timeoutMs, uin
 }
 
 iokit::IOReturn SimCard::WaitForChange(uint32_t timeoutMs, uint64_t* changed) {
-    const uint64_t deadline = NowNs() + uint64_t{timeoutMs} * 1000000u;
+    const uint64_t deadline = MonotonicNs() + uint64_t{timeoutMs} * 1000000u;
     CardLock lock(*state_);
     if (config_.clock == ClockMode::RealTime) {
         const timespec until = AtNs(deadline);

@@ -5,6 +5,7 @@
 
 #include "cardsim/simcard.h"
 #include "cardsim/simcardlock.h"
+#include "cardsim/simformats.h"
 
 namespace cardsim {
 namespace {
@@ -24,10 +25,16 @@ constexpr ReadOnlyBits kReadOnly[] = {
     {24, 0x18200000},  // AES present, breakout sense
     {27, 0xFFFFFFFF},  // audio input last address
     {28, 0xFFFFFFFF},  // audio counter
+    {29, 0x00FFFFFF},  // channel 1's RP-188 timecode; the top byte is the source
+    {30, 0xFFFFFFFF},
+    {31, 0xFFFFFFFF},
     {48, 0xFFFFFFEF},  // PCI FPGA version and bus facts; only Force64 is the host's
     {50, 0xFFFFFFFF},  // board ID
     {54, 0xFFFFFFFF},  // serial number
     {55, 0xFFFFFFFF},
+    {64, 0x00FFFFFF},  // channel 2's RP-188 timecode
+    {65, 0xFFFFFFFF},
+    {66, 0xFFFFFFFF},
     {142, 0x10000000}, // key sync fail
     {147, 0x10000000},
 };
@@ -36,31 +43,6 @@ uint32_t ReadOnlyMask(uint32_t reg) {
     const auto* found = std::find_if(std::begin(kReadOnly), std::end(kReadOnly),
                                      [reg](const ReadOnlyBits& r) { return r.reg == reg; });
     return found == std::end(kReadOnly) ? 0 : found->mask;
-}
-
-// What the input detector reports for a format: its standard code, its rate
-// code and whether it is progressive.
-struct Detection {
-    uint32_t format;
-    uint32_t code;
-    uint32_t rate;
-    bool progressive;
-};
-
-constexpr Detection kDetections[] = {
-    {32, 1, 4, false}, {35, 1, 6, false}, {34, 1, 7, false},
-    {33, 2, 5, false},
-    {5, 3, 1, false},  {4, 3, 2, false},  {21, 3, 7, false}, {17, 3, 8, false},
-    {3, 4, 3, false},  {2, 4, 4, false},  {1, 4, 5, false},  {7, 4, 6, false},  {6, 4, 7, false},
-    {9, 4, 3, true},   {8, 4, 4, true},   {10, 4, 5, true},  {12, 4, 6, true},  {11, 4, 7, true},
-    {16, 8, 6, false}, {15, 8, 7, false}, {14, 8, 6, true},  {13, 8, 7, true},
-    {67, 9, 6, false}, {66, 9, 7, false}, {65, 9, 13, false}, {64, 9, 14, false},
-};
-
-const Detection* Detect(uint32_t format) {
-    const auto* found = std::find_if(std::begin(kDetections), std::end(kDetections),
-                                     [format](const Detection& d) { return d.format == format; });
-    return found == std::end(kDetections) ? nullptr : found;
 }
 
 // One input's field of register 22: rate in bits 0-2 with rate bit 3 at
@@ -129,6 +111,9 @@ iokit::IOReturn SimCard::ReadRegister(uint32_t reg, uint32_t mask, uint32_t* val
             state_->registers[18] = word;
         } else if (reg == 28 && !audioCounterFrozen_) {
             word = ++state_->registers[28];
+        } else if (int input = 0; config_.clock == ClockMode::RealTime && TimecodeInputOf(reg, &input)) {
+            StoreInputTimecodeLocked(input);
+            word = state_->registers[reg];
         } else {
             word = state_->registers[reg];
         }
