@@ -147,7 +147,9 @@ TEST_F(CodecTab, EnablingFollowsTheBoardsCapabilities) {
         EXPECT_EQ(!c.m_GammaBox->isHidden(), k.boxShown);
         EXPECT_EQ(c.m_ColorSpacePopup->isEnabled(), k.colorSpace);
         EXPECT_EQ(c.m_GammaPopup->isEnabled(), k.gamma);
-        if (!k.colorSpace) EXPECT_EQ(SelectedTag(*c.m_ColorSpacePopup), MAVK_COLORSPACE_AUTO);
+        if (!k.colorSpace) {
+            EXPECT_EQ(SelectedTag(*c.m_ColorSpacePopup), MAVK_COLORSPACE_AUTO);
+        }
         quit();
         sims.reset();
     }
