@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "componentsupport/translators/rowbands.h"
 #include "componentsupport/translators/stagedlookup.h"
 #include "componentsupport/translators/translatorconvention.h"
 #include "componentsupport/translators/translatorlanes.h"
@@ -528,8 +529,12 @@ int TranslateRGB10To2vuy_CPU(const char* src, char* dst, int width, int height, 
                              unsigned char chromaFilter, int byteOrder) {
     if (srcBlack == srcWhite) return paramErr;
     const ExpandedCodes codes(table, srcBlack, srcWhite);
-    (AtAvx2() ? EncodeTwoVuyAvx2 : EncodeTwoVuySse2)(src, dst, width, height, srcRowBytes, dstRowBytes, matrix, codes,
-                                                     chromaFilter != 0, byteOrder != 0);
+    const auto encode = AtAvx2() ? EncodeTwoVuyAvx2 : EncodeTwoVuySse2;
+    ForEachRowBand(src, dst, width, height, srcRowBytes, dstRowBytes, kRowMultiple, kRowMultiple,
+                   [&](const char* s, char* d, int rows) {
+                       encode(s, d, width, rows, srcRowBytes, dstRowBytes, matrix, codes, chromaFilter != 0,
+                              byteOrder != 0);
+                   });
     return 0;
 }
 
@@ -538,8 +543,11 @@ int TranslateRGB10ToR4fl_CPU(const char* src, char* dst, int width, int height, 
                              int byteOrder) {
     if (srcBlack == srcWhite) return paramErr;
     const ExpandedCodes codes(table, srcBlack, srcWhite);
-    (AtAvx2() ? EncodeR4flAvx2 : EncodeR4flSse2)(src, dst, width, height, srcRowBytes, dstRowBytes, matrix, codes,
-                                                 byteOrder != 0);
+    const auto encode = AtAvx2() ? EncodeR4flAvx2 : EncodeR4flSse2;
+    ForEachRowBand(src, dst, width, height, srcRowBytes, dstRowBytes, kRowMultiple, kR4flRowMultiple,
+                   [&](const char* s, char* d, int rows) {
+                       encode(s, d, width, rows, srcRowBytes, dstRowBytes, matrix, codes, byteOrder != 0);
+                   });
     return 0;
 }
 
@@ -548,8 +556,12 @@ int Translate2vuyToRGB10(const char* src, char* dst, int width, int height, int 
                          unsigned char chromaFilter, unsigned char, int byteOrder) {
     TakeVectorBody(false);
     const InterpolationTable lookUp(table, kTenBitTableTop);
-    (AtAvx2() ? DecodeTwoVuyAvx2 : DecodeTwoVuySse2)(src, dst, width, height, srcRowBytes, dstRowBytes, matrix, lookUp,
-                                                     dstBlack, dstWhite, chromaFilter != 0, byteOrder != 0);
+    const auto decode = AtAvx2() ? DecodeTwoVuyAvx2 : DecodeTwoVuySse2;
+    ForEachRowBand(src, dst, width, height, srcRowBytes, dstRowBytes, kRowMultiple, kRowMultiple,
+                   [&](const char* s, char* d, int rows) {
+                       decode(s, d, width, rows, srcRowBytes, dstRowBytes, matrix, lookUp, dstBlack, dstWhite,
+                              chromaFilter != 0, byteOrder != 0);
+                   });
     return 0;
 }
 
@@ -557,7 +569,11 @@ int TranslateR4flToRGB10_CPU(const char* src, char* dst, int width, int height, 
                              const ColorMatrix& matrix, const LookUpTable& table, int dstBlack, int dstWhite,
                              int byteOrder) {
     const InterpolationTable lookUp(table, kTenBitTableTop);
-    (AtAvx2() ? DecodeR4flAvx2 : DecodeR4flSse2)(src, dst, width, height, srcRowBytes, dstRowBytes, matrix, lookUp,
-                                                 dstBlack, dstWhite, byteOrder != 0);
+    const auto decode = AtAvx2() ? DecodeR4flAvx2 : DecodeR4flSse2;
+    ForEachRowBand(src, dst, width, height, srcRowBytes, dstRowBytes, kR4flRowMultiple, kRowMultiple,
+                   [&](const char* s, char* d, int rows) {
+                       decode(s, d, width, rows, srcRowBytes, dstRowBytes, matrix, lookUp, dstBlack, dstWhite,
+                              byteOrder != 0);
+                   });
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "base/byteorder.h"
+#include "componentsupport/translators/rowbands.h"
 #include "componentsupport/translators/translatorconvention.h"
 #include "componentsupport/translators/translatorlanes.h"
 #include "componentsupport/translators/translatorlookup.h"
@@ -198,13 +199,22 @@ TARN_TARGET_AVX2 void ArgbProductRows(const Frame& f, const ArgbColumnProducts& 
 
 bool AtAvx2() { return ActiveVectorLevel() == VectorLevel::kAVX2; }
 
+// rows(band) for each band of the frame, a band being a frame of its own rows.
+template <class Rows>
+void InBands(const Frame& f, int srcMultiple, const Rows& rows) {
+    ForEachRowBand(f.src, f.dst, f.width, f.height, f.srcRowBytes, f.dstRowBytes, srcMultiple, kRowMultiple,
+                   [&](const char* s, char* d, int height) {
+                       rows(Frame{s, d, f.width, height, f.srcRowBytes, f.dstRowBytes, f.matrix});
+                   });
+}
+
 template <class Source>
 void EncodeFrom(const Frame& f, const Source& source, bool chromaFilter) {
-    if (chromaFilter) {
-        (AtAvx2() ? RowsAvx2<Source::kFilterMix, Source> : RowsSse2<Source::kFilterMix, Source>)(f, source);
-    } else {
-        (AtAvx2() ? RowsAvx2<ChromaMix::kFirstPixel, Source> : RowsSse2<ChromaMix::kFirstPixel, Source>)(f, source);
-    }
+    const auto rows = chromaFilter
+                          ? (AtAvx2() ? RowsAvx2<Source::kFilterMix, Source> : RowsSse2<Source::kFilterMix, Source>)
+                          : (AtAvx2() ? RowsAvx2<ChromaMix::kFirstPixel, Source>
+                                      : RowsSse2<ChromaMix::kFirstPixel, Source>);
+    InBands(f, Source::kRowMultiple, [&](const Frame& band) { rows(band, source); });
 }
 
 }  // namespace
@@ -220,8 +230,9 @@ void EncodeTwoVuyFrame(const char* src, char* dst, int width, int height, int sr
             if (const std::unique_ptr<ArgbColumnProducts> products(new (std::nothrow)
                                                                        ArgbColumnProducts(matrix, table.data()));
                 products) {
-                (chromaFilter ? ArgbProductRows<ChromaMix::kThreeTap> : ArgbProductRows<ChromaMix::kFirstPixel>)(
-                    frame, *products);
+                const auto rows =
+                    chromaFilter ? ArgbProductRows<ChromaMix::kThreeTap> : ArgbProductRows<ChromaMix::kFirstPixel>;
+                InBands(frame, kRowMultiple, [&](const Frame& band) { rows(band, *products); });
                 return;
             }
         }

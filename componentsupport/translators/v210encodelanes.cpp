@@ -9,6 +9,7 @@
 #include <new>
 
 #include "base/byteorder.h"
+#include "componentsupport/translators/rowbands.h"
 #include "componentsupport/translators/translatorconvention.h"
 #include "componentsupport/translators/translatorlanes.h"
 #include "componentsupport/translators/v210groups.h"
@@ -341,6 +342,15 @@ TARN_TARGET_AVX2 void EncodeB64APairsAvx2(const Frame& f, const ColorMatrix& mat
     EncodePairsAvx2(f, sums, chromaFilter);
 }
 
+// encode(band) for each band of the frame, a band being a frame of its own rows.
+template <class Encode>
+void InBands(const Frame& f, int srcMultiple, const Encode& encode) {
+    ForEachRowBand(f.src, f.dst, f.width, f.height, f.srcRowBytes, f.dstRowBytes, srcMultiple, kRowMultiple,
+                   [&](const char* s, char* d, int height) {
+                       encode(Frame{s, d, f.width, height, f.srcRowBytes, f.dstRowBytes});
+                   });
+}
+
 }  // namespace
 
 void EncodeArgbFrameToV210(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes,
@@ -354,11 +364,13 @@ void EncodeArgbFrameToV210(const char* src, char* dst, int width, int height, in
         if (const std::unique_ptr<ArgbColumnProducts> products(new (std::nothrow)
                                                                    ArgbColumnProducts(matrix, quadrupled));
             products) {
-            EncodePairsAvx2(frame, ArgbPixelSums{*products}, chromaFilter);
+            const ArgbPixelSums sums{*products};
+            InBands(frame, kRowMultiple, [&](const Frame& band) { EncodePairsAvx2(band, sums, chromaFilter); });
             return;
         }
     }
-    EncodeFrameSse2(frame, matrix, ArgbReader{quadrupled}, chromaFilter);
+    const ArgbReader reader{quadrupled};
+    InBands(frame, kRowMultiple, [&](const Frame& band) { EncodeFrameSse2(band, matrix, reader, chromaFilter); });
 }
 
 void EncodeB64AFrameToV210(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes,
@@ -368,14 +380,19 @@ void EncodeB64AFrameToV210(const char* src, char* dst, int width, int height, in
     const bool avx2 = ActiveVectorLevel() == VectorLevel::kAVX2;
     if (int64_t{width} * height >= kSampleTablePixels) {
         if (const std::unique_ptr<double[]> looked = LookUpEverySample(table)) {
-            if (avx2) {
-                EncodeB64APairsAvx2(frame, matrix, looked.get(), chromaFilter);
-            } else {
-                EncodeFrameSse2(frame, matrix, B64ASampleTableReader{looked.get()}, chromaFilter);
-            }
+            const B64ASampleTableReader reader{looked.get()};
+            InBands(frame, kB64aRowMultiple, [&](const Frame& band) {
+                if (avx2) {
+                    EncodeB64APairsAvx2(band, matrix, looked.get(), chromaFilter);
+                } else {
+                    EncodeFrameSse2(band, matrix, reader, chromaFilter);
+                }
+            });
             return;
         }
     }
     const B64AReader reader{table.data()};
-    avx2 ? EncodeFrameAvx2(frame, matrix, reader, chromaFilter) : EncodeFrameSse2(frame, matrix, reader, chromaFilter);
+    InBands(frame, kB64aRowMultiple, [&](const Frame& band) {
+        avx2 ? EncodeFrameAvx2(band, matrix, reader, chromaFilter) : EncodeFrameSse2(band, matrix, reader, chromaFilter);
+    });
 }
