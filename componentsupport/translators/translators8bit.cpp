@@ -180,7 +180,7 @@ int Translatev210To2vuy(const char* src, char* dst, int width, int height, int s
 
 int Translatev210To2vuy_CPU(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes) {
     ForEachRow(src, dst, height, srcRowBytes, dstRowBytes, kRowMultiple, kRowMultiple,
-               [&](const uint8_t* s, uint8_t* d) { V210RowTo2vuy(s, d, width); });
+               [&](const uint8_t* s, uint8_t* d) { V210RowTo2vuySse2(s, d, width); });
     return 0;
 }
 
@@ -193,7 +193,7 @@ int Translate2vuyTov210(const char* src, char* dst, int width, int height, int s
 
 int Translate2vuyTov210_CPU(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes) {
     ForEachRow(src, dst, height, srcRowBytes, dstRowBytes, kRowMultiple, kRowMultiple,
-               [&](const uint8_t* s, uint8_t* d) { TwoVuyRowToV210(s, d, width); });
+               [&](const uint8_t* s, uint8_t* d) { TwoVuyRowToV210Sse2(s, d, width); });
     return 0;
 }
 

@@ -85,6 +85,43 @@ TEST(Translators8Differential, TwoVuyToV210) {
                               Call(Translate2vuyTov210_Altivec));
 }
 
+// The 'v210' pair's scalar and vector bodies share their SSE2 steps, so
+// each is held to the literal one-sample rule rather than to the other.
+void ModelV210To2vuy(const char* src, char* dst, const Geometry& g) {
+    for (int y = 0; y < g.height; ++y) {
+        const uint8_t* s = models::SourceRow(src, g, y);
+        uint8_t* d = models::DestinationRow(dst, g, y);
+        for (int n = 0; n < g.width / 2 * 4; ++n) {
+            d[n] = static_cast<uint8_t>((load_le32(s + n / 3 * 4) >> (n % 3 * 10) & 0x3FF) >> 2);
+        }
+    }
+}
+
+void Model2vuyToV210(const char* src, char* dst, const Geometry& g) {
+    const int samples = g.width / 2 * 4, words = (g.width + 5) / 6 * 4;
+    for (int y = 0; y < g.height; ++y) {
+        const uint8_t* s = models::SourceRow(src, g, y);
+        uint8_t* d = models::DestinationRow(dst, g, y);
+        for (int w = 0; w < words; ++w) {
+            uint32_t word = 0;
+            for (int k = 0; k < 3; ++k) {
+                const int n = 3 * w + k;
+                word |= (n < samples ? uint32_t{s[n]} << 2 : n % 2 ? 64u : 512u) << (10 * k);
+            }
+            store_le32(d + 4 * w, word);
+        }
+    }
+}
+
+TEST(Translators8Model, V210PairFollowsTheSampleRule) {
+    for (const PlainBody body : {Translatev210To2vuy_CPU, Translatev210To2vuy_Altivec}) {
+        ExpectSameOnEveryGeometry({V210WordsLine, TwoVuyLine}, 24, ModelV210To2vuy, Call(body));
+    }
+    for (const PlainBody body : {Translate2vuyTov210_CPU, Translate2vuyTov210_Altivec}) {
+        ExpectSameOnEveryGeometry({TwoVuyLine, V210Line}, 24, Model2vuyToV210, Call(body));
+    }
+}
+
 TEST(Translators8Differential, TwoVuyToR408) {
     for (bool filter : {false, true}) {
         SCOPED_TRACE(filter ? "filter" : "no filter");
