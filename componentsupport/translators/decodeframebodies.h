@@ -4,6 +4,7 @@
 // carry none of them.
 #pragma once
 
+#include "componentsupport/translators/rowbands.h"
 #include "componentsupport/translators/translatorlanes.h"
 #include "componentsupport/translators/translatorvector.h"
 
@@ -14,6 +15,19 @@ public:
     static void Run(const Args& args, bool b64a, bool chromaFilter) {
         const int level = ActiveVectorLevel() == VectorLevel::kAVX2 ? 1 : 0;
         kBodies[level][b64a][chromaFilter](args);
+    }
+
+    // As Run, in row bands (rowbands.h): each band is a frame of its own
+    // rows, Args's src, dst and height moved to it.
+    static void RunInBands(const Args& args, bool b64a, bool chromaFilter) {
+        ForEachRowBand(args.src, args.dst, args.width, args.height, args.srcRowBytes, args.dstRowBytes, kRowMultiple,
+                       b64a ? kB64aRowMultiple : kRowMultiple, [&](const char* s, char* d, int rows) {
+                           Args band = args;
+                           band.src = s;
+                           band.dst = d;
+                           band.height = rows;
+                           Run(band, b64a, chromaFilter);
+                       });
     }
 
 private:

@@ -7,7 +7,6 @@
 
 #include "componentsupport/translators/b64apixelstores.h"
 #include "componentsupport/translators/decodeframebodies.h"
-#include "componentsupport/translators/rowbands.h"
 #include "componentsupport/translators/stagedlookup.h"
 #include "componentsupport/translators/translatorconvention.h"
 #include "componentsupport/translators/translatorlanes.h"
@@ -193,11 +192,6 @@ void DecodeTwoVuyFrame(const char* src, char* dst, int width, int height, int sr
                        const ColorMatrix& matrix, const InterpolationTable& table, bool chromaFilter,
                        TwoVuyDecodedPixels pixels) {
     if (width < 2 || height <= 0) return;
-    const bool b64a = pixels == TwoVuyDecodedPixels::kB64A;
-    ForEachRowBand(src, dst, width, height, srcRowBytes, dstRowBytes, kRowMultiple,
-                   b64a ? kB64aRowMultiple : kRowMultiple, [&](const char* s, char* d, int rows) {
-                       DecodeFrameBodies<Decoder, FrameArgs>::Run({s, d, width, rows, srcRowBytes, dstRowBytes,
-                                                                   matrix, table},
-                                                                  b64a, chromaFilter);
-                   });
+    DecodeFrameBodies<Decoder, FrameArgs>::RunInBands({src, dst, width, height, srcRowBytes, dstRowBytes, matrix, table},
+                                                      pixels == TwoVuyDecodedPixels::kB64A, chromaFilter);
 }

@@ -8,7 +8,6 @@
 
 #include "componentsupport/translators/b64apixelstores.h"
 #include "componentsupport/translators/decodeframebodies.h"
-#include "componentsupport/translators/rowbands.h"
 #include "componentsupport/translators/stagedlookup.h"
 #include "componentsupport/translators/translatorconvention.h"
 #include "componentsupport/translators/translatorlanes.h"
@@ -283,11 +282,6 @@ void DecodeV210Frame(const char* src, char* dst, int width, int height, int srcR
                      const ColorMatrix& matrix, const InterpolationTable& table, bool chromaFilter,
                      V210DecodedPixels pixels) {
     if (width <= 0 || height <= 0) return;
-    const bool b64a = pixels == V210DecodedPixels::kB64A;
-    ForEachRowBand(src, dst, width, height, srcRowBytes, dstRowBytes, kRowMultiple,
-                   b64a ? kB64aRowMultiple : kRowMultiple, [&](const char* s, char* d, int rows) {
-                       DecodeFrameBodies<Decoder, FrameArgs>::Run({s, d, width, rows, srcRowBytes, dstRowBytes,
-                                                                   matrix, table},
-                                                                  b64a, chromaFilter);
-                   });
+    DecodeFrameBodies<Decoder, FrameArgs>::RunInBands({src, dst, width, height, srcRowBytes, dstRowBytes, matrix, table},
+                                                      pixels == V210DecodedPixels::kB64A, chromaFilter);
 }

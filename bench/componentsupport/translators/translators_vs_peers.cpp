@@ -9,13 +9,6 @@
 // need not give the same bytes; they are the speed to beat.
 #include <benchmark/benchmark.h>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavutil/frame.h>
-#include <libavutil/imgutils.h>
-#include <libswscale/swscale.h>
-}
-
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -31,6 +24,7 @@ extern "C" {
 #include "componentsupport/translators/translators8bit.h"
 #include "componentsupport/translators/translatorsrgb10.h"
 #include "framebench.h"
+#include "quicktime/dv/ffmpegobjects.h"
 
 namespace {
 
@@ -40,22 +34,10 @@ constexpr int kWidth = 1920, kHeight = 1080;
 
 // ---- the peers, each handle owned ----
 
-struct SwsFree {
-    void operator()(SwsContext* c) const { sws_freeContext(c); }
-};
-struct CodecFree {
-    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
-};
-struct FrameFree {
-    void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-struct PacketFree {
-    void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
-using SwsPtr = std::unique_ptr<SwsContext, SwsFree>;
-using CodecPtr = std::unique_ptr<AVCodecContext, CodecFree>;
-using FramePtr = std::unique_ptr<AVFrame, FrameFree>;
-using PacketPtr = std::unique_ptr<AVPacket, PacketFree>;
+using quicktime::dv::FramePtr;
+using quicktime::dv::PacketPtr;
+using CodecPtr = quicktime::dv::CodecContextPtr;
+using SwsPtr = quicktime::dv::ScalerPtr;
 
 // A packed frame of ours seen as the peer's one-plane picture.
 struct Packed {

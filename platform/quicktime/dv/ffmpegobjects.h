@@ -1,5 +1,6 @@
 // Owners for the FFmpeg objects the DV codecs hold, and the planes of a
-// decoded or to-be-coded frame. Only the DV codecs' own files include this.
+// decoded or to-be-coded frame. Only the DV codecs' own files and the
+// benchmarks that time FFmpeg beside our code include this.
 #pragma once
 
 extern "C" {
