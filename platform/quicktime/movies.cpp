@@ -12,6 +12,7 @@
 #include "quicktime/moviecalls.h"
 #include "quicktime/movieparse.h"
 #include "quicktime/movietime.h"
+#include "quicktime/playbackstate.h"
 
 namespace quicktime {
 
@@ -220,15 +221,19 @@ OSErr NewMovieFromDataRef(Movie* theMovie, int16_t /*flags*/, int16_t* id, Handl
 }
 
 void DisposeMovie(Movie theMovie) {
-    const auto lock = LockMovies();
-    MovieData* movie = FindMovie(theMovie);
-    if (!movie) return;
-    Movies& movies = TheMovies();
-    for (const auto& track : movie->tracks) {
-        for (uint32_t id : {track->trackId, track->mediaId, track->handlerId}) movies.entries.erase(id);
+    {
+        const auto lock = LockMovies();
+        MovieData* movie = FindMovie(theMovie);
+        if (!movie) return;
+        Movies& movies = TheMovies();
+        for (const auto& track : movie->tracks) {
+            for (uint32_t id : {track->trackId, track->mediaId, track->handlerId}) movies.entries.erase(id);
+        }
+        movies.entries.erase(movie->id);
+        movies.owned.erase(movie->id);
     }
-    movies.entries.erase(movie->id);
-    movies.owned.erase(movie->id);
+    // Its play state ends its sequences, which must not wait under the lock.
+    ForgetMoviePlayback(theMovie);
     SetMoviesError(noErr);
 }
 

@@ -70,10 +70,14 @@
 //   moviestorage.h     saving a movie in place (data reference, storage,
 //                      UpdateMovieInStorage), the selection, the changed
 //                      flag, PutMovieIntoHandle
+//   movieplayback.h    movies at play: time, rate, master clock, active
+//                      segment, MoviesTask; the sound output of a media
+//   moviecallbacks.h   callbacks at a movie's extremes, fired by MoviesTask
 //
 // The movie calls' own pieces, not for callers: moviebytes.h (file and
 // memory bytes), movieatoms.h (bounded atom reading), moviemodel.h,
-// movieparse.h (the model read from a file), moviewrite.h (the model
+// movieparse.h (the model read from a file), playbackstate.h (what a movie
+// at play keeps), moviewrite.h (the model
 // written back as a movie atom), sampletable.h,
 // sampledescriptions.h (stored and handed-out forms), movietime.h (time
 // through edit lists), moviecalls.h (identifiers, the lock, sample reads).
@@ -103,7 +107,9 @@
 #include "quicktime/imagedescription.h"
 #include "quicktime/imagesequences.h"
 #include "quicktime/memory.h"
+#include "quicktime/moviecallbacks.h"
 #include "quicktime/movieedit.h"
+#include "quicktime/movieplayback.h"
 #include "quicktime/movies.h"
 #include "quicktime/moviestorage.h"
 #include "quicktime/pascalstring.h"

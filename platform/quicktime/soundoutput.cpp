@@ -1,5 +1,6 @@
 #include "quicktime/soundoutput.h"
 
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -7,9 +8,35 @@
 #include "quicktime/clockcomponent.h"
 #include "quicktime/componentcall.h"
 #include "quicktime/componentroutes.h"
+#include "quicktime/memory.h"
 
 ComponentResult SoundComponentGetInfo(ComponentInstance ti, SoundSource sourceID, OSType selector, void* infoPtr) {
     return CallComponent(ti, kSoundComponentGetInfoSelect, sourceID, selector, infoPtr);
+}
+
+ComponentResult SoundComponentSetInfo(ComponentInstance ti, SoundSource sourceID, OSType selector, void* infoPtr) {
+    return CallComponent(ti, kSoundComponentSetInfoSelect, sourceID, selector, infoPtr);
+}
+
+namespace {
+
+OSErr WithInstance(Component outputDevice, OSType selector, void* infoPtr,
+                   ComponentResult (*call)(ComponentInstance, SoundSource, OSType, void*)) {
+    ComponentInstance ci = nullptr;
+    if (const OSErr err = OpenAComponent(outputDevice, &ci)) return err;
+    const auto result = static_cast<OSErr>(call(ci, nullptr, selector, infoPtr));
+    CloseComponent(ci);
+    return result;
+}
+
+}  // namespace
+
+OSErr GetSoundOutputInfo(Component outputDevice, OSType selector, void* infoPtr) {
+    return WithInstance(outputDevice, selector, infoPtr, SoundComponentGetInfo);
+}
+
+OSErr SetSoundOutputInfo(Component outputDevice, OSType selector, const void* infoPtr) {
+    return WithInstance(outputDevice, selector, const_cast<void*>(infoPtr), SoundComponentSetInfo);
 }
 
 namespace {
@@ -18,26 +45,67 @@ struct ReleaseString {
     void operator()(CFStringRef s) const { CFRelease(s); }
 };
 
-// The UIDs of the registered outputs, kept for the life of the process:
-// a component's refcon points at its own.
-std::vector<std::unique_ptr<const __CFString, ReleaseString>>& UIDs() {
-    static std::vector<std::unique_ptr<const __CFString, ReleaseString>> uids;
-    return uids;
+constexpr UnsignedFixed kDefaultRates[] = {44100u << 16, 48000u << 16};
+
+// One audio device's output, kept for the life of the process: the
+// component's refcon points at it, and every instance shares it.
+struct DeviceOutput {
+    std::unique_ptr<const __CFString, ReleaseString> uid;
+    std::mutex lock;
+    std::vector<UnsignedFixed> rates{std::begin(kDefaultRates), std::end(kDefaultRates)};
+    UnsignedFixed rate = 0;
+};
+
+std::vector<std::unique_ptr<DeviceOutput>>& Outputs() {
+    static std::vector<std::unique_ptr<DeviceOutput>> outputs;
+    return outputs;
 }
 
-// An instance's storage is its component's refcon: the device's UID.
-using DeviceUID = const __CFString;
+std::mutex& OutputsLock() {
+    static std::mutex lock;
+    return lock;
+}
 
-ComponentResult Open(DeviceUID*, ComponentInstance self) {
+ComponentResult Open(DeviceOutput*, ComponentInstance self) {
     SetComponentInstanceStorage(self, reinterpret_cast<void*>(GetComponentRefcon(self)));
     return noErr;
 }
-ComponentResult Close(DeviceUID*, ComponentInstance) { return noErr; }
-ComponentResult CanDo(DeviceUID*, int16_t selector);
+ComponentResult Close(DeviceOutput*, ComponentInstance) { return noErr; }
+ComponentResult CanDo(DeviceOutput*, int16_t selector);
 
-ComponentResult GetInfo(DeviceUID* uid, SoundSource, OSType selector, void* infoPtr) {
-    if (selector != siHardwareUID || !infoPtr) return paramErr;
-    *static_cast<CFStringRef*>(infoPtr) = uid;
+OSErr AvailableRates(DeviceOutput* output, SoundInfoList* list) {
+    std::lock_guard guard(output->lock);
+    const Size bytes = static_cast<Size>(output->rates.size() * sizeof(UnsignedFixed));
+    const Handle h = NewHandle(bytes);
+    if (!h) return MemError();
+    if (bytes) std::memcpy(*h, output->rates.data(), static_cast<size_t>(bytes));
+    list->count = static_cast<int16_t>(output->rates.size());
+    list->infoHandle = h;
+    return noErr;
+}
+
+ComponentResult GetInfo(DeviceOutput* output, SoundSource, OSType selector, void* infoPtr) {
+    if (!output || !infoPtr) return paramErr;
+    switch (selector) {
+    case siHardwareUID:
+        *static_cast<CFStringRef*>(infoPtr) = output->uid.get();
+        return noErr;
+    case siSampleRateAvailable:
+        return AvailableRates(output, static_cast<SoundInfoList*>(infoPtr));
+    case siSampleRate: {
+        std::lock_guard guard(output->lock);
+        *static_cast<UnsignedFixed*>(infoPtr) = output->rate;
+        return noErr;
+    }
+    default:
+        return paramErr;
+    }
+}
+
+ComponentResult SetInfo(DeviceOutput* output, SoundSource, OSType selector, void* infoPtr) {
+    if (!output || selector != siSampleRate) return paramErr;
+    std::lock_guard guard(output->lock);
+    output->rate = static_cast<UnsignedFixed>(reinterpret_cast<uintptr_t>(infoPtr));
     return noErr;
 }
 
@@ -46,9 +114,10 @@ constexpr ComponentRoute kRoutes[] = {
     {kComponentCloseSelect, ComponentFunction<Close>},
     {kComponentCanDoSelect, ComponentFunction<CanDo>},
     {kSoundComponentGetInfoSelect, ComponentFunction<GetInfo>},
+    {kSoundComponentSetInfoSelect, ComponentFunction<SetInfo>},
 };
 
-ComponentResult CanDo(DeviceUID*, int16_t selector) { return FindComponentRoute(kRoutes, selector) ? 1 : 0; }
+ComponentResult CanDo(DeviceOutput*, int16_t selector) { return FindComponentRoute(kRoutes, selector) ? 1 : 0; }
 
 ComponentResult HALSoundOutputEntry(ComponentParameters* params, void* storage) {
     return DispatchComponentRoute(kRoutes, params, storage);
@@ -59,20 +128,29 @@ ComponentResult HALSoundOutputEntry(ComponentParameters* params, void* storage) 
 namespace quicktime {
 
 Component RegisterHALSoundOutput(const char* deviceUID) {
-    static std::mutex lock;
     CFStringRef uid = CFStringCreateWithCString(kCFAllocatorDefault, deviceUID, kCFStringEncodingUTF8);
     if (!uid) return nullptr;
+    auto output = std::make_unique<DeviceOutput>();
+    output->uid.reset(uid);
+    DeviceOutput* kept = output.get();
     {
-        std::lock_guard guard(lock);
-        UIDs().emplace_back(uid);
+        std::lock_guard guard(OutputsLock());
+        Outputs().push_back(std::move(output));
     }
     ComponentDescription description;
     description.componentType = kSoundOutputDeviceType;
     description.componentSubType = kHALSoundOutputSubType;
     description.componentManufacturer = kAppleManufacturer;
     const Component c = RegisterComponent(description, HALSoundOutputEntry, "Audio Device Output");
-    SetComponentRefcon(c, reinterpret_cast<intptr_t>(uid));
+    SetComponentRefcon(c, reinterpret_cast<intptr_t>(kept));
     return c;
+}
+
+void SetHALSoundOutputRates(Component output, std::vector<UnsignedFixed> rates) {
+    auto* device = reinterpret_cast<DeviceOutput*>(GetComponentRefcon(output));
+    if (!device) return;
+    std::lock_guard guard(device->lock);
+    device->rates = std::move(rates);
 }
 
 }  // namespace quicktime

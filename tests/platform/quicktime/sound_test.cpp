@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "quicktime/audiodevices.h"
 #include "quicktime/cfstring.h"
+#include "quicktime/memory.h"
 #include "quicktime/soundoutput.h"
 
 namespace {
@@ -106,8 +108,35 @@ TEST_F(AudioDevicesTest, TheDevicesSoundOutputAnswersItsUID) {
     CFStringRef expected = CFStringCreateWithCString(kCFAllocatorDefault, "tarn-uid", kCFStringEncodingUTF8);
     EXPECT_EQ(CFStringCompare(uid, expected, 0), kCFCompareEqualTo);
     CFRelease(expected);
-    EXPECT_EQ(SoundComponentGetInfo(ci, nullptr, 'srav', &uid), paramErr);
+    EXPECT_EQ(SoundComponentGetInfo(ci, nullptr, 'xxxx', &uid), paramErr);
     CloseComponent(ci);
+}
+
+TEST_F(AudioDevicesTest, TheSoundOutputListsItsRatesAndRecordsTheRateSet) {
+    quicktime::ResetComponentsForTests();
+    const Component output = quicktime::RegisterHALSoundOutput("tarn-uid");
+    const auto rates = [&] {
+        SoundInfoList list;
+        EXPECT_EQ(GetSoundOutputInfo(output, siSampleRateAvailable, &list), noErr);
+        std::vector<UnsignedFixed> found(static_cast<size_t>(list.count));
+        if (list.count) std::memcpy(found.data(), *list.infoHandle, found.size() * sizeof(UnsignedFixed));
+        EXPECT_EQ(GetHandleSize(list.infoHandle), static_cast<Size>(found.size() * sizeof(UnsignedFixed)));
+        DisposeHandle(list.infoHandle);  // the caller's to dispose of
+        return found;
+    };
+    EXPECT_EQ(rates(), (std::vector<UnsignedFixed>{44100u << 16, 48000u << 16}));
+    quicktime::SetHALSoundOutputRates(output, {32000u << 16});
+    EXPECT_EQ(rates(), (std::vector<UnsignedFixed>{32000u << 16}));
+    quicktime::SetHALSoundOutputRates(output, {});
+    EXPECT_TRUE(rates().empty());
+
+    EXPECT_EQ(SetSoundOutputInfo(output, siSampleRate, reinterpret_cast<void*>(uintptr_t{48000u << 16})), noErr);
+    UnsignedFixed rate = 0;
+    ASSERT_EQ(GetSoundOutputInfo(output, siSampleRate, &rate), noErr);
+    EXPECT_EQ(rate, 48000u << 16);
+    EXPECT_EQ(SetSoundOutputInfo(output, siHardwareUID, nullptr), paramErr);
+    EXPECT_EQ(GetSoundOutputInfo(nullptr, siSampleRate, &rate), invalidComponentID);
+    EXPECT_EQ(CountComponentInstances(output), 0);  // each call closes what it opened
 }
 
 TEST(CFString, ReferencesKeepTheStringAlive) {

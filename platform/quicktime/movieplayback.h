@@ -1,0 +1,57 @@
+// Movies at play. Each movie runs on a time base of its own in the movie's
+// time scale, on the microsecond counter until a clock component is put
+// under it. Nothing plays by itself: MoviesTask moves a movie on when it is
+// called, on the calling thread. It stops a playing movie at the ends of
+// its play range (the whole movie, or its active segment while one is set),
+// fires the extremes callbacks of its time base, and draws each enabled
+// visual track's frame at the movie's time into the movie's graphics world,
+// or hands it to the movie's video output.
+//
+// A movie's play calls are made from one thread at a time (the player's
+// main thread); codecs may complete its frames on any thread.
+#pragma once
+
+#include <cstdint>
+
+#include "quicktime/gworld.h"
+#include "quicktime/imagesequences.h"
+#include "quicktime/movies.h"
+#include "quicktime/timebase.h"
+
+// Sets the movie layer up; calling it again does no harm.
+OSErr EnterMovies();
+
+// The movie's time in its own scale; the record, when given, receives the
+// value, the movie's scale and its time base.
+TimeValue GetMovieTime(Movie theMovie, TimeRecord* currentTime);
+// Moves the movie to a time (taken into the movie's scale, held within its
+// play range). A jump: frames scheduled ahead are flushed and the frame at
+// the new time is drawn at the next MoviesTask.
+void SetMovieTime(Movie theMovie, const TimeRecord* newTime);
+void SetMovieTimeValue(Movie theMovie, TimeValue newTime);
+// The rate last set, 16.16; 0 is stopped.
+Fixed GetMovieRate(Movie theMovie);
+void SetMovieRate(Movie theMovie, Fixed rate);
+TimeBase GetMovieTimeBase(Movie theMovie);
+
+// Puts a clock instance (the caller's) under the movie's time base; the
+// movie keeps its time. The zero record is not used.
+void SetMovieMasterClock(Movie theMovie, ComponentInstance clock, const TimeRecord* slaveZero);
+// Returns the movie to the microsecond counter.
+void ChooseMovieClock(Movie theMovie, int32_t flags);
+
+// Playback kept between startTime and startTime + duration; a startTime of
+// -1 plays the whole movie again.
+void SetMovieActiveSegment(Movie theMovie, TimeValue startTime, TimeValue duration);
+// -1 and 0 when no segment is set.
+void GetMovieActiveSegment(Movie theMovie, TimeValue* startTime, TimeValue* duration);
+
+// Moves a movie that is due past the end of its play range (forward) or
+// before its start (backward) to that end, stops it and fires the extremes
+// callbacks; draws due frames. A null movie serves every movie at play.
+void MoviesTask(Movie theMovie, int32_t maxMilliSecToUse);
+
+// The sound output a sound media plays through (null: the default output),
+// recorded per media handler; nothing is played here.
+OSErr MediaSetSoundOutputComponent(MediaHandler mh, Component outputComponent);
+OSErr MediaGetSoundOutputComponent(MediaHandler mh, Component* outputComponent);
