@@ -7,6 +7,7 @@
 #include "quicktime/componentcall.h"
 #include "quicktime/memory.h"
 #include "quicktime/timebase.h"
+#include "support/ownedtimebase.h"
 
 namespace {
 
@@ -61,10 +62,7 @@ ComponentResult TestClockEntry(ComponentParameters* params, void*) {
     }
 }
 
-struct TimeBaseDeleter {
-    void operator()(TimeBaseRecord* tb) const { DisposeTimeBase(tb); }
-};
-using OwnedTimeBase = std::unique_ptr<TimeBaseRecord, TimeBaseDeleter>;
+using testsupport::OwnedTimeBase;
 
 class TimeBases : public ::testing::Test {
 protected:

@@ -6,12 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "classes/rp188.h"
 #include "clock/clockcomponent.h"
+#include "componentsupport/media/line21captioner.h"
 #include "formatconverter/formatconverter.h"
 #include "quicktime/clockcomponent.h"
 #include "quicktime/componentcall.h"
 #include "quicktime/process.h"
 #include "quicktime/videooutput.h"
+#include "support/ownedtimebase.h"
 #include "support/recordfeeder.h"
 #include "support/simmuxerfixture.h"
 #include "videoout/videooutput.h"
@@ -233,6 +236,49 @@ TEST_F(VideoOutEndToEnd, AFilmSequenceOn2997ShowsTheCadenceInCardMemory) {
     }
 }
 
+TEST_F(VideoOutEndToEnd, ScheduledFramesWaitForTheirTimeOnTheCardsClock) {
+    muxer().ChangeAnswers([](muxersim::MuxerAnswers& a) { a.scheduledPlayback = true; });
+    BeginOn("525i29.97   8 Bit");
+    // The movie's time base runs on the card's clock, as a player sets it up.
+    ComponentInstance clock = nullptr;
+    ASSERT_EQ(CallComponent(instance_, kQTVideoOutputGetClockSelect, &clock), noErr);
+    ASSERT_NE(clock, nullptr);
+    testsupport::OwnedTimeBase timeBase(NewTimeBase());
+    SetTimeBaseMasterClock(timeBase.get(), clock);
+    const TimeRecord zero{wide::from(0), 2997, nullptr};
+    SetTimeBaseTime(timeBase.get(), &zero);
+    output().SetTimeBase(timeBase.get());
+    SetTimeBaseRate(timeBase.get(), 0x10000);
+
+    // Five frames from time 1000: ten frames ahead of the time base.
+    constexpr int64_t kFirst = 1000, kDuration = 100;
+    for (int n = 0; n < 5; ++n) {
+        DecompressRecord r = feeder.Timed(feeder.Frame(720, 486, '2vuy', 1440), kFirst + n * kDuration, kDuration, 2997);
+        r.frameTime.base = timeBase.get();
+        Feed(r);
+    }
+    // The time base's time as each period began, when the card asked for a frame.
+    std::map<uint64_t, int64_t> timeAtPeriod;
+    std::vector<Seen> seen;
+    for (int p = 0; p < 16; ++p) {
+        timeAtPeriod[muxer().Periods()] = GetTimeBaseTime(timeBase.get(), 2997, nullptr);
+        for (Seen& s : Watch(1, 0)) seen.push_back(s);
+    }
+    ASSERT_EQ(seen.size(), 5u);
+    // The first frame waited until it was less than two frames away, then
+    // the rest followed, one a period, each with its own time.
+    const uint64_t first = seen[0].shown.period;
+    ASSERT_TRUE(timeAtPeriod.count(first) && timeAtPeriod.count(first - 1));
+    EXPECT_GT(timeAtPeriod[first], kFirst - 2 * kDuration);
+    EXPECT_LE(timeAtPeriod[first - 1], kFirst - 2 * kDuration);
+    for (size_t i = 0; i < seen.size(); ++i) {
+        EXPECT_EQ(seen[i].id, static_cast<int>(i + 1));
+        EXPECT_EQ(seen[i].shown.period, first + i);
+        EXPECT_EQ(seen[i].shown.frameTime.value.value(), kFirst + static_cast<int64_t>(i) * kDuration);
+    }
+    output().SetTimeBase(nullptr);
+}
+
 TEST_F(VideoOutEndToEnd, FlushAndEndCompleteEveryFrameOnce) {
     BeginOn("525i29.97   8 Bit");
     for (int n = 0; n < 3; ++n) Feed(feeder.Timed(feeder.Frame(720, 486, '2vuy', 1440), n * 100, 100, 2997));
@@ -253,6 +299,138 @@ TEST_F(VideoOutEndToEnd, FlushAndEndCompleteEveryFrameOnce) {
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].id, feeder.Made());
     EXPECT_FALSE(feeder.Of(feeder.Made()).skipped);
+}
+
+
+// Which source row each card row of a 720-wide '2vuy' picture came from:
+// every source row holds its own number in its first two bytes.
+void NumberRows(std::vector<char>& pixels) {
+    for (size_t row = 0; row < pixels.size() / 1440; ++row) {
+        pixels[row * 1440] = static_cast<char>(row & 0xFF);
+        pixels[row * 1440 + 1] = static_cast<char>(0x10 + (row >> 8));
+    }
+}
+std::vector<int> RowNumbers(const std::string& picture, uint32_t rows) {
+    std::vector<int> numbers;
+    for (uint32_t row = 0; row < rows; ++row)
+        numbers.push_back(static_cast<uint8_t>(picture[row * 1440]) + (static_cast<uint8_t>(picture[row * 1440 + 1]) - 0x10) * 256);
+    return numbers;
+}
+
+TEST_F(VideoOutEndToEnd, AStillShowsOneSourceFieldInBothCardFields) {
+    struct Case {
+        const char* mode;
+        uint32_t rows;
+        int field;  // the source row the still's field starts at: the dominant field's
+    };
+    const Case cases[] = {{"525i29.97   8 Bit", 486, 0}, {"625i25   8 Bit", 576, 1}};
+    for (const Case& c : cases) {
+        BeginOn(c.mode);
+        for (const bool stillMode : {false, true}) {
+            muxer().ChangeAnswers([&](muxersim::MuxerAnswers& a) { a.singleFieldStillMode = stillMode; });
+            // QuickTime waits for a synchronous frame: it returns once the frame is copied.
+            DecompressRecord r = feeder.Frame(720, c.rows, '2vuy', 1440);
+            NumberRows(feeder.Pixels(feeder.Made()));
+            Feed(r);
+            EXPECT_EQ(feeder.Of(feeder.Made()).count, 1);
+            const std::vector<Seen> seen = Watch(2, size_t{1440} * c.rows);
+            ASSERT_EQ(seen.size(), 1u) << c.mode;
+            std::vector<int> expected;
+            for (uint32_t row = 0; row < c.rows; ++row)
+                expected.push_back(stillMode ? static_cast<int>(row / 2 * 2) + c.field : static_cast<int>(row));
+            EXPECT_EQ(RowNumbers(seen[0].picture, c.rows), expected) << c.mode << (stillMode ? " still" : "");
+        }
+        End();
+    }
+}
+
+TEST_F(VideoOutEndToEnd, BurnInDrawsWhatEachModeAsksFor) {
+    struct Case {
+        int32_t mode;
+        bool muxerTimecode;  // the Muxer's own start timecode, which the frame lacks
+        TimecodeBurnMode kind;
+        const char* what;
+    };
+    const Case cases[] = {
+        {1, false, kTimecodeBurnTimecode, "timecode"},
+        {1, true, kTimecodeBurnPlaceholder, "placeholder without timecode"},
+        {2, false, kTimecodeBurnUserBits, "user bits"},
+        {3, false, kTimecodeBurnCounter, "frame number"},
+        {4, false, kTimecodeBurnCounter, "raw time value"},
+    };
+    constexpr int64_t kFrame = 7;
+    for (const Case& c : cases) {
+        muxer().ChangeAnswers([&](muxersim::MuxerAnswers& a) {
+            a.burnInEnabled = true;
+            a.burnInMode = c.mode;
+            a.outputTimecodeSet = c.muxerTimecode;
+        });
+        BeginOn("525i29.97   8 Bit");
+        DecompressRecord r = feeder.Timed(feeder.Frame(720, 486, '2vuy', 1440), kFrame * 1001, 1001, 30000);
+        Stamp(feeder, feeder.Made(), 1440);
+        std::string expected(r.srcData, r.srcDataSize);
+        Feed(r);
+        const std::vector<Seen> seen = Watch(2, 1440 * 486);
+        ASSERT_EQ(seen.size(), 1u) << c.what;
+
+        // The frame's timecode counts from the Muxer's start at 0; the
+        // counters show the frame number, or the time value itself.
+        CRP188 burn(static_cast<uint32_t>(kFrame), kTimecodeFormat2997Drop);
+        ASSERT_TRUE(burn.InitBurnIn(static_cast<MAVKFrameBufferFormat>(1), SIZE{720, 486}));
+        const int32_t value = c.mode == 4 ? static_cast<int32_t>(kFrame * 1001) : kBurnFrameCount;
+        ASSERT_TRUE(burn.BurnTC(expected.data(), 1440, c.kind, value));
+        EXPECT_NE(expected, std::string(r.srcData, r.srcDataSize)) << c.what << ": something is drawn";
+        EXPECT_TRUE(seen[0].picture == expected) << c.what;
+        EXPECT_TRUE(std::string(r.srcData, r.srcDataSize) != expected) << c.what << ": the source is left alone";
+        End();
+    }
+}
+
+TEST_F(VideoOutEndToEnd, CaptionsGoIntoRowsOneAndTwoOfConverted525LinePictures) {
+    struct Case {
+        const char* mode;
+        uint32_t width, height, rowBytes;
+        OSType format;
+        bool timed;
+        bool captioned;
+    };
+    const Case cases[] = {
+        {"525i29.97   8 Bit", 720, 486, 1440, '2vuy', false, true},
+        // A card-ready timed picture goes as it is, without captions.
+        {"525i29.97   8 Bit", 720, 486, 1440, '2vuy', true, false},
+        {"525i29.97 10 Bit", 720, 486, 1440, '2vuy', false, false},
+        {"1080i29.97   8 Bit", 1920, 1080, 3840, '2vuy', false, false},
+    };
+    const uint8_t bytes[4] = {'T', 'a', 'r', 'n'};
+    CMAVKLine21Captioner reference;
+    reference.InitEncodeBuffer(7);
+    const std::string line1(reinterpret_cast<const char*>(reference.EncodeLine('T', 'a')), reference.EncodeLineLength());
+    const std::string line2(reinterpret_cast<const char*>(reference.EncodeLine('r', 'n')), reference.EncodeLineLength());
+    for (const Case& c : cases) {
+        BeginOn(c.mode);
+        DecompressRecord r = feeder.Frame(c.width, c.height, c.format, c.rowBytes, 0x40);
+        if (c.timed) {
+            r = feeder.Timed(r, 0, 1001, 30000);
+        } else {
+            r.async = 1;
+            r.untimed = 1;
+        }
+        r.hasCaptions = 1;
+        std::memcpy(r.captionBytes, bytes, 4);
+        const std::string source(r.srcData, r.srcDataSize);
+        Feed(r);
+        const std::vector<Seen> seen = Watch(2, size_t{c.rowBytes} * 3);
+        ASSERT_EQ(seen.size(), 1u) << c.mode;
+        const std::string& card = seen[0].picture;
+        const std::string row1 = card.substr(c.rowBytes, line1.size());
+        const std::string row2 = card.substr(size_t{c.rowBytes} * 2, line2.size());
+        EXPECT_EQ(row1 == line1 && row2 == line2, c.captioned) << c.mode << (c.timed ? " timed" : " untimed");
+        if (c.format == '2vuy' && c.captioned) {
+            EXPECT_EQ(card.substr(0, c.rowBytes), source.substr(0, c.rowBytes)) << "row 0 is the picture's";
+        }
+        EXPECT_EQ(std::string(r.srcData, r.srcDataSize), source) << "the source is left alone";
+        End();
+    }
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 // Output frames prepared from the feeder's records, on a recording Muxer.
+#include <array>
 #include <cstring>
 #include <string>
 
@@ -14,7 +15,9 @@ using QYX::Mux::Brisa::FrameOut;
 class FramePrepTest : public VideoOutTest {
 protected:
     void TearDown() override {
-        if (begun) EXPECT_EQ(Call(kQTVideoOutputEndSelect), noErr);
+        if (begun) {
+            EXPECT_EQ(Call(kQTVideoOutputEndSelect), noErr);
+        }
         EXPECT_EQ(feeder.NotCompletedOnce(), std::vector<int>{});
         VideoOutTest::TearDown();
     }
@@ -36,12 +39,14 @@ protected:
         DecompressRecord slot;
         std::string picture;
         uint32_t repeatCount;
+        std::array<uint32_t, 4> scaling;  // DVCPRO HD, 'Qrez', aspect, half size
     };
     Out Play(DecompressRecord r) {
         EXPECT_EQ(object().BandDecompress(&r), noErr);
         FrameOut frame;
         EXPECT_TRUE(muxer.RequestOutputFrame(&frame));
-        Out out{*frame.GetRecordSlot(), {}, frame.GetFrameInfo().repeatCount};
+        Out out{*frame.GetRecordSlot(), {}, frame.GetFrameInfo().repeatCount,
+                {frame.dvcproHDScaling, frame.qrezScaling, frame.aspectScaling, frame.halfSizeScaling}};
         const DecompressRecord& s = out.slot;
         if (s.fbData) out.picture.assign(s.fbData, s.fbSize);
         EXPECT_TRUE(muxer.ReportFrameShown(&frame));
@@ -64,6 +69,55 @@ TEST_F(FramePrepTest, AnAlignedCardFormatSourceIsNotConverted) {
     EXPECT_EQ(out.slot.fbData, nullptr);
     EXPECT_EQ(out.slot.fbFormat, 'v210');
     EXPECT_EQ(out.repeatCount, 1u);
+}
+
+TEST_F(FramePrepTest, TheSourceSizeChoosesTheCardsScalingAndFrameFormat) {
+    struct Case {
+        const char* mode;
+        uint32_t width, height;
+        OSType format;
+        bool cardScales;  // the Muxer's scaling answers, all four
+        std::array<uint32_t, 4> scaling;
+        OSType fbFormat;
+        uint32_t fbWidth, fbHeight;
+        bool converted;
+    };
+    const Case cases[] = {
+        {"1080i29.97   8 Bit", 1920, 1080, '2vuy', true, {0, 0, 0, 0}, '2vuy', 1920, 1080, false},
+        {"1080i29.97   8 Bit", 1280, 1080, '2vuy', true, {1, 0, 0, 0}, '2vuy', 1280, 1080, false},
+        {"1080i29.97   8 Bit", 640, 540, '2vuy', true, {1, 0, 0, 1}, '2vuy', 1280, 1080, false},
+        {"1080i29.97   8 Bit", 1440, 1080, '2vuy', true, {0, 0, 1, 0}, '2vuy', 1440, 1080, false},
+        {"1080i29.97   8 Bit", 720, 540, '2vuy', true, {0, 0, 1, 1}, '2vuy', 1440, 1080, false},
+        {"1080i29.97   8 Bit", 960, 540, '2vuy', true, {0, 0, 0, 1}, '2vuy', 1920, 1080, false},
+        {"1080i29.97   8 Bit", 960, 540, 'Qrez', true, {0, 1, 0, 1}, 'Qrez', 960, 540, false},
+        {"720p59.94   8 Bit", 960, 720, '2vuy', true, {1, 0, 0, 0}, '2vuy', 960, 720, false},
+        {"720p59.94   8 Bit", 480, 360, '2vuy', true, {1, 0, 0, 1}, '2vuy', 960, 720, false},
+        {"720p59.94   8 Bit", 640, 360, '2vuy', true, {0, 0, 0, 1}, '2vuy', 1280, 720, false},
+        {"525i29.97   8 Bit", 360, 243, '2vuy', true, {0, 0, 0, 1}, '2vuy', 720, 486, false},
+        {"625i25   8 Bit", 360, 288, '2vuy', true, {0, 0, 0, 1}, '2vuy', 720, 576, false},
+        {"1080i29.97 10 Bit", 1920, 1080, 'R10k', true, {0, 0, 0, 0}, 'R10k', 1920, 1080, false},
+        // A card that cannot scale gets every picture at its own size.
+        {"1080i29.97   8 Bit", 1440, 1080, '2vuy', false, {0, 0, 0, 0}, '2vuy', 1920, 1080, true},
+        {"1080i29.97   8 Bit", 960, 540, '2vuy', false, {0, 0, 0, 0}, '2vuy', 1920, 1080, true},
+        {"525i29.97   8 Bit", 360, 243, '2vuy', false, {0, 0, 0, 0}, '2vuy', 720, 486, true},
+    };
+    quicktime::SetProcessSignature('TVOD');
+    for (const Case& c : cases) {
+        muxer.answers.supportsDVCProHD = muxer.answers.supportsQrez = muxer.answers.supportsAspectScaling =
+            muxer.answers.supportsHardwareScaling = c.cardScales;
+        BeginOn(c.mode);
+        const uint32_t rowBytes = c.format == 'R10k' ? c.width * 4 : c.width * 2;
+        const Out out = Play(feeder.Timed(feeder.Frame(c.width, c.height, c.format, rowBytes), 0, 1001, 30000));
+        const std::string what = std::string(c.mode) + " " + std::to_string(c.width) + "x" + std::to_string(c.height);
+        EXPECT_EQ(out.scaling, c.scaling) << what;
+        EXPECT_EQ(out.slot.fbFormat, c.fbFormat) << what;
+        EXPECT_EQ(out.slot.fbWidth, c.fbWidth) << what;
+        EXPECT_EQ(out.slot.fbHeight, c.fbHeight) << what;
+        EXPECT_EQ(out.slot.fbData != nullptr, c.converted) << what;
+        ASSERT_EQ(Call(kQTVideoOutputEndSelect), noErr);
+        begun = false;
+        Close(instance());
+    }
 }
 
 TEST_F(FramePrepTest, A640By480PictureSitsInBlackOn525Lines) {

@@ -6,6 +6,7 @@
 
 #include "base/clock.h"
 
+#include "support/ownedtimebase.h"
 #include "support/recordfeeder.h"
 #include "videooutfixture.h"
 
@@ -27,7 +28,9 @@ protected:
         ASSERT_EQ(Call(kQTVideoOutputBeginSelect), noErr);
     }
     void TearDown() override {
-        if (!ended) EXPECT_EQ(Call(kQTVideoOutputEndSelect), noErr);
+        if (!ended) {
+            EXPECT_EQ(Call(kQTVideoOutputEndSelect), noErr);
+        }
         EXPECT_EQ(muxer.FramesOut(), 0u);
         EXPECT_EQ(muxer.BadReleases(), 0);
         VideoOutTest::TearDown();
@@ -131,6 +134,55 @@ TEST_F(FrameQueueTest, WithoutScheduledPlaybackTimedFramesGoFirstInOrder) {
     // The immediate frame completed when it was copied, the timed ones when shown.
     ExpectEveryCompletionOnce();
     EXPECT_EQ(feeder.Of(1).error, 0);
+}
+
+TEST_F(FrameQueueTest, ScheduledPlaybackHoldsAnEarlyHeadUntilItIsDue) {
+    muxer.answers.scheduledPlayback = true;
+    testsupport::OwnedTimeBase timeBase(NewTimeBase());
+    ASSERT_NE(timeBase, nullptr);
+    auto at = [&](int64_t value) {
+        const TimeRecord now{wide::from(value), 2997, nullptr};
+        SetTimeBaseTime(timeBase.get(), &now);
+    };
+    // Frames at 300 and 400 of a time base standing at 0; their own base is the one played by.
+    auto queue = [&](int64_t value) {
+        DecompressRecord r = feeder.Timed(Source(), value, 100, 2997);
+        r.frameTime.base = timeBase.get();
+        ASSERT_EQ(object().BandDecompress(&r), noErr);
+    };
+    at(0);
+    object().SetTimeBase(timeBase.get());
+    queue(300);
+    queue(400);
+    struct Step {
+        int64_t now;
+        int expected;  // the record handed out, 0 for none
+        const char* why;
+    };
+    const Step steps[] = {
+        {0, 0, "three durations early"},
+        {100, 0, "two durations early"},
+        {101, 1, "less than two durations early"},
+        {0, 2, "once a timed frame went out, the rest follow at once"},
+    };
+    for (const Step& step : steps) {
+        at(step.now);
+        FrameOut frame;
+        EXPECT_EQ(Next(frame), step.expected) << step.why;
+        Show(frame);
+    }
+    // A flush starts the wait anew; a free-running card takes the head at once.
+    object().Flush();
+    queue(1000);
+    FrameOut early;
+    EXPECT_EQ(Next(early), 0);
+    Show(early);
+    muxer.answers.freeRunning = true;
+    FrameOut free;
+    EXPECT_EQ(Next(free), 3);
+    Show(free);
+    ExpectEveryCompletionOnce();
+    object().SetTimeBase(nullptr);
 }
 
 TEST_F(FrameQueueTest, ASynchronousFrameReturnsOnceCopied) {
