@@ -1,9 +1,11 @@
 #include <QColor>
 #include <QImage>
+#include <array>
 #include <cstring>
 #include <fstream>
 
 #include "TarnControlPanel/myimage.h"
+#include "base/byteorder.h"
 #include "controlpaneltest.h"
 #include "foundation/log.h"
 
@@ -168,6 +170,45 @@ TEST_F(ControlTab, AFilesPictureGoesToFrame12ReversedPerPixel) {
     const uint8_t reversed[4] = {255, 255, 0, 0};
     EXPECT_EQ(std::memcmp(frame, reversed, 4), 0);
     EXPECT_EQ(std::memcmp(frame + 2880 * 100 + 4 * 360, reversed, 4), 0);
+}
+
+// 75% colour bars of HD video in 10-bit Y, Cb, Cr, with white at full level
+// (100/0/75/0 bars): white, yellow, cyan, green, magenta, red, blue, black.
+struct BarLevel {
+    uint32_t y, cb, cr;
+};
+constexpr BarLevel kBars75HD[8] = {{940, 512, 512}, {674, 176, 543}, {581, 589, 176}, {534, 253, 207},
+                                   {251, 771, 817}, {204, 435, 848}, {111, 848, 481}, {64, 512, 512}};
+
+// The four little-endian words of six pixels of one colour in the card's
+// 10-bit YCbCr frame: Cb Y Cr, Y Cb Y, Cr Y Cb, Y Cr Y, three samples a word.
+std::array<uint32_t, 4> V210Group(const BarLevel& b) {
+    const auto word = [](uint32_t s0, uint32_t s1, uint32_t s2) { return s0 | s1 << 10 | s2 << 20; };
+    return {word(b.cb, b.y, b.cr), word(b.y, b.cb, b.y), word(b.cr, b.y, b.cb), word(b.y, b.cr, b.y)};
+}
+
+TEST_F(ControlTab, ColourBarsLandInFrame12AsTheirPixelWords) {
+    launchOn(BOARD_ID_TARN2);
+    MyController& c = *controller;
+    ASSERT_TRUE(c.m_model->SetVideoFormat(MAVK_FORMAT_1080i_5994));
+    c.setTabView(kTabControl);
+    Choose(*c.m_DefaultOutputPopup, kDefaultVideoOutTestPattern);
+    Choose(*c.m_TestPatternPopup, MAVK_TESTPATTERN_COLORBARS_75);
+    EXPECT_EQ(c.m_model->GetCh1SignalMask(false), 7u);
+
+    // 1920 pixels make 320 groups of six, 5120 bytes a line; each bar is 240
+    // pixels wide, and the group at its middle is flat.
+    const uint8_t* frame = sim().FrameMemory() + size_t{12} * sim().CurrentFrameBufferSize();
+    for (size_t line : {size_t{0}, size_t{540}, size_t{1079}}) {
+        for (size_t bar = 0; bar < 8; ++bar) {
+            const size_t group = bar * 40 + 19;
+            const auto expected = V210Group(kBars75HD[bar]);
+            for (size_t w = 0; w < 4; ++w) {
+                EXPECT_EQ(load_le32(frame + line * 5120 + group * 16 + w * 4), expected[w])
+                    << "line " << line << " bar " << bar << " word " << w;
+            }
+        }
+    }
 }
 
 TEST_F(ControlTab, PicturesOfEveryKindGiveTheirColours) {
