@@ -267,7 +267,7 @@ TEST_F(ControlTab, TheFirstSwitchToTheTestPatternDrawsTheStoredOneOrBlack) {
     EXPECT_FALSE(c.m_TestPatternPopup->isEnabled());
 }
 
-TEST_F(ControlTab, TimingIsLockedToTheInputInCaptureAndKeyerModes) {
+TEST_F(ControlTab, TimingIsLockedToTheInputInCaptureMode) {
     launchOn(BOARD_ID_TARN2);
     MyController& c = *controller;
     c.setTabView(kTabControl);
@@ -282,6 +282,53 @@ TEST_F(ControlTab, TimingIsLockedToTheInputInCaptureAndKeyerModes) {
     EXPECT_FALSE(c.m_hTimingStepper->isEnabled());
     EXPECT_FALSE(c.m_vTimingStepper->isEnabled());
     EXPECT_FALSE(c.m_referenceSourceSelect->isEnabled());
+}
+
+// The keyer modes with a video input as background take the input's timing,
+// on the boards that have a keyer.
+TEST_F(ControlTab, TimingIsLockedInTheKeyerModesOverVideo) {
+    struct Case {
+        MAVKBoardID board;
+        MAVKDSKMode mode;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {BOARD_ID_VORN2, MAVK_DSK_MODE_OFF, true},
+        {BOARD_ID_VORN2, MAVK_DSK_MODE_FB_OVER_MATTE, true},
+        {BOARD_ID_VORN2, MAVK_DSK_MODE_FB_OVER_VIDEO_IN, false},
+        {BOARD_ID_VORN2, MAVK_DSK_MODE_GRAPHIC_OVER_MATTE, true},
+        {BOARD_ID_VORN2, MAVK_DSK_MODE_GRAPHIC_OVER_VIDEO_IN, false},
+        {BOARD_ID_VORN2, MAVK_DSK_MODE_GRAPHIC_OVER_FB, true},
+        {BOARD_ID_TARN2, MAVK_DSK_MODE_FB_OVER_VIDEO_IN, true},  // no keyer
+    };
+    for (const Case& k : cases) {
+        launchOn(k.board);
+        MyController& c = *controller;
+        c.setTabView(kTabControl);
+        c.m_model->SetDSKMode(k.mode);
+        poll();
+        EXPECT_EQ(c.m_referenceSourceSelect->isEnabled(), k.enabled) << k.board << " mode " << k.mode;
+        EXPECT_EQ(c.m_hTimingStepper->isEnabled(), k.enabled) << k.board << " mode " << k.mode;
+        EXPECT_EQ(c.m_vTimingStepper->isEnabled(), k.enabled) << k.board << " mode " << k.mode;
+        quit();
+        sims.reset();
+    }
+}
+
+// The Control tab names the program holding the card; the Format tab also
+// names the desktop when nothing else does.
+TEST_F(ControlTab, TheApplicationInUseText) {
+    launchOn(BOARD_ID_TARN2);
+    MyController& c = *controller;
+    EXPECT_EQ(c.getAppString(0, false), "");
+    EXPECT_EQ(c.getAppString(0, true), "");  // the card shows the test pattern
+    c.m_model->SetDefaultVideoOutMode(kDefaultVideoOutDesktop);
+    EXPECT_EQ(c.getAppString(0, true), "Tarn card in use by Mac Desktop");
+    EXPECT_EQ(c.getAppString('ZbTV', true), "Tarn card in use by ZEB TARN TV");
+    quit();
+    sims.reset();
+    launchOn(std::nullopt);
+    EXPECT_EQ(controller->getAppString(0, true), "Tarn card in use by Mac Desktop");
 }
 
 TEST_F(ControlTab, VideoInputMeansInput2WhenItIsSelected) {
