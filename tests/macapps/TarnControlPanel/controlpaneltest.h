@@ -48,6 +48,13 @@ protected:
         if (board) addCard(*board);
         launch();
     }
+    // A TARN 2 with 1080i29.97 at input 1 and the reference, as scripts/run starts it.
+    void launchTarn2() {
+        addCard(BOARD_ID_TARN2);
+        sim().SetInputFormat(1, MAVK_FORMAT_1080i_5994);
+        sim().SetReferenceFormat(MAVK_FORMAT_1080i_5994);
+        launch();
+    }
     // The program's end, as quitting ends it; the cards stay.
     void quit() {
         if (!controller) return;

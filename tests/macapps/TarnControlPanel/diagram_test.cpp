@@ -49,13 +49,6 @@ Color CaptionColor(const HWWidget& w, const char* key) {
 
 class Diagram : public ControlPanelTest {
 protected:
-    // A TARN 2 with 1080i29.97 at input 1 and the reference, as scripts/run starts it.
-    void launchTarn2() {
-        addCard(BOARD_ID_TARN2);
-        sim().SetInputFormat(1, MAVK_FORMAT_1080i_5994);
-        sim().SetReferenceFormat(MAVK_FORMAT_1080i_5994);
-        launch();
-    }
     MyController& c() { return *controller; }
     BoardState state() const { return controller->m_currentBoardState; }
 

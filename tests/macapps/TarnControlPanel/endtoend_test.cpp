@@ -62,13 +62,6 @@ private:
 
 class EndToEnd : public ControlPanelTest {
 protected:
-    void launchAsScriptsRunDoes() {
-        addCard(BOARD_ID_TARN2);
-        sim().SetInputFormat(1, MAVK_FORMAT_1080i_5994);
-        sim().SetReferenceFormat(MAVK_FORMAT_1080i_5994);
-        launch();
-        poll();
-    }
     MyController& c() { return *controller; }
 
     void chooseTab(const char* title) {
@@ -128,7 +121,8 @@ protected:
 };
 
 TEST_F(EndToEnd, OnATarn2) {
-    launchAsScriptsRunDoes();
+    launchTarn2();
+    poll();
 
     // Control: colour bars on the test-pattern output.
     chooseTab("Control");
