@@ -81,8 +81,8 @@ void BM_ArgbOnV210Mode(benchmark::State& state) {
     reference.LoadTables();
     framebench::AlignedBuffer card(static_cast<uint32_t>(framebench::V210Row(kWidth)) * kHeight);
     int64_t n = 0;
-    framebench::RunBesideMemcpyAndReference(
-        state, static_cast<uint32_t>(framebench::V210Row(kWidth)) * kHeight, [&] { road.Play(record, n++); },
+    framebench::RunBesideReference(
+        state, static_cast<uint32_t>(framebench::V210Row(kWidth)) * kHeight, "convert", [&] { road.Play(record, n++); },
         [&] {
             reference.CConvertFrame(record.srcData, kWidth, kHeight, kWidth * 4, card.data(0), kWidth, kHeight,
                                     static_cast<uint32_t>(framebench::V210Row(kWidth)));

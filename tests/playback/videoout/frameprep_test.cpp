@@ -194,19 +194,41 @@ TEST_F(FramePrepTest, PulldownMakesFiveFramesOfFourWithoutTouchingTheSources) {
 }
 
 TEST_F(FramePrepTest, TwoFramesShareEach720pTimecode) {
+    struct Case {
+        TimeScale scale;  // of a movie whose frames last 1001
+        int sources;      // giving four output frames
+        bool lastCopyFlag;
+    };
+    // Each output frame of a 59.94 movie is a whole source frame; a 29.97
+    // movie's frames go out twice, and the pair's first is no frame's last.
+    const Case cases[] = {{60000, 4, true}, {30000, 2, false}};
     muxer.answers.outputTimecodeFormat = kTimecodeFormat30;
-    BeginOn("720p59.94   8 Bit");
-    std::vector<DecompressRecord> shown;
-    for (int n = 0; n < 4; ++n)
-        shown.push_back(Play(feeder.Timed(feeder.Frame(1280, 720, '2vuy', 2560), n * 1001, 1001, 60000)).slot);
-    std::vector<CRP188> timecodes;
-    for (const DecompressRecord& s : shown) timecodes.emplace_back(s.rp188, kTimecodeFormat30);
-    EXPECT_TRUE(timecodes[0] == timecodes[1]);
-    EXPECT_TRUE(timecodes[2] == timecodes[3]);
-    EXPECT_FALSE(timecodes[1] == timecodes[2]);
-    EXPECT_EQ(timecodes[0].GetFieldID(), 0u);
-    EXPECT_EQ(timecodes[1].GetFieldID(), 1u);
-    EXPECT_EQ(timecodes[2].GetFieldID(), 0u);
+    for (const Case& c : cases) {
+        BeginOn("720p59.94   8 Bit");
+        for (int n = 0; n < c.sources; ++n) {
+            DecompressRecord r = feeder.Timed(feeder.Frame(1280, 720, '2vuy', 2560), n * 1001, 1001, c.scale);
+            ASSERT_EQ(object().BandDecompress(&r), noErr);
+        }
+        std::vector<CRP188> timecodes;
+        for (int i = 0; i < 4; ++i) {
+            FrameOut frame;
+            ASSERT_TRUE(muxer.RequestOutputFrame(&frame));
+            ASSERT_NE(frame.attachedRecord, 0u) << c.scale << " frame " << i;
+            timecodes.emplace_back(frame.GetRecordSlot()->rp188, kTimecodeFormat30);
+            EXPECT_TRUE(muxer.ReportFrameShown(&frame));
+        }
+        EXPECT_TRUE(timecodes[0] == timecodes[1]) << c.scale;
+        EXPECT_TRUE(timecodes[2] == timecodes[3]) << c.scale;
+        EXPECT_FALSE(timecodes[1] == timecodes[2]) << c.scale;
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(timecodes[i].GetFieldID(), static_cast<uint32_t>(i % 2)) << c.scale << " frame " << i;
+            EXPECT_TRUE(timecodes[i].IsVaricamActiveF0()) << c.scale << " frame " << i;
+            EXPECT_EQ(timecodes[i].IsVaricamActiveF1(), c.lastCopyFlag) << c.scale << " frame " << i;
+        }
+        ASSERT_EQ(Call(kQTVideoOutputEndSelect), noErr);
+        begun = false;
+        Close(instance());
+    }
 }
 
 }  // namespace
