@@ -1,0 +1,60 @@
+// The video output's and the clock's modules, installed in a root folder's
+// components folder and loaded by a program that carries neither.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "foundation/testroot.h"
+#include "muxer/muxercomponent.h"
+#include "muxer/recordingmuxer.h"
+#include "quicktime/atoms.h"
+#include "quicktime/clockcomponent.h"
+#include "quicktime/componentcall.h"
+#include "quicktime/componentmodules.h"
+#include "quicktime/components.h"
+#include "quicktime/process.h"
+#include "quicktime/videooutput.h"
+
+namespace fs = std::filesystem;
+
+TEST(VideoOutModule, TheOutputOpensOnTheMuxerWithItsClock) {
+    quicktime::ResetComponentsForTests();
+    quicktime::SetProcessSignature('TVOD');
+    muxersim::RecordingMuxer muxer;
+    muxersim::RegisterMuxerComponent(&muxer);
+    ASSERT_NE(quicktime::RegisterBaseVideoOutput(), nullptr);
+    quicktime::RegisterMicrosecondClock();
+    fnd::ScopedTestRoot root;
+    const fs::path folder = fs::path(root.path()) / "Library" / "QuickTime";
+    fs::create_directories(folder);
+    fs::copy_file(TARN_CLOCK_MODULE, folder / "TarnClock.so");
+    fs::copy_file(TARN_VIDEOOUT_MODULE, folder / "TarnVideoOut.so");
+
+    const quicktime::ComponentModuleReport report = quicktime::LoadInstalledComponentModules();
+    ASSERT_EQ(report.loaded.size(), 2u);
+    EXPECT_TRUE(report.failed.empty());
+    ComponentDescription looking;
+    looking.componentType = QTVideoOutputComponentType;
+    looking.componentSubType = 'TarX';
+    looking.componentManufacturer = 'ZebV';
+    ComponentInstance output = nullptr;
+    ASSERT_EQ(OpenAComponent(FindNextComponent(nullptr, &looking), &output), noErr);
+
+    QTAtomContainer modes = nullptr;
+    ASSERT_EQ(CallComponent(output, kQTVideoOutputGetDisplayModeListSelect, &modes), noErr);
+    EXPECT_EQ(QTCountChildrenOfType(modes, kParentAtomIsContainer, 'qdmi'), 59);
+    QTDisposeAtomContainer(modes);
+    // The output hands QuickTime the card's clock, from the other module.
+    ComponentInstance clock = nullptr;
+    ASSERT_EQ(CallComponent(output, kQTVideoOutputGetClockSelect, &clock), noErr);
+    ASSERT_NE(clock, nullptr);
+    ComponentDescription clockDescription;
+    ASSERT_EQ(GetComponentInfo(clock, &clockDescription, nullptr, nullptr, nullptr), noErr);
+    EXPECT_EQ(clockDescription.componentSubType, 'TarX');
+    EXPECT_EQ(CallComponent(output, kQTVideoOutputBeginSelect), noErr);
+    EXPECT_EQ(CallComponent(output, kQTVideoOutputEndSelect), noErr);
+    EXPECT_EQ(CloseComponent(output), noErr);
+    EXPECT_EQ(muxer.CallsOf("CloseClient").size(), 1u);
+    quicktime::ResetComponentsForTests();
+    quicktime::SetProcessSignature(kUnknownProcessSignature);
+}
