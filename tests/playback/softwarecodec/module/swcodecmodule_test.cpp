@@ -2,10 +2,8 @@
 // folder and loaded by a program that carries only the media framework.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <vector>
 
-#include "foundation/testroot.h"
 #include "quicktime/baseimagedecompressor.h"
 #include "quicktime/componentmodules.h"
 #include "quicktime/components.h"
@@ -13,16 +11,13 @@
 #include "quicktime/imagecodec.h"
 #include "quicktime/imagesequences.h"
 #include "quicktime/memory.h"
-
-namespace fs = std::filesystem;
+#include "support/installedmodules.h"
 
 TEST(SoftwareCodecModule, RegistersAndCompresses) {
     quicktime::ResetComponentsForTests();
     quicktime::RegisterBaseImageDecompressor();
     fnd::ScopedTestRoot root;
-    const fs::path folder = fs::path(root.path()) / "Library" / "QuickTime";
-    fs::create_directories(folder);
-    fs::copy_file(TARN_SOFTWARE_CODEC_MODULE, folder / "TarnSoftwareCodec.so");
+    testsupport::InstallComponentModules(root, {TARN_SOFTWARE_CODEC_MODULE});
 
     const quicktime::ComponentModuleReport report = quicktime::LoadInstalledComponentModules();
     ASSERT_EQ(report.loaded.size(), 1u);

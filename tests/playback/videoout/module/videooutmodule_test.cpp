@@ -2,9 +2,7 @@
 // components folder and loaded by a program that carries neither.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 
-#include "foundation/testroot.h"
 #include "muxer/muxercomponent.h"
 #include "muxer/recordingmuxer.h"
 #include "quicktime/atoms.h"
@@ -14,8 +12,7 @@
 #include "quicktime/components.h"
 #include "quicktime/process.h"
 #include "quicktime/videooutput.h"
-
-namespace fs = std::filesystem;
+#include "support/installedmodules.h"
 
 TEST(VideoOutModule, TheOutputOpensOnTheMuxerWithItsClock) {
     quicktime::ResetComponentsForTests();
@@ -25,18 +22,12 @@ TEST(VideoOutModule, TheOutputOpensOnTheMuxerWithItsClock) {
     ASSERT_NE(quicktime::RegisterBaseVideoOutput(), nullptr);
     quicktime::RegisterMicrosecondClock();
     fnd::ScopedTestRoot root;
-    const fs::path folder = fs::path(root.path()) / "Library" / "QuickTime";
-    fs::create_directories(folder);
-    fs::copy_file(TARN_CLOCK_MODULE, folder / "TarnClock.so");
-    fs::copy_file(TARN_VIDEOOUT_MODULE, folder / "TarnVideoOut.so");
+    testsupport::InstallComponentModules(root, {TARN_CLOCK_MODULE, TARN_VIDEOOUT_MODULE});
 
     const quicktime::ComponentModuleReport report = quicktime::LoadInstalledComponentModules();
     ASSERT_EQ(report.loaded.size(), 2u);
     EXPECT_TRUE(report.failed.empty());
-    ComponentDescription looking;
-    looking.componentType = QTVideoOutputComponentType;
-    looking.componentSubType = 'TarX';
-    looking.componentManufacturer = 'ZebV';
+    ComponentDescription looking{QTVideoOutputComponentType, 'TarX', 'ZebV'};
     ComponentInstance output = nullptr;
     ASSERT_EQ(OpenAComponent(FindNextComponent(nullptr, &looking), &output), noErr);
 

@@ -2,18 +2,15 @@
 // loaded by a program that does not carry the digitizer.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 
-#include "foundation/testroot.h"
 #include "muxer/muxercomponent.h"
 #include "muxer/recordingmuxer.h"
 #include "quicktime/componentcall.h"
 #include "quicktime/componentmodules.h"
 #include "quicktime/components.h"
 #include "quicktime/process.h"
-
-namespace fs = std::filesystem;
+#include "support/installedmodules.h"
 
 TEST(DigitizerModule, RegistersBothSubtypesThatOpenOnTheMuxer) {
     quicktime::ResetComponentsForTests();
@@ -21,9 +18,7 @@ TEST(DigitizerModule, RegistersBothSubtypesThatOpenOnTheMuxer) {
     muxersim::RecordingMuxer muxer;
     muxersim::RegisterMuxerComponent(&muxer);
     fnd::ScopedTestRoot root;
-    const fs::path folder = fs::path(root.path()) / "Library" / "QuickTime";
-    fs::create_directories(folder);
-    fs::copy_file(TARN_DIGITIZER_MODULE, folder / "TarnDigitizer.so");
+    testsupport::InstallComponentModules(root, {TARN_DIGITIZER_MODULE});
 
     const quicktime::ComponentModuleReport report = quicktime::LoadInstalledComponentModules();
     ASSERT_EQ(report.loaded.size(), 1u);
