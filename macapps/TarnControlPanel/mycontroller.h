@@ -53,6 +53,19 @@ class HWPanModeWidget;
 class HWWidget;
 
 class MyImage;
+class MyPanModeControl;
+
+// The tags of the 2K Crop tab's controls: the nudges, the offset fields
+// and the picture.
+enum PanModeControlTag : int {
+    kPanNudgeUp = 1,
+    kPanNudgeRight = 2,
+    kPanNudgeDown = 3,
+    kPanNudgeLeft = 4,
+    kPanOffsetXTag = 6,
+    kPanOffsetYTag = 7,
+    kPanControlTag = 8,
+};
 
 class MyController : public appkit::AppDelegate,
                      public appkit::WindowDelegate,
@@ -336,6 +349,24 @@ public:
     void loadGraphicFile(int32_t index);
     bool validateDSKModePopupMenuItem(appkit::MenuItem& item);
     bool validateGraphicFilePopupMenuItem(appkit::MenuItem& item);
+
+    // ---- 2K Crop tab (mycontrollerpanmode.cpp) ---------------------------------
+    appkit::PopUpButton* m_PanModePopup = nullptr;
+    appkit::TextField* m_PanModeOffsetXText = nullptr;
+    appkit::TextField* m_PanModeOffsetYText = nullptr;
+    appkit::TextField* m_PanModeWarningText = nullptr;
+    appkit::Button* m_PanModeArrowUp = nullptr;
+    appkit::Button* m_PanModeArrowDown = nullptr;
+    appkit::Button* m_PanModeArrowLeft = nullptr;
+    appkit::Button* m_PanModeArrowRight = nullptr;
+    appkit::Button* m_PanModeArrowCenter = nullptr;
+    MyPanModeControl* m_PanModeControl = nullptr;
+    void initPanModeTab();
+    void updatePanModeTab();
+    void PanModeSet(appkit::Object& sender);
+    void PanModeNudge(appkit::Object& sender);
+    void PanModeCenter(appkit::Object& sender);
+    void PanMode(appkit::Object& sender);
 
 private:
     bool redrawOnChange(int32_t& shown, int32_t now);

@@ -51,3 +51,4 @@ void layoutSetupPage(MyController& c, appkit::View& page);
 void layoutCodecPage(MyController& c, appkit::View& page);
 void layoutTimecodePage(MyController& c, appkit::View& page);
 void layoutDSKPage(MyController& c, appkit::View& page);
+void layoutPanModePage(MyController& c, appkit::View& page);
