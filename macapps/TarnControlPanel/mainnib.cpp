@@ -101,6 +101,7 @@ MainNib loadMainNib(MyController& controller) {
     layoutCodecPage(c, c.m_tabView->viewOfTabViewItem(kTabCodec));
     layoutSetupPage(c, c.m_tabView->viewOfTabViewItem(kTabSetup));
     layoutDSKPage(c, c.m_tabView->viewOfTabViewItem(kTabDSKeyer));
+    layoutProcAmpPage(c, c.m_tabView->viewOfTabViewItem(kTabProcAmp));
     layoutPanModePage(c, c.m_tabView->viewOfTabViewItem(kTab2KCrop));
 
     nib.mainMenu = makeMainMenu(c);

@@ -350,6 +350,40 @@ public:
     bool validateDSKModePopupMenuItem(appkit::MenuItem& item);
     bool validateGraphicFilePopupMenuItem(appkit::MenuItem& item);
 
+    // ---- Proc Amp tab (mycontrollerprocamp.cpp) --------------------------------
+    appkit::Box* m_ProcAmpBox = nullptr;
+    appkit::Slider* m_ProcAmpBrightnessSlider = nullptr;
+    appkit::TextField* m_ProcAmpBrightnessText = nullptr;
+    appkit::Slider* m_ProcAmpContrastSlider = nullptr;
+    appkit::TextField* m_ProcAmpContrastText = nullptr;
+    appkit::Slider* m_ProcAmpSaturationSlider = nullptr;
+    appkit::TextField* m_ProcAmpSaturationText = nullptr;
+    appkit::Slider* m_ProcAmpHueSlider = nullptr;
+    appkit::TextField* m_ProcAmpHueText = nullptr;
+    appkit::TextField* m_ProcAmpWarningText = nullptr;
+    int32_t m_CurrentSliderSetup = 0;  // SLIDER_TYPE, 0 before any analog signal was seen
+    // The proc amp offers the control in the current set.
+    bool m_ProcAmpBrightnessSliderEnable = false;
+    bool m_ProcAmpContrastSliderEnable = false;
+    bool m_ProcAmpSaturationSliderEnable = false;
+    bool m_ProcAmpHueSliderEnable = false;
+    bool m_bTotalUnity = true;  // what the analog input's box was last told
+    void initProcAmpTab();
+    void updateProcAmpTab();
+    // The set the analog input's signal calls for: SD, HD, or 0 without one.
+    int32_t currentInputSliderType() const;
+    void setupSDSliders();
+    void setupHDSliders();
+    void ProcAmpUnityButton(appkit::Object& sender);
+    void ProcAmpBrightnessSlider(appkit::Object& sender);
+    void ProcAmpContrastSlider(appkit::Object& sender);
+    void ProcAmpSaturationSlider(appkit::Object& sender);
+    void ProcAmpHueSlider(appkit::Object& sender);
+    void setProcAmpBrightness(double value, int32_t type);
+    void setProcAmpContrast(double value, int32_t type);
+    void setProcAmpSaturation(double value, int32_t type);
+    void setProcAmpHue(double value, int32_t type);
+
     // ---- 2K Crop tab (mycontrollerpanmode.cpp) ---------------------------------
     appkit::PopUpButton* m_PanModePopup = nullptr;
     appkit::TextField* m_PanModeOffsetXText = nullptr;
@@ -372,6 +406,7 @@ private:
     bool redrawOnChange(int32_t& shown, int32_t now);
     void storePanModeOffset(appkit::Point offset, int32_t panMode);
     void dropGraphicFileEntries(size_t dropped);
+    void setupSliders(bool hd);
     // The tab list entry of a tag, or the list's length.
     int tabIndexOf(int tag) const;
 };

@@ -104,9 +104,7 @@ void MyController::DSKAudioSelectMatrix(appkit::Object& sender) {
 
 // The next poll shows the change.
 void MyController::DSKOpacitySlider(appkit::Object& sender) {
-    if (const auto* slider = dynamic_cast<const appkit::Slider*>(&sender)) {
-        setDSKForegroundFade(OpacityToFade(slider->doubleValue()));
-    }
+    setDSKForegroundFade(OpacityToFade(page::doubleValueOf(sender)));
 }
 
 void MyController::setDSKMode(int32_t mode) {

@@ -87,4 +87,9 @@ int intValueOf(const appkit::Object& sender) {
     return control ? control->intValue() : 0;
 }
 
+double doubleValueOf(const appkit::Object& sender) {
+    const auto* control = dynamic_cast<const appkit::Control*>(&sender);
+    return control ? control->doubleValue() : 0;
+}
+
 }  // namespace page

@@ -42,6 +42,8 @@ int selectedTag(const appkit::Object& sender);
 // A control's integer value (a check box's state, a stepper's value); 0
 // from anything else.
 int intValueOf(const appkit::Object& sender);
+// A control's value as a double (a slider's); 0 from anything else.
+double doubleValueOf(const appkit::Object& sender);
 
 }  // namespace page
 
@@ -51,4 +53,5 @@ void layoutSetupPage(MyController& c, appkit::View& page);
 void layoutCodecPage(MyController& c, appkit::View& page);
 void layoutTimecodePage(MyController& c, appkit::View& page);
 void layoutDSKPage(MyController& c, appkit::View& page);
+void layoutProcAmpPage(MyController& c, appkit::View& page);
 void layoutPanModePage(MyController& c, appkit::View& page);

@@ -17,6 +17,8 @@ constexpr std::array kTabHandlers{
     TabHandlers{kTabTimecode, &MyController::initTimecodeTab, &MyController::updateTimecodeTab, nullptr},
     TabHandlers{kTabCodec, &MyController::initCodecTab, &MyController::updateCodecTab, nullptr},
     TabHandlers{kTabDSKeyer, &MyController::initDSKTab, &MyController::updateDSKTab, nullptr},
+    TabHandlers{kTabProcAmp, &MyController::initProcAmpTab, &MyController::updateProcAmpTab,
+                &MyController::updateProcAmpTab},
     TabHandlers{kTab2KCrop, &MyController::initPanModeTab, &MyController::updatePanModeTab,
                 &MyController::initPanModeTab},
 };

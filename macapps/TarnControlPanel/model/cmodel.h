@@ -190,6 +190,9 @@ public:
     // Resets the card's set (any slider but 1 is the HD set); unless the
     // preferences are kept, the card's defaults are then stored as them.
     void SetProcAmpDefaults(SLIDER_TYPE slider, bool keepPreferences);
+    // The proc-amp card object, whose ranges the sliders take; null when
+    // the board has none.
+    CMAVKProcAmp* ProcAmpObject() const { return _procAmp.get(); }
 
     // ---- Video processing: each setter answers SetupVidProcHardware --------
     int SetVidProcEnable(bool enable);

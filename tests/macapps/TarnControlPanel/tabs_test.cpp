@@ -255,6 +255,11 @@ void expectTabState(const MyController& c, int tag, const char* family) {
         EXPECT_EQ(c.m_dskWarningText->stringValue(), "");
         EXPECT_FALSE(c.m_dskMatteColor->isEnabled());
         break;
+    case kTabProcAmp:
+        // Until the analog input is chosen.
+        EXPECT_EQ(c.m_ProcAmpWarningText->stringValue(), "Digital input selected");
+        EXPECT_FALSE(c.m_ProcAmpBrightnessSlider->isEnabled());
+        break;
     case kTab2KCrop:
         // A fresh card runs an HD format, which pan mode cannot crop.
         EXPECT_EQ(c.m_PanModeWarningText->stringValue(), "Invalid 2K primary video format");
