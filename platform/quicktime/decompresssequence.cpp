@@ -30,17 +30,26 @@ public:
 };
 
 // A frame handed to a codec that completes it later: the request must
-// outlive the call, and the completion finds it by its record's address.
+// outlive the call. The codec is given a completion record of the manager's
+// own, naming the frame by a number never reused, so that a codec may copy
+// the record and complete through any copy, and a second completion of one
+// frame finds nothing.
 struct FrameInFlight {
     ImageSequence id = 0;
     std::shared_ptr<DecompressSequence> sequence;
     CodecDecompressParams params;
     ICMFrameTimeRecord frameTime;
+    ICMCompletionProcRecord client;  // the caller's procedure
 };
 
-std::unordered_map<const ICMCompletionProcRecord*, std::unique_ptr<FrameInFlight>>& FramesInFlight() {
-    static std::unordered_map<const ICMCompletionProcRecord*, std::unique_ptr<FrameInFlight>> frames;
+std::unordered_map<intptr_t, std::unique_ptr<FrameInFlight>>& FramesInFlight() {
+    static std::unordered_map<intptr_t, std::unique_ptr<FrameInFlight>> frames;
     return frames;
+}
+
+intptr_t NextFrameNumber() {
+    static intptr_t next = 0;
+    return ++next;  // under the sequence table's lock
 }
 
 OSType PixelFormatOf(const PixMap& pm) {
@@ -102,6 +111,24 @@ void ScaleIntoDestination(const PixMap& from, const PixMap& to) {
 void FinishFrame(const DecompressSequence& sequence) {
     if (!sequence.intermediate) return;
     ScaleIntoDestination(**GetGWorldPixMap(sequence.intermediate), **GetPortPixMap(sequence.destination));
+}
+
+// The procedure of the manager's completion records: finishes the frame the
+// reference names and calls the caller's procedure, once.
+void CompleteFrameInFlight(OSErr err, int16_t flag, intptr_t frameNumber) {
+    std::unique_ptr<FrameInFlight> frame;
+    {
+        std::lock_guard guard(SequenceTableLock());
+        auto& frames = FramesInFlight();
+        const auto it = frames.find(frameNumber);
+        if (it == frames.end()) return;
+        frame = std::move(it->second);
+        frames.erase(it);
+    }
+    if (err == noErr && (flag & codecCompletionDest)) FinishFrame(*frame->sequence);
+    const ICMCompletionProcRecord client = frame->client;
+    frame.reset();
+    client.completionProc(err, flag, client.completionRefCon);
 }
 
 // Opens the candidate and keeps it when it prepares for the destination:
@@ -211,7 +238,7 @@ OSErr DecompressSequenceFrameWhen(ImageSequence seqID, Ptr data, int32_t dataSiz
     frame->id = seqID;
     frame->sequence = sequence;
     frame->params = request;
-    frame->params.completionProcRecord = *asyncCompletionProc;
+    frame->client = *asyncCompletionProc;
     if (frameTime) {
         frame->frameTime = *frameTime;
         frame->params.frameTime = &frame->frameTime;
@@ -219,7 +246,9 @@ OSErr DecompressSequenceFrameWhen(ImageSequence seqID, Ptr data, int32_t dataSiz
     CodecDecompressParams* params = &frame->params;
     {
         std::lock_guard guard(SequenceTableLock());
-        FramesInFlight().emplace(&frame->params.completionProcRecord, std::move(frame));
+        const intptr_t number = NextFrameNumber();
+        frame->params.completionProcRecord = {CompleteFrameInFlight, number};
+        FramesInFlight().emplace(number, std::move(frame));
     }
     return static_cast<OSErr>(ImageCodecBandDecompress(sequence->codec(), params));
 }
@@ -230,28 +259,11 @@ OSErr DecompressSequenceFrameS(ImageSequence seqID, Ptr data, int32_t dataSize, 
 }
 
 void ICMDecompressComplete(ImageSequence, OSErr err, int16_t flag, ICMCompletionProcRecord* completionRtn) {
-    if (!completionRtn) return;
-    std::unique_ptr<FrameInFlight> frame;
-    {
-        std::lock_guard guard(SequenceTableLock());
-        auto& frames = FramesInFlight();
-        const auto it = frames.find(completionRtn);
-        if (it != frames.end()) {
-            frame = std::move(it->second);
-            frames.erase(it);
-        }
+    // A frame of a sequence completes through the manager's own procedure;
+    // a record the codec was given by someone else calls its own.
+    if (completionRtn && completionRtn->completionProc) {
+        completionRtn->completionProc(err, flag, completionRtn->completionRefCon);
     }
-    if (!frame) {
-        // A record the codec was given by someone else: its own procedure.
-        if (completionRtn->completionProc) {
-            completionRtn->completionProc(err, flag, completionRtn->completionRefCon);
-        }
-        return;
-    }
-    if (err == noErr && (flag & codecCompletionDest)) FinishFrame(*frame->sequence);
-    const ICMCompletionProcRecord record = frame->params.completionProcRecord;
-    frame.reset();
-    record.completionProc(err, flag, record.completionRefCon);
 }
 
 OSErr ICMSequenceLockBits(ImageSequence, PixMapPtr, int32_t) { return noErr; }

@@ -58,7 +58,10 @@ OSErr DecompressSequenceFrameS(ImageSequence seqID, Ptr data, int32_t dataSize, 
 OSErr CDSequenceEnd(ImageSequence seqID);
 
 // Called by a codec when a frame it took asynchronously is done: runs the
-// completion procedure of the record (nothing when it has none).
+// completion procedure of the record (nothing when it has none). A
+// sequence's frame carries a record of the manager's, which the codec may
+// copy: completing through a copy finishes that frame, and completing a
+// frame again does nothing.
 void ICMDecompressComplete(ImageSequence seqID, OSErr err, int16_t flag, ICMCompletionProcRecord* completionRtn);
 // The destination's pixels need no locking here.
 OSErr ICMSequenceLockBits(ImageSequence seqID, PixMapPtr dst, int32_t flags);

@@ -289,6 +289,27 @@ TEST_F(SequenceTest, CompletionsFromAnotherThreadRunOnceWhileSequencesComeAndGo)
     CDSequenceEnd(seq);
 }
 
+TEST_F(SequenceTest, AFrameCompletesOnceThroughACopyOfItsRecord) {
+    // A codec that hands the frame on copies the completion record; the copy
+    // finishes the frame, and a second completion of it calls nothing.
+    FakeCodec codec('imdc', 'fake', 'test');
+    codec.behaviour.completeLater = true;
+    ImageSequence seq = 0;
+    ASSERT_EQ(BeginDecompress(&seq, anyCodec), noErr);
+    Completions done;
+    ICMCompletionProcRecord record = done.Record();
+    char frame[8] = {};
+    ASSERT_EQ(DecompressSequenceFrameS(seq, frame, 8, 0, nullptr, &record), noErr);
+    ICMCompletionProcRecord copy = codec.Decompressions()[0].completionProcRecord;
+    ICMDecompressComplete(seq, -50, codecCompletionSource, &copy);
+    EXPECT_EQ(done.count, 1);
+    EXPECT_EQ(done.lastError, -50);
+    codec.Complete();
+    ICMDecompressComplete(seq, noErr, codecCompletionSource, &copy);
+    EXPECT_EQ(done.count, 1);
+    CDSequenceEnd(seq);
+}
+
 TEST_F(SequenceTest, ARecordTheManagerDidNotMakeRunsItsOwnProcedure) {
     Completions done;
     ICMCompletionProcRecord record = done.Record();
