@@ -1,5 +1,8 @@
 #include "quicktime/imagecodec.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "quicktime/componentcall.h"
 
 ComponentResult ImageCodecGetCodecInfo(ComponentInstance ci, CodecInfo* info) {
@@ -59,4 +62,23 @@ ComponentResult ImageCodecGetBaseMPWorkFunction(ComponentInstance ci, ComponentM
                                                 void* drawProcRefCon) {
     return CallComponent(ci, kImageCodecGetBaseMPWorkFunctionSelect, workFunction, refCon, drawProc,
                          drawProcRefCon);
+}
+
+ComponentResource MakeCodecInfoResource(int16_t id, const char* typeName, OSType vendor, int32_t decompressFlags) {
+    CodecInfo info{};
+    const size_t length = std::min(std::strlen(typeName), sizeof info.typeName - 1);
+    info.typeName[0] = static_cast<unsigned char>(length);
+    std::memcpy(info.typeName + 1, typeName, length);
+    info.version = 1;
+    info.revisionLevel = 1;
+    info.vendor = static_cast<int32_t>(vendor);
+    info.decompressFlags = decompressFlags;
+    info.minimumWidth = 2;
+    info.minimumHeight = 1;
+    ComponentResource resource;
+    resource.type = 'cdci';
+    resource.id = id;
+    resource.bytes.resize(sizeof info);
+    std::memcpy(resource.bytes.data(), &info, sizeof info);
+    return resource;
 }

@@ -107,6 +107,11 @@ using ImageCodecMPDrawBandUPP = ComponentResult (*)(void* refcon, ImageSubCodecD
 inline ImageCodecMPDrawBandUPP NewImageCodecMPDrawBandUPP(ImageCodecMPDrawBandUPP proc) { return proc; }
 inline void DisposeImageCodecMPDrawBandUPP(ImageCodecMPDrawBandUPP) {}
 
+// A codec's 'cdci' resource: its codec information, stored in host order,
+// with the type name, version and revision 1, the vendor, the decompression
+// flags and a minimum size of one 4:2:2 pixel pair by one row.
+ComponentResource MakeCodecInfoResource(int16_t id, const char* typeName, OSType vendor, int32_t decompressFlags);
+
 // Client calls, one selector each, parameters in the platform's layout.
 ComponentResult ImageCodecGetCodecInfo(ComponentInstance ci, CodecInfo* info);
 ComponentResult ImageCodecGetMaxCompressionSize(ComponentInstance ci, PixMapHandle src, const Rect* srcRect,

@@ -1,7 +1,6 @@
 // The playback codec's registrations: one for each source type it serves,
 // all carrying the same 'cdci' resources.
 #include <algorithm>
-#include <cstring>
 #include <iterator>
 
 #include "pbcodecroutines.h"
@@ -32,27 +31,7 @@ constexpr SubtypeEntry kSubtypes[] = {
 };
 
 constexpr char kComponentName[] = "Tarn Playback Codec";
-
-// A 'cdci' resource, stored in host order.
-ComponentResource CodecInfoResource(const SubtypeEntry& entry) {
-    CodecInfo info{};
-    const size_t length = std::min(std::strlen(entry.typeName), sizeof info.typeName - 1);
-    info.typeName[0] = static_cast<unsigned char>(length);
-    std::memcpy(info.typeName + 1, entry.typeName, length);
-    info.version = 1;
-    info.revisionLevel = 1;
-    info.vendor = static_cast<int32_t>(kPlaybackCodecManufacturer);
-    info.decompressFlags = codecCanAsync | codecCanAsyncWhen | codecCanShieldCursor;
-    info.decompressionAccuracy = 0xFF;
-    info.minimumWidth = 2;
-    info.minimumHeight = 1;
-    ComponentResource resource;
-    resource.type = kCodecInfoResourceType;
-    resource.id = entry.codecInfoID;
-    resource.bytes.resize(sizeof info);
-    std::memcpy(resource.bytes.data(), &info, sizeof info);
-    return resource;
-}
+constexpr int32_t kDecompressFlags = codecCanAsync | codecCanAsyncWhen | codecCanShieldCursor;
 
 ComponentResult Entry(ComponentParameters* params, void* storage) {
     return myCodecComponentDispatch(params, static_cast<CodecGlobals*>(storage));
@@ -68,7 +47,8 @@ int16_t CodecInfoResourceID(OSType subtype) {
 
 int RegisterPlaybackCodec() {
     ComponentResources resources;
-    for (const SubtypeEntry& entry : kSubtypes) resources.resources.push_back(CodecInfoResource(entry));
+    for (const SubtypeEntry& entry : kSubtypes) resources.resources.push_back(
+            MakeCodecInfoResource(entry.codecInfoID, entry.typeName, kPlaybackCodecManufacturer, kDecompressFlags));
     int registered = 0;
     for (const SubtypeEntry& entry : kSubtypes) {
         ComponentDescription description;

@@ -1,7 +1,6 @@
 // The software codec's registrations and the resources they carry: codec
 // information for each subtype and the settings items.
 #include <algorithm>
-#include <cstring>
 #include <iterator>
 #include <utility>
 #include <vector>
@@ -26,28 +25,6 @@ constexpr SubtypeEntry kSubtypes[] = {
     {kR10gPixelFormat, 2060, "10-bit RGB Full Range", "Tarn 10-bit RGB Full Range Codec"},
 };
 
-constexpr int16_t kMinimumWidth = 2;  // one 4:2:2 pixel pair
-constexpr int16_t kMinimumHeight = 1;
-
-// A 'cdci' resource, stored in host order.
-ComponentResource CodecInfoResource(const SubtypeEntry& entry) {
-    CodecInfo info{};
-    const size_t length = std::min(std::strlen(entry.typeName), sizeof info.typeName - 1);
-    info.typeName[0] = static_cast<unsigned char>(length);
-    std::memcpy(info.typeName + 1, entry.typeName, length);
-    info.version = 1;
-    info.revisionLevel = 1;
-    info.vendor = static_cast<int32_t>(kSoftwareCodecManufacturer);
-    info.minimumWidth = kMinimumWidth;
-    info.minimumHeight = kMinimumHeight;
-    ComponentResource resource;
-    resource.type = kCodecInfoResourceType;
-    resource.id = entry.codecInfoID;
-    resource.bytes.resize(sizeof info);
-    std::memcpy(resource.bytes.data(), &info, sizeof info);
-    return resource;
-}
-
 ComponentResult Entry(ComponentParameters* params, void* storage) {
     return SWCodecComponentDispatch(params, static_cast<CodecGlobals*>(storage));
 }
@@ -62,7 +39,8 @@ int16_t CodecInfoResourceID(OSType subtype) {
 
 int RegisterSoftwareCodec() {
     ComponentResources resources;
-    for (const SubtypeEntry& entry : kSubtypes) resources.resources.push_back(CodecInfoResource(entry));
+    for (const SubtypeEntry& entry : kSubtypes) resources.resources.push_back(
+            MakeCodecInfoResource(entry.codecInfoID, entry.typeName, kSoftwareCodecManufacturer, 0));
     for (ComponentResource& items : DialogItemResources()) resources.resources.push_back(std::move(items));
     int registered = 0;
     for (const OSType type : {decompressorComponentType, compressorComponentType}) {
