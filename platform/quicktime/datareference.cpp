@@ -85,7 +85,9 @@ std::shared_ptr<const MovieBytes> SampleSource(const MediaData& media, uint32_t 
         reinterpret_cast<const SampleDescription*>(media.descriptions[media.samples.DescriptionOf(index) - 1].data());
     const DataReference& ref = media.dataReferences[static_cast<size_t>(description->dataRefIndex) - 1];
     std::shared_ptr<const MovieBytes> source;
-    if (ref.IsSelf()) {
+    if (media.samples.IsAdded(index)) {
+        source = media.added;
+    } else if (ref.IsSelf()) {
         source = media.movieFile;
     } else if (!ref.path.empty()) {
         // Opened for each read: the file may come and go while the movie is open.

@@ -50,4 +50,11 @@ OSErr MemoryBytes::Read(uint64_t offset, void* into, size_t count) const {
     return noErr;
 }
 
+uint64_t MemoryBytes::Append(const void* bytes, size_t count) {
+    const uint64_t at = bytes_.size();
+    const auto* from = static_cast<const uint8_t*>(bytes);
+    bytes_.insert(bytes_.end(), from, from + count);
+    return at;
+}
+
 }  // namespace quicktime

@@ -44,9 +44,11 @@ private:
 
 class MemoryBytes final : public MovieBytes {
 public:
-    explicit MemoryBytes(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
+    explicit MemoryBytes(std::vector<uint8_t> bytes = {}) : bytes_(std::move(bytes)) {}
     uint64_t Size() const override { return bytes_.size(); }
     OSErr Read(uint64_t offset, void* into, size_t count) const override;
+    // Adds bytes at the end; answers where they start.
+    uint64_t Append(const void* bytes, size_t count);
 
 private:
     std::vector<uint8_t> bytes_;

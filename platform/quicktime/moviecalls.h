@@ -22,6 +22,16 @@ MovieData* FindMovie(Movie theMovie);
 TrackData* FindTrack(Track theTrack);
 TrackData* FindMediaTrack(Media theMedia);
 TrackData* FindHandlerTrack(MediaHandler mh);
+// The track, or null (invalidMedia) when it has no media yet.
+TrackData* WithMedia(TrackData* track);
+// The movie a track, media or handler identifier belongs to, once found.
+MovieData* MovieOf(const void* ref);
+
+// The identifier for a number handed out by AdoptMovie or NameTrack.
+template <typename T>
+T Ref(uint32_t id) {
+    return reinterpret_cast<T>(static_cast<uintptr_t>(id));
+}
 
 OSErr SetMoviesError(OSErr err);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "quicktime/editlist.h"
 #include "quicktime/memory.h"
 #include "quicktime/moviecalls.h"
 
@@ -10,76 +11,13 @@ using namespace quicktime;
 
 namespace {
 
-// Starts follow from durations: recomputed after every change.
-void Restart(std::vector<Edit>& edits) {
-    int64_t start = 0;
-    for (Edit& edit : edits) {
-        edit.start = start;
-        start += edit.duration;
-    }
-}
-
-// The media time an edit shows `offset` into it, as the tracks map time.
-int64_t MediaOffset(const Edit& edit, int64_t offset, TimeScale movieScale, TimeScale mediaScale) {
-    if (edit.mediaTime < 0 || edit.rate == 0) return edit.mediaTime;
-    return edit.mediaTime + static_cast<int64_t>(static_cast<__int128>(offset) * mediaScale * edit.rate /
-                                                 (static_cast<__int128>(movieScale) * fixed1));
-}
-
-// Makes t an edit boundary (an empty edit reaches it when the track ends
-// earlier); answers the index of the first edit at or after t.
-size_t SplitAt(TrackData& track, TimeScale movieScale, int64_t t) {
-    auto& edits = track.edits;
-    const int64_t end = track.End();
-    if (t >= end) {
-        if (t > end) edits.push_back({end, t - end, -1, fixed1});
-        return edits.size();
-    }
-    for (size_t i = 0; i < edits.size(); ++i) {
-        const Edit edit = edits[i];
-        if (t == edit.start) return i;
-        if (t > edit.start && t < edit.start + edit.duration) {
-            Edit second = edit;
-            second.start = t;
-            second.duration = edit.start + edit.duration - t;
-            second.mediaTime = MediaOffset(edit, t - edit.start, movieScale, track.media->timeScale);
-            edits[i].duration = t - edit.start;
-            edits.insert(edits.begin() + static_cast<long>(i) + 1, second);
-            return i + 1;
-        }
-    }
-    return edits.size();
-}
-
-std::vector<Edit> EditsIn(TrackData track, TimeScale movieScale, int64_t from, int64_t to) {
-    const size_t first = SplitAt(track, movieScale, from);
-    const size_t last = SplitAt(track, movieScale, to);
-    std::vector<Edit> range(track.edits.begin() + static_cast<long>(first), track.edits.begin() + static_cast<long>(last));
-    Restart(range);
-    return range;
-}
-
-void RemoveRange(TrackData& track, TimeScale movieScale, int64_t from, int64_t to) {
-    if (from >= track.End()) return;
-    const size_t first = SplitAt(track, movieScale, from);
-    const size_t last = SplitAt(track, movieScale, std::min(to, track.End()));
-    track.edits.erase(track.edits.begin() + static_cast<long>(first), track.edits.begin() + static_cast<long>(last));
-    Restart(track.edits);
-}
-
-void InsertAt(TrackData& track, TimeScale movieScale, int64_t at, const std::vector<Edit>& inserted) {
-    const size_t index = SplitAt(track, movieScale, at);
-    track.edits.insert(track.edits.begin() + static_cast<long>(index), inserted.begin(), inserted.end());
-    Restart(track.edits);
-}
-
 // The edits of the source in the destination's time scale.
 std::vector<Edit> Rescaled(std::vector<Edit> edits, TimeScale from, TimeScale to) {
     for (Edit& edit : edits) {
         edit.duration = static_cast<int64_t>((static_cast<__int128>(edit.duration) * to + from / 2) / from);
     }
     edits.erase(std::remove_if(edits.begin(), edits.end(), [](const Edit& e) { return e.duration <= 0; }), edits.end());
-    Restart(edits);
+    RestartEdits(edits);
     return edits;
 }
 
@@ -119,7 +57,7 @@ Movie Copy(const MovieData& source) {
 void Clear(MovieData& movie) {
     int64_t from = 0, to = 0;
     if (!SelectionFits(movie, from, to)) return;
-    for (auto& track : movie.tracks) RemoveRange(*track, movie.timeScale, from, to);
+    for (auto& track : movie.tracks) RemoveEditRange(*track, movie.timeScale, from, to);
     movie.selectionDuration = 0;
     movie.changed = true;
 }
@@ -174,7 +112,7 @@ void PasteMovieSelection(Movie theMovie, Movie src) {
         std::vector<std::unique_ptr<TrackData>> tracks;
         for (const auto& track : movie->tracks) tracks.push_back(std::make_unique<TrackData>(*track));
         if (clearFirst) {
-            for (auto& track : tracks) RemoveRange(*track, movie->timeScale, from, to);
+            for (auto& track : tracks) RemoveEditRange(*track, movie->timeScale, from, to);
         }
         std::vector<bool> received(tracks.size(), false);
         std::vector<std::unique_ptr<TrackData>> added;
@@ -184,17 +122,17 @@ void PasteMovieSelection(Movie theMovie, Movie src) {
                                            [&](const auto& t) { return t->media == pasted->media; });
             const size_t index = static_cast<size_t>(same - tracks.begin());
             if (same != tracks.end() && !received[index]) {
-                InsertAt(**same, movie->timeScale, at, edits);
+                InsertEdits(**same, movie->timeScale, at, edits);
                 received[index] = true;
             } else {
                 auto track = TrackSharing(*pasted, {});
                 track->trackID = movie->nextTrackID++;
-                InsertAt(*track, movie->timeScale, at, edits);
+                InsertEdits(*track, movie->timeScale, at, edits);
                 added.push_back(std::move(track));
             }
         }
         for (size_t i = 0; i < tracks.size(); ++i) {
-            if (!received[i] && at < tracks[i]->End()) InsertAt(*tracks[i], movie->timeScale, at, {{0, length, -1, fixed1}});
+            if (!received[i] && at < tracks[i]->End()) InsertEdits(*tracks[i], movie->timeScale, at, {{0, length, -1, fixed1}});
         }
         for (size_t i = 0; i < tracks.size(); ++i) {
             const uint32_t trackId = movie->tracks[i]->trackId, mediaId = movie->tracks[i]->mediaId,

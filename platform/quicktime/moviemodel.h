@@ -47,6 +47,9 @@ struct MediaData {
     std::vector<DataReference> dataReferences;
     std::shared_ptr<const MovieBytes> movieFile;  // the file the movie came from
     std::string movieFolder;                      // for relative references
+    // Samples added since the movie was opened, until a save writes them;
+    // their chunks are marked as added and their offsets point in here.
+    std::shared_ptr<MemoryBytes> added;
     SampleTable samples;
     std::vector<KeptAtom> mdiaOthers, minfOthers, dinfOthers, stblOthers;
 };
@@ -76,6 +79,8 @@ struct TrackData {
     uint32_t trackId = 0, mediaId = 0, handlerId = 0;
 
     int64_t End() const { return edits.empty() ? 0 : edits.back().start + edits.back().duration; }
+    // A new track has no media until one is made for it (media type 0).
+    bool HasMedia() const { return media->mediaType != 0; }
 };
 
 struct MovieData {

@@ -56,11 +56,6 @@ uint32_t IdOf(const void* p) {
     return value > UINT32_MAX ? 0 : static_cast<uint32_t>(value);
 }
 
-template <typename T>
-T Ref(uint32_t id) {
-    return reinterpret_cast<T>(static_cast<uintptr_t>(id));
-}
-
 uint32_t NewId(Movies& movies, Kind kind, Entry entry) {
     const uint32_t id = static_cast<uint32_t>(kind) << kKindShift | (movies.next++ & kCountMask);
     movies.entries.emplace(id, entry);
@@ -80,6 +75,7 @@ TrackData* FindTrackOf(const void* ref, Kind kind, OSErr missing) {
     if (!entry) SetMoviesError(missing);
     return entry ? entry->track : nullptr;
 }
+
 
 
 OSErr OpenFrom(Movie* theMovie, std::shared_ptr<const MovieBytes> bytes, const std::string& folder) {
@@ -140,6 +136,13 @@ Movie AdoptMovie(std::unique_ptr<MovieData> data) {
     return Ref<Movie>(movie->id);
 }
 
+MovieData* MovieOf(const void* ref) {
+    for (Kind kind : {Kind::track, Kind::media, Kind::handler}) {
+        if (const Entry* entry = Find(ref, kind)) return entry->movie;
+    }
+    return nullptr;
+}
+
 MovieData* FindMovie(Movie theMovie) {
     const Entry* entry = Find(theMovie, Kind::movie);
     if (!entry) SetMoviesError(invalidMovie);
@@ -147,8 +150,18 @@ MovieData* FindMovie(Movie theMovie) {
 }
 
 TrackData* FindTrack(Track theTrack) { return FindTrackOf(theTrack, Kind::track, invalidTrack); }
-TrackData* FindMediaTrack(Media theMedia) { return FindTrackOf(theMedia, Kind::media, invalidMedia); }
-TrackData* FindHandlerTrack(MediaHandler mh) { return FindTrackOf(mh, Kind::handler, invalidMedia); }
+
+TrackData* WithMedia(TrackData* track) {
+    if (track && !track->HasMedia()) {
+        SetMoviesError(invalidMedia);
+        return nullptr;
+    }
+    return track;
+}
+
+// A media or handler identifier names nothing until its track has a media.
+TrackData* FindMediaTrack(Media theMedia) { return WithMedia(FindTrackOf(theMedia, Kind::media, invalidMedia)); }
+TrackData* FindHandlerTrack(MediaHandler mh) { return WithMedia(FindTrackOf(mh, Kind::handler, invalidMedia)); }
 
 OSErr SetMoviesError(OSErr err) {
     tError = err;
@@ -278,7 +291,7 @@ Track GetMovieIndTrackType(Movie theMovie, int32_t index, OSType trackType, int3
 
 Media GetTrackMedia(Track theTrack) {
     const auto lock = LockMovies();
-    const TrackData* track = FindTrack(theTrack);
+    const TrackData* track = WithMedia(FindTrack(theTrack));
     if (!track) return nullptr;
     SetMoviesError(noErr);
     return Ref<Media>(track->mediaId);
@@ -415,21 +428,6 @@ TimeValue GetMovieDuration(Movie theMovie) {
     if (!movie) return 0;
     SetMoviesError(noErr);
     return static_cast<TimeValue>(movie->Duration());
-}
-
-void GetMovieBox(Movie theMovie, Rect* boxRect) {
-    const auto lock = LockMovies();
-    const MovieData* movie = FindMovie(theMovie);
-    if (!movie || !boxRect) return;
-    // The tracks' sizes, whole pixels, from the origin.
-    Fixed width = 0, height = 0;
-    for (const auto& track : movie->tracks) {
-        width = std::max(width, track->width);
-        height = std::max(height, track->height);
-    }
-    *boxRect = Rect{0, 0, static_cast<int16_t>(std::min(height >> 16, 0x7FFF)),
-                    static_cast<int16_t>(std::min(width >> 16, 0x7FFF))};
-    SetMoviesError(noErr);
 }
 
 void GetMovieSelection(Movie theMovie, TimeValue* selectionTime, TimeValue* selectionDuration) {

@@ -153,7 +153,11 @@ OSErr GetMediaSample(Media theMedia, Handle dataOut, int32_t maxSizeToGrow, int3
 // Time.
 TimeScale GetMovieTimeScale(Movie theMovie);
 TimeValue GetMovieDuration(Movie theMovie);
+// The box is where the tracks' frames show: their size through the movie's
+// matrix. Setting it changes the matrix (scale and offset) only, so it is no
+// change to the movie.
 void GetMovieBox(Movie theMovie, Rect* boxRect);
+void SetMovieBox(Movie theMovie, const Rect* boxRect);
 void GetMovieSelection(Movie theMovie, TimeValue* selectionTime, TimeValue* selectionDuration);
 // -1 inside an empty edit, before the first edit and from the end of the last.
 TimeValue TrackTimeToMediaTime(TimeValue value, Track theTrack);

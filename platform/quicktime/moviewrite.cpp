@@ -193,7 +193,10 @@ Bytes TrackAtom(const TrackData& track) {
 
 std::vector<uint8_t> WriteMovieAtom(const MovieData& movie) {
     std::vector<Bytes> known = {MovieHeader(movie)};
-    for (const auto& track : movie.tracks) known.push_back(TrackAtom(*track));
+    for (const auto& track : movie.tracks) {
+        // A track given no media yet has nothing a file could hold.
+        if (track->HasMedia()) known.push_back(TrackAtom(*track));
+    }
     return Atom('moov', Children(std::move(known), movie.moovOthers));
 }
 

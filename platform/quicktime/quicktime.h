@@ -65,6 +65,9 @@
 //                      samples, descriptions, edit-list time, interesting times
 //   timecodemedia.h    the timecode media handler: timecode at a media time,
 //                      frame numbers to records and text, the show flag
+//   moviecreate.h      new movies, tracks, media and samples (held in memory
+//                      until a save), edits of media into tracks, track
+//                      references, track enabling
 //   movieedit.h        copy, cut, clear and paste through the selection,
 //                      moving edit-list entries only
 //   moviestorage.h     saving a movie in place (data reference, storage,
@@ -77,8 +80,8 @@
 // The movie calls' own pieces, not for callers: moviebytes.h (file and
 // memory bytes), movieatoms.h (bounded atom reading), moviemodel.h,
 // movieparse.h (the model read from a file), playbackstate.h (what a movie
-// at play keeps), moviewrite.h (the model
-// written back as a movie atom), sampletable.h,
+// at play keeps), moviewrite.h (the model written back as a movie atom),
+// editlist.h (edit lists changed in movie time), sampletable.h,
 // sampledescriptions.h (stored and handed-out forms), movietime.h (time
 // through edit lists), moviecalls.h (identifiers, the lock, sample reads).
 #pragma once
@@ -108,6 +111,7 @@
 #include "quicktime/imagesequences.h"
 #include "quicktime/memory.h"
 #include "quicktime/moviecallbacks.h"
+#include "quicktime/moviecreate.h"
 #include "quicktime/movieedit.h"
 #include "quicktime/movieplayback.h"
 #include "quicktime/movies.h"

@@ -141,4 +141,44 @@ bool SampleTable::IsSync(uint32_t index) const {
     return !hasSyncTable_ || std::binary_search(sync_.begin(), sync_.end(), index + 1);
 }
 
+bool SampleTable::Append(uint32_t count, uint32_t size, uint32_t duration, uint32_t descriptionIndex,
+                         uint64_t offset, bool sync, bool added) {
+    if (count == 0 || uint64_t{count_} + count > static_cast<uint64_t>(INT32_MAX) ||
+        duration_ + int64_t{count} * duration > INT32_MAX) {
+        return false;
+    }
+    if (!times_.empty() && times_.back().duration == duration) {
+        times_.back().count += count;
+    } else {
+        timeIndex_.push_back({count_, duration_});
+        times_.push_back({count, duration});
+    }
+    if (count_ == 0) fixedSize_ = size;
+    if (sizes_.empty() && size != fixedSize_) {
+        // Sizes start to differ: from here on every sample has its size and its offset.
+        std::vector<uint64_t> offsets(count_);
+        for (uint32_t i = 0; i < count_; ++i) offsets[i] = OffsetOf(i);
+        sizes_.assign(count_, fixedSize_);
+        offsets_ = std::move(offsets);
+    }
+    if (!sizes_.empty()) {
+        for (uint32_t i = 0; i < count; ++i) {
+            sizes_.push_back(size);
+            offsets_.push_back(offset + uint64_t{i} * size);
+        }
+    }
+    if (!sync && !hasSyncTable_) {
+        hasSyncTable_ = true;
+        sync_.resize(count_);
+        for (uint32_t i = 0; i < count_; ++i) sync_[i] = i + 1;
+    }
+    if (sync && hasSyncTable_) {
+        for (uint32_t i = 0; i < count; ++i) sync_.push_back(count_ + i + 1);
+    }
+    chunks_.push_back({count_, count, descriptionIndex, offset, uint64_t{count} * size, added});
+    count_ += count;
+    duration_ += int64_t{count} * duration;
+    return true;
+}
+
 }  // namespace quicktime

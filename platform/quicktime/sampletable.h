@@ -30,6 +30,7 @@ public:
         uint32_t descriptionIndex = 0;  // from 1
         uint64_t offset = 0;
         uint64_t bytes = 0;
+        bool added = false;  // held in memory since the movie was opened; offset into those bytes
     };
 
     // Checks and indexes the stored tables; refuses (MovieFileError) when
@@ -41,6 +42,12 @@ public:
                const std::vector<uint64_t>& chunkOffsets, uint32_t fixedSize, uint32_t sampleCount,
                std::vector<uint32_t> sizes, const std::vector<uint32_t>* syncSamples,
                uint32_t descriptionCount);
+
+    // Adds one chunk of `count` samples of `size` bytes and `duration` each
+    // after the last sample. False, with nothing changed, when the media's
+    // sample count or duration would pass 31 bits.
+    bool Append(uint32_t count, uint32_t size, uint32_t duration, uint32_t descriptionIndex, uint64_t offset,
+                bool sync, bool added);
 
     uint32_t Count() const { return count_; }
     int64_t Duration() const { return duration_; }
@@ -54,6 +61,7 @@ public:
     uint64_t OffsetOf(uint32_t index) const;
     uint32_t DescriptionOf(uint32_t index) const { return ChunkOf(index).descriptionIndex; }
     bool IsSync(uint32_t index) const;
+    bool IsAdded(uint32_t index) const { return ChunkOf(index).added; }
 
     uint32_t FixedSize() const { return fixedSize_; }
     const std::vector<uint32_t>& Sizes() const { return sizes_; }  // empty when every sample has FixedSize()

@@ -10,7 +10,9 @@
 #include <string>
 
 #include "quicktime/memory.h"
+#include "quicktime/moviecreate.h"
 #include "quicktime/movies.h"
+#include "quicktime/timecodemedia.h"
 #include "support/moviefixture.h"
 #include "support/outsidefolder.h"
 
@@ -85,6 +87,43 @@ inline Track TrackOfType(Movie movie, OSType type, int32_t index = 1) {
 
 inline Media MediaOfType(Movie movie, OSType type, int32_t index = 1) {
     return GetTrackMedia(TrackOfType(movie, type, index));
+}
+
+// The movie player's hidden timecode track: disabled, not shown, one
+// 38-byte description (24-hour, the video media's scale, frame duration
+// `frameDuration`) and one sample, frame 0, lasting the video media; the
+// first video track refers to it. Answers AddTrackReference's result.
+inline OSErr AddHiddenTimecodeTrack(Movie movie, TimeValue frameDuration) {
+    const Track video = TrackOfType(movie, VideoMediaType);
+    const Media videoMedia = GetTrackMedia(video);
+    const TimeScale scale = GetMediaTimeScale(videoMedia);
+    const TimeValue duration = GetMediaDuration(videoMedia);
+    Rect box;
+    GetMovieBox(movie, &box);
+    const Track track = NewMovieTrack(movie, (box.right - box.left) << 16, 20 << 16, 0);
+    if (!track) return GetMoviesError();
+    const Media media = NewTrackMedia(track, TimeCodeMediaType, scale, nullptr, 0);
+    if (!media) return GetMoviesError();
+    SetTrackEnabled(track, false);
+    TCSetTimeCodeFlags(GetMediaHandler(media), 0, tcdfShowTimeCode);
+    ScopedHandle desc(sizeof(TimeCodeDescription));
+    auto* tc = reinterpret_cast<TimeCodeDescription*>(*desc.get());
+    *tc = TimeCodeDescription{};
+    tc->descSize = sizeof(TimeCodeDescription);
+    tc->dataFormat = TimeCodeMediaType;
+    tc->timeCodeDef.flags = tc24HourMax;
+    tc->timeCodeDef.fTimeScale = scale;
+    tc->timeCodeDef.frameDuration = frameDuration;
+    tc->timeCodeDef.numFrames = static_cast<uint8_t>(static_cast<double>(scale) / frameDuration + 0.5);
+    ScopedHandle sample(4);
+    store_be32(*sample.get(), 0);
+    if (const OSErr err = BeginMediaEdits(media)) return err;
+    if (const OSErr err = AddMediaSample(media, sample.get(), 0, 4, duration, desc.as<SampleDescription>(), 1, 0, nullptr)) {
+        return err;
+    }
+    if (const OSErr err = EndMediaEdits(media)) return err;
+    if (const OSErr err = InsertMediaIntoTrack(track, 0, 0, duration, fixed1)) return err;
+    return AddTrackReference(video, track, TimeCodeMediaType, nullptr);
 }
 
 }  // namespace movietest
