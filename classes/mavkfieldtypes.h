@@ -50,8 +50,13 @@ enum MAVKColorCorrectionMode : uint32_t {
 // Second-generation outputs and converters, registers 128 to 131.
 enum MAVKT2VideoDACMode : uint32_t {};
 enum MAVKNoxOutputSelect : uint32_t {};
-enum MAVKT2DownConvertMode : uint32_t {};
-enum MAVKT2UpConvertMode : uint32_t {};
+// The converters' modes: register 131 bits 4-5 and 8-10.
+enum MAVKT2DownConvertMode : uint32_t {
+    MAVK_T2_DOWNCONVERT_MODE_LAST = 3,
+};
+enum MAVKT2UpConvertMode : uint32_t {
+    MAVK_T2_UPCONVERT_MODE_LAST = 7,
+};
 
 // Picks frame synchroniser 1 (0) or 2 (every other value).
 enum MAVKT2FrameSyncSelect : uint32_t {

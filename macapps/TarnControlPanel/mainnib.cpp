@@ -96,6 +96,10 @@ MainNib loadMainNib(MyController& controller) {
     c.m_tabView = &place(content, std::move(tabView));
     // Each tab lays out its page (m_tabView->viewOfTabViewItem(tag)) here,
     // through a function of its own file, before the controller awakes.
+    layoutInputsPage(c, c.m_tabView->viewOfTabViewItem(kTabInputs));
+    layoutFormatPage(c, c.m_tabView->viewOfTabViewItem(kTabFormat));
+    layoutDigitalOutPage(c, c.m_tabView->viewOfTabViewItem(kTabDigitalOut));
+    layoutAnalogOutPage(c, c.m_tabView->viewOfTabViewItem(kTabAnalogOut));
     layoutControlPage(c, c.m_tabView->viewOfTabViewItem(kTabControl));
     layoutTimecodePage(c, c.m_tabView->viewOfTabViewItem(kTabTimecode));
     layoutCodecPage(c, c.m_tabView->viewOfTabViewItem(kTabCodec));

@@ -9,7 +9,7 @@
 // (mycontrollerwindow.cpp), the menus (mycontrollermenus.cpp), the
 // controller's side of the shared rules (mycontrollerrules.cpp) and the
 // block diagram (mycontrollerdiagram.cpp, mycontrollerconnections.cpp,
-// mycontrollerdiagramlabels.cpp). Each tab
+// mycontrollerdiagramlabels.cpp, mycontrollercontextmenu.cpp). Each tab
 // and window adds a file of its own and its row in tabdispatch.cpp or in
 // the menu tables of mycontrollermenus.cpp.
 #pragma once
@@ -206,6 +206,129 @@ public:
     // What the keyer keys: the frame buffer, or channel 2's graphic in
     // keyer modes 3 to 5, read from the card.
     int32_t keyerForegroundFormat(int32_t keyerMode) const;
+
+    // ---- The diagram's context menus (mycontrollercontextmenu.cpp) ------------
+    // An action a menu item sends, with the name validators know it by.
+    struct MenuAction {
+        void (MyController::*method)(appkit::Object&);
+        const char* name;
+    };
+    std::vector<std::unique_ptr<appkit::Menu>> m_contextMenus;  // owns the menus above
+    // Builds the menus once, for the board opened at start-up.
+    void initContextMenus();
+    void setContextMenuTextAttributes(appkit::Menu& menu);
+    void addFormatMenuItems(appkit::Menu& menu, MenuAction action);
+    void addMenuItemForFormat(int32_t format, appkit::Menu& menu, MenuAction action);
+    void addContextMenuItems(appkit::Menu& menu, const std::string& title, MenuAction action, int tag);
+    bool validatPrimaryFormatContextMenuItem(appkit::MenuItem& item);
+    bool validateSecondaryFormatContextMenuItem(appkit::MenuItem& item);
+    bool validateInputContextMenuItem(appkit::MenuItem& item);
+    bool validateRefInContextMenuItem(appkit::MenuItem& item);
+
+    // ---- Inputs tab (mycontrollerinputs.cpp) -----------------------------------
+    appkit::TextField* m_InSDI1Format = nullptr;
+    appkit::TextField* m_InSDI2Format = nullptr;
+    appkit::TextField* m_InDualLinkStatus = nullptr;
+    appkit::Matrix* m_InputSelectButtons = nullptr;
+    appkit::PopUpButton* m_AudioInputSelect = nullptr;
+    appkit::PopUpButton* m_AudioInputMapPopup = nullptr;
+    appkit::PopUpButton* m_AnlgInTypePopup = nullptr;
+    appkit::Box* m_AnlgInControls = nullptr;
+    appkit::Box* m_InputSelectBox = nullptr;
+    void initInputsTab();
+    void updateInputsTab();
+    void initAudioInputPopup();
+    void updateAudioInputMapPopupWithSource(uint32_t source);
+    // The card's audio channel count, 0 without a card.
+    uint32_t numActualAudioChannels();
+    void InputVideoSelect(appkit::Object& sender);
+    void InputAudioSelect(appkit::Object& sender);
+    void InputAudioMapSelect(appkit::Object& sender);
+    void AnalogInputFormatSelect(appkit::Object& sender);
+    void setInputVideoSelect(int32_t select);
+    void setInputAudioSelect(int32_t select);
+    void setInputAudioMapSelect(int32_t map);
+    void setInputAnalogFormatpSelect(int32_t type);
+    bool validateAudioInputMapMenuItem(appkit::MenuItem& item);
+    // Removes the bottom row, or a row; the top edge stays where it was.
+    void deleteLastRowOfMatrix(appkit::Matrix& matrix);
+    void deleteRowOfMatrix(appkit::Matrix& matrix, int row);
+
+    // ---- Format tab (mycontrollerformat.cpp) -----------------------------------
+    appkit::TextField* m_fmtQTAppStatus = nullptr;
+    appkit::PopUpButton* m_primaryFormatPopup = nullptr;
+    appkit::PopUpButton* m_secondaryFormatPopup = nullptr;
+    appkit::Box* m_fmtSecondaryBox = nullptr;
+    appkit::TextField* m_fmtSecondaryBoxLabel = nullptr;
+    appkit::PopUpButton* m_fmtUpConverterPopup = nullptr;
+    appkit::PopUpButton* m_fmtDownConverterPopup = nullptr;
+    appkit::TextField* m_fmtPrimaryInfoLabel = nullptr;
+    void initFormatsTab();
+    void updateFormatsTab();
+    void setupPrimaryFormatsPopup();
+    void setupSecondaryFormatsPopup();
+    void addPopupItemForFormat(int32_t format, appkit::PopUpButton& popup);
+    bool validateSecondaryFormatPopupMenuItem(appkit::MenuItem& item);
+    void PrimaryFormatSelect(appkit::Object& sender);
+    void SecondaryFormatSelect(appkit::Object& sender);
+    // An item of an output's context menu: its format, and that output to secondary.
+    void SecondaryFormatAndModeSelect(appkit::Object& sender);
+    void fmtUpConvertPopup(appkit::Object& sender);
+    void fmtDownConvertPopup(appkit::Object& sender);
+    void setPrimaryFormat(int32_t format);
+    void resetSecondaryFormatSelectionFromPrimaryFormat(int32_t format);
+    void setSecondaryFormat(int32_t format);
+    void setUpConvertMode(int32_t mode);
+    void setDownConvertMode(int32_t mode);
+
+    // ---- Digital Out tab (mycontrollerdigitalout.cpp) ---------------------------
+    appkit::TextField* m_DigOut1PrimaryFormat = nullptr;
+    appkit::TextField* m_DigOut1SecondaryFormat = nullptr;
+    appkit::TextField* m_DigOut2PrimaryFormat = nullptr;
+    appkit::TextField* m_DigOut2SecondaryFormat = nullptr;
+    appkit::TextField* m_DigOutDualLinkStatus = nullptr;
+    appkit::TextField* m_DigOutVideoKeyStatus = nullptr;
+    appkit::Matrix* m_Dig1OutFormatSelect = nullptr;
+    appkit::Matrix* m_Dig2OutFormatSelect = nullptr;
+    appkit::Box* m_DigOut2Box = nullptr;
+    // Output 2's own select (0 or 1), kept while output 1 drives it in dual
+    // link or video plus key.
+    int32_t m_LastOut2VideoSelect = 0;
+    void initDigitalOutTab();
+    void updateDigitalOutTab();
+    void Dig1OutFormatSelect(appkit::Object& sender);
+    void Dig2OutFormatSelect(appkit::Object& sender);
+    void setDig1OutFormatSelect(int32_t select);
+    void setDig2OutFormatSelect(int32_t select);
+    // Takes output 1's row of that select away, with its caption.
+    void removeDig1OutRow(int32_t select);
+    // The format captions of the output tabs.
+    appkit::AttributedString getFormatString(int32_t format) const;
+    appkit::AttributedString getPrimaryFormatString() const;
+    appkit::AttributedString getPrimaryOutFormatString() const;
+    appkit::AttributedString getSecondaryFormatString() const;
+
+    // ---- Analog Out tab (mycontrolleranalogout.cpp) -----------------------------
+    appkit::TextField* m_AnlgOutPrimaryFormat = nullptr;
+    appkit::TextField* m_AnlgOutSecondaryFormat = nullptr;
+    appkit::Matrix* m_AnlgOutFormatSelect = nullptr;
+    appkit::PopUpButton* m_AnlgOutTypePopup = nullptr;
+    appkit::PopUpButton* m_AnlgAudioMonitorPopup = nullptr;
+    appkit::TextField* m_AnlgAudioMonitorText = nullptr;
+    void initAnalogOutTab();
+    void updateAnalogOutTab();
+    void AnlgOutFormatSelect(appkit::Object& sender);
+    void AnlgOutTypeSelect(appkit::Object& sender);
+    void AnlgAudioMonitorPopup(appkit::Object& sender);
+    void setAnlgOutFormatSelect(int32_t select);
+    void setAnlgOutTypeSelect(int32_t type);
+    void setAnlgAudioMonitorSelect(int32_t select);
+    // The analog output's format: the card's while it is open, else the snapshot's.
+    int32_t analogOutFormat();
+    void checkAnalogOutFormatSelects();
+    // Enables the type items for the analog output's format.
+    void setupAnalogOutTypePopup();
+    bool validateAnalogOutputMenuItem(appkit::MenuItem& item);
 
     // ---- Control tab (mycontrollercontrol.cpp) --------------------------------
     appkit::TextField* m_ctlQTAppStatus = nullptr;

@@ -87,6 +87,7 @@ void MyController::InitBlockDiagramView() {
     const float xOutConverter = std::floor((1 - 0.4f) * 0.5f * W + 0.4f * xOut);
 
     setBoardName();
+    initContextMenus();
 
     const float yRef = std::floor(0.23f * H);
     auto& genlock = Add<HWGenlockWidget>(*this, "HWGenlockWidget", {xIn, yRef}, kTabControl, 0);

@@ -23,6 +23,12 @@ constexpr MenuRefill kMenuRefills[] = {
 // is open, then the block diagram's context menus. Each tab and the diagram
 // add the routes of their controls.
 constexpr std::array kValidationRoutes{
+    MenuValidationRoute<MyController>{&MyController::m_AnlgOutTypePopup, nullptr,
+                                      &MyController::validateAnalogOutputMenuItem},
+    MenuValidationRoute<MyController>{&MyController::m_AudioInputMapPopup, nullptr,
+                                      &MyController::validateAudioInputMapMenuItem},
+    MenuValidationRoute<MyController>{&MyController::m_secondaryFormatPopup, nullptr,
+                                      &MyController::validateSecondaryFormatPopupMenuItem},
     MenuValidationRoute<MyController>{&MyController::m_TestPatternPopup, nullptr,
                                       &MyController::validateTestPatternPopupMenuItem},
     MenuValidationRoute<MyController>{&MyController::m_timecodeBurnInModePopup, nullptr,
@@ -31,6 +37,18 @@ constexpr std::array kValidationRoutes{
                                       &MyController::validateDSKModePopupMenuItem},
     MenuValidationRoute<MyController>{&MyController::m_dskGraphicFilePopup, nullptr,
                                       &MyController::validateGraphicFilePopupMenuItem},
+    MenuValidationRoute<MyController>{nullptr, &MyController::m_frameBufferContextMenu,
+                                      &MyController::validatPrimaryFormatContextMenuItem},
+    MenuValidationRoute<MyController>{nullptr, &MyController::m_digialOut1ContextMenu,
+                                      &MyController::validateSecondaryFormatContextMenuItem},
+    MenuValidationRoute<MyController>{nullptr, &MyController::m_digialOut2ContextMenu,
+                                      &MyController::validateSecondaryFormatContextMenuItem},
+    MenuValidationRoute<MyController>{nullptr, &MyController::m_analogOutContextMenu,
+                                      &MyController::validateSecondaryFormatContextMenuItem},
+    MenuValidationRoute<MyController>{nullptr, &MyController::m_refInContextMenu,
+                                      &MyController::validateRefInContextMenuItem},
+    MenuValidationRoute<MyController>{nullptr, &MyController::m_inputContextMenu,
+                                      &MyController::validateInputContextMenuItem},
 };
 
 }  // namespace

@@ -48,6 +48,10 @@ double doubleValueOf(const appkit::Object& sender);
 }  // namespace page
 
 // Each tab's page, laid out into the tab view's page of its tag.
+void layoutInputsPage(MyController& c, appkit::View& page);
+void layoutFormatPage(MyController& c, appkit::View& page);
+void layoutDigitalOutPage(MyController& c, appkit::View& page);
+void layoutAnalogOutPage(MyController& c, appkit::View& page);
 void layoutControlPage(MyController& c, appkit::View& page);
 void layoutSetupPage(MyController& c, appkit::View& page);
 void layoutCodecPage(MyController& c, appkit::View& page);

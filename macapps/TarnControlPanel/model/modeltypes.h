@@ -84,13 +84,30 @@ enum MAVKT2OutputVideoSelect : uint32_t {
     MAVK_OUTPUT_SELECT_VIDEO_PLUS_KEY = 3,
 };
 
+// The signal of the analog video input and output, as the Inputs and
+// Analog Out tabs tag their items.
+enum MAVKT2AnalogType : uint32_t {
+    MAVK_ANALOG_COMPOSITE = 0,
+    MAVK_ANALOG_COMPONENT_N10 = 1,  // SMPTE/EBU N10
+    MAVK_ANALOG_COMPONENT_BETA = 2,
+    MAVK_ANALOG_COMPONENT_RGB = 3,
+    MAVK_ANALOG_COMPONENT_RGB_HV = 4,
+    MAVK_ANALOG_YC = 5,
+};
+
 // Values that only the tabs' item tags give.
-enum MAVKT2AnalogType : uint32_t {};
 enum MAVKT2AnalogBlackLevel : uint32_t {};
 enum MAVKPauseModeType : uint32_t {};
 enum MAVKPulldownPatternType : uint32_t {};
 enum MAVKRGB10Range : uint32_t {};
-enum MAVKT2AudioMonitorSelect : uint32_t {};  // two bits of the audio control register
+// The channel pair the analog audio monitor output plays: two bits of the
+// audio control register.
+enum MAVKT2AudioMonitorSelect : uint32_t {
+    MAVK_AUDIO_MONITOR_1_2 = 0,
+    MAVK_AUDIO_MONITOR_3_4 = 1,
+    MAVK_AUDIO_MONITOR_5_6 = 2,
+    MAVK_AUDIO_MONITOR_7_8 = 3,
+};
 enum MAVKTimecodeBurnInModeType : uint32_t {
     MAVK_BURNIN_OFF = 0,
     MAVK_BURNIN_TIMECODE = 1,

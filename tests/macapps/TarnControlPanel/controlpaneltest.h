@@ -110,6 +110,28 @@ protected:
     MainNib nib;
 };
 
+// The tag of a matrix's selected cell or a pop-up's selected item; -1 for none.
+inline int SelectedTag(const appkit::Matrix& matrix) {
+    return matrix.selectedCell() ? matrix.selectedCell()->tag() : -1;
+}
+inline int SelectedTag(const appkit::PopUpButton& popup) {
+    return popup.selectedItem() ? popup.selectedItem()->tag() : -1;
+}
+
+// A click on the cell with that tag, as the user makes it.
+inline void ClickCellWithTag(appkit::Matrix& matrix, int tag) {
+    for (int row = 0; row < matrix.numberOfRows(); ++row) {
+        if (matrix.cellAtRowColumn(row, 0)->tag() == tag) return matrix.clickCell(row, 0);
+    }
+    ADD_FAILURE() << "no cell tagged " << tag;
+}
+
+// Chooses the pop-up's item with that tag, as the user does.
+inline void ChoosePopupItem(appkit::PopUpButton& popup, int tag) {
+    ASSERT_TRUE(popup.selectItemWithTag(tag)) << "no item tagged " << tag;
+    popup.sendAction();
+}
+
 // The board families of the tests, with the names of their screenshots;
 // no board is the start without a card.
 struct BoardFamily {

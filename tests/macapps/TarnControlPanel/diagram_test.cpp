@@ -101,8 +101,14 @@ TEST_F(Diagram, TheTarn2LayoutOnTheSixHundredByThreeHundredView) {
     EXPECT_EQ(c().m_InputWidgets[1]->frame().minY() + HWInputWidget::getCenterOffset().y, 137);
     EXPECT_EQ(c().m_GenlockWidgets[0]->frame().minY() + HWGenlockWidget::getCenterOffset().y, 69);
     EXPECT_EQ(c().m_AnalogOutputWidgets[0]->frame().minY() + HWAnalogOutputWidget::getCenterOffset().y, 69);
-    // No menus until the diagram's context menus are built.
-    EXPECT_EQ(c().m_frameBufferWidget->menu(), nullptr);
+    // Each box its context menu; the converters none.
+    EXPECT_EQ(c().m_frameBufferWidget->menu(), c().m_frameBufferContextMenu);
+    EXPECT_EQ(c().m_InputWidgets[1]->menu(), c().m_inputContextMenu);
+    EXPECT_EQ(c().m_GenlockWidgets[0]->menu(), c().m_refInContextMenu);
+    EXPECT_EQ(c().m_DigitalOutputWidgets[0]->menu(), c().m_digialOut1ContextMenu);
+    EXPECT_EQ(c().m_DigitalOutputWidgets[1]->menu(), c().m_digialOut2ContextMenu);
+    EXPECT_EQ(c().m_AnalogOutputWidgets[0]->menu(), c().m_analogOutContextMenu);
+    EXPECT_EQ(c().m_DigOutConverterWidgets[0]->menu(), nullptr);
     EXPECT_EQ(c().m_boardName->stringValue(), "");
 }
 

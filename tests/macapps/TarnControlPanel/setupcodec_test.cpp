@@ -6,23 +6,6 @@ namespace {
 using SetupTab = ControlPanelTest;
 using CodecTab = ControlPanelTest;
 
-int SelectedTag(const appkit::Matrix& matrix) { return matrix.selectedCell() ? matrix.selectedCell()->tag() : -1; }
-int SelectedTag(const appkit::PopUpButton& popup) {
-    return popup.selectedItem() ? popup.selectedItem()->tag() : -1;
-}
-
-void ClickCellWithTag(appkit::Matrix& matrix, int tag) {
-    for (int row = 0; row < matrix.numberOfRows(); ++row) {
-        if (matrix.cellAtRowColumn(row, 0)->tag() == tag) return matrix.clickCell(row, 0);
-    }
-    ADD_FAILURE() << "no cell tagged " << tag;
-}
-
-void ChoosePopupItem(appkit::PopUpButton& popup, int tag) {
-    popup.selectItemWithTag(tag);
-    popup.sendAction();
-}
-
 TEST_F(SetupTab, TheLevelAndOneBlackLevelForInAndOut) {
     launchOn(BOARD_ID_TARN2);
     MyController& c = *controller;
