@@ -37,8 +37,10 @@ public:
         int32_t capabilityFlags = 0;
         int16_t requestedWidth = 0;
         int16_t requestedHeight = 0;
-        // Each decompressed frame's pixels are filled with this byte.
+        // Each decompressed frame's pixels are filled with this byte, unless
+        // the codec draws nothing (as a frame that changes nothing).
         uint8_t fill = 0x5A;
+        bool draw = true;
         // Keep asynchronous frames for Complete() instead of completing them.
         bool completeLater = false;
         // Compression: the maximum size, the size set in compressedDataSize
@@ -126,7 +128,7 @@ private:
             decompressions_.push_back(*p);
         }
         const PixMap& pm = p->dstPixMap;
-        for (int y = 0; y < pm.bounds.bottom - pm.bounds.top; ++y) {
+        for (int y = 0; behaviour.draw && y < pm.bounds.bottom - pm.bounds.top; ++y) {
             std::memset(pm.baseAddr + y * pm.rowBytes, behaviour.fill,
                         static_cast<size_t>((pm.bounds.right - pm.bounds.left) * pm.pixelSize / 8));
         }

@@ -16,6 +16,8 @@
 #include "playbackcodec/pbcodecroutines.h"
 #include "quicktime/clockcomponent.h"
 #include "quicktime/componentcall.h"
+#include "quicktime/gworld.h"
+#include "quicktime/imagesequences.h"
 #include "quicktime/memory.h"
 #include "quicktime/process.h"
 #include "quicktime/videooutput.h"
@@ -157,5 +159,68 @@ public:
 private:
     Handle handle_;
 };
+
+// A '2vuy' world of the size, owning its pixels, filled with a pattern
+// that moves across rows and columns.
+class PatternWorld {
+public:
+    PatternWorld(int16_t width, int16_t height) {
+        const Rect bounds{0, 0, height, width};
+        EXPECT_EQ(QTNewGWorld(&world_, '2vuy', &bounds), noErr);
+        const PixMap& pm = **GetGWorldPixMap(world_);
+        for (int y = 0; y < height; ++y) {
+            auto* row = reinterpret_cast<uint8_t*>(pm.baseAddr) + y * pm.rowBytes;
+            for (int x = 0; x < width * 2; ++x) row[x] = static_cast<uint8_t>(x % 2 ? 40 + (x / 8 + y) % 160 : 128 + (x / 32) % 60);
+        }
+    }
+    ~PatternWorld() { DisposeGWorld(world_); }
+    PatternWorld(const PatternWorld&) = delete;
+    PatternWorld& operator=(const PatternWorld&) = delete;
+    GWorldPtr get() const { return world_; }
+
+private:
+    GWorldPtr world_ = nullptr;
+};
+
+// The picture compressed by the platform's compressor of the type: the
+// frame's bytes, its description filled in.
+inline std::vector<char> CompressFrame(const PatternWorld& picture, OSType type, ImageDescriptionHandle description) {
+    ImageSequence seq = 0;
+    std::vector<char> data;
+    if (CompressSequenceBegin(&seq, GetGWorldPixMap(picture.get()), nullptr, nullptr, nullptr, 0, type, anyCodec,
+                              codecNormalQuality, 0, 0, nullptr, 0, description) != noErr) {
+        ADD_FAILURE() << "no compressor";
+        return data;
+    }
+    data.resize(1 << 20);
+    int32_t size = 0;
+    EXPECT_EQ(CompressSequenceFrame(seq, GetGWorldPixMap(picture.get()), nullptr, 0, data.data(), &size, nullptr,
+                                    nullptr),
+              noErr);
+    data.resize(static_cast<size_t>(size));
+    CDSequenceEnd(seq);
+    return data;
+}
+
+// The frame as the platform's decompressor draws it into a world of the
+// format and size: the world's pixels, row by row.
+inline std::vector<char> DecodeFrame(std::vector<char>& frame, ImageDescriptionHandle description, OSType format,
+                                     int16_t width, int16_t height, int32_t* rowBytes = nullptr) {
+    GWorldPtr world = nullptr;
+    const Rect bounds{0, 0, height, width};
+    EXPECT_EQ(QTNewGWorld(&world, format, &bounds), noErr);
+    ImageSequence seq = 0;
+    EXPECT_EQ(DecompressSequenceBeginS(&seq, description, frame.data(), static_cast<int32_t>(frame.size()), world,
+                                       nullptr, nullptr, nullptr, 0, nullptr, 0, codecMaxQuality, anyCodec),
+              noErr);
+    EXPECT_EQ(DecompressSequenceFrameS(seq, frame.data(), static_cast<int32_t>(frame.size()), 0, nullptr, nullptr),
+              noErr);
+    CDSequenceEnd(seq);
+    const PixMap& pm = **GetGWorldPixMap(world);
+    std::vector<char> pixels(pm.baseAddr, pm.baseAddr + static_cast<size_t>(pm.rowBytes) * height);
+    if (rowBytes) *rowBytes = pm.rowBytes;
+    DisposeGWorld(world);
+    return pixels;
+}
 
 }  // namespace pbcodectest
