@@ -8,6 +8,7 @@
 
 #include <map>
 #include <mutex>
+#include <set>
 #include <vector>
 
 #include "clock/clockcomponent.h"
@@ -47,12 +48,21 @@ public:
         const auto it = calls_.find(id);
         return it == calls_.end() ? Call{} : it->second;
     }
-    // Ids 1 to n whose procedure ran other than once.
+    // Ids 1 to n whose procedure ran other than once, leaving out those
+    // that were given none.
     std::vector<intptr_t> NotOnce(intptr_t n) const {
         std::vector<intptr_t> wrong;
-        for (intptr_t id = 1; id <= n; ++id)
-            if (Of(id).count != 1) wrong.push_back(id);
+        std::lock_guard guard(lock_);
+        for (intptr_t id = 1; id <= n; ++id) {
+            const auto it = calls_.find(id);
+            if (!skipped_.count(id) && (it == calls_.end() || it->second.count != 1)) wrong.push_back(id);
+        }
         return wrong;
+    }
+    // A request made without a completion procedure.
+    void Skip(intptr_t id) {
+        std::lock_guard guard(lock_);
+        skipped_.insert(id);
     }
 
 private:
@@ -70,6 +80,7 @@ private:
     }
     mutable std::mutex lock_;
     std::map<intptr_t, Call> calls_;
+    std::set<intptr_t> skipped_;
 };
 
 class PlaybackCodecTest : public testing::Test {

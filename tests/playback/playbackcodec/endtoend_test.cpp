@@ -1,0 +1,222 @@
+// The whole playback road on a simulated card: a decompression sequence on
+// the video output's world, the playback codec, the video output, the
+// simulated Muxer and the card's output frame memory, where each picture is
+// checked while it is on screen.
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "base/clock.h"
+#include "clock/clockcomponent.h"
+#include "formatconverter/formatconverter.h"
+#include "pbcodectest.h"
+#include "quicktime/dv/dvcodecs.h"
+#include "quicktime/sequencetable.h"
+#include "support/simmuxerfixture.h"
+
+namespace pbcodectest {
+namespace {
+
+using QYX::Brisa::DecompressRecord;
+
+constexpr TimeScale kScale = 30000;
+constexpr int32_t kDuration = 1001;
+
+class PlaybackEndToEnd : public simmuxertest::SimMuxerFixture {
+protected:
+    void SetUp() override {
+        SimMuxerFixture::SetUp();
+        Register();
+    }
+    void TearDown() override {
+        Stop();
+        EXPECT_EQ(completions.NotOnce(framesMade), std::vector<intptr_t>{}) << "frames not completed exactly once";
+        SimMuxerFixture::TearDown();
+        quicktime::SetProcessSignature(kUnknownProcessSignature);
+    }
+    void Register() {
+        quicktime::SetProcessSignature('TVOD');
+        ASSERT_NE(quicktime::RegisterBaseVideoOutput(), nullptr);
+        quicktime::RegisterMicrosecondClock();
+        QYX::VO::Brisa::RegisterClock();
+        quicktime::RegisterDVCodecs();
+        videoOutComponent = QYX::VO::Brisa::RegisterVideoOutput();
+        ASSERT_NE(videoOutComponent, nullptr);
+        ASSERT_EQ(pbcodec::RegisterPlaybackCodec(), 24);
+        ASSERT_EQ(OpenAComponent(videoOutComponent, &videoOut), noErr);
+    }
+    // Ends the sequence and the output, then closes the video output.
+    void Stop() {
+        if (sequence) EXPECT_EQ(CDSequenceEnd(sequence), noErr);
+        sequence = 0;
+        if (begun) EXPECT_EQ(QTVideoOutputEnd(videoOut), noErr);
+        begun = false;
+        if (videoOut) CloseComponent(videoOut);
+        videoOut = nullptr;
+    }
+    QYX::VO::Brisa::VideoOutput& object() const {
+        return *static_cast<QYX::VO::Brisa::VideoOutput*>(GetComponentInstanceStorage(videoOut));
+    }
+    // Begins on the mode of that name and starts a sequence of the
+    // description on the video output's world.
+    void Play(const char* mode, ImageDescriptionHandle description, std::vector<char>& first) {
+        int32_t number = 0;
+        for (const auto& [n, info] : object().ModeTable())
+            if (std::string(info.name) == mode) number = n;
+        ASSERT_NE(number, 0) << mode;
+        ASSERT_EQ(QTVideoOutputSetDisplayMode(videoOut, number), noErr);
+        ASSERT_EQ(QTVideoOutputBegin(videoOut), noErr);
+        begun = true;
+        GWorldPtr world = nullptr;
+        ASSERT_EQ(QTVideoOutputGetGWorld(videoOut, &world), noErr);
+        ASSERT_EQ(DecompressSequenceBeginS(&sequence, description, first.data(), static_cast<int32_t>(first.size()),
+                                           world, nullptr, nullptr, nullptr, 0, nullptr, 0, codecNormalQuality,
+                                           anyCodec),
+                  noErr);
+        codec = quicktime::detail::FindAnySequence(sequence)->codec();
+        ComponentDescription chosen;
+        ASSERT_EQ(GetComponentInfo(codec, &chosen, nullptr, nullptr, nullptr), noErr);
+        ASSERT_EQ(chosen.componentManufacturer, pbcodec::kPlaybackCodecManufacturer);
+    }
+    // Frame n: timed at n frames, or untimed, or synchronous (no completion).
+    enum class Kind { Timed, Untimed, Synchronous };
+    OSErr Frame(std::vector<char>& data, int64_t n, Kind kind = Kind::Timed, Fixed rate = 0x10000) {
+        ++framesMade;
+        ICMCompletionProcRecord completion = completions.Record(n + 1);
+        ICMFrameTimeRecord time;
+        time.value = wide::from(n * kDuration);
+        time.scale = kScale;
+        time.duration = kDuration;
+        time.rate = rate;
+        if (kind == Kind::Synchronous) {
+            completions.Skip(n + 1);
+            return DecompressSequenceFrameWhen(sequence, data.data(), static_cast<int32_t>(data.size()), 0, nullptr,
+                                               nullptr, nullptr);
+        }
+        return DecompressSequenceFrameWhen(sequence, data.data(), static_cast<int32_t>(data.size()), 0, nullptr,
+                                           &completion, kind == Kind::Timed ? &time : nullptr);
+    }
+    // Runs periods; for each frame that went on screen, its time value and
+    // the first bytes of its card frame while it was there.
+    std::map<int64_t, std::string> Watch(uint32_t periods, size_t bytes) {
+        std::map<int64_t, std::string> seen;
+        for (uint32_t p = 0; p < periods; ++p) {
+            muxer().Step(1);
+            const std::vector<muxersim::ShownFrame> shown = muxer().ShownFrames();
+            if (shown.empty() || !shown.back().attachedRecord || !shown.back().picture) continue;
+            const auto* at = reinterpret_cast<const char*>(card().FrameMemory()) +
+                             size_t{shown.back().cardFrame} * card().CurrentFrameBufferSize();
+            seen.emplace(shown.back().record.frameTime.value.value(), std::string(at, bytes));
+            lastShown = shown.back().record;
+        }
+        return seen;
+    }
+
+    Component videoOutComponent = nullptr;
+    ComponentInstance videoOut = nullptr;
+    ComponentInstance codec = nullptr;
+    ImageSequence sequence = 0;
+    bool begun = false;
+    intptr_t framesMade = 0;
+    DecompressRecord lastShown{};
+    Completions completions;
+};
+
+// A '2vuy' or 32-bit frame whose bytes are its own.
+std::vector<char> Picture(size_t bytes, int n) {
+    std::vector<char> data(bytes);
+    for (size_t b = 0; b < bytes; ++b) data[b] = static_cast<char>(b * 7 + b / 1440 * 3 + n * 29);
+    return data;
+}
+
+TEST_F(PlaybackEndToEnd, NativeFramesStandInCardMemoryInOrder) {
+    constexpr size_t kBytes = 1440 * 486;
+    Description description('2vuy', 720, 486);
+    std::vector<std::vector<char>> frames;
+    for (int n = 0; n < 5; ++n) frames.push_back(Picture(kBytes, n));
+    Play("525i29.97   8 Bit", description.get(), frames[0]);
+    for (int n = 0; n < 5; ++n) ASSERT_EQ(Frame(frames[static_cast<size_t>(n)], n), noErr);
+    const std::map<int64_t, std::string> seen = Watch(8, kBytes);
+    ASSERT_EQ(seen.size(), 5u);
+    int n = 0;
+    for (const auto& [value, picture] : seen) {
+        EXPECT_EQ(value, n * kDuration);
+        EXPECT_TRUE(picture == std::string(frames[static_cast<size_t>(n)].data(), kBytes)) << "frame " << n;
+        ++n;
+    }
+}
+
+TEST_F(PlaybackEndToEnd, ARGBFramesStandAsTheConverterGivesThem) {
+    constexpr size_t kBytes = 2880 * 486;
+    Description description('raw ', 720, 486, 32);
+    std::vector<char> frame = Picture(kBytes, 3);
+    Play("525i29.97  RGBA", description.get(), frame);
+    ASSERT_EQ(Frame(frame, 0), noErr);
+    const std::map<int64_t, std::string> seen = Watch(3, kBytes);
+    ASSERT_EQ(seen.size(), 1u);
+    // What the card holds: the picture converted to the card's format.
+    std::vector<char> expected(lastShown.fbSize);
+    CFormatConverter converter;
+    converter.SetSourceType(32);
+    converter.SetDestinationType(lastShown.fbFormat);
+    converter.LoadTables();
+    ASSERT_EQ(converter.CConvertFrame(frame.data(), 720, 486, 2880, expected.data(), lastShown.fbWidth,
+                                      lastShown.fbHeight, lastShown.fbRowBytes),
+              0);
+    EXPECT_TRUE(seen.begin()->second == std::string(expected.data(), kBytes));
+}
+
+TEST_F(PlaybackEndToEnd, DVFramesStandAsTheLayerDecodesThem) {
+    PatternWorld picture(720, 480);
+    Description description('dvc ', 720, 480);
+    std::vector<char> frame = CompressFrame(picture, 'dvc ', description.get());
+    ASSERT_EQ(frame.size(), 120000u);
+    const std::vector<char> decoded = DecodeFrame(frame, description.get(), '2vuy', 720, 480);
+    Play("525i29.97   8 Bit", description.get(), frame);
+    for (int n = 0; n < 3; ++n) ASSERT_EQ(Frame(frame, n), noErr);
+    const std::map<int64_t, std::string> seen = Watch(5, 1440 * 486);
+    ASSERT_EQ(seen.size(), 3u);
+    for (const auto& [value, card] : seen) {
+        // The 480 decoded rows stand together somewhere in the 486.
+        const size_t offset = card.find(std::string(decoded.data(), 1440));
+        ASSERT_NE(offset, std::string::npos) << value;
+        ASSERT_EQ(offset % 1440, 0u);
+        ASSERT_LE(offset / 1440, 6u);
+        EXPECT_TRUE(card.compare(offset, decoded.size(), decoded.data(), decoded.size()) == 0) << value;
+    }
+}
+
+TEST_F(PlaybackEndToEnd, FreeRunningPlayOfEveryKindWithFlushesAndRateChanges) {
+    Stop();
+    muxersim::SimMuxerOptions options;
+    options.mode = muxersim::SimMuxerMode::Free;
+    muxer_.reset();
+    quicktime::ResetComponentsForTests();
+    Restart(options);
+    Register();
+    constexpr size_t kBytes = 1440 * 486;
+    Description description('2vuy', 720, 486);
+    std::vector<char> frame = Picture(kBytes, 1);
+    Play("525i29.97   8 Bit", description.get(), frame);
+    int64_t n = 0;
+    for (int i = 0; i < 4; ++i) ASSERT_EQ(Frame(frame, n++, Kind::Synchronous), noErr);
+    for (int i = 0; i < 4; ++i) ASSERT_EQ(Frame(frame, n++, Kind::Untimed), noErr);
+    for (const Fixed rate : {0x10000, 0x8000, -0x10000, 0x20000}) {
+        for (int i = 0; i < 6; ++i) ASSERT_EQ(Frame(frame, n++, Kind::Timed, rate), noErr);
+        ASSERT_EQ(CallComponent(codec, kImageCodecFlushSelect), noErr);
+    }
+    for (int i = 0; i < 4; ++i) ASSERT_EQ(Frame(frame, n++, Kind::Untimed), noErr);
+    // Every frame comes back once the card has shown or dropped it.
+    const uint32_t deadline = TickCount() + 300;
+    while (CallComponent(codec, kImageCodecBusySelect, sequence) && static_cast<int32_t>(TickCount() - deadline) < 0)
+        usleep(1000);
+    EXPECT_EQ(CallComponent(codec, kImageCodecBusySelect, sequence), 0);
+    // The untimed frames no flush came after were all taken by the card.
+    for (intptr_t id = n - 3; id <= n; ++id) EXPECT_EQ(completions.Of(id).error, noErr) << id;
+}
+
+}  // namespace
+}  // namespace pbcodectest
