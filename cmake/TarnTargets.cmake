@@ -27,6 +27,15 @@ function(tarn_library target)
     set_property(GLOBAL APPEND PROPERTY TARN_LIBRARIES ${target})
 endfunction()
 
+# tarn_pixel_code(<sources>...)
+# Pixel loops written for GCC's vectoriser, and the lane bodies that lean on
+# its inlining, are compiled at -O3 in every optimised build, so that their
+# speed does not follow the build type; debug builds keep their own level.
+# Call it in the folder that creates the sources' library.
+function(tarn_pixel_code)
+    set_property(SOURCE ${ARGN} APPEND PROPERTY COMPILE_OPTIONS "$<$<NOT:$<CONFIG:Debug>>:-O3>")
+endfunction()
+
 find_package(GTest REQUIRED)
 include(GoogleTest)
 

@@ -158,9 +158,21 @@ int Translate2vuyGamma(const char* src, char* dst, int width, int height, int sr
     std::array<uint8_t, 256> luma;
     for (int y = 0; y < 256; ++y) luma[y] = static_cast<uint8_t>(Round8(table[y]));
     const int pairs = width / 2;
+    // Two pairs a step as one little-endian word, bytes Cb Y Cr Y Cb Y Cr Y:
+    // the chroma bytes stay where they are and the four lumas are looked up.
+    // The vectoriser leaves a word like this alone; byte by byte it made
+    // slow emulated gathers of the look-ups.
+    constexpr uint64_t kChroma = 0x00FF00FF00FF00FF;
     ForEachRow(src, dst, height, srcRowBytes, dstRowBytes, kRowMultiple, kRowMultiple,
                [&](const uint8_t* s, uint8_t* d) {
-                   for (int j = 0; j < pairs; ++j, s += 4, d += 4) {
+                   int j = 0;
+                   for (; j + 2 <= pairs; j += 2, s += 8, d += 8) {
+                       const uint64_t p = load_le64(s);
+                       uint64_t out = p & kChroma;
+                       for (int shift = 8; shift < 64; shift += 16) out |= uint64_t{luma[p >> shift & 0xFF]} << shift;
+                       store_le64(d, out);
+                   }
+                   if (j < pairs) {
                        d[0] = s[0];
                        d[1] = luma[s[1]];
                        d[2] = s[2];

@@ -503,15 +503,22 @@ TEST(Translate2vuyGamma, LumaThroughTheTableChromaUntouched) {
             Put2vuyPair(src.row(y), p, {uint8_t(p), uint8_t(2 * p), uint8_t(3 * p), uint8_t(2 * p + 1)});
     }
     src.SetReadOnly(true);
-    Translate2vuyGamma(src.base(), dst.base(), 256, 2, 520, 516, table, 1);
-    for (int y = 0; y < 2; ++y) {
-        for (int p = 0; p < 128; ++p) {
-            auto expected = [&](int luma) { return static_cast<uint8_t>(std::clamp(table[luma] + 0.5, 0.0, 255.0)); };
-            ASSERT_EQ(Get2vuyPair(dst.row(y), p),
-                      (Pair8{uint8_t(p), expected(2 * p), uint8_t(3 * p), expected(2 * p + 1)}));
+    // Pairs are taken two at a time: an odd count of pairs ends on one.
+    for (const int width : {256, 254, 2}) {
+        dst.FillCanary();
+        Translate2vuyGamma(src.base(), dst.base(), width, 2, 520, 516, table, 1);
+        for (int y = 0; y < 2; ++y) {
+            for (int p = 0; p < width / 2; ++p) {
+                auto expected = [&](int luma) {
+                    return static_cast<uint8_t>(std::clamp(table[luma] + 0.5, 0.0, 255.0));
+                };
+                ASSERT_EQ(Get2vuyPair(dst.row(y), p),
+                          (Pair8{uint8_t(p), expected(2 * p), uint8_t(3 * p), expected(2 * p + 1)}))
+                    << "width " << width;
+            }
         }
+        EXPECT_TRUE(dst.CanaryOutside(0, 2, 0, static_cast<size_t>(width) * 2)) << "width " << width;
     }
-    EXPECT_TRUE(dst.CanaryOutside(0, 2, 0, 512));
 }
 
 // An odd width converts its pixel pairs only: the last destination pixel of
