@@ -13,6 +13,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "classes/mavklut.h"
 #include "componentsupport/media/colormatrix.h"
 #include "componentsupport/translators/colorconvert.h"
+#include "componentsupport/translators/rowbands.h"
 #include "componentsupport/translators/translators10bit.h"
 #include "componentsupport/translators/translators8bit.h"
 #include "componentsupport/translators/translatorsrgb10.h"
@@ -283,12 +285,22 @@ void Run(benchmark::State& state, const Conversion& c) {
         });
 }
 
+// Each conversion as the translators run it (large frames in bands on the
+// band pool) and in one band on the calling thread, as single-threaded as
+// the peers.
 void Register() {
     for (const Conversion& c : Conversions()) {
-        benchmark::RegisterBenchmark((std::string(c.name) + "/1920x1080").c_str(),
-                                     [c](benchmark::State& state) { Run(state, c); })
-            ->UseManualTime()
-            ->Unit(benchmark::kMillisecond);
+        for (const bool oneBand : {false, true}) {
+            const std::string name = std::string(c.name) + "/1920x1080" + (oneBand ? "/one_band" : "");
+            benchmark::RegisterBenchmark(name.c_str(),
+                                         [c, oneBand](benchmark::State& state) {
+                                             std::optional<ScopedRowBands> oneThread;
+                                             if (oneBand) oneThread.emplace(1);
+                                             Run(state, c);
+                                         })
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond);
+        }
     }
 }
 
