@@ -52,6 +52,13 @@ inline uint8_t SaturateTruncate(float v) {
     return static_cast<uint8_t>(v);
 }
 
+// The 'v210' pair's frames, both bodies: the rows in vector steps.
+int RowsInSteps(ByteRow row, const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes) {
+    ForEachRow(src, dst, height, srcRowBytes, dstRowBytes, kRowMultiple, kRowMultiple,
+               [&](const uint8_t* s, uint8_t* d) { row(s, d, width); });
+    return 0;
+}
+
 }  // namespace
 
 void V210RowTo2vuy(const uint8_t* src, uint8_t* dst, int width) {
@@ -191,9 +198,11 @@ int Translatev210To2vuy(const char* src, char* dst, int width, int height, int s
 }
 
 int Translatev210To2vuy_CPU(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes) {
-    ForEachRow(src, dst, height, srcRowBytes, dstRowBytes, kRowMultiple, kRowMultiple,
-               [&](const uint8_t* s, uint8_t* d) { V210RowTo2vuySse2(s, d, width); });
-    return 0;
+    return RowsInSteps(V210RowTo2vuyInSteps(), src, dst, width, height, srcRowBytes, dstRowBytes);
+}
+
+int Translatev210To2vuy_Altivec(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes) {
+    return RowsInSteps(V210RowTo2vuyInSteps(), src, dst, width, height, srcRowBytes, dstRowBytes);
 }
 
 int Translate2vuyTov210(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes,
@@ -204,9 +213,11 @@ int Translate2vuyTov210(const char* src, char* dst, int width, int height, int s
 }
 
 int Translate2vuyTov210_CPU(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes) {
-    ForEachRow(src, dst, height, srcRowBytes, dstRowBytes, kRowMultiple, kRowMultiple,
-               [&](const uint8_t* s, uint8_t* d) { TwoVuyRowToV210Sse2(s, d, width); });
-    return 0;
+    return RowsInSteps(TwoVuyRowToV210InSteps(), src, dst, width, height, srcRowBytes, dstRowBytes);
+}
+
+int Translate2vuyTov210_Altivec(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes) {
+    return RowsInSteps(TwoVuyRowToV210InSteps(), src, dst, width, height, srcRowBytes, dstRowBytes);
 }
 
 int Translate2vuyToR408(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes,

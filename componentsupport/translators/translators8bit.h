@@ -27,6 +27,8 @@ int Translate2vuyGamma(const char* src, char* dst, int width, int height, int sr
 // Samples cut to their top eight bits; six-pixel groups, the last partial
 // group included. Vector when permitted, both addresses and the destination
 // row bytes are multiples of 16 and the source row bytes of 64.
+// Both bodies run the same vector steps, so the choice shows only in
+// LastTranslatorBody().
 int Translatev210To2vuy(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes,
                         unsigned char vectorPermission);
 int Translatev210To2vuy_CPU(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes);
@@ -36,6 +38,7 @@ int Translatev210To2vuy_Altivec(const char* src, char* dst, int width, int heigh
 // pixels of the width is written too, with 'v210' black (Y 64, Cb and Cr
 // 512) for the pixels that are not converted. Vector when permitted,
 // aligned and the width a multiple of 8.
+// Both bodies run the same vector steps, as Translatev210To2vuy's.
 int Translate2vuyTov210(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes,
                         unsigned char vectorPermission);
 int Translate2vuyTov210_CPU(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes);

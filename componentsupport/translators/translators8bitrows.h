@@ -12,13 +12,14 @@
 void V210RowTo2vuy(const uint8_t* src, uint8_t* dst, int width);
 void TwoVuyRowToV210(const uint8_t* src, uint8_t* dst, int width);
 
-// The same rows in SSE2, four groups a step, finished by the rows above.
-// SSE2 is part of every x86-64 processor, so the scalar bodies of the
-// 'v210' pair run these too: "no vector unit" is the caller's choice of
-// body, and the bytes are the same either way; only the vector bodies go
-// on to AVX2.
-void V210RowTo2vuySse2(const uint8_t* src, uint8_t* dst, int width);
-void TwoVuyRowToV210Sse2(const uint8_t* src, uint8_t* dst, int width);
+// The same rows in whole SSE2 or AVX2 steps at the active vector level,
+// finished by the rows above. Both bodies of the 'v210' pair run these:
+// a caller that turns the vector unit off chooses the scalar body, whose
+// bytes are the same, not a slower copy (these rows carry the capture
+// path's 'v210' frames to '2vuy').
+using ByteRow = void (*)(const uint8_t* src, uint8_t* dst, int width);
+ByteRow V210RowTo2vuyInSteps();
+ByteRow TwoVuyRowToV210InSteps();
 
 void TwoVuyRowToR408(const uint8_t* src, uint8_t* dst, int pairs, bool chromaFilter);
 void R408RowTo2vuy(const uint8_t* src, uint8_t* dst, int pairs, bool chromaFilter);

@@ -1,5 +1,6 @@
-// The vector bodies of translators8bit.h in SSE2, and for the 'v210'
-// packers, whose goal is a copy's speed, in AVX2 too. Each works on whole
+// The vector bodies of translators8bit.h in SSE2, and the steps of the
+// 'v210' pair, whose goal is a copy's speed and which both of its bodies
+// run, in AVX2 too. Each works on whole
 // blocks of a row and finishes the row through the scalar row code (or,
 // for the two formula bodies, through their own rule one value at a time),
 // so no body reads or writes past the width. Loads and stores are
@@ -51,6 +52,32 @@ inline __m128i BytesToV210Words(__m128i c) {
     return _mm_or_si128(_mm_or_si128(_mm_slli_epi32(_mm_and_si128(x, Mask32(0xFF)), 2),
                                      _mm_slli_epi32(_mm_and_si128(x, Mask32(0xFF00)), 4)),
                         _mm_slli_epi32(_mm_and_si128(x, Mask32(0xFF0000)), 6));
+}
+
+void V210RowTo2vuySse2(const uint8_t* s, uint8_t* d, int width) {
+    const int steps = width / kV210StepPixels;
+    for (int i = 0; i < steps; ++i, s += kV210StepBytes, d += k2vuyV210StepBytes) {
+        const __m128i c0 = V210WordsToBytes(Load(s));
+        const __m128i c1 = V210WordsToBytes(Load(s + 16));
+        const __m128i c2 = V210WordsToBytes(Load(s + 32));
+        const __m128i c3 = V210WordsToBytes(Load(s + 48));
+        Store(d, _mm_or_si128(c0, _mm_slli_si128(c1, 12)));
+        Store(d + 16, _mm_or_si128(_mm_srli_si128(c1, 4), _mm_slli_si128(c2, 8)));
+        Store(d + 32, _mm_or_si128(_mm_srli_si128(c2, 8), _mm_slli_si128(c3, 4)));
+    }
+    V210RowTo2vuy(s, d, width - steps * kV210StepPixels);
+}
+
+void TwoVuyRowToV210Sse2(const uint8_t* s, uint8_t* d, int width) {
+    const int steps = width / kV210StepPixels;
+    for (int i = 0; i < steps; ++i, s += k2vuyV210StepBytes, d += kV210StepBytes) {
+        const __m128i r0 = Load(s), r1 = Load(s + 16), r2 = Load(s + 32);
+        Store(d, BytesToV210Words(r0));
+        Store(d + 16, BytesToV210Words(_mm_or_si128(_mm_srli_si128(r0, 12), _mm_slli_si128(r1, 4))));
+        Store(d + 32, BytesToV210Words(_mm_or_si128(_mm_srli_si128(r1, 8), _mm_slli_si128(r2, 8))));
+        Store(d + 48, BytesToV210Words(_mm_srli_si128(r2, 4)));
+    }
+    TwoVuyRowToV210(s, d, width - steps * kV210StepPixels);
 }
 
 // At AVX2, two groups (32 'v210' bytes, 24 '2vuy' bytes) a step.
@@ -314,44 +341,12 @@ void AlphaRowToRGBSse2(const uint8_t* s, uint8_t* d, int pixels) {
 
 }  // namespace
 
-void V210RowTo2vuySse2(const uint8_t* s, uint8_t* d, int width) {
-    const int steps = width / kV210StepPixels;
-    for (int i = 0; i < steps; ++i, s += kV210StepBytes, d += k2vuyV210StepBytes) {
-        const __m128i c0 = V210WordsToBytes(Load(s));
-        const __m128i c1 = V210WordsToBytes(Load(s + 16));
-        const __m128i c2 = V210WordsToBytes(Load(s + 32));
-        const __m128i c3 = V210WordsToBytes(Load(s + 48));
-        Store(d, _mm_or_si128(c0, _mm_slli_si128(c1, 12)));
-        Store(d + 16, _mm_or_si128(_mm_srli_si128(c1, 4), _mm_slli_si128(c2, 8)));
-        Store(d + 32, _mm_or_si128(_mm_srli_si128(c2, 8), _mm_slli_si128(c3, 4)));
-    }
-    V210RowTo2vuy(s, d, width - steps * kV210StepPixels);
+ByteRow V210RowTo2vuyInSteps() {
+    return ActiveVectorLevel() == VectorLevel::kAVX2 ? V210RowTo2vuyAvx2 : V210RowTo2vuySse2;
 }
 
-void TwoVuyRowToV210Sse2(const uint8_t* s, uint8_t* d, int width) {
-    const int steps = width / kV210StepPixels;
-    for (int i = 0; i < steps; ++i, s += k2vuyV210StepBytes, d += kV210StepBytes) {
-        const __m128i r0 = Load(s), r1 = Load(s + 16), r2 = Load(s + 32);
-        Store(d, BytesToV210Words(r0));
-        Store(d + 16, BytesToV210Words(_mm_or_si128(_mm_srli_si128(r0, 12), _mm_slli_si128(r1, 4))));
-        Store(d + 32, BytesToV210Words(_mm_or_si128(_mm_srli_si128(r1, 8), _mm_slli_si128(r2, 8))));
-        Store(d + 48, BytesToV210Words(_mm_srli_si128(r2, 4)));
-    }
-    TwoVuyRowToV210(s, d, width - steps * kV210StepPixels);
-}
-
-int Translatev210To2vuy_Altivec(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes) {
-    auto row = ActiveVectorLevel() == VectorLevel::kAVX2 ? V210RowTo2vuyAvx2 : V210RowTo2vuySse2;
-    ForEachRow(src, dst, height, srcRowBytes, dstRowBytes, kRowMultiple, kRowMultiple,
-               [&](const uint8_t* s, uint8_t* d) { row(s, d, width); });
-    return 0;
-}
-
-int Translate2vuyTov210_Altivec(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes) {
-    auto row = ActiveVectorLevel() == VectorLevel::kAVX2 ? TwoVuyRowToV210Avx2 : TwoVuyRowToV210Sse2;
-    ForEachRow(src, dst, height, srcRowBytes, dstRowBytes, kRowMultiple, kRowMultiple,
-               [&](const uint8_t* s, uint8_t* d) { row(s, d, width); });
-    return 0;
+ByteRow TwoVuyRowToV210InSteps() {
+    return ActiveVectorLevel() == VectorLevel::kAVX2 ? TwoVuyRowToV210Avx2 : TwoVuyRowToV210Sse2;
 }
 
 int Translate2vuyToR408_Altivec(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes,

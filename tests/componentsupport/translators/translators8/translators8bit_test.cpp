@@ -75,16 +75,6 @@ size_t V210WordsInWidth(int width) {
 
 }  // namespace
 
-TEST(Translators8Differential, V210To2vuy) {
-    ExpectSameOnEveryGeometry({V210Line, TwoVuyLine}, 24, Call(Translatev210To2vuy_CPU),
-                              Call(Translatev210To2vuy_Altivec));
-}
-
-TEST(Translators8Differential, TwoVuyToV210) {
-    ExpectSameOnEveryGeometry({TwoVuyLine, V210Line}, 24, Call(Translate2vuyTov210_CPU),
-                              Call(Translate2vuyTov210_Altivec));
-}
-
 // The 'v210' pair's scalar and vector bodies share their SSE2 steps, so
 // each is held to the literal one-sample rule rather than to the other.
 void ModelV210To2vuy(const char* src, char* dst, const Geometry& g) {
