@@ -4,11 +4,15 @@
 #include <cctype>
 #include <cstdio>
 #include <iterator>
+#include <memory>
 
 #include "base/fourcc.h"
 #include "foundation/plist.h"
 #include "foundation/root.h"
+#include "quicktime/componentmodules.h"
 #include "quicktime/gestalt.h"
+#include "quicktime/memory.h"
+#include "quicktime/platformcomponents.h"
 #include "quicktime/process.h"
 
 namespace {
@@ -166,4 +170,52 @@ void listOpenComponents(OSType type, OSType subType, OSType manufacturer, bool l
                     FourCCText(own.componentSubType).c_str(), FourCCText(own.componentManufacturer).c_str(),
                     instances);
     }
+}
+
+namespace {
+
+constexpr CodecPair kConflictCheckedPairs[] = {
+    {'imdc', '2vuy'}, {'imco', '2vuy'}, {'imdc', 'v210'}, {'imco', 'v210'}, {'imdc', '2Vuy'}, {'imco', '2Vuy'},
+};
+
+constexpr OSType kConflictAcceptedManufacturers[] = {'Zebv', 'ZebV', 'app3', 'appx', 'appl', 'KeyG', 'Brsn'};
+
+struct HandleDisposer {
+    void operator()(Handle h) const { DisposeHandle(h); }
+};
+using OwnedHandle = std::unique_ptr<char*, HandleDisposer>;
+
+// The name a component registered with (a Pascal string), empty when none.
+std::string componentName(Handle name) {
+    if (!name || GetHandleSize(name) < 1) return {};
+    const size_t length = std::min<size_t>(uint8_t((*name)[0]), size_t(GetHandleSize(name)) - 1);
+    return std::string(*name + 1, length);
+}
+
+}  // namespace
+
+std::span<const CodecPair> ConflictCheckedPairs() { return kConflictCheckedPairs; }
+
+std::span<const OSType> ConflictAcceptedManufacturers() { return kConflictAcceptedManufacturers; }
+
+bool AppendConflictingComponents(OSType type, OSType subType, std::span<const OSType> okMfgrs, std::string& text,
+                                 ConflictLineFormat line) {
+    bool appended = false;
+    const ComponentDescription looking{type, subType, 0, 0, 0};
+    OwnedHandle name(NewHandle(0));
+    for (Component c = FindNextComponent(nullptr, &looking); c; c = FindNextComponent(c, &looking)) {
+        ConflictingComponent found;
+        if (GetComponentInfo(c, &found.description, name.get(), nullptr, nullptr) != noErr) continue;
+        if (std::find(okMfgrs.begin(), okMfgrs.end(), found.description.componentManufacturer) != okMfgrs.end())
+            continue;
+        found.name = componentName(name.get());
+        text += line(found);
+        appended = true;
+    }
+    return appended;
+}
+
+void loadInstalledComponents() {
+    quicktime::RegisterPlatformComponents();
+    quicktime::LoadInstalledComponentModules();
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "base/types.h"
@@ -31,3 +32,34 @@ bool ComponentHasOpenInstance(OSType type, OSType subType, OSType manufacturer);
 // Prints the matching components and their instance counts; those without
 // instances only when listAll is set.
 void listOpenComponents(OSType type, OSType subType, OSType manufacturer, bool listAll);
+
+// The conflict search that the Info report and the conflict checker share:
+// codec components of other makers that claim the card's pixel formats may
+// take them from the suite's own codecs.
+struct CodecPair {
+    OSType type;
+    OSType subType;
+};
+// The six type/subtype pairs searched, in their order.
+std::span<const CodecPair> ConflictCheckedPairs();
+// The makers whose components are the suite's, the platform's or the
+// editing host's.
+std::span<const OSType> ConflictAcceptedManufacturers();
+
+// A conflicting component as the search finds it; the name is empty for a
+// component registered without one.
+struct ConflictingComponent {
+    ComponentDescription description;
+    std::string name;
+};
+using ConflictLineFormat = std::string (*)(const ConflictingComponent&);
+// Walks every registered component of the type and subtype (any maker) and
+// appends the caller's line for each whose maker is not accepted; answers
+// whether it appended any.
+bool AppendConflictingComponents(OSType type, OSType subType, std::span<const OSType> okMfgrs, std::string& text,
+                                 ConflictLineFormat line);
+
+// Registers the platform's components and loads the component modules
+// installed under the root, so that a search sees what is installed rather
+// than only this process's own components. Called once at start.
+void loadInstalledComponents();

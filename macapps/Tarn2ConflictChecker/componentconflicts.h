@@ -7,11 +7,7 @@
 #include <string>
 
 #include "base/types.h"
-
-// Registers the platform's components and loads the component modules
-// installed under the root, so the component page sees what is installed
-// rather than only this process's own components. Called once at start.
-void loadInstalledComponents();
+#include "classes/mavkhost.h"
 
 // One line per conflicting component, pair by pair in the checked order:
 // four blanks, type / subtype / manufacturer (each by the four-character

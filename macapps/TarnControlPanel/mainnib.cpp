@@ -107,6 +107,7 @@ MainNib loadMainNib(MyController& controller) {
     layoutDSKPage(c, c.m_tabView->viewOfTabViewItem(kTabDSKeyer));
     layoutProcAmpPage(c, c.m_tabView->viewOfTabViewItem(kTabProcAmp));
     layoutPanModePage(c, c.m_tabView->viewOfTabViewItem(kTab2KCrop));
+    layoutInfoPage(c, c.m_tabView->viewOfTabViewItem(kTabInfo));
 
     nib.mainMenu = makeMainMenu(c);
     appkit::Application::setMainMenu(nib.mainMenu.get());

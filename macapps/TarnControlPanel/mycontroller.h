@@ -17,7 +17,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +39,7 @@
 #include "appkit/popupbutton.h"
 #include "appkit/slider.h"
 #include "appkit/textfield.h"
+#include "appkit/textview.h"
 #include "appkit/timer.h"
 #include "appkit/window.h"
 #include "classes/mavkboardscan.h"
@@ -525,7 +528,34 @@ public:
     void PanModeCenter(appkit::Object& sender);
     void PanMode(appkit::Object& sender);
 
+    // ---- Info tab (mycontrollerinfo.cpp) ---------------------------------------
+    // Each infoPrint method answers its lines and sets *warning (cleared by
+    // the caller) when they report a problem. Paths are the old platform's.
+    appkit::TextView* m_infoTextView = nullptr;
+    std::mutex m_infoTabLock;  // the rebuild waits for it; the poll's refresh only tries
+    bool m_bInfoTabInit = false;  // a complete report is in the view
+    size_t m_bitfileInfoPoint = 0;  // where the bitfile line starts, in UTF-16 units; 0: none
+    std::optional<std::string> m_bitfileInfoString;  // the bitfile line as last written
+    void initInfoTab();
+    void updateInfoTab();
+    void createInfoText();
+    std::string infoPrintHardwareInfo(bool* warning);
+    std::string infoPrintBitfileInfo(bool* warning);
+    std::string infoPrintPCIFlashInfo(bool* warning);
+    std::string infoPrintBundleInfo(const std::string& path, bool* warning);
+    std::string infoPrintFileInfo(const std::string& path, bool* warning);
+    std::string infoPrintFilesMatching(const std::string& prefix, const std::string& folder, bool* warning);
+    std::string infoPrintComponentConflicts(bool* warning);
+    bool appendConflictingComponentType(OSType type, OSType subType, std::span<const OSType> okMfgrs,
+                                        std::string& text);
+
 private:
+    bool infoCardOpen() const;
+    // Appends at the end of the report, coloured over exactly the piece.
+    void appendInfoText(const std::string& text, const appkit::Color& color);
+    // "\n<folder>:\n" in the heading colour.
+    void appendInfoHeading(const std::string& folder);
+    void appendFilesMatching(const std::string& prefix, const std::string& folder);
     bool redrawOnChange(int32_t& shown, int32_t now);
     void storePanModeOffset(appkit::Point offset, int32_t panMode);
     void dropGraphicFileEntries(size_t dropped);

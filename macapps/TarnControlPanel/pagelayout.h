@@ -59,3 +59,4 @@ void layoutTimecodePage(MyController& c, appkit::View& page);
 void layoutDSKPage(MyController& c, appkit::View& page);
 void layoutProcAmpPage(MyController& c, appkit::View& page);
 void layoutPanModePage(MyController& c, appkit::View& page);
+void layoutInfoPage(MyController& c, appkit::View& page);

@@ -19,6 +19,7 @@ constexpr std::array kTabHandlers{
     TabHandlers{kTabControl, &MyController::initControlTab, &MyController::updateControlTab, nullptr},
     TabHandlers{kTabSetup, &MyController::initSetupTab, &MyController::updateSetupTab, nullptr},
     TabHandlers{kTabTimecode, &MyController::initTimecodeTab, &MyController::updateTimecodeTab, nullptr},
+    TabHandlers{kTabInfo, &MyController::initInfoTab, &MyController::updateInfoTab, &MyController::initInfoTab},
     TabHandlers{kTabCodec, &MyController::initCodecTab, &MyController::updateCodecTab, nullptr},
     TabHandlers{kTabDSKeyer, &MyController::initDSKTab, &MyController::updateDSKTab, nullptr},
     TabHandlers{kTabProcAmp, &MyController::initProcAmpTab, &MyController::updateProcAmpTab,

@@ -1,10 +1,13 @@
 #include "TarnControlPanel/mainnib.h"
 #include "appkit/application.h"
+#include "classes/mavkhost.h"
 #include "classes/mavkpreferences.h"
 #include "classes/mavksimcards.h"
 
 int main(int argc, char** argv) {
     MAVKAddSimCardsFromEnvironment();
+    // The Info report lists the components installed, not only our own.
+    loadInstalledComponents();
     // The card settings live in the domain the whole suite shares.
     SetRegistryDomain(kTarnPreferencesDomain);
     MyController controller;
