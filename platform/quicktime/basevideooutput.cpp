@@ -139,6 +139,15 @@ ComponentResult GetGWorld(BaseVideoOutput* vo, GWorldPtr* gw) {
     CTabHandle colorTable = nullptr;
     result = QTVideoOutputGetGWorldParameters(vo->target, &baseAddr, &rowBytes, &colorTable);
     if (result != noErr) return result;
+    // A world handed out stays valid while what it describes is unchanged:
+    // a movie routed to the output keeps drawing into the one it was given.
+    if (vo->world) {
+        const PixMap& pm = **GetGWorldPixMap(vo->world);
+        if (pm.baseAddr == baseAddr && pm.rowBytes == rowBytes && pm.bounds == bounds && pm.pixelFormat == pixelType) {
+            *gw = vo->world;
+            return noErr;
+        }
+    }
     DropWorld(vo);
     result = QTNewGWorldFromPtr(&vo->world, pixelType, &bounds, baseAddr, rowBytes);
     if (result == noErr) *gw = vo->world;

@@ -30,6 +30,16 @@ ComponentResult ImageCodecBandDecompress(ComponentInstance ci, CodecDecompressPa
     return CallComponent(ci, kImageCodecBandDecompressSelect, params);
 }
 
+ComponentResult ImageCodecBusy(ComponentInstance ci, ImageSequence seq) {
+    return CallComponent(ci, kImageCodecBusySelect, seq);
+}
+
+ComponentResult ImageCodecFlush(ComponentInstance ci) { return CallComponent(ci, kImageCodecFlushSelect); }
+
+ComponentResult ImageCodecSetTimeBase(ComponentInstance ci, void* base) {
+    return CallComponent(ci, kImageCodecSetTimeBaseSelect, base);
+}
+
 ComponentResult ImageCodecPreflight(ComponentInstance ci, CodecDecompressParams* params) {
     return CallComponent(ci, kImageCodecPreflightSelect, params);
 }

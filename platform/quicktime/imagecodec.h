@@ -121,6 +121,12 @@ ComponentResult ImageCodecBandCompress(ComponentInstance ci, CodecCompressParams
 ComponentResult ImageCodecPreDecompress(ComponentInstance ci, CodecDecompressParams* params);
 ComponentResult ImageCodecBandDecompress(ComponentInstance ci, CodecDecompressParams* params);
 
+// Busy answers 1 while the codec holds frames of the sequence it has not
+// finished, else 0; flush drops (and completes) the frames it holds.
+ComponentResult ImageCodecBusy(ComponentInstance ci, ImageSequence seq);
+ComponentResult ImageCodecFlush(ComponentInstance ci);
+ComponentResult ImageCodecSetTimeBase(ComponentInstance ci, void* base);
+
 ComponentResult ImageCodecPreflight(ComponentInstance ci, CodecDecompressParams* params);
 ComponentResult ImageCodecInitialize(ComponentInstance ci, ImageSubCodecDecompressCapabilities* cap);
 ComponentResult ImageCodecBeginBand(ComponentInstance ci, CodecDecompressParams* params,

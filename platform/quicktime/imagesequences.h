@@ -56,6 +56,13 @@ OSErr DecompressSequenceFrameS(ImageSequence seqID, Ptr data, int32_t dataSize, 
 
 // Closes the sequence's codec and forgets it; paramErr for an unknown one.
 OSErr CDSequenceEnd(ImageSequence seqID);
+// The sequence's codec told its time base, asked to flush the frames it
+// holds (it completes them), and asked whether it still holds any: 1 busy,
+// 0 idle (also for a codec without the selector), or the codec's error.
+// paramErr for an unknown sequence.
+OSErr CDSequenceSetTimeBase(ImageSequence seqID, void* base);
+OSErr CDSequenceFlush(ImageSequence seqID);
+OSErr CDSequenceBusy(ImageSequence seqID);
 
 // Called by a codec when a frame it took asynchronously is done: runs the
 // completion procedure of the record (nothing when it has none). A

@@ -46,6 +46,14 @@ void SetMovieActiveSegment(Movie theMovie, TimeValue startTime, TimeValue durati
 // -1 and 0 when no segment is set.
 void GetMovieActiveSegment(Movie theMovie, TimeValue* startTime, TimeValue* duration);
 
+// The movie's own graphics world (null: none, nothing is drawn). With a
+// video output set it is only the output's echo port.
+void SetMovieGWorld(Movie theMovie, CGrafPtr port, GDHandle gdh);
+void GetMovieGWorld(Movie theMovie, CGrafPtr* port, GDHandle* gdh);
+// Routes the movie's frames into a video output's graphics world (null:
+// back to the movie's own). The output's world is asked for once, here.
+OSErr SetMovieVideoOutput(Movie theMovie, ComponentInstance videoOutput);
+
 // Moves a movie that is due past the end of its play range (forward) or
 // before its start (backward) to that end, stops it and fires the extremes
 // callbacks; draws due frames. A null movie serves every movie at play.

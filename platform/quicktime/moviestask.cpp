@@ -17,34 +17,38 @@ void SetTime(TimeBase tb, TimeScale scale, int64_t value) {
     SetTimeBaseTime(tb, &to);
 }
 
+struct Held {
+    int64_t t = 0;
+    PlayRange range;
+    int32_t reached = 0;  // the trigger of the end reached, or 0
+};
+
 // Keeps the movie within its play range: a movie playing past the end it
 // runs toward stops there, and one outside its range is brought into it.
-// Answers the trigger of the end reached, or 0.
-int32_t HoldWithinRange(MoviePlayback& playback) {
+Held HoldWithinRange(MoviePlayback& playback) {
     TimeBase tb = playback.timeBase.get();
-    const PlayRange range = PlayRangeOf(playback, GetMovieDuration(playback.movie));
+    Held held;
+    held.range = PlayRangeOf(playback, GetMovieDuration(playback.movie));
     const Fixed rate = GetTimeBaseRate(tb);
     TimeRecord now;
     GetTimeBaseTime(tb, playback.scale, &now);
     const int64_t t = now.value.value();
-    if (rate > 0 && t >= range.end) {
-        SetTimeBaseRate(tb, 0);
-        SetTime(tb, playback.scale, range.end);
-        return triggerAtStop;
+    held.t = std::clamp(t, held.range.begin, held.range.end);
+    if (rate > 0 && t >= held.range.end) {
+        held.reached = triggerAtStop;
+    } else if (rate < 0 && t <= held.range.begin) {
+        held.reached = triggerAtStart;
     }
-    if (rate < 0 && t <= range.begin) {
-        SetTimeBaseRate(tb, 0);
-        SetTime(tb, playback.scale, range.begin);
-        return triggerAtStart;
-    }
-    if (t < range.begin || t > range.end) SetTime(tb, playback.scale, std::clamp(t, range.begin, range.end));
-    return 0;
+    if (held.reached) SetTimeBaseRate(tb, 0);
+    if (held.reached || held.t != t) SetTime(tb, playback.scale, held.t);
+    return held;
 }
 
 void Task(MoviePlayback& playback) {
-    const int32_t reached = HoldWithinRange(playback);
+    const Held held = HoldWithinRange(playback);
+    playback.routing.Task(playback, held.t, held.range);
     // Last, since a routine may dispose of the movie.
-    if (reached) FireExtremesCallBacks(playback.timeBase.get(), reached);
+    if (held.reached) FireExtremesCallBacks(playback.timeBase.get(), held.reached);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@ void MoveTo(MoviePlayback& playback, int64_t value) {
     to.value = wide::from(WithinRange(playback, value));
     to.scale = playback.scale;
     SetTimeBaseTime(playback.timeBase.get(), &to);
+    playback.routing.Jumped();
     SetMoviesError(noErr);
 }
 

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
+#include "quicktime/framerouting.h"
 #include "quicktime/movieplayback.h"
 
 namespace quicktime {
@@ -19,6 +21,7 @@ struct MoviePlayback {
     std::unique_ptr<TimeBaseRecord, DisposeMovieTimeBase> timeBase;
     TimeValue segmentStart = -1;  // -1: the whole movie
     TimeValue segmentDuration = 0;
+    FrameRouting routing;  // after the time base, so it goes first
 };
 
 // The movie's play range in movie time.

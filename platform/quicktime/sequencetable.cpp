@@ -2,6 +2,7 @@
 
 #include <unordered_map>
 
+#include "quicktime/imagecodec.h"
 #include "quicktime/imagesequences.h"
 
 namespace quicktime::detail {
@@ -58,4 +59,31 @@ OSErr CDSequenceEnd(ImageSequence seqID) {
     CloseComponent(sequence->codec());
     quicktime::detail::ForgetFramesOfSequence(seqID);
     return noErr;
+}
+
+namespace {
+
+// A codec without the selector is idle and has nothing to be told.
+template <typename Call>
+OSErr CallSequenceCodec(ImageSequence seqID, int16_t selector, Call call) {
+    const auto sequence = quicktime::detail::FindAnySequence(seqID);
+    if (!sequence) return paramErr;
+    if (CallComponentCanDo(sequence->codec(), selector) <= 0) return noErr;
+    return static_cast<OSErr>(call(sequence->codec()));
+}
+
+}  // namespace
+
+OSErr CDSequenceSetTimeBase(ImageSequence seqID, void* base) {
+    return CallSequenceCodec(seqID, kImageCodecSetTimeBaseSelect,
+                             [&](ComponentInstance ci) { return ImageCodecSetTimeBase(ci, base); });
+}
+
+OSErr CDSequenceFlush(ImageSequence seqID) {
+    return CallSequenceCodec(seqID, kImageCodecFlushSelect, [](ComponentInstance ci) { return ImageCodecFlush(ci); });
+}
+
+OSErr CDSequenceBusy(ImageSequence seqID) {
+    return CallSequenceCodec(seqID, kImageCodecBusySelect,
+                             [&](ComponentInstance ci) { return ImageCodecBusy(ci, seqID); });
 }

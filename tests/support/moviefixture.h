@@ -146,6 +146,8 @@ struct TrackSpec {
     std::vector<Bytes> samples;       // per sample
     std::optional<uint32_t> fixedSampleSize;  // one size in 'stsz' for every sample
     uint32_t samplesPerChunk = 1;
+    // The description (from 1) of each chunk; empty: all use the first.
+    std::vector<uint32_t> chunkDescriptions;
     std::optional<std::vector<Edit>> edits;
     uint8_t editVersion = 0;
     std::vector<std::pair<uint32_t, std::vector<uint32_t>>> references;
@@ -209,9 +211,18 @@ inline Bytes SampleTable(const TrackSpec& t, const std::vector<uint64_t>& chunkO
     const uint32_t chunks = static_cast<uint32_t>(chunkOffsets.size());
     Fields stsc;
     const uint32_t last = n % t.samplesPerChunk;
-    stsc.u32(0).u32(chunks == 0 ? 0 : (last && chunks > 1 ? 2 : 1));
-    if (chunks > 0) stsc.u32(1).u32(last && chunks == 1 ? last : t.samplesPerChunk).u32(1);
-    if (chunks > 1 && last) stsc.u32(chunks).u32(last).u32(1);
+    if (!t.chunkDescriptions.empty()) {
+        // One entry a chunk, each naming its description.
+        stsc.u32(0).u32(chunks);
+        for (uint32_t c = 0; c < chunks; ++c) {
+            const uint32_t inChunk = c + 1 == chunks && last ? last : t.samplesPerChunk;
+            stsc.u32(c + 1).u32(inChunk).u32(t.chunkDescriptions[c]);
+        }
+    } else {
+        stsc.u32(0).u32(chunks == 0 ? 0 : (last && chunks > 1 ? 2 : 1));
+        if (chunks > 0) stsc.u32(1).u32(last && chunks == 1 ? last : t.samplesPerChunk).u32(1);
+        if (chunks > 1 && last) stsc.u32(chunks).u32(last).u32(1);
+    }
 
     Fields stsz;
     stsz.u32(0);

@@ -146,6 +146,10 @@ TEST_F(BaseVideoOutputTest, TheGWorldIsTheCurrentModeOverTheTargetsAddress) {
     EXPECT_EQ(pm.pixelFormat, static_cast<OSType>('TarX'));
     EXPECT_EQ(pm.baseAddr, &card_.pixels);
     EXPECT_EQ(pm.rowBytes, 256);
+    // Asked again with nothing changed, the world handed out stays the one.
+    GWorldPtr again = nullptr;
+    ASSERT_EQ(QTVideoOutputGetGWorld(vo_, &again), noErr);
+    EXPECT_EQ(again, world);
 
     ASSERT_EQ(QTVideoOutputSetDisplayMode(vo_, 1), noErr);
     ASSERT_EQ(QTVideoOutputGetGWorld(vo_, &world), noErr);

@@ -1,0 +1,111 @@
+#include "quicktime/framerouting.h"
+
+#include "quicktime/playbackstate.h"
+
+namespace quicktime {
+
+namespace {
+
+// Whether the movie's time has passed the frame in the direction of play.
+bool Passed(const TrackFrame& frame, int64_t t, bool forward) {
+    return forward ? frame.start + frame.duration <= t : frame.start > t;
+}
+
+bool InRange(const TrackFrame& frame, const PlayRange& range, bool forward) {
+    return forward ? frame.start < range.end : frame.start + frame.duration > range.begin;
+}
+
+}  // namespace
+
+void FrameRouting::SetWorld(CGrafPtr world) {
+    if (world == world_) return;
+    world_ = world;
+    if (output_) return;
+    // The old world may go as soon as the caller has a new one in place.
+    routers_.clear();
+    redraw_ = true;
+}
+
+void FrameRouting::SetVideoOutput(ComponentInstance output, GWorldPtr outputWorld) {
+    routers_.clear();
+    output_ = output;
+    outputWorld_ = outputWorld;
+    redraw_ = true;
+}
+
+void FrameRouting::Jumped() {
+    FlushAhead();
+    redraw_ = true;
+}
+
+void FrameRouting::FlushAhead() {
+    for (auto& [track, router] : routers_) {
+        router->Flush();
+        router->next.reset();
+    }
+}
+
+void FrameRouting::Task(MoviePlayback& playback, int64_t t, const PlayRange& range) {
+    const CGrafPtr destination = Destination();
+    if (!destination) {
+        routers_.clear();
+        return;
+    }
+    TimeBase tb = playback.timeBase.get();
+    const Fixed rate = GetTimeBaseRate(tb);
+    if (rate != rate_) {
+        // Only a playing movie hands frames over ahead; a stopped one's frame stays.
+        if (rate_ != 0) FlushAhead();
+        // Stopped: the frame where it stopped may have been flushed unshown.
+        if (rate == 0) redraw_ = true;
+        rate_ = rate;
+    }
+    std::map<uint32_t, std::unique_ptr<TrackRouter>> routers;
+    for (const VisualTrackFrame& now : VisualFramesAt(playback.movie, t)) {
+        auto found = routers_.find(now.track);
+        auto router = found != routers_.end() ? std::move(found->second)
+                                              : std::make_unique<TrackRouter>(playback.movie, now.track);
+        if (output_ && rate != 0) {
+            Schedule(*router, now, t, playback, rate, range);
+        } else if (now.frame.Valid() && (redraw_ || now.frame != router->shown)) {
+            router->Draw(now.frame, destination, tb, nullptr);
+        }
+        routers.emplace(now.track, std::move(router));
+    }
+    // Tracks no longer shown (disabled, removed) end their sequences here.
+    routers_.swap(routers);
+    redraw_ = false;
+}
+
+void FrameRouting::Schedule(TrackRouter& router, const VisualTrackFrame& now, int64_t t, MoviePlayback& playback,
+                            Fixed rate, const PlayRange& range) {
+    const CGrafPtr destination = Destination();
+    TimeBase tb = playback.timeBase.get();
+    const bool forward = rate > 0;
+    if (redraw_) {
+        if (now.frame.Valid()) router.Draw(now.frame, destination, tb, nullptr);
+        router.next.reset();
+    }
+    // Starting, or catching up with a movie that ran past what was handed
+    // over. Played backward from the end of a frame, the frame before it
+    // comes first.
+    if (!router.next || (router.next->Valid() && Passed(*router.next, t, forward))) {
+        TrackFrame from = now.frame;
+        if (!forward && (!from.Valid() || from.start == t) && t > 0) from = TrackFrameAt(playback.movie, now.track, t - 1);
+        router.next = from == router.shown ? NeighbourFrame(playback.movie, now.track, from, forward) : from;
+    }
+    while (router.InFlight() < kFramesAhead && router.next->Valid() && InRange(*router.next, range, forward)) {
+        const TrackFrame& frame = *router.next;
+        ICMFrameTimeRecord when;
+        // Played backward, a frame comes into view at its end.
+        when.value = wide::from(forward ? frame.start : frame.start + frame.duration);
+        when.scale = playback.scale;
+        when.base = tb;
+        when.duration = static_cast<int32_t>(frame.duration);
+        when.rate = rate;
+        router.Draw(frame, destination, tb, &when);
+        router.next = NeighbourFrame(playback.movie, now.track, frame, forward);
+    }
+}
+
+}  // namespace quicktime

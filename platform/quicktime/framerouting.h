@@ -1,0 +1,55 @@
+// Where a movie's frames go and how they get there. Without a video output
+// each enabled visual track's frame at the movie's time is drawn into the
+// movie's graphics world whenever it changes. With a video output the
+// frames go into the output's graphics world instead (the movie's own world
+// is then only the output's echo port, which the output's codec draws):
+// while the movie plays they are handed over a few frames ahead, each with
+// its time on the movie's time base, so the output can show it on its own
+// clock; while stopped, and after a jump, the frame at the movie's time is
+// handed over at once. A stop, a rate change or a jump flushes what was
+// handed over ahead.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+
+#include "quicktime/trackrouter.h"
+
+namespace quicktime {
+
+struct MoviePlayback;
+struct PlayRange;
+
+// Frames handed over ahead of the movie's time, per track.
+constexpr int kFramesAhead = 3;
+
+class FrameRouting {
+public:
+    void SetWorld(CGrafPtr world);
+    CGrafPtr World() const { return world_; }
+    void SetVideoOutput(ComponentInstance output, GWorldPtr outputWorld);
+    ComponentInstance VideoOutput() const { return output_; }
+    // The frame at the movie's time is handed over again at the next task.
+    void Redraw() { redraw_ = true; }
+    // A jump: what was handed over ahead is flushed, and the frame at the
+    // new time is handed over at the next task.
+    void Jumped();
+
+    void Task(MoviePlayback& playback, int64_t t, const PlayRange& range);
+
+private:
+    CGrafPtr Destination() const { return output_ ? outputWorld_ : world_; }
+    void FlushAhead();
+    void Schedule(TrackRouter& router, const VisualTrackFrame& now, int64_t t, MoviePlayback& playback, Fixed rate,
+                  const PlayRange& range);
+
+    CGrafPtr world_ = nullptr;
+    ComponentInstance output_ = nullptr;
+    GWorldPtr outputWorld_ = nullptr;
+    Fixed rate_ = 0;  // the rate the frames in flight were handed over for
+    bool redraw_ = true;
+    std::map<uint32_t, std::unique_ptr<TrackRouter>> routers_;  // by track
+};
+
+}  // namespace quicktime

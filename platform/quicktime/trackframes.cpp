@@ -1,0 +1,109 @@
+#include "quicktime/trackframes.h"
+
+#include <cstring>
+
+#include "quicktime/memory.h"
+#include "quicktime/moviecalls.h"
+#include "quicktime/movietime.h"
+
+namespace quicktime {
+
+namespace {
+
+bool IsVisual(const TrackData& track) {
+    const OSType type = track.media->mediaType;
+    return type == VideoMediaType || type == MPEGMediaType;
+}
+
+const TrackData* TrackOf(const MovieData& movie, uint32_t id) {
+    for (const auto& track : movie.tracks) {
+        if (track->trackId == id) return track.get();
+    }
+    return nullptr;
+}
+
+const TrackData* FindTrackOfMovie(Movie movie, uint32_t id) {
+    const MovieData* data = FindMovie(movie);
+    return data ? TrackOf(*data, id) : nullptr;
+}
+
+// The frame that starts at movie time `start` (found by the interesting-time rule).
+TrackFrame FrameStartingAt(const TrackData& track, TimeScale scale, const InterestingTime& found) {
+    if (found.time < 0) return {};
+    const int64_t media = TrackTimeToMedia(track, scale, found.time);
+    const SampleTable& samples = track.media->samples;
+    if (media < 0 || samples.Count() == 0) return {};
+    const uint32_t index = samples.IndexAt(media);
+    return {index, samples.DescriptionOf(index), found.time, found.duration};
+}
+
+TrackFrame FrameShowingAt(const TrackData& track, TimeScale scale, int64_t t) {
+    const int64_t media = TrackTimeToMedia(track, scale, t);
+    if (media < 0 || media >= track.media->samples.Duration()) return {};
+    return FrameStartingAt(track, scale, TrackSampleStart(track, scale, t, false, true));
+}
+
+}  // namespace
+
+std::vector<VisualTrackFrame> VisualFramesAt(Movie movie, int64_t t) {
+    const auto lock = LockMovies();
+    std::vector<VisualTrackFrame> frames;
+    const MovieData* data = FindMovie(movie);
+    if (!data) return frames;
+    for (const auto& track : data->tracks) {
+        if (!track->enabled || !IsVisual(*track)) continue;
+        frames.push_back({track->trackId, FrameShowingAt(*track, data->timeScale, t)});
+    }
+    return frames;
+}
+
+TrackFrame TrackFrameAt(Movie movie, uint32_t track, int64_t t) {
+    const auto lock = LockMovies();
+    const MovieData* data = FindMovie(movie);
+    const TrackData* found = data ? TrackOf(*data, track) : nullptr;
+    return found ? FrameShowingAt(*found, data->timeScale, t) : TrackFrame{};
+}
+
+TrackFrame NeighbourFrame(Movie movie, uint32_t track, const TrackFrame& frame, bool forward) {
+    const auto lock = LockMovies();
+    const MovieData* data = FindMovie(movie);
+    const TrackData* found = data ? TrackOf(*data, track) : nullptr;
+    if (!found || !frame.Valid()) return {};
+    return FrameStartingAt(*found, data->timeScale,
+                           TrackSampleStart(*found, data->timeScale, frame.start, forward, false));
+}
+
+ImageDescriptionHandle CopyTrackDescription(Movie movie, uint32_t track, uint32_t index) {
+    const auto lock = LockMovies();
+    const TrackData* found = FindTrackOfMovie(movie, track);
+    if (!found || index < 1 || index > found->media->descriptions.size()) return nullptr;
+    const std::vector<uint8_t>& stored = found->media->descriptions[index - 1];
+    if (stored.size() < sizeof(ImageDescription)) return nullptr;
+    const Handle h = NewHandle(static_cast<Size>(stored.size()));
+    if (h) std::memcpy(*h, stored.data(), stored.size());
+    return reinterpret_cast<ImageDescriptionHandle>(h);
+}
+
+OSErr ReadTrackSample(Movie movie, uint32_t track, uint32_t sample, FrameLedger& ledger,
+                      FrameLedger::Ticket* ticket, int32_t* size) {
+    const auto lock = LockMovies();
+    const TrackData* found = FindTrackOfMovie(movie, track);
+    if (!found) return invalidTrack;
+    const MediaData& media = *found->media;
+    if (sample >= media.samples.Count()) return invalidTime;
+    const uint32_t bytes = media.samples.SizeOf(sample);
+    if (bytes > static_cast<uint32_t>(INT32_MAX)) return paramErr;
+    // The sample's range is checked against its file before a buffer is sized by it.
+    OSErr err = noErr;
+    const auto source = SampleSource(media, sample, &err);
+    if (!source) return err;
+    *ticket = ledger.Issue(bytes);
+    if ((err = source->Read(media.samples.OffsetOf(sample), ticket->data, bytes)) != noErr) {
+        ledger.Settle(ticket->id);
+        return err;
+    }
+    *size = static_cast<int32_t>(bytes);
+    return noErr;
+}
+
+}  // namespace quicktime

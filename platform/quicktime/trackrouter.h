@@ -1,0 +1,50 @@
+// One visual track's road to its destination: a decompression sequence for
+// the track's current description into the current destination, rebuilt
+// when either changes, and the frames it has in flight. A frame is handed
+// over now (no frame time) or at its time on the movie's time base.
+//
+// Ending a sequence flushes what the codec still holds and waits up to a
+// second for its completions, so no frame is left half done; a codec that
+// never completes is let go of then.
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include "quicktime/frameledger.h"
+#include "quicktime/trackframes.h"
+
+namespace quicktime {
+
+class TrackRouter {
+public:
+    TrackRouter(Movie movie, uint32_t track) : movie_(movie), track_(track) {}
+    ~TrackRouter() { EndSequence(); }
+    TrackRouter(const TrackRouter&) = delete;
+    TrackRouter& operator=(const TrackRouter&) = delete;
+
+    // Decompresses the frame into the destination: now when `when` is
+    // null, else at that frame time.
+    void Draw(const TrackFrame& frame, CGrafPtr destination, TimeBase tb, const ICMFrameTimeRecord* when);
+    // Drops what the codec holds of the frames handed over.
+    void Flush();
+    int InFlight() const { return ledger_ ? ledger_->InFlight() : 0; }
+
+    TrackFrame shown;                 // the frame handed over last
+    std::optional<TrackFrame> next;   // the next one to schedule while playing
+
+private:
+    bool Prepare(uint32_t description, CGrafPtr destination, TimeBase tb);
+    void EndSequence();
+
+    Movie movie_;
+    uint32_t track_;
+    ImageSequence sequence_ = 0;
+    uint32_t description_ = 0;     // of the sequence, or of the last failed begin
+    CGrafPtr destination_ = nullptr;
+    bool failed_ = false;          // nothing decompresses that description there: grey
+    ImageDescriptionHandle descriptionHandle_ = nullptr;  // the sequence reads it while it lives
+    std::shared_ptr<FrameLedger> ledger_;
+};
+
+}  // namespace quicktime

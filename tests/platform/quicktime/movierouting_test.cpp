@@ -1,0 +1,281 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "foundation/log.h"
+#include "movietestsupport.h"
+#include "quicktime/framerouting.h"
+#include "quicktime/movieplayback.h"
+#include "support/recordingdecompressor.h"
+#include "support/recordingvideooutput.h"
+#include "support/settableclock.h"
+
+using movietest::ScopedMovie;
+using testsupport::RecordingDecompressor;
+using testsupport::RecordingVideoOutput;
+using testsupport::SettableClock;
+using Completion = RecordingDecompressor::Completion;
+
+namespace {
+
+constexpr OSType kTestCodec = 'rtst';
+constexpr Fixed kRate1 = fixed1;
+
+// A ten-frame movie of a test codec (frames of 100 at scale 600), whose
+// sample i begins with the byte i + 1, on a clock the test moves.
+moviefixture::MovieRecipe TenFrames(OSType codec = kTestCodec) {
+    moviefixture::MovieRecipe recipe;
+    recipe.tracks = {movietest::SmallVideo(10)};
+    recipe.tracks[0].descriptions = {moviefixture::StoredVideoDescription(codec, 16, 16)};
+    return recipe;
+}
+
+class MovieRouting : public ::testing::Test {
+protected:
+    void SetUp() override {
+        quicktime::ResetComponentsForTests();
+        clock_ = std::make_unique<SettableClock>(600);
+        const Rect bounds{0, 0, 16, 16};
+        ASSERT_EQ(QTNewGWorld(&world_, k32ARGBPixelFormat, &bounds), noErr);
+    }
+    void TearDown() override {
+        DisposeMovie(movie_);
+        DisposeGWorld(world_);
+        output_.reset();
+        codec_.reset();
+        clock_.reset();
+        quicktime::ResetComponentsForTests();
+    }
+
+    void Open(const moviefixture::MovieRecipe& recipe) {
+        ASSERT_EQ(movietest::OpenFromMemory(moviefixture::BuildMovie(recipe).movie, &movie_), noErr);
+        SetMovieMasterClock(movie_, clock_->instance(), nullptr);
+        SetMovieGWorld(movie_, world_, nullptr);
+    }
+    void ToOutput(Completion completion) {
+        codec_ = std::make_unique<RecordingDecompressor>(kTestCodec, std::vector<OSType>{'TarX'}, completion);
+        output_ = std::make_unique<RecordingVideoOutput>();
+        ASSERT_EQ(SetMovieVideoOutput(movie_, output_->instance()), noErr);
+    }
+    // Plays at rate 1 from the start to the end, a frame period a task,
+    // with what the card does in a period after each.
+    template <typename Period>
+    void PlayThrough(Period period) {
+        MoviesTask(movie_, 0);
+        SetMovieRate(movie_, kRate1);
+        for (int i = 0; i < 12; ++i) {
+            MoviesTask(movie_, 0);
+            period();
+            clock_->Advance(100);
+        }
+        MoviesTask(movie_, 0);
+    }
+
+    std::unique_ptr<SettableClock> clock_;
+    std::unique_ptr<RecordingDecompressor> codec_;
+    std::unique_ptr<RecordingVideoOutput> output_;
+    GWorldPtr world_ = nullptr;
+    Movie movie_ = nullptr;
+};
+
+}  // namespace
+
+TEST_F(MovieRouting, PlayedFramesReachTheOutputInOrderWithTheirTimes) {
+    Open(TenFrames());
+    ToOutput(Completion::byTest);
+    PlayThrough([&] { codec_->Complete(); });  // the card shows one frame a period
+    EXPECT_EQ(codec_->Tags(), (std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+    EXPECT_LE(codec_->MostPending(), static_cast<size_t>(quicktime::kFramesAhead));
+    const auto frames = codec_->Frames();
+    EXPECT_FALSE(frames[0].timed);  // the stopped movie's frame, at once
+    for (size_t i = 1; i < frames.size(); ++i) {
+        ASSERT_TRUE(frames[i].timed) << "frame " << i;
+        EXPECT_EQ(frames[i].time.value.value(), static_cast<int64_t>(i) * 100) << "frame " << i;
+        EXPECT_EQ(frames[i].time.scale, 600);
+        EXPECT_EQ(frames[i].time.base, GetMovieTimeBase(movie_));
+        EXPECT_EQ(frames[i].time.duration, 100);
+        EXPECT_EQ(frames[i].time.rate, kRate1);
+    }
+    for (const auto& frame : frames) {
+        EXPECT_EQ(frame.destination, (*GetGWorldPixMap(output_->world()))->baseAddr);
+        EXPECT_TRUE(frame.bytesIntact) << "tag " << int{frame.tag};
+    }
+    codec_->Complete(codec_->Pending());
+    EXPECT_EQ(GetMovieTime(movie_, nullptr), 1000);
+    EXPECT_EQ(GetMovieRate(movie_), 0);
+    EXPECT_EQ(codec_->TimeBaseSet(), GetMovieTimeBase(movie_));
+}
+
+TEST_F(MovieRouting, PlayedBackwardFramesComeIntoViewAtTheirEnds) {
+    Open(TenFrames());
+    ToOutput(Completion::atOnce);
+    SetMovieTimeValue(movie_, 1000);
+    MoviesTask(movie_, 0);  // nothing shows at the very end
+    SetMovieRate(movie_, -kRate1);
+    MoviesTask(movie_, 0);
+    const auto frames = codec_->Frames();
+    ASSERT_GE(frames.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(frames[i].tag, 10 - i);
+        EXPECT_EQ(frames[i].time.value.value(), 1000 - static_cast<int64_t>(i) * 100);
+        EXPECT_EQ(frames[i].time.rate, -kRate1);
+    }
+}
+
+TEST_F(MovieRouting, AStopFlushesWhatWasHandedAheadAndEveryFrameCompletesOnce) {
+    Open(TenFrames());
+    ToOutput(Completion::byTest);
+    MoviesTask(movie_, 0);
+    SetMovieRate(movie_, kRate1);
+    MoviesTask(movie_, 0);
+    clock_->Advance(150);
+    EXPECT_EQ(codec_->Pending(), 3u);  // the stopped frame and two ahead, none shown yet
+    SetMovieRate(movie_, 0);
+    MoviesTask(movie_, 0);
+    EXPECT_EQ(codec_->Flushes(), 1);
+    const auto frames = codec_->Frames();
+    ASSERT_EQ(frames.size(), 4u);
+    EXPECT_EQ(frames.back().tag, 2);  // the frame where it stopped, at once
+    EXPECT_FALSE(frames.back().timed);
+    for (size_t i = 0; i + 1 < frames.size(); ++i) EXPECT_TRUE(frames[i].flushed && frames[i].bytesIntact) << i;
+    EXPECT_EQ(codec_->Pending(), 1u);
+    codec_->Complete();
+    EXPECT_TRUE(codec_->Frames().back().bytesIntact);
+}
+
+TEST_F(MovieRouting, LateCompletionsFromAnotherThreadEachCountOnce) {
+    Open(TenFrames());
+    ToOutput(Completion::byThread);
+    PlayThrough([&] { ASSERT_TRUE(codec_->Drained()); });
+    const auto frames = codec_->Frames();
+    EXPECT_EQ(codec_->Tags(), (std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+    for (const auto& frame : frames) EXPECT_TRUE(frame.completed && frame.bytesIntact);
+    // Disposing of a movie with frames in flight waits for them.
+    SetMovieTimeValue(movie_, 0);
+    SetMovieRate(movie_, kRate1);
+    MoviesTask(movie_, 0);
+    DisposeMovie(movie_);
+    movie_ = nullptr;
+    for (const auto& frame : codec_->Frames()) EXPECT_TRUE(frame.completed);
+    EXPECT_EQ(codec_->Pending(), 0u);
+}
+
+TEST_F(MovieRouting, AJumpHandsOverTheFrameAtTheNewTimeAtOnce) {
+    Open(TenFrames());
+    ToOutput(Completion::byTest);
+    MoviesTask(movie_, 0);
+    SetMovieTimeValue(movie_, 450);
+    MoviesTask(movie_, 0);
+    auto frames = codec_->Frames();
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[1].tag, 5);
+    EXPECT_FALSE(frames[1].timed);
+    // Playing, a jump flushes what was ahead and starts again from there.
+    SetMovieRate(movie_, kRate1);
+    MoviesTask(movie_, 0);
+    const int flushes = codec_->Flushes();
+    SetMovieTimeValue(movie_, 720);
+    MoviesTask(movie_, 0);
+    EXPECT_EQ(codec_->Flushes(), flushes + 1);
+    frames = codec_->Frames();
+    const auto jumped = std::find_if(frames.begin(), frames.end(), [](const auto& f) { return f.tag == 8 && !f.timed; });
+    ASSERT_NE(jumped, frames.end());
+    ASSERT_NE(jumped + 1, frames.end());
+    EXPECT_EQ((jumped + 1)->tag, 9);
+    EXPECT_TRUE((jumped + 1)->timed);
+}
+
+TEST_F(MovieRouting, WithoutAnOutputFramesReachTheMoviesOwnWorld) {
+    Open(TenFrames());
+    codec_ = std::make_unique<RecordingDecompressor>(kTestCodec, std::vector<OSType>{k32ARGBPixelFormat});
+    MoviesTask(movie_, 0);
+    MoviesTask(movie_, 0);  // the same frame is not drawn twice
+    SetMovieRate(movie_, kRate1);
+    clock_->Advance(250);
+    MoviesTask(movie_, 0);
+    EXPECT_EQ(codec_->Tags(), (std::vector<uint8_t>{1, 3}));
+    for (const auto& frame : codec_->Frames()) {
+        EXPECT_FALSE(frame.timed);
+        EXPECT_EQ(frame.destination, (*GetGWorldPixMap(world_))->baseAddr);
+    }
+    // Routed to an output that takes 'TarX' and back: the own world again.
+    RecordingDecompressor toCard(kTestCodec);
+    RecordingVideoOutput output;
+    SetMovieRate(movie_, 0);
+    ASSERT_EQ(SetMovieVideoOutput(movie_, output.instance()), noErr);
+    CGrafPtr port = nullptr;
+    GetMovieGWorld(movie_, &port, nullptr);
+    EXPECT_EQ(port, world_);  // the movie's own world stays its echo port
+    MoviesTask(movie_, 0);
+    EXPECT_EQ(toCard.Tags(), (std::vector<uint8_t>{3}));
+    ASSERT_EQ(SetMovieVideoOutput(movie_, nullptr), noErr);
+    MoviesTask(movie_, 0);
+    EXPECT_EQ(codec_->Tags(), (std::vector<uint8_t>{1, 3, 3}));
+    EXPECT_EQ(codec_->Frames().back().destination, (*GetGWorldPixMap(world_))->baseAddr);
+}
+
+TEST_F(MovieRouting, ADescriptionChangeRebuildsTheSequence) {
+    auto recipe = TenFrames();
+    recipe.tracks[0].descriptions.push_back(moviefixture::StoredVideoDescription(kTestCodec, 16, 16));
+    recipe.tracks[0].chunkDescriptions = {1, 1, 1, 1, 1, 2, 2, 2, 2, 2};
+    Open(recipe);
+    codec_ = std::make_unique<RecordingDecompressor>(kTestCodec, std::vector<OSType>{k32ARGBPixelFormat});
+    for (TimeValue t : {0, 100, 400}) {
+        SetMovieTimeValue(movie_, t);
+        MoviesTask(movie_, 0);
+    }
+    EXPECT_EQ(codec_->Opens(), 1);
+    for (TimeValue t : {500, 900}) {
+        SetMovieTimeValue(movie_, t);
+        MoviesTask(movie_, 0);
+    }
+    EXPECT_EQ(codec_->Opens(), 2);
+    SetMovieGWorld(movie_, nullptr, nullptr);  // no world: nothing drawn, the sequence ends
+    MoviesTask(movie_, 0);
+    EXPECT_EQ(codec_->Tags(), (std::vector<uint8_t>{1, 2, 5, 6, 10}));
+}
+
+TEST_F(MovieRouting, ACodecTypeNothingDecompressesShowsGreyAndIsReportedOnce) {
+    fnd::LogCapture log;
+    Open(TenFrames('zzzz'));
+    MoviesTask(movie_, 0);
+    SetMovieTimeValue(movie_, 300);
+    MoviesTask(movie_, 0);
+    const PixMap& pm = **GetGWorldPixMap(world_);
+    for (const auto& [x, y] : {std::pair{0, 0}, std::pair{15, 15}}) {
+        const auto* pixel = reinterpret_cast<const uint8_t*>(pm.baseAddr + y * pm.rowBytes + x * 4);
+        EXPECT_EQ((std::vector<uint8_t>(pixel, pixel + 4)), (std::vector<uint8_t>{0xFF, 0x80, 0x80, 0x80}));
+    }
+    EXPECT_EQ(log.messages().size(), 1u);
+    EXPECT_TRUE(log.contains("'zzzz'"));
+}
+
+TEST_F(MovieRouting, SequenceCallsReachTheCodecsSelectors) {
+    RecordingDecompressor codec(kTestCodec, {k32ARGBPixelFormat}, Completion::byTest);
+    ImageSequence seq = 0;
+    movietest::ScopedHandle desc(sizeof(ImageDescription));
+    auto** d = desc.as<ImageDescription>();
+    std::memset(*d, 0, sizeof(ImageDescription));
+    (*d)->idSize = sizeof(ImageDescription);
+    (*d)->cType = kTestCodec;
+    (*d)->width = (*d)->height = 16;
+    ASSERT_EQ(DecompressSequenceBeginS(&seq, d, nullptr, 0, world_, nullptr, nullptr, nullptr, 0, nullptr, 0,
+                                       codecNormalQuality, anyCodec),
+              noErr);
+    TimeBase tb = NewTimeBase();
+    EXPECT_EQ(CDSequenceSetTimeBase(seq, tb), noErr);
+    EXPECT_EQ(codec.TimeBaseSet(), tb);
+    EXPECT_EQ(CDSequenceBusy(seq), 0);
+    char data[4] = {7};
+    ICMCompletionProcRecord done{[](OSErr, int16_t, intptr_t) {}, 0};
+    ASSERT_EQ(DecompressSequenceFrameWhen(seq, data, sizeof data, 0, nullptr, &done, nullptr), noErr);
+    EXPECT_EQ(CDSequenceBusy(seq), 1);
+    EXPECT_EQ(CDSequenceFlush(seq), noErr);
+    EXPECT_EQ(codec.Flushes(), 1);
+    EXPECT_EQ(CDSequenceBusy(seq), 0);
+    EXPECT_EQ(CDSequenceEnd(seq), noErr);
+    for (OSErr err : {CDSequenceBusy(seq), CDSequenceFlush(seq), CDSequenceSetTimeBase(seq, tb)}) EXPECT_EQ(err, paramErr);
+    DisposeTimeBase(tb);
+}
