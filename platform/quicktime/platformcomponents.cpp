@@ -3,6 +3,7 @@
 #include "quicktime/baseimagedecompressor.h"
 #include "quicktime/clockcomponent.h"
 #include "quicktime/dv/dvcodecs.h"
+#include "quicktime/pictures/picturecodecs.h"
 #include "quicktime/videooutput.h"
 
 namespace quicktime {
@@ -12,6 +13,7 @@ void RegisterPlatformComponents() {
     RegisterBaseImageDecompressor();
     RegisterBaseVideoOutput();
     RegisterDVCodecs();
+    RegisterPictureDecompressors();
 }
 
 }  // namespace quicktime

@@ -1,6 +1,6 @@
 // The platform's own components, registered by one call at a program's
 // start: the microsecond clock, the base image decompressor, the base video
-// output and the DV codecs. Tests
+// output, the DV codecs and the picture decompressors. Tests
 // register only what they need.
 #pragma once
 

@@ -6,6 +6,7 @@
 
 #include "quicktime/componentcall.h"
 #include "quicktime/componentroutes.h"
+#include "quicktime/decompressdestination.h"
 #include "quicktime/dv/dvcomponents.h"
 #include "quicktime/dv/ffmpegobjects.h"
 #include "quicktime/imagecodec.h"
@@ -58,36 +59,7 @@ OSErr Decode(Decompressor& d, const char* data, int32_t size) {
     return noErr;
 }
 
-struct Destination {
-    uint8_t* base;
-    int rowBytes;
-    int width;
-    int height;
-    OSType format;
-};
-
-// The part of the pixel map the request names.
-bool DestinationOf(const CodecDecompressParams& params, Destination* dst) {
-    const PixMap& pm = params.dstPixMap;
-    const Rect& r = params.dstRect;
-    const int bytesPerPixel = pm.pixelFormat == '2vuy' ? 2 : pm.pixelFormat == k32ARGBPixelFormat ? 4 : 0;
-    const int width = r.right - r.left;
-    const int height = r.bottom - r.top;
-    if (!bytesPerPixel || !pm.baseAddr || width <= 0 || height <= 0 || r.left < pm.bounds.left ||
-        r.top < pm.bounds.top || r.right > pm.bounds.right || r.bottom > pm.bounds.bottom ||
-        pm.rowBytes < (pm.bounds.right - pm.bounds.left) * bytesPerPixel) {
-        return false;
-    }
-    // '2vuy' is drawn in whole pairs.
-    const int drawnWidth = pm.pixelFormat == '2vuy' ? width & ~1 : width;
-    if (drawnWidth <= 0) return false;
-    *dst = {reinterpret_cast<uint8_t*>(pm.baseAddr) + (r.top - pm.bounds.top) * pm.rowBytes +
-                (r.left - pm.bounds.left) * bytesPerPixel,
-            pm.rowBytes, drawnWidth, height, pm.pixelFormat};
-    return true;
-}
-
-OSErr Draw(Decompressor& d, const Destination& dst) {
+OSErr Draw(Decompressor& d, const DecompressDestination& dst) {
     Planes planes;
     if (!PlanesOf(*d.frame, &planes)) return codecErr;
     if (dst.format == '2vuy' && dst.width == planes.width && dst.height == planes.height) {
@@ -148,7 +120,7 @@ ComponentResult PreDecompress(Decompressor* d, CodecDecompressParams* params) {
 ComponentResult BandDecompress(Decompressor* d, CodecDecompressParams* params) {
     if (!params) return paramErr;
     OSErr err = d->context ? noErr : codecErr;
-    Destination dst;
+    DecompressDestination dst;
     if (err == noErr && !DestinationOf(*params, &dst)) err = codecErr;
     if (err == noErr) err = Decode(*d, params->data, params->bufferSize);
     if (err == noErr) err = Draw(*d, dst);

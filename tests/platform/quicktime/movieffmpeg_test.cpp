@@ -17,10 +17,6 @@ using namespace movietest;
 
 namespace {
 
-bool HaveFfmpeg() { return std::system("command -v ffmpeg >/dev/null 2>&1 && command -v ffprobe >/dev/null 2>&1") == 0; }
-
-bool RunQuietly(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
-
 // Every sample of the media, in order, end to end.
 moviefixture::Bytes AllSamples(Media media) {
     moviefixture::Bytes all;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -80,6 +81,14 @@ inline moviefixture::TrackSpec SmallVideo(size_t count, uint32_t duration = 100,
     video.samples = moviefixture::NumberedSamples(count, bytes, 1);
     return video;
 }
+
+// The 'ffmpeg' and 'ffprobe' programs write and read foreign movies for
+// tests that are skipped without them.
+inline bool HaveFfmpeg() {
+    return std::system("command -v ffmpeg >/dev/null 2>&1 && command -v ffprobe >/dev/null 2>&1") == 0;
+}
+
+inline bool RunQuietly(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
 
 inline Track TrackOfType(Movie movie, OSType type, int32_t index = 1) {
     return GetMovieIndTrackType(movie, index, type, movieTrackMediaType);

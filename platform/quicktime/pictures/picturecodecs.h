@@ -1,0 +1,24 @@
+// The platform's picture decompressors ('imdc', manufacturer 'appl'), over
+// libavcodec and libswscale:
+//
+//   '2vuy'  8-bit 4:2:2 Y'CbCr      into 32-bit ARGB
+//   'v210'  10-bit 4:2:2 Y'CbCr     into 32-bit ARGB
+//   'raw '  24- or 32-bit RGB       into 32-bit ARGB
+//   'jpeg'  Photo JPEG              into '2vuy' or 32-bit ARGB
+//   'mjpa'  Motion JPEG A           into '2vuy' or 32-bit ARGB
+//
+// Each draws a whole frame at any destination size, scaled bilinearly.
+// Y'CbCr pictures are video range, in the Rec. 709 colours when their 'colr'
+// extension names matrix 1 or, without one, when they are taller than 576
+// lines, else in Rec. 601; JPEG pictures are full-range Rec. 601 as JPEG
+// defines them. Pre-decompress always answers the destination types the
+// decompressor draws, so none of them is ever chosen for a world of another
+// format (the card's 'TarX' among them). A frame shorter than its picture,
+// or one libavcodec refuses, answers codecErr and draws nothing.
+#pragma once
+
+namespace quicktime {
+
+void RegisterPictureDecompressors();
+
+}  // namespace quicktime

@@ -1,0 +1,134 @@
+// The picture decompressors' component: one table row per type, one
+// decoder per instance, drawing synchronously and completing the frame
+// before the band call returns.
+#include <cstring>
+#include <iterator>
+#include <new>
+
+#include "quicktime/clockcomponent.h"
+#include "quicktime/componentcall.h"
+#include "quicktime/componentroutes.h"
+#include "quicktime/imagecodec.h"
+#include "quicktime/imagesequences.h"
+#include "quicktime/memory.h"
+#include "quicktime/pictures/picturecodecs.h"
+#include "quicktime/pictures/picturedecoder.h"
+
+namespace quicktime::pictures {
+
+namespace {
+
+struct PictureKind {
+    OSType type;
+    const char* name;
+    OSType wanted[3];  // the destination types it draws, 0-terminated
+    std::unique_ptr<PictureDecoder> (*make)();
+};
+
+constexpr PictureKind kKinds[] = {
+    {'2vuy', "Component Y'CbCr 8-bit 4:2:2", {k32ARGBPixelFormat, 0}, MakeUncompressedDecoder},
+    {'v210', "Component Y'CbCr 10-bit 4:2:2", {k32ARGBPixelFormat, 0}, MakeUncompressedDecoder},
+    {'raw ', "None", {k32ARGBPixelFormat, 0}, MakeUncompressedDecoder},
+    {'jpeg', "Photo - JPEG", {k2vuyPixelFormat, k32ARGBPixelFormat, 0}, MakeJpegDecoder},
+    {'mjpa', "Motion JPEG A", {k2vuyPixelFormat, k32ARGBPixelFormat, 0}, MakeJpegDecoder},
+};
+
+struct Instance {
+    const PictureKind* kind = nullptr;
+    std::unique_ptr<PictureDecoder> decoder;
+    OSType** wanted = nullptr;
+};
+
+const PictureKind* KindOf(ComponentInstance ci) {
+    ComponentDescription description;
+    if (GetComponentInfo(ci, &description, nullptr, nullptr, nullptr) != noErr) return nullptr;
+    for (const PictureKind& kind : kKinds) {
+        if (kind.type == description.componentSubType) return &kind;
+    }
+    return nullptr;
+}
+
+ComponentResult Open(Instance*, ComponentInstance self) {
+    const PictureKind* kind = KindOf(self);
+    if (!kind) return codecOpenErr;
+    auto* instance = new (std::nothrow) Instance;
+    if (!instance) return memFullErr;
+    instance->kind = kind;
+    instance->decoder = kind->make();
+    SetComponentInstanceStorage(self, instance);
+    return noErr;
+}
+
+ComponentResult Close(Instance* instance, ComponentInstance) {
+    if (instance) DisposeHandle(reinterpret_cast<Handle>(instance->wanted));
+    delete instance;
+    return noErr;
+}
+
+ComponentResult CanDo(Instance*, int16_t selector);
+
+ComponentResult PreDecompress(Instance* instance, CodecDecompressParams* params) {
+    if (!params || !params->imageDescription || !*params->imageDescription) return paramErr;
+    if (!instance->wanted) {
+        const auto* wanted = instance->kind->wanted;
+        size_t count = 0;
+        while (wanted[count]) ++count;
+        const Size bytes = static_cast<Size>((count + 1) * sizeof(OSType));
+        instance->wanted = reinterpret_cast<OSType**>(NewHandle(bytes));
+        if (!instance->wanted) return MemError();
+        std::memcpy(*instance->wanted, wanted, static_cast<size_t>(bytes));
+    }
+    params->wantedDestinationPixelTypes = instance->wanted;
+    if (params->capabilities) {
+        params->capabilities->wantedPixelSize = 0;
+        params->capabilities->bandMin = params->capabilities->bandInc = (*params->imageDescription)->height;
+    }
+    return noErr;
+}
+
+ComponentResult BandDecompress(Instance* instance, CodecDecompressParams* params) {
+    if (!params || !params->imageDescription) return paramErr;
+    DecompressDestination to;
+    OSErr err = DestinationOf(*params, &to) ? noErr : codecErr;
+    if (err == noErr) {
+        err = instance->decoder->Draw(params->imageDescription, reinterpret_cast<const uint8_t*>(params->data),
+                                      params->bufferSize, to);
+    }
+    if (params->completionProcRecord.completionProc) {
+        ICMDecompressComplete(params->sequence, err, codecCompletionSource | codecCompletionDest,
+                              &params->completionProcRecord);
+    }
+    return err;
+}
+
+constexpr ComponentRoute kRoutes[] = {
+    {kComponentOpenSelect, ComponentFunction<Open>},
+    {kComponentCloseSelect, ComponentFunction<Close>},
+    {kComponentCanDoSelect, ComponentFunction<CanDo>},
+    {kImageCodecPreDecompressSelect, ComponentFunction<PreDecompress>},
+    {kImageCodecBandDecompressSelect, ComponentFunction<BandDecompress>},
+};
+
+ComponentResult CanDo(Instance*, int16_t selector) { return FindComponentRoute(kRoutes, selector) ? 1 : 0; }
+
+ComponentResult PictureDecompressorEntry(ComponentParameters* params, void* storage) {
+    return DispatchComponentRoute(kRoutes, params, storage);
+}
+
+}  // namespace
+
+}  // namespace quicktime::pictures
+
+namespace quicktime {
+
+void RegisterPictureDecompressors() {
+    for (const auto& kind : pictures::kKinds) {
+        ComponentDescription description;
+        description.componentType = decompressorComponentType;
+        description.componentSubType = kind.type;
+        description.componentManufacturer = kAppleManufacturer;
+        RegisterComponent(description, pictures::PictureDecompressorEntry, kind.name);
+    }
+}
+
+}  // namespace quicktime
