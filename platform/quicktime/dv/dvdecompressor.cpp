@@ -6,7 +6,7 @@
 
 #include "quicktime/componentcall.h"
 #include "quicktime/componentroutes.h"
-#include "quicktime/decompressdestination.h"
+#include "quicktime/platformdecompressors.h"
 #include "quicktime/dv/dvcomponents.h"
 #include "quicktime/dv/ffmpegobjects.h"
 #include "quicktime/imagecodec.h"
@@ -105,9 +105,8 @@ ComponentResult PreDecompress(Decompressor* d, CodecDecompressParams* params) {
     if (const OSErr err = OpenDecoder(*d); err != noErr) return err;
     if (!d->wanted) {
         constexpr OSType kWanted[] = {'2vuy', k32ARGBPixelFormat, 0};
-        d->wanted = reinterpret_cast<OSType**>(NewHandle(sizeof kWanted));
+        d->wanted = NewWantedTypes(kWanted);
         if (!d->wanted) return MemError();
-        std::memcpy(*d->wanted, kWanted, sizeof kWanted);
     }
     params->wantedDestinationPixelTypes = d->wanted;
     if (params->capabilities) {
@@ -124,10 +123,7 @@ ComponentResult BandDecompress(Decompressor* d, CodecDecompressParams* params) {
     if (err == noErr && !DestinationOf(*params, &dst)) err = codecErr;
     if (err == noErr) err = Decode(*d, params->data, params->bufferSize);
     if (err == noErr) err = Draw(*d, dst);
-    if (params->completionProcRecord.completionProc) {
-        ICMDecompressComplete(params->sequence, err, codecCompletionSource | codecCompletionDest,
-                              &params->completionProcRecord);
-    }
+    CompleteDrawnFrame(params, err);
     return err;
 }
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "quicktime/decompressdestination.h"
+#include "quicktime/platformdecompressors.h"
 #include "quicktime/dv/ffmpegobjects.h"
 #include "quicktime/imagedescription.h"
 

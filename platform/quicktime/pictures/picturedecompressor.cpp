@@ -70,13 +70,8 @@ ComponentResult CanDo(Instance*, int16_t selector);
 ComponentResult PreDecompress(Instance* instance, CodecDecompressParams* params) {
     if (!params || !params->imageDescription || !*params->imageDescription) return paramErr;
     if (!instance->wanted) {
-        const auto* wanted = instance->kind->wanted;
-        size_t count = 0;
-        while (wanted[count]) ++count;
-        const Size bytes = static_cast<Size>((count + 1) * sizeof(OSType));
-        instance->wanted = reinterpret_cast<OSType**>(NewHandle(bytes));
+        instance->wanted = NewWantedTypes(instance->kind->wanted);
         if (!instance->wanted) return MemError();
-        std::memcpy(*instance->wanted, wanted, static_cast<size_t>(bytes));
     }
     params->wantedDestinationPixelTypes = instance->wanted;
     if (params->capabilities) {
@@ -94,10 +89,7 @@ ComponentResult BandDecompress(Instance* instance, CodecDecompressParams* params
         err = instance->decoder->Draw(params->imageDescription, reinterpret_cast<const uint8_t*>(params->data),
                                       params->bufferSize, to);
     }
-    if (params->completionProcRecord.completionProc) {
-        ICMDecompressComplete(params->sequence, err, codecCompletionSource | codecCompletionDest,
-                              &params->completionProcRecord);
-    }
+    CompleteDrawnFrame(params, err);
     return err;
 }
 

@@ -1,11 +1,17 @@
-// The pixels a decompress request names: the part of the destination pixel
-// map its rectangle covers, for the two formats the platform's own
-// decompressors draw ('2vuy', drawn in whole pairs, and 32-bit ARGB).
+// What the platform's own decompressors share: the pixels a request names
+// (the part of the destination pixel map its rectangle covers, in the two
+// formats they draw: '2vuy', drawn in whole pairs, and 32-bit ARGB), the
+// list of destination types they want, and completing a frame before the
+// band call returns.
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "quicktime/codecrecords.h"
+#include "quicktime/imagecodec.h"
+#include "quicktime/imagesequences.h"
+#include "quicktime/memory.h"
 #include "quicktime/pixelformat.h"
 
 namespace quicktime {
@@ -36,6 +42,24 @@ inline bool DestinationOf(const CodecDecompressParams& params, DecompressDestina
                 (r.left - pm.bounds.left) * bytesPerPixel,
             pm.rowBytes, drawnWidth, height, pm.pixelFormat};
     return true;
+}
+
+// A new handle holding the 0-terminated list; null (MemError set) without memory.
+inline OSType** NewWantedTypes(const OSType* wanted) {
+    size_t count = 0;
+    while (wanted[count]) ++count;
+    const auto bytes = static_cast<Size>((count + 1) * sizeof(OSType));
+    const Handle h = NewHandle(bytes);
+    if (h) std::memcpy(*h, wanted, static_cast<size_t>(bytes));
+    return reinterpret_cast<OSType**>(h);
+}
+
+// A frame drawn synchronously is complete when the call returns.
+inline void CompleteDrawnFrame(CodecDecompressParams* params, OSErr err) {
+    if (params->completionProcRecord.completionProc) {
+        ICMDecompressComplete(params->sequence, err, codecCompletionSource | codecCompletionDest,
+                              &params->completionProcRecord);
+    }
 }
 
 }  // namespace quicktime
