@@ -57,3 +57,13 @@ void ForEachRowBand(const char* src, char* dst, int width, int height, int srcRo
         body(src + first * srcStep, dst + first * dstStep, end - first);
     });
 }
+
+// ForEachRow (translatorconvention.h) over the bands of the frame.
+template <typename RowFunction>
+void ForEachRowInBands(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes,
+                       int srcMultiple, int dstMultiple, const RowFunction& row) {
+    ForEachRowBand(src, dst, width, height, srcRowBytes, dstRowBytes, srcMultiple, dstMultiple,
+                   [&](const char* s, char* d, int rows) {
+                       ForEachRow(s, d, rows, srcRowBytes, dstRowBytes, srcMultiple, dstMultiple, row);
+                   });
+}

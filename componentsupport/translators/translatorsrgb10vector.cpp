@@ -8,6 +8,7 @@
 
 #include "componentsupport/translators/rgb10vectorlevels.h"
 #include "componentsupport/translators/rgb10words.h"
+#include "componentsupport/translators/rowbands.h"
 #include "componentsupport/translators/translatorconvention.h"
 #include "componentsupport/translators/translatorlanes.h"
 #include "componentsupport/translators/translatorsrgb10.h"
@@ -100,10 +101,10 @@ inline void StoreRgb10(uint8_t* d, __m128i red, __m128i green, __m128i blue) {
 template <class StepFunction>
 void ForEachStep(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes, int srcBytes,
                  int dstBytes, StepFunction step) {
-    ForEachRow(src, dst, height, srcRowBytes, dstRowBytes, kVectorRowMultiple, kVectorRowMultiple,
-               [&](const uint8_t* s, uint8_t* d) {
-                   for (int x = 0; x + kStep <= width; x += kStep, s += srcBytes, d += dstBytes) step(s, d);
-               });
+    ForEachRowInBands(src, dst, width, height, srcRowBytes, dstRowBytes, kVectorRowMultiple, kVectorRowMultiple,
+                      [&](const uint8_t* s, uint8_t* d) {
+                          for (int x = 0; x + kStep <= width; x += kStep, s += srcBytes, d += dstBytes) step(s, d);
+                      });
 }
 
 // Single-precision matrix rows: out = m0·a + m1·b + m2·c.
@@ -212,21 +213,23 @@ int TranslateRGB10ToB64A_Altivec(const char* src, char* dst, int width, int heig
 int TranslateRGB10To2vuy_Altivec(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes,
                                  const ColorMatrix& matrix, int srcBlack, int srcWhite) {
     const RgbToYccLanes toYcc(matrix, srcBlack, srcWhite);
-    ForEachRow(src, dst, height, srcRowBytes, dstRowBytes, kVectorRowMultiple, kVectorRowMultiple,
-               [&](const uint8_t* s, uint8_t* d) {
-                   __m128 leftCb = _mm_set1_ps(512), leftCr = _mm_set1_ps(512);
-                   for (int x = 0; x + kStep <= width; x += kStep, s += 16, d += 8) {
-                       __m128 cb, y, cr;
-                       toYcc(s, cb, y, cr);
-                       const __m128i luma = TwoVuyByte(y);
-                       const __m128i words =
-                           _mm_or_si128(_mm_or_si128(TwoVuyByte(FilterPairs(cb, leftCb)), _mm_slli_epi32(luma, 8)),
-                                        _mm_or_si128(_mm_slli_epi32(TwoVuyByte(FilterPairs(cr, leftCr)), 16),
-                                                     _mm_slli_epi32(_mm_srli_si128(luma, 4), 24)));
-                       _mm_storel_epi64(reinterpret_cast<__m128i*>(d),
-                                        _mm_shuffle_epi32(words, _MM_SHUFFLE(3, 1, 2, 0)));
-                   }
-               });
+    ForEachRowInBands(src, dst, width, height, srcRowBytes, dstRowBytes, kVectorRowMultiple, kVectorRowMultiple,
+                      [&](const uint8_t* s, uint8_t* d) {
+                          __m128 leftCb = _mm_set1_ps(512), leftCr = _mm_set1_ps(512);
+                          for (int x = 0; x + kStep <= width; x += kStep, s += 16, d += 8) {
+                              __m128 cb, y, cr;
+                              toYcc(s, cb, y, cr);
+                              const __m128i luma = TwoVuyByte(y);
+                              const __m128i chroma = _mm_or_si128(
+                                  TwoVuyByte(FilterPairs(cb, leftCb)),
+                                  _mm_slli_epi32(TwoVuyByte(FilterPairs(cr, leftCr)), 16));
+                              const __m128i words = _mm_or_si128(
+                                  chroma, _mm_or_si128(_mm_slli_epi32(luma, 8),
+                                                       _mm_slli_epi32(_mm_srli_si128(luma, 4), 24)));
+                              _mm_storel_epi64(reinterpret_cast<__m128i*>(d),
+                                               _mm_shuffle_epi32(words, _MM_SHUFFLE(3, 1, 2, 0)));
+                          }
+                      });
     return 0;
 }
 

@@ -192,6 +192,6 @@ void DecodeTwoVuyFrame(const char* src, char* dst, int width, int height, int sr
                        const ColorMatrix& matrix, const InterpolationTable& table, bool chromaFilter,
                        TwoVuyDecodedPixels pixels) {
     if (width < 2 || height <= 0) return;
-    DecodeFrameBodies<Decoder, FrameArgs>::RunInBands({src, dst, width, height, srcRowBytes, dstRowBytes, matrix, table},
-                                                      pixels == TwoVuyDecodedPixels::kB64A, chromaFilter);
+    const FrameArgs frame{src, dst, width, height, srcRowBytes, dstRowBytes, matrix, table};
+    DecodeFrameBodies<Decoder, FrameArgs>::RunInBands(frame, pixels == TwoVuyDecodedPixels::kB64A, chromaFilter);
 }

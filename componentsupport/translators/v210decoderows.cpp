@@ -282,6 +282,6 @@ void DecodeV210Frame(const char* src, char* dst, int width, int height, int srcR
                      const ColorMatrix& matrix, const InterpolationTable& table, bool chromaFilter,
                      V210DecodedPixels pixels) {
     if (width <= 0 || height <= 0) return;
-    DecodeFrameBodies<Decoder, FrameArgs>::RunInBands({src, dst, width, height, srcRowBytes, dstRowBytes, matrix, table},
-                                                      pixels == V210DecodedPixels::kB64A, chromaFilter);
+    const FrameArgs frame{src, dst, width, height, srcRowBytes, dstRowBytes, matrix, table};
+    DecodeFrameBodies<Decoder, FrameArgs>::RunInBands(frame, pixels == V210DecodedPixels::kB64A, chromaFilter);
 }

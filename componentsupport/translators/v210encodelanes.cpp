@@ -393,6 +393,10 @@ void EncodeB64AFrameToV210(const char* src, char* dst, int width, int height, in
     }
     const B64AReader reader{table.data()};
     InBands(frame, kB64aRowMultiple, [&](const Frame& band) {
-        avx2 ? EncodeFrameAvx2(band, matrix, reader, chromaFilter) : EncodeFrameSse2(band, matrix, reader, chromaFilter);
+        if (avx2) {
+            EncodeFrameAvx2(band, matrix, reader, chromaFilter);
+        } else {
+            EncodeFrameSse2(band, matrix, reader, chromaFilter);
+        }
     });
 }

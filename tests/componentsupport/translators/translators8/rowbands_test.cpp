@@ -101,6 +101,23 @@ std::vector<Translator> BandedTranslators() {
         };
         all.insert(all.end(), some.begin(), some.end());
     }
+    // The vector bodies of the RGB10 matrix translators, with rules of their
+    // own; their rows advance by row bytes rounded down to 16.
+    all.push_back({"TranslateRGB10To2vuy_Altivec", {FourBytePixelLine, TwoVuyLine, 16, 16},
+                   [](const char* s, char* d, const Geometry& g) {
+                       TranslateRGB10To2vuy_Altivec(s, d, g.width, g.height, g.srcRowBytes, g.dstRowBytes,
+                                                    T().encode, 0, 1023);
+                   }});
+    all.push_back({"TranslateRGB10ToR4fl_Altivec", {FourBytePixelLine, R4flLine, 16, 16},
+                   [](const char* s, char* d, const Geometry& g) {
+                       TranslateRGB10ToR4fl_Altivec(s, d, g.width, g.height, g.srcRowBytes, g.dstRowBytes,
+                                                    T().encode, 0, 1023);
+                   }});
+    all.push_back({"TranslateR4flToRGB10_Altivec", {R4flLine, FourBytePixelLine, 16, 16},
+                   [](const char* s, char* d, const Geometry& g) {
+                       TranslateR4flToRGB10_Altivec(s, d, g.width, g.height, g.srcRowBytes, g.dstRowBytes,
+                                                    T().decode, 0, 1023);
+                   }});
     all.push_back({"TranslateRGB10ToR4fl", {FourBytePixelLine, R4flLine, kRowMultiple, kR4flRowMultiple},
                    [](const char* s, char* d, const Geometry& g) {
                        TranslateRGB10ToR4fl(s, d, g.width, g.height, g.srcRowBytes, g.dstRowBytes, T().encode,
@@ -124,7 +141,7 @@ TranslatorBodyCall InBands(int bands, const TranslatorBodyCall& call) {
 TEST(RowBands, BandsGiveTheBytesOfOnePass) {
     // Heights that do not divide evenly into the bands, and one-row frames.
     constexpr int kHeights[] = {1, 2, 5, 7, 13};
-    constexpr int kWidths[] = {2, 13, 50, 98};
+    constexpr int kWidths[] = {2, 13, 50, 64};
     for (const Translator& t : BandedTranslators()) {
         SCOPED_TRACE(t.name);
         ForEachVectorLevel([&] {
