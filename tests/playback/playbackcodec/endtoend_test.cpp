@@ -10,7 +10,10 @@
 #include <unistd.h>
 
 #include "base/clock.h"
+#include "Brisa/digitizerresources.h"
+#include "Brisa/vdodigitizer.h"
 #include "clock/clockcomponent.h"
+#include "componentsupport/media/line21captioner.h"
 #include "formatconverter/formatconverter.h"
 #include "pbcodectest.h"
 #include "quicktime/dv/dvcodecs.h"
@@ -216,6 +219,75 @@ TEST_F(PlaybackEndToEnd, FreeRunningPlayOfEveryKindWithFlushesAndRateChanges) {
     EXPECT_EQ(CallComponent(codec, kImageCodecBusySelect, sequence), 0);
     // The untimed frames no flush came after were all taken by the card.
     for (intptr_t id = n - 3; id <= n; ++id) EXPECT_EQ(completions.Of(id).error, noErr) << id;
+}
+
+// Captures NTSC DV with the signal's captions through the digitizer, then
+// plays the frames back: the card's output lines 1 and 2 carry the captions
+// the input lines did.
+TEST_F(PlaybackEndToEnd, CaptionsMakeTheRoundTripFromCaptureToPlayback) {
+    using namespace QYX::VDO;
+    const uint8_t kCaptions[2][2] = {{0x94, 0x2C}, {0xC1, 0xC2}};
+    muxer().ChangeSignal([&](muxersim::InputSignal& s) {
+        s.SetKind(muxersim::SignalKind::FrameNumber);
+        s.SetCaptions({{kCaptions[0][0], kCaptions[0][1], kCaptions[1][0], kCaptions[1][1]}});
+    });
+    const QYX::VDO::Brisa::DigitizerComponents digitizer = QYX::VDO::Brisa::RegisterDigitizer();
+    ComponentInstance capture = nullptr;
+    ASSERT_EQ(OpenAComponent(digitizer.twoVuy, &capture), noErr);
+    int16_t last = -1;
+    ASSERT_EQ(CallComponent(capture, kVDGetNumberOfInputsSelect, &last), noErr);
+    int16_t input = -1;
+    for (int16_t i = 0; i <= last && input < 0; ++i) {
+        Str255 name;
+        ASSERT_EQ(CallComponent(capture, kVDGetInputNameSelect, int32_t{i}, name), noErr);
+        if (std::string(reinterpret_cast<char*>(name + 1), name[0]).find("525i29.97") != std::string::npos) input = i;
+    }
+    ASSERT_GE(input, 0) << "of " << last + 1 << " inputs";
+    ASSERT_EQ(CallComponent(capture, kVDSetInputSelect, input), noErr);
+    Rect bounds{0, 0, 480, 720};
+    ASSERT_EQ(CallComponent(capture, kVDSetCompressionSelect, OSType{'dvc '}, int16_t{24}, &bounds, 0x200u, 0u, 0),
+              noErr);
+    TimeBase captureTime = NewTimeBase();
+    ASSERT_EQ(CallComponent(capture, kVDSetTimeBaseSelect, captureTime), noErr);
+    ASSERT_EQ(CallComponent(capture, kVDSetCompressionOnOffSelect, true), noErr);
+    ASSERT_EQ(CallComponent(capture, kVDCaptureStateChangingSelect, uint32_t{0x09}), noErr);
+    constexpr int kFrames = 3;
+    std::vector<std::vector<char>> frames;
+    for (int i = 0; i < kFrames; ++i) ASSERT_EQ(CallComponent(capture, kVDCompressOneFrameAsyncSelect), noErr);
+    for (int i = 0; i < kFrames; ++i) {
+        muxer().Step(1);
+        uint8_t queued = 0;
+        Ptr data = nullptr;
+        int32_t size = 0;
+        TimeRecord time;
+        ASSERT_EQ(CallComponent(capture, kVDCompressDoneSelect, &queued, &data, &size, nullptr, &time), noErr);
+        ASSERT_NE(data, nullptr) << i;
+        frames.emplace_back(data, data + size);
+        ASSERT_EQ(CallComponent(capture, kVDReleaseCompressBufferSelect, data), noErr);
+    }
+    Description description('dvc ', 720, 480);
+    ASSERT_EQ(CallComponent(capture, kVDGetImageDescriptionSelect, description.get()), noErr);
+    ASSERT_EQ(CallComponent(capture, kVDCaptureStateChangingSelect, uint32_t{0x0A}), noErr);
+    ASSERT_EQ(CallComponent(capture, kVDSetCompressionOnOffSelect, false), noErr);
+    CloseComponent(capture);
+    DisposeTimeBase(captureTime);
+
+    Play("525i29.97   8 Bit", description.get(), frames[0]);
+    for (int n = 0; n < kFrames; ++n) ASSERT_EQ(Frame(frames[static_cast<size_t>(n)], n), noErr);
+    const std::map<int64_t, std::string> seen = Watch(kFrames + 2, 1440 * 3);
+    ASSERT_EQ(seen.size(), size_t{kFrames});
+    EXPECT_EQ(lastShown.hasCaptions, 1) << "the lines came from somewhere else than the frame's caption pack";
+    for (const auto& [value, card] : seen) {
+        CMAVKLine21Captioner captioner;
+        for (int line = 0; line < 2; ++line) {
+            uint8_t first = 0, second = 0;
+            ASSERT_TRUE(captioner.DecodeLine(reinterpret_cast<const unsigned char*>(card.data()) + 1440 * (line + 1),
+                                             1440, &first, &second))
+                << "frame at " << value << ", line " << line + 1;
+            EXPECT_EQ(first, kCaptions[line][0]) << value;
+            EXPECT_EQ(second, kCaptions[line][1]) << value;
+        }
+    }
 }
 
 }  // namespace
