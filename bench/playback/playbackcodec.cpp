@@ -1,0 +1,211 @@
+// The playback codec's road on a simulated card: each frame decompressed
+// through DecompressSequenceFrameWhen on the video output's 'TarX' world,
+// handed to the video output, taken by the stepped simulated Muxer and
+// written by DMA into the card's output frame memory; one period a frame.
+// - 1080 '2vuy' on a '2vuy' mode, beside the card's DMA of the frame;
+// - 1080 ARGB on the RGB mode, beside CConvertFrame into the card's format
+//   plus that DMA ('raw ' sources open only on RGB modes);
+// - an NTSC DV frame through the conversion buffers, beside the layer's DV
+//   decode into '2vuy' plus the DMA of the 525 frame.
+// "vs_reference" over 1 is what the codec and the video output add;
+// "quarter_period" the road's time a frame over a quarter 29.97 period.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cardsim/simbus.h"
+#include "classes/mavkcard.h"
+#include "classes/mavksimcards.h"
+#include "clock/clockcomponent.h"
+#include "formatconverter/formatconverter.h"
+#include "framebench.h"
+#include "muxer/simmuxerregistration.h"
+#include "playbackcodec/playbackcodec.h"
+#include "quicktime/clockcomponent.h"
+#include "quicktime/dv/dvcodecs.h"
+#include "quicktime/gworld.h"
+#include "quicktime/imagesequences.h"
+#include "quicktime/memory.h"
+#include "quicktime/process.h"
+#include "quicktime/videooutput.h"
+#include "videoout/videooutput.h"
+
+namespace {
+
+// Any board type; a card frame the Muxer never uses, for the reference's DMA.
+constexpr uint16_t kAnyBoardType = 0xFFFF;
+constexpr uint32_t kSpareCardFrame = muxersim::SimMuxer::kOutputCardFrames;
+
+void Completed(OSErr, int16_t, intptr_t refcon) { ++*reinterpret_cast<int64_t*>(refcon); }
+
+// The card, its Muxer, the video output begun on a mode and a sequence of
+// the description on its world.
+class Road {
+public:
+    Road(const char* modeName, OSType type, int16_t width, int16_t height, int16_t depth, std::vector<char>& first)
+        : cards_{MAVKSimCardConfig(BOARD_ID_TARN2)},
+          muxer_(std::make_unique<muxersim::ScopedSimMuxer>()),
+          card_(0, false, kAnyBoardType) {
+        quicktime::SetProcessSignature('TVOD');
+        quicktime::RegisterBaseVideoOutput();
+        quicktime::RegisterMicrosecondClock();
+        quicktime::RegisterDVCodecs();
+        QYX::VO::Brisa::RegisterClock();
+        pbcodec::RegisterPlaybackCodec();
+        OpenAComponent(QYX::VO::Brisa::RegisterVideoOutput(), &videoOut_);
+        auto& output = *static_cast<QYX::VO::Brisa::VideoOutput*>(GetComponentInstanceStorage(videoOut_));
+        for (const auto& [number, info] : output.ModeTable())
+            if (std::string(info.name) == modeName) QTVideoOutputSetDisplayMode(videoOut_, number);
+        QTVideoOutputBegin(videoOut_);
+        description_ = reinterpret_cast<ImageDescriptionHandle>(NewHandleClear(sizeof(ImageDescription)));
+        ImageDescription& d = **description_;
+        d.idSize = sizeof(ImageDescription);
+        d.cType = type;
+        d.width = width;
+        d.height = height;
+        d.depth = depth;
+        GWorldPtr world = nullptr;
+        QTVideoOutputGetGWorld(videoOut_, &world);
+        ok_ = DecompressSequenceBeginS(&sequence_, description_, first.data(), static_cast<int32_t>(first.size()),
+                                       world, nullptr, nullptr, nullptr, 0, nullptr, 0, codecNormalQuality,
+                                       anyCodec) == noErr;
+    }
+    ~Road() {
+        CDSequenceEnd(sequence_);
+        QTVideoOutputEnd(videoOut_);
+        CloseComponent(videoOut_);
+        DisposeHandle(reinterpret_cast<Handle>(description_));
+        muxer_.reset();
+        quicktime::ResetComponentsForTests();
+        quicktime::SetProcessSignature(kUnknownProcessSignature);
+    }
+    bool ok() const { return ok_ && static_cast<bool>(*muxer_); }
+    ImageDescriptionHandle description() const { return description_; }
+
+    // One frame down the road and one period of the card.
+    void Play(std::vector<char>& data) {
+        ICMFrameTimeRecord time;
+        time.value = wide::from(frames_ * 1001);
+        time.scale = 30000;
+        time.duration = 1001;
+        time.rate = 0x10000;
+        ICMCompletionProcRecord completion{Completed, reinterpret_cast<intptr_t>(&completed_)};
+        DecompressSequenceFrameWhen(sequence_, data.data(), static_cast<int32_t>(data.size()), 0, nullptr,
+                                    &completion, &time);
+        ++frames_;
+        muxer_->get()->Step(1);
+    }
+    // The DMA the Muxer makes of a card-ready frame.
+    void Dma(const char* frame, size_t bytes) {
+        card_.DmaWrite(MAVK_DMA1, kSpareCardFrame, reinterpret_cast<uint32_t*>(const_cast<char*>(frame)), 0,
+                       static_cast<uint32_t>(bytes));
+    }
+    // The card's frame-buffer format and size on screen now.
+    QYX::Brisa::DecompressRecord Shown() const { return muxer_->get()->ShownFrames().back().record; }
+    int64_t Behind() const { return frames_ - completed_; }
+
+private:
+    cardsim::ScopedSimCards cards_;
+    std::unique_ptr<muxersim::ScopedSimMuxer> muxer_;
+    CMAVKCard card_;
+    ComponentInstance videoOut_ = nullptr;
+    ImageDescriptionHandle description_ = nullptr;
+    ImageSequence sequence_ = 0;
+    bool ok_ = false;
+    int64_t frames_ = 0;
+    int64_t completed_ = 0;
+};
+
+std::vector<char> Noise(size_t bytes) {
+    framebench::AlignedBuffer noise(bytes);
+    return std::vector<char>(noise.data(0), noise.data(0) + bytes);
+}
+
+void Report(benchmark::State& state, const Road& road) {
+    if (road.Behind() > 2) state.SkipWithError("frames were not completed");
+}
+
+void BM_2vuyOn2vuyMode(benchmark::State& state) {
+    constexpr size_t kBytes = 3840 * 1080;
+    std::vector<char> frame = Noise(kBytes);
+    Road road("1080i29.97   8 Bit", '2vuy', 1920, 1080, 24, frame);
+    if (!road.ok()) return state.SkipWithError("no road");
+    framebench::RunBesideReference(state, kBytes, "dma", [&] { road.Play(frame); },
+                                   [&] { road.Dma(frame.data(), kBytes); });
+    Report(state, road);
+}
+BENCHMARK(BM_2vuyOn2vuyMode)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+void BM_ArgbOnRGBMode(benchmark::State& state) {
+    constexpr size_t kBytes = 7680 * 1080;
+    std::vector<char> frame = Noise(kBytes);
+    Road road("1080i29.97  RGBA", 'raw ', 1920, 1080, 32, frame);
+    if (!road.ok()) return state.SkipWithError("no road");
+    road.Play(frame);
+    const QYX::Brisa::DecompressRecord card = road.Shown();
+    std::vector<char> converted(card.fbSize);
+    CFormatConverter converter;
+    converter.SetSourceType(32);
+    converter.SetDestinationType(card.fbFormat);
+    converter.LoadTables();
+    framebench::RunBesideReference(state, kBytes, "convert_dma", [&] { road.Play(frame); },
+                                   [&] {
+                                       converter.CConvertFrame(frame.data(), 1920, 1080, 7680, converted.data(),
+                                                               card.fbWidth, card.fbHeight, card.fbRowBytes);
+                                       road.Dma(converted.data(), converted.size());
+                                   });
+    Report(state, road);
+}
+BENCHMARK(BM_ArgbOnRGBMode)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// An NTSC DV frame of noise, by the layer's own compressor.
+std::vector<char> NTSCDVFrame() {
+    quicktime::RegisterDVCodecs();
+    const Rect bounds{0, 0, 480, 720};
+    GWorldPtr picture = nullptr;
+    QTNewGWorld(&picture, '2vuy', &bounds);
+    const PixMap& pm = **GetGWorldPixMap(picture);
+    const std::vector<char> noise = Noise(size_t{1440} * 480);
+    for (int y = 0; y < 480; ++y) std::memcpy(pm.baseAddr + y * pm.rowBytes, noise.data() + y * 1440, 1440);
+    Handle description = NewHandleClear(sizeof(ImageDescription));
+    std::vector<char> frame(120000);
+    ImageSequence compress = 0;
+    int32_t size = 0;
+    CompressSequenceBegin(&compress, GetGWorldPixMap(picture), nullptr, nullptr, nullptr, 0, 'dvc ', anyCodec,
+                          codecNormalQuality, 0, 0, nullptr, 0, reinterpret_cast<ImageDescriptionHandle>(description));
+    CompressSequenceFrame(compress, GetGWorldPixMap(picture), nullptr, 0, frame.data(), &size, nullptr, nullptr);
+    CDSequenceEnd(compress);
+    DisposeHandle(description);
+    DisposeGWorld(picture);
+    quicktime::ResetComponentsForTests();
+    return frame;
+}
+
+void BM_NTSCDVThroughConversion(benchmark::State& state) {
+    constexpr size_t kCardBytes = size_t{1440} * 486;
+    std::vector<char> frame = NTSCDVFrame();
+    Road road("525i29.97   8 Bit", 'dvc ', 720, 480, 24, frame);
+    if (!road.ok()) return state.SkipWithError("no road");
+    // The reference decodes into the top of a card-sized frame.
+    std::vector<char> decoded(kCardBytes);
+    const Rect bounds{0, 0, 480, 720};
+    GWorldPtr target = nullptr;
+    QTNewGWorldFromPtr(&target, '2vuy', &bounds, decoded.data(), 1440);
+    ImageSequence decode = 0;
+    DecompressSequenceBeginS(&decode, road.description(), frame.data(), 120000, target, nullptr, nullptr, nullptr, 0,
+                             nullptr, 0, codecMaxQuality, anyCodec);
+    framebench::RunBesideReference(state, kCardBytes, "decode_dma", [&] { road.Play(frame); },
+                                   [&] {
+                                       DecompressSequenceFrameS(decode, frame.data(), 120000, 0, nullptr, nullptr);
+                                       road.Dma(decoded.data(), kCardBytes);
+                                   });
+    CDSequenceEnd(decode);
+    DisposeGWorld(target);
+    Report(state, road);
+}
+BENCHMARK(BM_NTSCDVThroughConversion)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+}  // namespace
