@@ -493,7 +493,12 @@ bool SimMuxer::IsFormatSupported(MAVKFrameRate rate, MAVKFrameGeometry geometry,
     // VariCam travels as 720p at the card's 60 or 59.94.
     const bool variCamOK = !variCam || (standard == MAVK_STANDARD_720 &&
                                         (rate == MAVK_FRAMERATE_6000 || rate == MAVK_FRAMERATE_5994));
-    return a.formatSupported && bufferFormat && variCamOK && MAVKBoardCanDoFormat(boardID_, rate, geometry, standard);
+    // 2K rasters need the 16 MB frames only a 2K board has.
+    const bool twoK =
+        geometry == MAVK_FG_2048x1080 || geometry == MAVK_FG_2048x1556 || geometry == MAVK_FG_2048x1556_VANC;
+    const bool rasterOK = !twoK || MAVKBoardCanDo2KVideo(boardID_);
+    return a.formatSupported && bufferFormat && variCamOK && rasterOK &&
+           MAVKBoardCanDoFormat(boardID_, rate, geometry, standard);
 }
 
 template <typename T>

@@ -23,8 +23,9 @@
 // Capability answers come from the board's row of the capability table:
 // IsFormatSupported from MAVKBoardCanDoFormat, with DVCPRO frame buffers
 // needing MAVKBoardCanDoDVCProHD, 'Qrez' MAVKBoardCanDoQREZ, HDV
-// MAVKBoardCanDoHDV, 10-bit RGB SupportsRGB10 and VariCam a 720p raster at 60
-// or 59.94; SupportsQrez, SupportsDVCProHD and HasRP188 from their rows,
+// MAVKBoardCanDoHDV, 10-bit RGB SupportsRGB10, 2K rasters MAVKBoardCanDo2KVideo
+// (the card's 16 MB frames) and VariCam a 720p raster at 60 or 59.94;
+// SupportsQrez, SupportsDVCProHD and HasRP188 from their rows,
 // SupportsAspectScaling from MAVKBoardCanDoHDV, SupportsHardwareScaling from
 // MAVKBoardCanDoQuarterExpand, SupportsRGB10 from MAVKBoardCanDoDualLink
 // (10-bit RGB leaves the card as 4:4:4 over dual link), SupportsRGBOutput from

@@ -29,6 +29,10 @@ TEST_F(SimMuxerTest, CapabilitiesComeFromTheBoardsRow) {
         EXPECT_EQ(m.IsFormatSupported(MAVK_FRAMERATE_2997, MAVK_FG_1920x1080, MAVK_FBF_8BIT_QREZ, MAVK_STANDARD_1080, false),
                   MAVKBoardCanDoQREZ(board) &&
                       MAVKBoardCanDoFormat(board, MAVK_FRAMERATE_2997, MAVK_FG_1920x1080, MAVK_STANDARD_1080));
+        // A 2K raster fits only a 2K board's frames.
+        EXPECT_EQ(m.IsFormatSupported(MAVK_FRAMERATE_2398, MAVK_FG_2048x1080, MAVK_FBF_10BIT_YCBCR, MAVK_STANDARD_1080, false),
+                  MAVKBoardCanDo2KVideo(board) &&
+                      MAVKBoardCanDoFormat(board, MAVK_FRAMERATE_2398, MAVK_FG_2048x1080, MAVK_STANDARD_1080));
     }
 }
 

@@ -1,11 +1,14 @@
 // The video output on the simulated Muxer over a simulated card: records fed
 // as the playback codec feeds them, pictures checked where they land, in the
 // card's output frame memory, period by period.
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "classes/mavkboardfeatures.h"
 #include "classes/rp188.h"
 #include "clock/clockcomponent.h"
 #include "componentsupport/media/line21captioner.h"
@@ -38,6 +41,10 @@ protected:
     void SetUp() override {
         SimMuxerFixture::SetUp();
         quicktime::SetProcessSignature('TVOD');
+        Open();
+    }
+    // Registers the output with what it opens beside the Muxer, and opens it.
+    void Open() {
         ASSERT_NE(quicktime::RegisterBaseVideoOutput(), nullptr);
         quicktime::RegisterMicrosecondClock();
         QYX::VO::Brisa::RegisterClock();
@@ -55,6 +62,16 @@ protected:
         quicktime::SetProcessSignature(kUnknownProcessSignature);
     }
 
+    // The output opened afresh on a new card of that board.
+    void OpenOn(MAVKBoardID board) {
+        CloseComponent(instance_);
+        instance_ = nullptr;
+        EXPECT_THAT(muxer().Violations(), testing::IsEmpty());
+        muxer_.reset();
+        quicktime::ResetComponentsForTests();
+        Restart({}, MAVKSimCardConfig(board));
+        Open();
+    }
     QYX::VO::Brisa::VideoOutput& output() const {
         return *static_cast<QYX::VO::Brisa::VideoOutput*>(GetComponentInstanceStorage(instance_));
     }
@@ -146,6 +163,43 @@ TEST_F(VideoOutEndToEnd, TimedFramesStandInCardMemoryInOrderEachForItsRepeatCoun
     for (int id = 1; id <= 5; ++id) {
         EXPECT_EQ(feeder.Of(id).count, 1) << id;
         EXPECT_FALSE(feeder.Of(id).skipped) << id;
+    }
+}
+
+TEST_F(VideoOutEndToEnd, EveryModeOfTheCardPlaysItsOwnFormatAsItIs) {
+    // Each mode's own picture, timed and at the card's size, lands byte for
+    // byte; the applied mode sized the card's frame to match. A TARN 2 has
+    // no 2K rasters; a TARN 3 has them, in its 16 MB frames.
+    for (const MAVKBoardID board : {BOARD_ID_TARN2, BOARD_ID_VORN2}) {
+        if (board != BOARD_ID_TARN2) OpenOn(board);
+        const QYX::VO::Brisa::DisplayModeTable modes = output().ModeTable();
+        const bool twoK = std::any_of(modes.begin(), modes.end(),
+                                      [](const auto& mode) { return mode.second.frameWidth == 2048; });
+        EXPECT_EQ(twoK, MAVKBoardCanDo2KVideo(board)) << std::hex << board;
+        for (const auto& [number, info] : modes) {
+            ASSERT_EQ(CallComponent(instance_, kQTVideoOutputSetDisplayModeSelect, int32_t{number}), noErr);
+            Begin();
+            const QYX::Brisa::Settings applied = muxer().Applied().back().settings;
+            const auto rowBytes = static_cast<uint32_t>(applied.GetRowBytes(false));
+            const OSType format = info.pixelFormat == 'raw ' ? 32 : info.pixelFormat;
+            // A DV mode's 576-line frames are moved up a row on the way: a
+            // picture a row shorter goes as it is.
+            const uint32_t height = static_cast<uint32_t>(info.frameHeight) - (info.dv ? 1 : 0);
+            // A movie at the mode's own rate: one output frame a source frame.
+            const double fps = info.refreshRate / 65536.0;
+            const bool ntsc = std::fabs(fps - std::round(fps)) > 0.01;
+            const auto scale = static_cast<TimeScale>(std::round(ntsc ? fps * 1.001 : fps) * 1000);
+            DecompressRecord r = feeder.Timed(
+                feeder.Frame(static_cast<uint32_t>(info.frameWidth), height, format, rowBytes, static_cast<uint8_t>(number)),
+                0, ntsc ? 1001 : 1000, scale);
+            r.srcData[0] = 1;  // not the card frame's last picture
+            Feed(r);
+            const std::vector<Seen> seen = Watch(2, size_t{rowBytes} * height);
+            ASSERT_EQ(seen.size(), 1u) << info.name;
+            EXPECT_EQ(seen[0].shown.pixelFormat, static_cast<OSType>(applied.GetFourCC(false))) << info.name;
+            EXPECT_TRUE(seen[0].picture == std::string(r.srcData, r.srcDataSize)) << info.name;
+            End();
+        }
     }
 }
 
