@@ -109,6 +109,8 @@ MainNib loadMainNib(MyController& controller) {
     layoutPanModePage(c, c.m_tabView->viewOfTabViewItem(kTab2KCrop));
     layoutInfoPage(c, c.m_tabView->viewOfTabViewItem(kTabInfo));
 
+    nib.lutWindow = loadLUTWindow(c);
+
     nib.mainMenu = makeMainMenu(c);
     appkit::Application::setMainMenu(nib.mainMenu.get());
     window.setShowsMainMenu(true);

@@ -13,6 +13,9 @@
 struct MainNib {
     std::unique_ptr<appkit::Menu> mainMenu;
     std::unique_ptr<appkit::Window> mainWindow;
+    std::unique_ptr<appkit::Window> lutWindow;
 };
 
 MainNib loadMainNib(MyController& controller);
+// The Custom LUT window, hidden until the Window menu opens it.
+std::unique_ptr<appkit::Window> loadLUTWindow(MyController& controller);

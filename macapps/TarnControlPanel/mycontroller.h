@@ -54,6 +54,7 @@ class HWGenlockWidget;
 class HWInputWidget;
 class HWPanModeWidget;
 class HWWidget;
+class LUTGraphView;
 
 class MyImage;
 class MyPanModeControl;
@@ -549,6 +550,54 @@ public:
     bool appendConflictingComponentType(OSType type, OSType subType, std::span<const OSType> okMfgrs,
                                         std::string& text);
 
+    // ---- Window menu (mycontrollerwindowmenu.cpp) -----------------------------
+    // Rebuilds its optional items each time it opens.
+    void updateWindowMenu(appkit::Menu& menu);
+
+    // ---- Custom LUT window (mycontrollerlut.cpp) --------------------------------
+    appkit::Window* m_lutGraphWindow = nullptr;
+    LUTGraphView* m_lutGraphView = nullptr;
+    appkit::PopUpButton* m_lutSelect = nullptr;  // item tags: the user LUT types 0 to 4
+    appkit::Button* m_lutResetButton = nullptr;
+    appkit::Button* m_EnableCustomLUTButton2 = nullptr;
+    appkit::Slider* m_rGainSlider = nullptr;
+    appkit::Slider* m_gGainSlider = nullptr;
+    appkit::Slider* m_bGainSlider = nullptr;
+    appkit::TextField* m_rGainTextEdit = nullptr;
+    appkit::TextField* m_gGainTextEdit = nullptr;
+    appkit::TextField* m_bGainTextEdit = nullptr;
+    appkit::Slider* m_rOffsetSlider = nullptr;
+    appkit::Slider* m_gOffsetSlider = nullptr;
+    appkit::Slider* m_bOffsetSlider = nullptr;
+    appkit::TextField* m_rOffsetTextEdit = nullptr;
+    appkit::TextField* m_gOffsetTextEdit = nullptr;
+    appkit::TextField* m_bOffsetTextEdit = nullptr;
+    int32_t m_lastGammaMode = 0;  // seen at the last refresh
+    int32_t m_lastLUTType = 0;
+    uint32_t m_lastLUTBank = 0;
+    // Made at the window's first opening and kept: reads the card's tables
+    // and takes the uploads.
+    std::unique_ptr<CMAVKColorCorrection> m_pMAVKColorCorrector;
+    void OpenLUTGraphWindow(appkit::Object& sender);
+    // Refreshes the controls, uploads and redraws when the LUT type, the
+    // gamma mode or the output bank changed, or when forced.
+    void updateLUTWindow(bool force);
+    void updateLUTGraphView();
+    void drawLUTGraph();
+    void LUTSelectPopup(appkit::Object& sender);
+    // Any of the twelve gain and offset controls, by tag.
+    void LUTSlider(appkit::Object& sender);
+    void LUTResetButton(appkit::Object& sender);
+    void updateLUTGainTextColor(appkit::TextField& field);
+    void updateLUTOffsetTextColor(appkit::TextField& field);
+    void setUserLUTType(int32_t type);
+    void setRGain(float gain);
+    void setGGain(float gain);
+    void setBGain(float gain);
+    void setROffset(int32_t offset);
+    void setGOffset(int32_t offset);
+    void setBOffset(int32_t offset);
+
 private:
     bool infoCardOpen() const;
     // Appends at the end of the report, coloured over exactly the piece.
@@ -560,6 +609,7 @@ private:
     void storePanModeOffset(appkit::Point offset, int32_t panMode);
     void dropGraphicFileEntries(size_t dropped);
     void setupSliders(bool hd);
+    void setLUTControlsEnabled(bool enabled);
     // The tab list entry of a tag, or the list's length.
     int tabIndexOf(int tag) const;
 };

@@ -17,6 +17,7 @@ struct MenuRefill {
 
 constexpr MenuRefill kMenuRefills[] = {
     {"Tab", &MyController::updateTabMenu},
+    {"Window", &MyController::updateWindowMenu},
 };
 
 // In the order they are tried: first the pop-ups of the tabs, by whose menu

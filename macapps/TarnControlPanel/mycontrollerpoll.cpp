@@ -30,6 +30,8 @@ void MyController::updateUI() {
     }
 
     if (const TabHandlers* tab = TabHandlersFor(m_tabSelect); tab && tab->update) (this->*tab->update)();
+
+    if (m_lutGraphWindow->isVisible() && m_pBoardInfo->hasColorCorrection) updateLUTWindow(false);
 }
 
 bool MyController::getBoardState(BoardState* state) {

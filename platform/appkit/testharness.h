@@ -65,8 +65,10 @@ unsigned dropFiles(View& view, const std::vector<std::string>& paths, unsigned s
 // nearest superview with one) opens.
 void rightClick(View& view, Point point);
 // Opens a menu of the window's menu bar by its title, as a click on the bar
-// does; false when the window shows no such menu.
-bool openMenuBarMenu(Window& window, const std::string& title);
+// does, with the modifier keys held (Application::currentModifierFlags
+// reports them while the menu updates); false when the window shows no such
+// menu.
+bool openMenuBarMenu(Window& window, const std::string& title, unsigned modifierFlags = 0);
 // The menu open now (a right-click menu, a pop-up button's, a menu of the
 // bar), or null.
 Menu* shownMenu();

@@ -246,11 +246,16 @@ void rightClick(View& view, Point point) {
     QCoreApplication::sendEvent(hit.target, &event);
 }
 
-bool openMenuBarMenu(Window& window, const std::string& title) {
+bool openMenuBarMenu(Window& window, const std::string& title, unsigned modifierFlags) {
     auto* bar = qt::widgetOf(window)->findChild<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly);
     if (!bar) return false;
     for (QAction* action : bar->actions()) {
         if (action->menu() && action->text() == QString::fromStdString(title)) {
+            // The mouse arrives over the title with the keys held.
+            const QPointF over = bar->actionGeometry(action).center();
+            QMouseEvent move(QEvent::MouseMove, over, bar->mapToGlobal(over), Qt::NoButton, Qt::NoButton,
+                             qt::qtModifiersFromFlags(modifierFlags));
+            QCoreApplication::sendEvent(bar, &move);
             action->menu()->popup(bar->mapToGlobal(bar->actionGeometry(action).bottomLeft()));
             return true;
         }

@@ -37,6 +37,13 @@ struct Refiller : MenuDelegate {
     }
 };
 
+// Records the modifier keys held each time its menu is about to open, as
+// the Window menu's refill reads them.
+struct ModifierReader : MenuDelegate {
+    std::vector<unsigned> flags;
+    void menuNeedsUpdate(Menu&) override { flags.push_back(Application::currentModifierFlags()); }
+};
+
 }  // namespace
 
 class AppkitMenus : public AppkitTest {
@@ -251,6 +258,26 @@ TEST_F(AppkitMenus, MainMenuBarSitsAboveTheContentAndItsMenusUpdate) {
     EXPECT_EQ(window.contentView().frame().size, (Size{500, 320}));
     window.orderOut();
     Application::setMainMenu(nullptr);
+}
+
+TEST_F(AppkitMenus, AMenuOfTheBarOpensWithTheModifierKeysHeld) {
+    Menu mainMenu;
+    auto window_ = std::make_unique<Menu>("Window");
+    ModifierReader reader;
+    window_->setDelegate(&reader);
+    mainMenu.addItemWithTitle("Window").setSubmenu(std::move(window_));
+    Application::setMainMenu(&mainMenu);
+    window.makeKeyAndOrderFront();
+    window.setShowsMainMenu(true);
+
+    const unsigned optionCommand = AlternateKeyMask | CommandKeyMask;
+    for (unsigned held : {optionCommand, 0u, unsigned(ShiftKeyMask)}) {
+        ASSERT_TRUE(test::openMenuBarMenu(window, "Window", held));
+        test::dismissMenu();
+    }
+    EXPECT_EQ(reader.flags, (std::vector<unsigned>{optionCommand, 0u, ShiftKeyMask}));
+    window.setShowsMainMenu(false);
+    window.orderOut();
 }
 
 TEST(AppkitMenuModel, KeyEquivalentsAndActionNames) {
