@@ -58,36 +58,30 @@ void MyController::removeDig1OutRow(int32_t select) {
     deleteRowOfMatrix(matrix, row);
 }
 
+// Boards without output converters have no secondary rows; the rows they
+// keep show as on the others.
 void MyController::updateDigitalOutTab() {
     const OurBoardInfo& board = *m_pBoardInfo;
     const BoardState& s = m_currentBoardState;
+    const bool converters = board.outputConverterCount > 0;
     const bool twoOutputs = board.videoOutputCount > 1;
-    if (board.outputConverterCount == 0) {
-        m_DigOut1PrimaryFormat->setAttributedStringValue(getPrimaryFormatString());
-        m_Dig1OutFormatSelect->selectCellWithTag(MAVK_OUTPUT_SELECT_PRIMARY);
-        if (twoOutputs) {
-            m_DigOut2PrimaryFormat->setAttributedStringValue(getPrimaryFormatString());
-            m_Dig2OutFormatSelect->selectCellWithTag(MAVK_OUTPUT_SELECT_PRIMARY);
-        }
-        return;
-    }
-
-    const appkit::AttributedString cantConvert(kCantConvert, FormatLabelAttributes(kFormatTypeSecondary));
     const bool canConvert = s.secondaryFormat != 0;
-    const auto showFormats = [&](appkit::TextField& primary, appkit::TextField& secondary) {
-        primary.setAttributedStringValue(getPrimaryOutFormatString());
-        secondary.setAttributedStringValue(canConvert ? getSecondaryFormatString() : cantConvert);
-    };
+    const appkit::AttributedString primary = converters ? getPrimaryOutFormatString() : getPrimaryFormatString();
+    const appkit::AttributedString secondary =
+        canConvert ? getSecondaryFormatString()
+                   : appkit::AttributedString(kCantConvert, FormatLabelAttributes(kFormatTypeSecondary));
 
-    showFormats(*m_DigOut1PrimaryFormat, *m_DigOut1SecondaryFormat);
-    if (board.hasDualLink) m_DigOutDualLinkStatus->setAttributedStringValue(getPrimaryOutFormatString());
-    if (board.hasRGBPlusAlphaOut) m_DigOutVideoKeyStatus->setAttributedStringValue(getPrimaryOutFormatString());
+    m_DigOut1PrimaryFormat->setAttributedStringValue(primary);
+    if (converters) m_DigOut1SecondaryFormat->setAttributedStringValue(secondary);
+    if (board.hasDualLink) m_DigOutDualLinkStatus->setAttributedStringValue(primary);
+    if (board.hasRGBPlusAlphaOut) m_DigOutVideoKeyStatus->setAttributedStringValue(primary);
     const int32_t out1 = s.outputFormatSelect[0];
     m_Dig1OutFormatSelect->selectCellWithTag(out1);
     EnableCell(*m_Dig1OutFormatSelect, MAVK_OUTPUT_SELECT_SECONDARY, canConvert);
     if (!twoOutputs) return;
 
-    showFormats(*m_DigOut2PrimaryFormat, *m_DigOut2SecondaryFormat);
+    m_DigOut2PrimaryFormat->setAttributedStringValue(primary);
+    if (converters) m_DigOut2SecondaryFormat->setAttributedStringValue(secondary);
     const bool dualLinkFormat = isFormatDualLink372(s.primaryFormat);
     if (!dualLinkFormat) {
         EnableCell(*m_Dig1OutFormatSelect, MAVK_OUTPUT_SELECT_PRIMARY, true);

@@ -12,10 +12,14 @@ namespace {
 // is rebuilt by its initialiser on every visit; the 2K Crop tab shows
 // through its initialiser; the DS Keyer tab does nothing when chosen.
 constexpr std::array kTabHandlers{
-    TabHandlers{kTabInputs, &MyController::initInputsTab, &MyController::updateInputsTab, nullptr},
-    TabHandlers{kTabFormat, &MyController::initFormatsTab, &MyController::updateFormatsTab, nullptr},
-    TabHandlers{kTabDigitalOut, &MyController::initDigitalOutTab, &MyController::updateDigitalOutTab, nullptr},
-    TabHandlers{kTabAnalogOut, &MyController::initAnalogOutTab, &MyController::updateAnalogOutTab, nullptr},
+    TabHandlers{kTabInputs, &MyController::initInputsTab, &MyController::updateInputsTab,
+                &MyController::updateInputsTab},
+    TabHandlers{kTabFormat, &MyController::initFormatsTab, &MyController::updateFormatsTab,
+                &MyController::updateFormatsTab},
+    TabHandlers{kTabDigitalOut, &MyController::initDigitalOutTab, &MyController::updateDigitalOutTab,
+                &MyController::updateDigitalOutTab},
+    TabHandlers{kTabAnalogOut, &MyController::initAnalogOutTab, &MyController::updateAnalogOutTab,
+                &MyController::updateAnalogOutTab},
     TabHandlers{kTabControl, &MyController::initControlTab, &MyController::updateControlTab, nullptr},
     TabHandlers{kTabSetup, &MyController::initSetupTab, &MyController::updateSetupTab, nullptr},
     TabHandlers{kTabTimecode, &MyController::initTimecodeTab, &MyController::updateTimecodeTab, nullptr},

@@ -1,6 +1,7 @@
 #include <string>
 #include <vector>
 
+#include "TarnControlPanel/formatnames.h"
 #include "controlpaneltest.h"
 #include "foundation/log.h"
 
@@ -237,7 +238,29 @@ TEST_F(Tabs, TheTabMenuListsTheTabsAndChecksTheSelectedOne) {
 // What the setting tabs show on a card fresh from its start.
 void expectTabState(const MyController& c, int tag, const char* family) {
     SCOPED_TRACE(family);
+    const bool card = c.m_bBoardOpen;
+    // A fresh card runs its board's first format: 1080i29.97, or 525i29.97 on Mira.
+    const std::string primary = VideoFormatName(c.m_currentBoardState.primaryFormat);
     switch (tag) {
+    case kTabInputs:
+        // Input 1 carries nothing, and is the one selected.
+        EXPECT_EQ(c.m_InSDI1Format->stringValue(), "No Video");
+        EXPECT_EQ(c.m_InputSelectButtons->selectedCell()->tag(), 0);
+        EXPECT_EQ(c.m_AudioInputSelect->numberOfItems() > 0, card);
+        break;
+    case kTabFormat:
+        // Without a card there is nothing to pick.
+        EXPECT_EQ(c.m_primaryFormatPopup->titleOfSelectedItem(), card ? primary : "");
+        EXPECT_EQ(c.m_primaryFormatPopup->isEnabled(), card);
+        break;
+    case kTabDigitalOut:
+        EXPECT_EQ(c.m_DigOut1PrimaryFormat->stringValue(), primary);
+        EXPECT_EQ(c.m_Dig1OutFormatSelect->selectedCell()->tag(), 0);
+        break;
+    case kTabAnalogOut:
+        EXPECT_EQ(c.m_AnlgOutPrimaryFormat->stringValue(), primary);
+        EXPECT_EQ(c.m_AnlgOutTypePopup->numberOfItems(), 5);
+        break;
     case kTabControl:
         // The built-ins, the file chooser, two separators and the clear item.
         EXPECT_EQ(c.m_TestPatternPopup->numberOfItems(), 14);
