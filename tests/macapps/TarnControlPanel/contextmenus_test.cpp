@@ -48,11 +48,6 @@ class ContextMenus : public ControlPanelTest {
 protected:
     MyController& c() { return *controller; }
     CModel& m() { return *controller->m_model; }
-    // Opens the view's menu with a right click at its centre.
-    appkit::Menu* open(appkit::View& view) {
-        appkit::test::rightClick(view, {view.bounds().midX(), view.bounds().midY()});
-        return appkit::test::shownMenu();
-    }
     // The titles of the open menu's checked items, and of its enabled ones.
     static std::vector<std::string> checked(const appkit::Menu& menu) {
         std::vector<std::string> titles;
@@ -67,11 +62,6 @@ protected:
             if (!item->isSeparatorItem() && !item->isEnabled()) titles.push_back(item->title());
         }
         return titles;
-    }
-    // Right-clicks the view and chooses the item.
-    void choose(appkit::View& view, const std::string& title) {
-        ASSERT_NE(open(view), nullptr);
-        ASSERT_TRUE(appkit::test::chooseMenuItem(title)) << title;
     }
 };
 
@@ -139,7 +129,7 @@ TEST_F(ContextMenus, OtherBoardsAndNoCard) {
     EXPECT_EQ(c().m_analogOutContextMenu, nullptr);
     EXPECT_EQ(Items(c().m_inputContextMenu), (std::vector<Item>{{"SDI", 0}}));
     // Without a card the reference is free run.
-    appkit::Menu* refIn = open(*c().m_GenlockWidgets[0]);
+    appkit::Menu* refIn = openContextMenu(*c().m_GenlockWidgets[0]);
     ASSERT_EQ(refIn, c().m_refInContextMenu);
     EXPECT_EQ(checked(*refIn), (std::vector<std::string>{"Free Run"}));
     appkit::test::dismissMenu();
@@ -148,7 +138,7 @@ TEST_F(ContextMenus, OtherBoardsAndNoCard) {
 TEST_F(ContextMenus, ValidationChecksAndGreysFromTheSnapshot) {
     launchTarn2();
     ChoosePopupItem(*c().m_secondaryFormatPopup, 32);
-    appkit::Menu* fb = open(*c().m_frameBufferWidget);
+    appkit::Menu* fb = openContextMenu(*c().m_frameBufferWidget);
     ASSERT_EQ(fb, c().m_frameBufferContextMenu);
     EXPECT_EQ(checked(*fb), (std::vector<std::string>{"1080i29.97"}));
     EXPECT_TRUE(disabled(*fb).empty());
@@ -157,7 +147,7 @@ TEST_F(ContextMenus, ValidationChecksAndGreysFromTheSnapshot) {
     // Output 1 in dual link: output 2's modes grey and keep their marks.
     c().setTabView(kTabDigitalOut);
     ClickCellWithTag(*c().m_Dig2OutFormatSelect, MAVK_OUTPUT_SELECT_SECONDARY);
-    appkit::Menu* out2 = open(*c().m_DigitalOutputWidgets[1]);
+    appkit::Menu* out2 = openContextMenu(*c().m_DigitalOutputWidgets[1]);
     ASSERT_EQ(out2, c().m_digialOut2ContextMenu);
     EXPECT_EQ(checked(*out2), (std::vector<std::string>{"Secondary", "525i29.97"}));
     // Formats the secondary rule refuses for 1080i29.97 grey too; a TARN 2
@@ -167,18 +157,18 @@ TEST_F(ContextMenus, ValidationChecksAndGreysFromTheSnapshot) {
                                                          "1080sf23.98", "1080sf24"}));
     appkit::test::dismissMenu();
     ClickCellWithTag(*c().m_Dig1OutFormatSelect, MAVK_OUTPUT_SELECT_DUAL_LINK);
-    out2 = open(*c().m_DigitalOutputWidgets[1]);
+    out2 = openContextMenu(*c().m_DigitalOutputWidgets[1]);
     EXPECT_EQ(checked(*out2), (std::vector<std::string>{"Secondary", "525i29.97"}));
     EXPECT_FALSE(out2->itemWithTag(2000)->isEnabled());
     EXPECT_FALSE(out2->itemWithTag(2001)->isEnabled());
     appkit::test::dismissMenu();
-    appkit::Menu* out1 = open(*c().m_DigitalOutputWidgets[0]);
+    appkit::Menu* out1 = openContextMenu(*c().m_DigitalOutputWidgets[0]);
     EXPECT_EQ(checked(*out1), (std::vector<std::string>{"Dual Link", "525i29.97"}));
     EXPECT_FALSE(out1->itemWithTag(4000)->isEnabled());
     EXPECT_TRUE(out1->itemWithTag(1000)->isEnabled());
     appkit::test::dismissMenu();
 
-    appkit::Menu* input = open(*c().m_InputWidgets[0]);
+    appkit::Menu* input = openContextMenu(*c().m_InputWidgets[0]);
     EXPECT_EQ(checked(*input), (std::vector<std::string>{"SDI 1"}));
     appkit::test::dismissMenu();
 }
@@ -189,7 +179,7 @@ TEST_F(ContextMenus, APrimaryWithoutAnItemIsNeverChecked) {
     m().SetVideoFormat(MAVKVideoFormat(10));  // 1080p25, which no menu offers
     poll();
     ASSERT_EQ(c().m_currentBoardState.primaryFormat, 10);
-    appkit::Menu* fb = open(*c().m_frameBufferWidget);
+    appkit::Menu* fb = openContextMenu(*c().m_frameBufferWidget);
     ASSERT_NE(fb, nullptr);
     EXPECT_TRUE(checked(*fb).empty());
     appkit::test::dismissMenu();
@@ -197,40 +187,40 @@ TEST_F(ContextMenus, APrimaryWithoutAnItemIsNeverChecked) {
 
 TEST_F(ContextMenus, EachItemReachesTheCard) {
     launchTarn2();
-    choose(*c().m_frameBufferWidget, "625i25");
+    chooseFromContextMenu(*c().m_frameBufferWidget, "625i25");
     EXPECT_EQ(m().GetVideoFormat(true), MAVKVideoFormat(33));
 
-    choose(*c().m_DigitalOutputWidgets[1], "720p50");
+    chooseFromContextMenu(*c().m_DigitalOutputWidgets[1], "720p50");
     EXPECT_EQ(m().GetSecondaryVideoFormat(true), MAVKVideoFormat(17));
     EXPECT_EQ(sim().VReg(10013), 1u);
-    choose(*c().m_DigitalOutputWidgets[0], "Video+Key");
+    chooseFromContextMenu(*c().m_DigitalOutputWidgets[0], "Video+Key");
     EXPECT_EQ(sim().VReg(10012), 3u);
     EXPECT_EQ(sim().VReg(10013), 3u);
     // Output 2's secondary format item leaves output 2 to output 1.
-    choose(*c().m_DigitalOutputWidgets[1], "1080i25");
+    chooseFromContextMenu(*c().m_DigitalOutputWidgets[1], "1080i25");
     EXPECT_EQ(m().GetSecondaryVideoFormat(true), MAVKVideoFormat(1));
     EXPECT_EQ(sim().VReg(10013), 3u);
-    choose(*c().m_DigitalOutputWidgets[0], "Primary");
+    chooseFromContextMenu(*c().m_DigitalOutputWidgets[0], "Primary");
     EXPECT_EQ(sim().VReg(10013), 1u);
-    choose(*c().m_DigitalOutputWidgets[0], "720p50");
+    chooseFromContextMenu(*c().m_DigitalOutputWidgets[0], "720p50");
     EXPECT_EQ(sim().VReg(10012), 1u);
     EXPECT_EQ(m().GetSecondaryVideoFormat(true), MAVKVideoFormat(17));
 
-    choose(*c().m_AnalogOutputWidgets[0], "Secondary");
+    chooseFromContextMenu(*c().m_AnalogOutputWidgets[0], "Secondary");
     EXPECT_EQ(sim().VReg(10014), 1u);
-    choose(*c().m_AnalogOutputWidgets[0], "Primary");
+    chooseFromContextMenu(*c().m_AnalogOutputWidgets[0], "Primary");
     EXPECT_EQ(sim().VReg(10014), 0u);
-    choose(*c().m_AnalogOutputWidgets[0], "1080i25");
+    chooseFromContextMenu(*c().m_AnalogOutputWidgets[0], "1080i25");
     EXPECT_EQ(sim().VReg(10014), 1u);
 
-    choose(*c().m_InputWidgets[1], "SDI 2");
+    chooseFromContextMenu(*c().m_InputWidgets[1], "SDI 2");
     EXPECT_EQ(m().GetVideoInputSelect(true), MAVK_INPUT_SELECT_INPUT2);
-    choose(*c().m_GenlockWidgets[0], "Ref In");
+    chooseFromContextMenu(*c().m_GenlockWidgets[0], "Ref In");
     EXPECT_EQ(m().GetDisplayReferenceSource(true), MAVKReferenceSource(0));
     // The video input with input 2 selected is reference 2, which no item checks.
-    choose(*c().m_GenlockWidgets[0], "Video In");
+    chooseFromContextMenu(*c().m_GenlockWidgets[0], "Video In");
     EXPECT_EQ(m().GetDisplayReferenceSource(true), MAVKReferenceSource(2));
-    appkit::Menu* refIn = open(*c().m_GenlockWidgets[0]);
+    appkit::Menu* refIn = openContextMenu(*c().m_GenlockWidgets[0]);
     EXPECT_TRUE(checked(*refIn).empty());
     appkit::test::dismissMenu();
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "TarnControlPanel/mainnib.h"
 #include "appkit/recordingmodalservices.h"
@@ -81,6 +82,21 @@ protected:
     }
     // One poll, as the timer makes it.
     void poll() { controller->updateUI(); }
+    // Chooses a tab from the Tab menu, then polls.
+    void chooseTab(const std::string& title) {
+        ASSERT_TRUE(chooseFromMenu("Tab", title)) << title;
+        poll();
+    }
+
+    // A right click at the view's centre; the menu it opened, or null.
+    static appkit::Menu* openContextMenu(appkit::View& view) {
+        appkit::test::rightClick(view, {view.bounds().midX(), view.bounds().midY()});
+        return appkit::test::shownMenu();
+    }
+    static void chooseFromContextMenu(appkit::View& view, const std::string& title) {
+        ASSERT_NE(openContextMenu(view), nullptr);
+        ASSERT_TRUE(appkit::test::chooseMenuItem(title)) << title;
+    }
 
     // The selector's cell titles, the disabled ones as "".
     std::vector<std::string> cellTitles() const {
@@ -116,6 +132,17 @@ inline int SelectedTag(const appkit::Matrix& matrix) {
 }
 inline int SelectedTag(const appkit::PopUpButton& popup) {
     return popup.selectedItem() ? popup.selectedItem()->tag() : -1;
+}
+
+inline std::vector<std::string> CellTitles(const appkit::Matrix& matrix) {
+    std::vector<std::string> titles;
+    for (appkit::ButtonCell* cell : matrix.cells()) titles.push_back(cell->title());
+    return titles;
+}
+inline std::vector<std::string> ItemTitles(const appkit::PopUpButton& popup) {
+    std::vector<std::string> titles;
+    for (appkit::MenuItem* item : popup.itemArray()) titles.push_back(item->title());
+    return titles;
 }
 
 // A click on the cell with that tag, as the user makes it.

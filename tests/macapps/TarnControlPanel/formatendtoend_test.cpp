@@ -15,16 +15,6 @@ namespace {
 class FormatEndToEnd : public ControlPanelTest {
 protected:
     MyController& c() { return *controller; }
-    void chooseTab(const char* title) {
-        ASSERT_TRUE(chooseFromMenu("Tab", title)) << title;
-        poll();
-    }
-    // Right-clicks the view and chooses the item.
-    void chooseFromContextMenu(appkit::View& view, const char* title) {
-        appkit::test::rightClick(view, {view.bounds().midX(), view.bounds().midY()});
-        ASSERT_NE(appkit::test::shownMenu(), nullptr);
-        ASSERT_TRUE(appkit::test::chooseMenuItem(title)) << title;
-    }
     // The diagram drawn once more, which sets its captions.
     void redrawDiagram() {
         appkit::RecordingGraphicsContext gc;
@@ -60,9 +50,7 @@ TEST_F(FormatEndToEnd, Tarn2At625i25WithAConvertedSecondOutput) {
     EXPECT_EQ(caption(*c().m_AnalogOutputWidgets[0], "AnalogFormat"), "PAL Composite");
 
     // The frame buffer's menu: the TARN 2's ten formats, 625i25 checked.
-    appkit::test::rightClick(*c().m_frameBufferWidget,
-                             {c().m_frameBufferWidget->bounds().midX(), c().m_frameBufferWidget->bounds().midY()});
-    const appkit::Menu* formats = appkit::test::shownMenu();
+    const appkit::Menu* formats = openContextMenu(*c().m_frameBufferWidget);
     ASSERT_EQ(formats, c().m_frameBufferContextMenu);
     EXPECT_EQ(formats->numberOfItems(), 10);
     for (const appkit::MenuItem* item : formats->itemArray()) {

@@ -11,16 +11,6 @@ class InputsTab : public ControlPanelTest {
 protected:
     MyController& c() { return *controller; }
     CModel& m() { return *controller->m_model; }
-    std::vector<std::string> cellTitles(const appkit::Matrix& matrix) const {
-        std::vector<std::string> titles;
-        for (appkit::ButtonCell* cell : matrix.cells()) titles.push_back(cell->title());
-        return titles;
-    }
-    std::vector<std::string> itemTitles(const appkit::PopUpButton& popup) const {
-        std::vector<std::string> titles;
-        for (appkit::MenuItem* item : popup.itemArray()) titles.push_back(item->title());
-        return titles;
-    }
 };
 
 TEST_F(InputsTab, TheMatrixKeepsTheInputsTheBoardHasAndItsTopEdge) {
@@ -39,7 +29,7 @@ TEST_F(InputsTab, TheMatrixKeepsTheInputsTheBoardHasAndItsTopEdge) {
         launchOn(k.board);
         const appkit::Matrix& matrix = *c().m_InputSelectButtons;
         SCOPED_TRACE(window().title());
-        EXPECT_EQ(cellTitles(matrix), k.cells);
+        EXPECT_EQ(CellTitles(matrix), k.cells);
         // Laid out with three rows whose top is 85 up the box.
         EXPECT_EQ(matrix.frame().maxY(), 85);
         EXPECT_EQ(matrix.frame().size.height, 20.0f * float(k.cells.size()));
@@ -63,7 +53,7 @@ TEST_F(InputsTab, TheMatrixKeepsTheInputsTheBoardHasAndItsTopEdge) {
 TEST_F(InputsTab, TheAnalogTypePopupAndTheCard) {
     launchOn(BOARD_ID_TARNNOX);
     c().setTabView(kTabInputs);
-    EXPECT_EQ(itemTitles(*c().m_AnlgInTypePopup),
+    EXPECT_EQ(ItemTitles(*c().m_AnlgInTypePopup),
               (std::vector<std::string>{"Composite", "Y/C", "Component (SMPTE/EBU N10)", "Component (Beta)"}));
     ChoosePopupItem(*c().m_AnlgInTypePopup, MAVK_ANALOG_YC);
     EXPECT_EQ(sim().VReg(10018), uint32_t(MAVK_ANALOG_YC));
@@ -89,21 +79,21 @@ TEST_F(InputsTab, TheAudioInputsFollowTheBreakoutHardware) {
         config.reg24Status = k.reg24;
         addCard(config);
         launch();
-        EXPECT_EQ(itemTitles(*c().m_AudioInputSelect), k.items) << k.reg24;
+        EXPECT_EQ(ItemTitles(*c().m_AudioInputSelect), k.items) << k.reg24;
         quit();
         sims.reset();
     }
     // Without a card there is nothing to choose.
     launchOn(std::nullopt);
     EXPECT_EQ(c().m_AudioInputSelect->numberOfItems(), 0);
-    EXPECT_EQ(itemTitles(*c().m_AudioInputMapPopup), (std::vector<std::string>{"1-2 to 1-2"}));
+    EXPECT_EQ(ItemTitles(*c().m_AudioInputMapPopup), (std::vector<std::string>{"1-2 to 1-2"}));
 }
 
 TEST_F(InputsTab, TheMapFollowsTheSourceAndAStoredMapItCannotCarryIsReset) {
     launchOn(BOARD_ID_TARN2);
     c().setTabView(kTabInputs);
     ChoosePopupItem(*c().m_AudioInputSelect, MAVK_AUDIO_INPUT_EMBEDDED_9_16);
-    EXPECT_EQ(itemTitles(*c().m_AudioInputMapPopup),
+    EXPECT_EQ(ItemTitles(*c().m_AudioInputMapPopup),
               (std::vector<std::string>{" 9-10 to 1-2", "11-12 to 1-2", "13-14 to 1-2", "15-16 to 1-2"}));
     ChoosePopupItem(*c().m_AudioInputMapPopup, 3);
     EXPECT_EQ(sim().VReg(10008), 3u);
@@ -122,7 +112,7 @@ TEST_F(InputsTab, TheMapFollowsTheSourceAndAStoredMapItCannotCarryIsReset) {
     ChoosePopupItem(*c().m_AudioInputMapPopup, 2);
     EXPECT_EQ(m().GetAudioMapSelect(true), 2u);
     ChoosePopupItem(*c().m_AudioInputSelect, MAVK_AUDIO_INPUT_AES_XLR);
-    EXPECT_EQ(itemTitles(*c().m_AudioInputMapPopup), (std::vector<std::string>{"1-2 to 1-2"}));
+    EXPECT_EQ(ItemTitles(*c().m_AudioInputMapPopup), (std::vector<std::string>{"1-2 to 1-2"}));
     EXPECT_EQ(m().GetAudioMapSelect(true), 0u);
     EXPECT_EQ(SelectedTag(*c().m_AudioInputMapPopup), 0);
 }

@@ -18,11 +18,6 @@ protected:
         ChoosePopupItem(*c().m_primaryFormatPopup, 2);
         ChoosePopupItem(*c().m_secondaryFormatPopup, 32);
     }
-    std::vector<std::string> cellTitles(const appkit::Matrix& matrix) const {
-        std::vector<std::string> titles;
-        for (appkit::ButtonCell* cell : matrix.cells()) titles.push_back(cell->title());
-        return titles;
-    }
     // The tags of the enabled cells.
     std::vector<int> enabledCells(const appkit::Matrix& matrix) const {
         std::vector<int> tags;
@@ -50,7 +45,7 @@ TEST_F(OutputTabs, Output1KeepsTheRowsOfWhatTheBoardCanDoWithTheirCaptions) {
         c().setTabView(kTabDigitalOut);
         SCOPED_TRACE(window().title());
         const appkit::Matrix& matrix = *c().m_Dig1OutFormatSelect;
-        EXPECT_EQ(cellTitles(matrix), k.cells);
+        EXPECT_EQ(CellTitles(matrix), k.cells);
         // The top edge stays, and each caption stands beside its row.
         EXPECT_EQ(matrix.frame().maxY(), 100);
         const appkit::TextField* captions[] = {c().m_DigOut1PrimaryFormat, c().m_DigOut1SecondaryFormat,
@@ -213,7 +208,7 @@ TEST_F(OutputTabs, TheMonitorOutputNeedsTheTBox) {
 
 TEST_F(OutputTabs, WithoutConvertersTheAnalogSecondaryGoesOnMiraAndGreysElsewhere) {
     launchOn(BOARD_ID_TARNMIRA);
-    EXPECT_EQ(cellTitles(*c().m_AnlgOutFormatSelect), (std::vector<std::string>{"Primary"}));
+    EXPECT_EQ(CellTitles(*c().m_AnlgOutFormatSelect), (std::vector<std::string>{"Primary"}));
     EXPECT_EQ(c().m_AnlgOutSecondaryFormat->stringValue(), "");
     quit();
     sims.reset();
@@ -223,7 +218,7 @@ TEST_F(OutputTabs, WithoutConvertersTheAnalogSecondaryGoesOnMiraAndGreysElsewher
     launchOn(BOARD_ID_TARN2);
     c().m_pBoardInfo->outputConverterCount = 0;
     c().initAnalogOutTab();
-    EXPECT_EQ(cellTitles(*c().m_AnlgOutFormatSelect), (std::vector<std::string>{"Primary", "Secondary"}));
+    EXPECT_EQ(CellTitles(*c().m_AnlgOutFormatSelect), (std::vector<std::string>{"Primary", "Secondary"}));
     EXPECT_EQ(enabledCells(*c().m_AnlgOutFormatSelect), (std::vector<int>{0}));
     EXPECT_EQ(c().m_AnlgOutSecondaryFormat->stringValue(), "");
 }
