@@ -110,6 +110,8 @@ MainNib loadMainNib(MyController& controller) {
     layoutInfoPage(c, c.m_tabView->viewOfTabViewItem(kTabInfo));
 
     nib.lutWindow = loadLUTWindow(c);
+    nib.routingWindow = loadRoutingWindow(c);
+    nib.debugSheet = loadDebugSheet(c);
 
     nib.mainMenu = makeMainMenu(c);
     appkit::Application::setMainMenu(nib.mainMenu.get());

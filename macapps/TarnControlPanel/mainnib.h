@@ -14,8 +14,12 @@ struct MainNib {
     std::unique_ptr<appkit::Menu> mainMenu;
     std::unique_ptr<appkit::Window> mainWindow;
     std::unique_ptr<appkit::Window> lutWindow;
+    std::unique_ptr<appkit::Window> routingWindow;
+    std::unique_ptr<appkit::Window> debugSheet;
 };
 
 MainNib loadMainNib(MyController& controller);
 // The Custom LUT window, hidden until the Window menu opens it.
 std::unique_ptr<appkit::Window> loadLUTWindow(MyController& controller);
+std::unique_ptr<appkit::Window> loadRoutingWindow(MyController& controller);
+std::unique_ptr<appkit::Window> loadDebugSheet(MyController& controller);

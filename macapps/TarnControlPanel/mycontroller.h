@@ -26,6 +26,7 @@
 
 #include "TarnControlPanel/blockdiagramview.h"
 #include "TarnControlPanel/boardstate.h"
+#include "TarnControlPanel/routingtables.h"
 #include "TarnControlPanel/controlpanelrules.h"
 #include "TarnControlPanel/tablist.h"
 #include "TarnControlPanel/timecodeformatter.h"
@@ -39,6 +40,7 @@
 #include "appkit/popupbutton.h"
 #include "appkit/slider.h"
 #include "appkit/textfield.h"
+#include "appkit/textview.h"
 #include "appkit/textview.h"
 #include "appkit/timer.h"
 #include "appkit/window.h"
@@ -553,6 +555,49 @@ public:
     // ---- Window menu (mycontrollerwindowmenu.cpp) -----------------------------
     // Rebuilds its optional items each time it opens.
     void updateWindowMenu(appkit::Menu& menu);
+
+    // ---- Routing window (mycontrollerrouting.cpp) ------------------------------
+    appkit::Window* m_RoutingWindow = nullptr;
+    appkit::TextView* m_RoutingTextField = nullptr;  // the output traces
+    appkit::TextView* m_RoutingCompsText = nullptr;  // the module list
+    CrosspointRegisters m_XptSelect{};  // registers 136 to 140 as last read
+    uint32_t m_recurseLevel = 0;        // depth of the trace
+    void OpenRoutingWindow(appkit::Object& sender);
+    // Re-reads the crosspoint registers; rebuilds both texts when one changed.
+    void updateRoutingWindow();
+    void displayRoutingStatusForModule(int32_t module, appkit::AttributedString& text);
+    // Appends the module's trace, upstream first; answers its source or -1.
+    int32_t recursiveInputForSelect(int32_t module, appkit::AttributedString& text);
+
+    // ---- Debug settings sheet (mycontrollerdebug.cpp) ---------------------------
+    appkit::Window* m_DebugSettingsWindow = nullptr;
+    bool m_bDebugWindowOpen = false;
+    appkit::Stepper* m_DebugAppLevelStepper = nullptr;
+    appkit::TextField* m_DebugAppLevelText = nullptr;
+    appkit::TextField* m_AppLevelText = nullptr;
+    appkit::Stepper* m_DebugKernelLevelStepper = nullptr;
+    appkit::TextField* m_DebugKernelLevelText = nullptr;
+    appkit::TextField* m_KernelLevelText = nullptr;
+    appkit::Stepper* m_PingAppLevelStepper = nullptr;
+    appkit::TextField* m_PingAppLevelText = nullptr;
+    appkit::Stepper* m_PingKernelLevelStepper = nullptr;
+    appkit::TextField* m_PingKernelLevelText = nullptr;
+    appkit::TextField* m_IncludeTextField = nullptr;
+    appkit::TextField* m_ExcludeTextField = nullptr;
+    appkit::Button* m_DebugShowModeButton = nullptr;
+    appkit::Button* m_EnableDebugTimecodeButton = nullptr;
+    void OpenDebugWindow(appkit::Object& sender);
+    void DebugOKButton(appkit::Object& sender);
+    void updateAllDebugControls();
+    void updateDebugControls();
+    void debugAppLevelClicker(appkit::Object& sender);
+    void debugKernelLevelClicker(appkit::Object& sender);
+    void pingAppLevelClicker(appkit::Object& sender);
+    void pingKernelLevelClicker(appkit::Object& sender);
+    void includeAction(appkit::Object& sender);
+    void excludeAction(appkit::Object& sender);
+    void debugShowModeCheckbox(appkit::Object& sender);
+    void enableDebugTimecodeSettings(appkit::Object& sender);
 
     // ---- Custom LUT window (mycontrollerlut.cpp) --------------------------------
     appkit::Window* m_lutGraphWindow = nullptr;

@@ -31,6 +31,9 @@ void MyController::updateUI() {
 
     if (const TabHandlers* tab = TabHandlersFor(m_tabSelect); tab && tab->update) (this->*tab->update)();
 
+    if (m_bDebugWindowOpen) updateDebugControls();
+    // Kept current whether or not the window shows.
+    if (m_pBoardInfo->boardID == BOARD_ID_TARN2 || m_pBoardInfo->boardID == BOARD_ID_VORN2) updateRoutingWindow();
     if (m_lutGraphWindow->isVisible() && m_pBoardInfo->hasColorCorrection) updateLUTWindow(false);
 }
 

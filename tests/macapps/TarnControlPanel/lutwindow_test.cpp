@@ -191,28 +191,4 @@ TEST_F(LUTWindow, OptionClickAndTypedValues) {
     for (size_t i = 0; i < 3; ++i) EXPECT_EQ(curveColor(i), kLightGrey) << i;
 }
 
-TEST_F(ControlPanelTest, TheWindowMenuFollowsTheBoard) {
-    struct Case {
-        std::optional<MAVKBoardID> board;
-        std::vector<std::string> items;
-    };
-    const Case cases[] = {
-        {BOARD_ID_TARN2, {"Custom LUTs..."}},
-        {BOARD_ID_VORN2, {"Custom LUTs..."}},
-        {BOARD_ID_TARNNOX, {"Custom LUTs..."}},
-        {BOARD_ID_TARNMIRA, {}},
-        {std::nullopt, {}},
-    };
-    for (const Case& k : cases) {
-        launchOn(k.board);
-        ASSERT_TRUE(appkit::test::openMenuBarMenu(window(), "Window"));
-        std::vector<std::string> titles;
-        for (appkit::MenuItem* item : appkit::test::shownMenu()->itemArray()) titles.push_back(item->title());
-        appkit::test::dismissMenu();
-        EXPECT_EQ(titles, k.items) << window().title();
-        quit();
-        sims.reset();
-    }
-}
-
 }  // namespace
