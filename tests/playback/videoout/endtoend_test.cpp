@@ -127,6 +127,10 @@ protected:
     bool begun_ = false;
 };
 
+// The same road with whole HD and 2K pictures: too heavy for the thread
+// checker's run, which the frame road's other tests cover.
+class VideoOutPictures : public VideoOutEndToEnd {};
+
 // Writes a pattern of its own into each row of frame id's pixels.
 void Stamp(RecordFeeder& feeder, int id, uint32_t rowBytes) {
     std::vector<char>& pixels = feeder.Pixels(id);
@@ -134,7 +138,7 @@ void Stamp(RecordFeeder& feeder, int id, uint32_t rowBytes) {
         pixels[b] = static_cast<char>((b / rowBytes) * 3 + (b % rowBytes) * 7 + id * 29);
 }
 
-TEST_F(VideoOutEndToEnd, TimedFramesStandInCardMemoryInOrderEachForItsRepeatCount) {
+TEST_F(VideoOutPictures, TimedFramesStandInCardMemoryInOrderEachForItsRepeatCount) {
     BeginOn("1080i29.97   8 Bit");
     constexpr uint32_t kRowBytes = 1920 * 2, kBytes = kRowBytes * 1080;
     // Normal speed, then half speed: the card repeats those frames.
@@ -166,7 +170,7 @@ TEST_F(VideoOutEndToEnd, TimedFramesStandInCardMemoryInOrderEachForItsRepeatCoun
     }
 }
 
-TEST_F(VideoOutEndToEnd, EveryModeOfTheCardPlaysItsOwnFormatAsItIs) {
+TEST_F(VideoOutPictures, EveryModeOfTheCardPlaysItsOwnFormatAsItIs) {
     // Each mode's own picture, timed and at the card's size, lands byte for
     // byte; the applied mode sized the card's frame to match. A TARN 2 has
     // no 2K rasters; a TARN 3 has them, in its 16 MB frames.
@@ -203,7 +207,7 @@ TEST_F(VideoOutEndToEnd, EveryModeOfTheCardPlaysItsOwnFormatAsItIs) {
     }
 }
 
-TEST_F(VideoOutEndToEnd, ConvertedFramesStandInCardMemoryAsTheConverterMakesThem) {
+TEST_F(VideoOutPictures, ConvertedFramesStandInCardMemoryAsTheConverterMakesThem) {
     BeginOn("1080i29.97 10 Bit");
     constexpr uint32_t kRowBytes = 1920 * 4, kCardRowBytes = 5120, kCardBytes = kCardRowBytes * 1080;
     std::vector<std::string> expected;
