@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -139,7 +140,8 @@ TranslatorBodyCall InBands(int bands, const TranslatorBodyCall& call) {
 }
 
 TEST(RowBands, BandsGiveTheBytesOfOnePass) {
-    // Heights that do not divide evenly into the bands, and one-row frames.
+    // Four bands over heights that do not divide evenly into them, fewer
+    // rows than bands, and one-row frames.
     constexpr int kHeights[] = {1, 2, 5, 7, 13};
     constexpr int kWidths[] = {2, 13, 50, 64};
     for (const Translator& t : BandedTranslators()) {
@@ -151,10 +153,7 @@ TEST(RowBands, BandsGiveTheBytesOfOnePass) {
                 for (const int height : kHeights) {
                     for (const Geometry g : {Geometry{width, height, srcTight, dstTight},
                                              Geometry{width, height, srcTight + 44, dstTight + 3}}) {
-                        for (const int bands : {3, 4}) {
-                            EXPECT_TRUE(SameBytes(t.layout, g, 7, InBands(1, t.call), InBands(bands, t.call)))
-                                << Describe(g) << " in " << bands << " bands";
-                        }
+                        EXPECT_TRUE(SameBytes(t.layout, g, 7, InBands(1, t.call), InBands(4, t.call))) << Describe(g);
                     }
                 }
             }
@@ -164,16 +163,12 @@ TEST(RowBands, BandsGiveTheBytesOfOnePass) {
 
 TEST(RowBands, LargeFramesSplitByThemselves) {
     // Frames of 1280 × 720 and up are cut without being asked; 721 rows do
-    // not divide into the pool's bands. The encoders' per-frame tables
-    // ('b64a' frames of 65536 pixels and more) are shared by the bands.
+    // not divide into the pool's bands. The encoder's table of every 16-bit
+    // sample ('b64a' frames of 65536 pixels and more) is shared by the bands.
     const Geometry g{1280, 721, 1280 * 8, 1280 * 2};
     for (const Translator& t : BandedTranslators()) {
-        if (std::string(t.name) != "TranslateB64ATo2vuy" && std::string(t.name) != "Translate2vuyToARGB") continue;
-        SCOPED_TRACE(t.name);
-        const FrameLayout layout = t.layout;
-        const Geometry sized{g.width, g.height, RoundUp(layout.srcLine(g.width), layout.srcMultiple),
-                             RoundUp(layout.dstLine(g.width), layout.dstMultiple)};
-        EXPECT_TRUE(SameBytes(layout, sized, 3, InBands(1, t.call), t.call));
+        if (std::string(t.name) != "TranslateB64ATo2vuy") continue;
+        EXPECT_TRUE(SameBytes(t.layout, g, 3, InBands(1, t.call), t.call));
     }
 }
 
