@@ -101,6 +101,14 @@ TEST_F(ContextMenus, Tarn2) {
     EXPECT_EQ(c().m_frameBufferContextMenu->itemWithTag(33)->actionName(), "PrimaryFormatSelect:");
     EXPECT_EQ(c().m_refInContextMenu->itemWithTag(1)->actionName(), "referenceSourceSelect:");
     EXPECT_EQ(c().m_inputContextMenu->itemWithTag(2)->actionName(), "InputVideoSelect:");
+
+    // A click with Control held opens the menu too, and leaves the tab alone.
+    c().setTabView(kTabControl);
+    HWWidget& fb = *c().m_frameBufferWidget;
+    appkit::test::click(fb, {fb.bounds().midX(), fb.bounds().midY()}, appkit::ControlKeyMask);
+    EXPECT_EQ(appkit::test::shownMenu(), c().m_frameBufferContextMenu);
+    appkit::test::dismissMenu();
+    EXPECT_EQ(c().m_tabSelect, kTabControl);
 }
 
 TEST_F(ContextMenus, OtherBoardsAndNoCard) {
