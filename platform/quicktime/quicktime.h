@@ -76,11 +76,17 @@
 //   movieplayback.h    movies at play: time, rate, master clock, active
 //                      segment, MoviesTask; the sound output of a media
 //   moviecallbacks.h   callbacks at a movie's extremes, fired by MoviesTask
+//   moviecontroller.h  movie controllers: actions through an action filter,
+//                      the transport, play selection only, copy and paste
+//   pictures/picturecodecs.h  the platform's '2vuy', 'v210', 'raw ', 'jpeg'
+//                      and 'mjpa' decompressors over libavcodec
 //
 // The movie calls' own pieces, not for callers: moviebytes.h (file and
 // memory bytes), movieatoms.h (bounded atom reading), moviemodel.h,
 // movieparse.h (the model read from a file), playbackstate.h (what a movie
-// at play keeps), moviewrite.h (the model written back as a movie atom),
+// at play keeps), framerouting.h, trackrouter.h, trackframes.h and
+// frameledger.h (how a movie's frames reach their destination),
+// platformdecompressors.h (what the layer's own decompressors share), moviewrite.h (the model written back as a movie atom),
 // editlist.h (edit lists changed in movie time), sampletable.h,
 // sampledescriptions.h (stored and handed-out forms), movietime.h (time
 // through edit lists), moviecalls.h (identifiers, the lock, sample reads).
@@ -111,12 +117,14 @@
 #include "quicktime/imagesequences.h"
 #include "quicktime/memory.h"
 #include "quicktime/moviecallbacks.h"
+#include "quicktime/moviecontroller.h"
 #include "quicktime/moviecreate.h"
 #include "quicktime/movieedit.h"
 #include "quicktime/movieplayback.h"
 #include "quicktime/movies.h"
 #include "quicktime/moviestorage.h"
 #include "quicktime/pascalstring.h"
+#include "quicktime/pictures/picturecodecs.h"
 #include "quicktime/pixelformat.h"
 #include "quicktime/platformcomponents.h"
 #include "quicktime/process.h"
