@@ -217,8 +217,11 @@ ComponentResult MCIdle(MovieController mc) {
 ComponentResult MCMovieChanged(MovieController mc, Movie m) {
     if (!mc || m != mc->movie) return paramErr;
     ApplyPlayRange(*mc);
-    // The time may now lie past a shortened movie's end.
-    SetMovieTimeValue(m, GetMovieTime(m, nullptr));
+    // The time may now lie past a shortened movie's end; a time still within
+    // it is no jump, and flushes nothing.
+    const Range range = PlayRangeOf(*mc);
+    const int64_t now = GetMovieTime(m, nullptr);
+    if (now < range.begin || now > range.end) SetMovieTimeValue(m, static_cast<TimeValue>(std::clamp(now, range.begin, range.end)));
     if (const auto playback = quicktime::PlaybackOf(m)) playback->routing.Redraw();
     return GetMoviesError();
 }

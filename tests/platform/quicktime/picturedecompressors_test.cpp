@@ -291,16 +291,22 @@ TEST_F(PicturesFromFfmpeg, FramesDecodeToTheColoursFfmpegDecodes) {
 }
 
 TEST_F(PictureDecompressors, ATenFrameMoviePlaysIntoAWorldFrameByFrameAndThroughAnOutput) {
-    // Frame i is a flat grey of luma 16 + 20 i, so its ARGB value is known.
-    moviefixture::TrackSpec video = movietest::SmallVideo(10, 100, 16 * 16 * 2);
-    video.descriptions = {moviefixture::StoredVideoDescription('2vuy', 16, 16)};
-    for (size_t i = 0; i < 10; ++i) {
-        for (size_t b = 0; b < video.samples[i].size(); ++b) video.samples[i][b] = b % 2 ? 16 + 20 * i : 128;
+    // Made by the movie calls: frame i is a flat grey of luma 16 + 20 i, so
+    // its ARGB value is known.
+    movietest::ScopedMovie movie(NewMovie(0));
+    const Track track = NewMovieTrack(movie.get(), 16 << 16, 16 << 16, 0);
+    const Media media = NewTrackMedia(track, VideoMediaType, 600, nullptr, 0);
+    ScopedHandle desc;
+    Description(desc, '2vuy', 16, 16);
+    ASSERT_EQ(BeginMediaEdits(media), noErr);
+    for (int i = 0; i < 10; ++i) {
+        ScopedHandle sample(16 * 16 * 2);
+        for (int b = 0; b < 16 * 16 * 2; ++b) (*sample.get())[b] = static_cast<char>(b % 2 ? 16 + 20 * i : 128);
+        ASSERT_EQ(AddMediaSample(media, sample.get(), 0, 16 * 16 * 2, 100, desc.as<SampleDescription>(), 1, 0, nullptr),
+                  noErr);
     }
-    moviefixture::MovieRecipe recipe;
-    recipe.tracks = {video};
-    movietest::ScopedMovie movie;
-    ASSERT_EQ(movietest::OpenFromMemory(moviefixture::BuildMovie(recipe).movie, movie.out()), noErr);
+    ASSERT_EQ(EndMediaEdits(media), noErr);
+    ASSERT_EQ(InsertMediaIntoTrack(track, 0, 0, 1000, fixed1), noErr);
     testsupport::SettableClock clock;
     SetMovieMasterClock(movie.get(), clock.instance(), nullptr);
     const Rect bounds{0, 0, 16, 16};
