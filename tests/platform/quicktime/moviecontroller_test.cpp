@@ -4,14 +4,12 @@
 #include <memory>
 #include <vector>
 
-#include "movietestsupport.h"
+#include "clockedmovie.h"
 #include "quicktime/moviecontroller.h"
 #include "quicktime/movieplayback.h"
 #include "quicktime/moviestorage.h"
-#include "support/settableclock.h"
 
 using movietest::ScopedMovie;
-using testsupport::SettableClock;
 
 namespace {
 
@@ -34,37 +32,25 @@ struct SnappingFilter {
     }
 };
 
-// Ten frames of 100 at scale 600 (a duration of 1000), on a clock the test
-// moves, with a controller.
-class MovieControllerTest : public ::testing::Test {
+// The clocked movie with a controller.
+class MovieControllerTest : public movietest::ClockedMovieTest {
 protected:
     void SetUp() override {
-        quicktime::ResetComponentsForTests();
-        clock_ = std::make_unique<SettableClock>(600);
-        moviefixture::MovieRecipe recipe;
-        recipe.tracks = {movietest::SmallVideo(10)};
-        ASSERT_EQ(movietest::OpenFromMemory(moviefixture::BuildMovie(recipe).movie, movie_.out()), noErr);
-        SetMovieMasterClock(movie(), clock_->instance(), nullptr);
+        ClockedMovieTest::SetUp();
         mc_ = NewMovieController(movie(), nullptr, 0);
         ASSERT_NE(mc_, nullptr);
     }
     void TearDown() override {
         DisposeMovieController(mc_);
-        DisposeMovie(movie());
-        clock_.reset();
-        quicktime::ResetComponentsForTests();
+        ClockedMovieTest::TearDown();
     }
 
-    Movie movie() const { return movie_.get(); }
-    TimeValue Now() const { return GetMovieTime(movie(), nullptr); }
     ComponentResult Do(int16_t action, int64_t value) {
         TimeRecord record{wide::from(value), 600, GetMovieTimeBase(movie())};
         return MCDoAction(mc_, action, &record);
     }
     static void* Word(intptr_t value) { return reinterpret_cast<void*>(value); }
 
-    std::unique_ptr<SettableClock> clock_;
-    ScopedMovie movie_;
     MovieController mc_ = nullptr;
 };
 

@@ -2,10 +2,9 @@
 
 #include <thread>
 
-#include "movietestsupport.h"
+#include "clockedmovie.h"
 #include "quicktime/moviecallbacks.h"
 #include "quicktime/movieplayback.h"
-#include "support/settableclock.h"
 
 using movietest::ScopedMovie;
 using testsupport::SettableClock;
@@ -14,30 +13,12 @@ namespace {
 
 constexpr Fixed kRate1 = fixed1;
 
-// A ten-frame movie (frames of 100 at scale 600, so a duration of 1000) on
-// a clock the test moves.
-class MoviePlayTime : public ::testing::Test {
+class MoviePlayTime : public movietest::ClockedMovieTest {
 protected:
     void SetUp() override {
-        quicktime::ResetComponentsForTests();
-        clock_ = std::make_unique<SettableClock>(600);
-        moviefixture::MovieRecipe recipe;
-        recipe.tracks = {movietest::SmallVideo(10)};
-        ASSERT_EQ(movietest::OpenFromMemory(moviefixture::BuildMovie(recipe).movie, movie_.out()), noErr);
+        ClockedMovieTest::SetUp();
         ASSERT_EQ(EnterMovies(), noErr);
-        SetMovieMasterClock(movie(), clock_->instance(), nullptr);
     }
-    void TearDown() override {
-        DisposeMovie(movie());
-        clock_.reset();
-        quicktime::ResetComponentsForTests();
-    }
-
-    Movie movie() const { return movie_.get(); }
-    TimeValue Now() const { return GetMovieTime(movie(), nullptr); }
-
-    std::unique_ptr<SettableClock> clock_;
-    ScopedMovie movie_;
 };
 
 // Counts its calls and remembers the thread of the last one.
