@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "quicktime/moviemodel.h"
@@ -39,6 +40,8 @@ OSErr SetMoviesError(OSErr err);
 // keeps it until it is disposed of; gives a track added to a movie its own.
 Movie AdoptMovie(std::unique_ptr<MovieData> data);
 void NameTrack(MovieData& movie, TrackData& track);
+// With the lock held: the movie in the file at `path`.
+OSErr OpenMovieFromPath(const std::string& path, Movie* theMovie);
 
 // Where sample `index` can be read, its whole range checked to lie there;
 // null with the error (couldNotResolveDataRef, eofErr) when it cannot.

@@ -96,6 +96,11 @@ OSErr OpenFrom(Movie* theMovie, std::shared_ptr<const MovieBytes> bytes, const s
     }
 }
 
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : path.substr(0, std::max<size_t>(slash, 1));
+}
+
 bool HasCharacteristic(OSType mediaType, OSType characteristic) {
     if (characteristic == VisualMediaCharacteristic) return mediaType == VideoMediaType || mediaType == MPEGMediaType;
     if (characteristic == kCharacteristicIsAnMPEGTrack) return mediaType == MPEGMediaType;
@@ -117,6 +122,14 @@ void Answer(const InterestingTime& found, TimeValue* time, TimeValue* duration) 
 }
 
 }  // namespace
+
+OSErr OpenMovieFromPath(const std::string& path, Movie* theMovie) {
+    *theMovie = nullptr;
+    OSErr err = noErr;
+    auto file = FileBytes::Open(path, &err);
+    if (!file) return SetMoviesError(err);
+    return OpenFrom(theMovie, std::move(file), FolderOf(path));
+}
 
 std::unique_lock<std::mutex> LockMovies() { return std::unique_lock(TheMovies().lock); }
 
@@ -188,9 +201,7 @@ OSErr OpenMovieFile(const std::string& path, int16_t* resRefNum, int8_t permissi
     while (movies.nextFile <= 0 || movies.files.count(movies.nextFile)) {
         movies.nextFile = static_cast<int16_t>(movies.nextFile <= 0 || movies.nextFile == INT16_MAX ? 1 : movies.nextFile + 1);
     }
-    const size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : path.substr(0, std::max<size_t>(slash, 1));
-    movies.files.emplace(movies.nextFile, OpenFile{std::move(file), folder});
+    movies.files.emplace(movies.nextFile, OpenFile{std::move(file), FolderOf(path)});
     *resRefNum = movies.nextFile++;
     return SetMoviesError(noErr);
 }

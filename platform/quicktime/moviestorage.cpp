@@ -13,6 +13,7 @@
 #include "quicktime/memory.h"
 #include "quicktime/movieatoms.h"
 #include "quicktime/moviecalls.h"
+#include "quicktime/movielayout.h"
 #include "quicktime/moviewrite.h"
 
 using namespace quicktime;
@@ -23,7 +24,7 @@ namespace {
 constexpr uint32_t kStorageTag = 5u << 28;
 
 struct Storage {
-    int fd = -1;
+    int fd = -1;  // open on the movie's own file; -1 for a file to be made
     std::string path;
 };
 
@@ -44,24 +45,26 @@ Storage* FindStorage(DataHandler dh) {
     return it == open.end() ? nullptr : &it->second;
 }
 
-OSErr WriteAll(int fd, const void* bytes, size_t count, uint64_t offset) {
-    const auto* from = static_cast<const uint8_t*>(bytes);
-    while (count > 0) {
-        const ssize_t wrote = ::pwrite(fd, from, count, static_cast<off_t>(offset));
-        if (wrote < 0 && errno == EINTR) continue;
-        if (wrote <= 0) return errno == ENOSPC ? OSErr{-34} : ioErr;  // -34: the disk is full
-        from += wrote;
-        offset += static_cast<uint64_t>(wrote);
-        count -= static_cast<size_t>(wrote);
-    }
-    return noErr;
-}
-
-OSErr Flush(int fd) { return ::fsync(fd) == 0 ? noErr : ioErr; }
-
 bool SameFile(int fd, const std::string& path) {
     struct stat a {}, b {};
     return ::fstat(fd, &a) == 0 && ::stat(path.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+DataHandler AddStorage(int fd, const std::string& path) {
+    Storages& storages = TheStorages();
+    const uint32_t id = kStorageTag | (storages.next++ & 0x0FFFFFFF);
+    storages.open.emplace(id, Storage{fd, path});
+    return reinterpret_cast<DataHandler>(static_cast<uintptr_t>(id));
+}
+
+// A new handle (the caller's) naming a file by its path.
+OSErr PathReference(const std::string& path, Handle* dataRef, OSType* dataRefType) {
+    const Handle h = NewHandle(static_cast<Size>(path.size() + 1));
+    if (!h) return MemError();
+    std::memcpy(*h, path.c_str(), path.size() + 1);
+    *dataRef = h;
+    *dataRefType = AliasDataHandlerSubType;
+    return noErr;
 }
 
 // A file's top-level atoms as they stand now, read through its own descriptor.
@@ -82,7 +85,8 @@ private:
     uint64_t size_ = 0;
 };
 
-OSErr SaveInPlace(const MovieData& movie, int fd) {
+// Writes `layout` into the movie's own file; `base` receives where its data starts.
+OSErr SaveInPlace(const SaveLayout& layout, int fd, uint64_t* base) {
     const Descriptor file(fd);
     std::vector<FileAtom> atoms;
     try {
@@ -101,22 +105,73 @@ OSErr SaveInPlace(const MovieData& movie, int fd) {
         if (last.size > UINT32_MAX || last.headerSize != 8) return paramErr;
         uint8_t size[4];
         store_be32(size, static_cast<uint32_t>(last.size));
-        if (const OSErr err = WriteAll(fd, size, 4, last.offset)) return err;
-        if (const OSErr err = Flush(fd)) return err;
+        if (const OSErr err = WriteAt(fd, size, 4, last.offset)) return err;
+        if (const OSErr err = FlushFile(fd)) return err;
     }
-    // After the last complete atom: a tail cut short by an earlier failed write is no atom.
-    const std::vector<uint8_t> moov = WriteMovieAtom(movie);
-    if (const OSErr err = WriteAll(fd, moov.data(), moov.size(), end)) return err;
+    // After the last complete atom (a tail cut short by an earlier failed write is no atom):
+    // the samples added since opening, then the movie.
+    *base = 0;
+    if (layout.dataSize > 0) {
+        const std::vector<uint8_t> header = TopAtomHeader('mdat', layout.dataSize);
+        if (const OSErr err = WriteAt(fd, header.data(), header.size(), end)) return err;
+        *base = end + header.size();
+        if (const OSErr err = CopyRuns(fd, *base, layout.runs)) return err;
+        end = *base + layout.dataSize;
+    }
+    const std::vector<uint8_t> moov = WriteMovieAtom(*layout.movie, *base);
+    if (const OSErr err = WriteAt(fd, moov.data(), moov.size(), end)) return err;
     end += moov.size();
     if (::ftruncate(fd, static_cast<off_t>(end)) != 0) return ioErr;
-    if (const OSErr err = Flush(fd)) return err;
+    if (const OSErr err = FlushFile(fd)) return err;
     if (old) {
         uint8_t type[4];
         store_be32(type, 'free');
-        if (const OSErr err = WriteAll(fd, type, 4, old->offset + 4)) return err;
-        if (const OSErr err = Flush(fd)) return err;
+        if (const OSErr err = WriteAt(fd, type, 4, old->offset + 4)) return err;
+        if (const OSErr err = FlushFile(fd)) return err;
     }
     return noErr;
+}
+
+// The movie now reads what it saved: added samples from the file, through
+// a view of the file at its new size. Left as it was (the samples still in
+// memory, saved again next time) when the file cannot be opened again.
+void TakeSaved(MovieData& movie, const SaveLayout& layout, uint64_t base) {
+    OSErr err = noErr;
+    const std::shared_ptr<const MovieBytes> file = FileBytes::Open(movie.filePath, &err);
+    if (!file) return;
+    for (const auto& [live, stored] : layout.media) {
+        MediaData saved = *stored;
+        const auto& chunks = saved.samples.Chunks();
+        for (size_t c = 0; c < chunks.size(); ++c) {
+            if (chunks[c].added) saved.samples.Relocate(c, base + chunks[c].offset, chunks[c].descriptionIndex, false);
+        }
+        saved.movieFile = file;
+        *live = std::move(saved);
+    }
+    movie.file = file;
+}
+
+// The reference movie in a new file: the file type, the samples added
+// since opening, then the movie, its other samples named where they are.
+OSErr SaveAsReference(const MovieData& movie, const std::string& path) {
+    if (IsMovieDataFile(movie, path)) return paramErr;
+    const SaveLayout layout = KeepingLayout(movie, nullptr);
+    ReplacingFile out(path);
+    if (const OSErr err = out.Open()) return err;
+    const int fd = out.Descriptor();
+    const std::vector<uint8_t> ftyp = FileTypeAtom();
+    if (const OSErr err = WriteAt(fd, ftyp.data(), ftyp.size(), 0)) return err;
+    uint64_t at = ftyp.size(), base = 0;
+    if (layout.dataSize > 0) {
+        const std::vector<uint8_t> header = TopAtomHeader('mdat', layout.dataSize);
+        if (const OSErr err = WriteAt(fd, header.data(), header.size(), at)) return err;
+        base = at + header.size();
+        if (const OSErr err = CopyRuns(fd, base, layout.runs)) return err;
+        at = base + layout.dataSize;
+    }
+    const std::vector<uint8_t> moov = WriteMovieAtom(*layout.movie, base);
+    if (const OSErr err = WriteAt(fd, moov.data(), moov.size(), at)) return err;
+    return out.Replace();
 }
 
 }  // namespace
@@ -153,24 +208,29 @@ OSErr GetMovieDefaultDataRef(Movie theMovie, Handle* dataRef, OSType* dataRefTyp
     const MovieData* movie = FindMovie(theMovie);
     if (!movie) return invalidMovie;
     if (movie->filePath.empty()) return SetMoviesError(couldNotResolveDataRef);
-    const Handle h = NewHandle(static_cast<Size>(movie->filePath.size() + 1));
-    if (!h) return SetMoviesError(MemError());
-    std::memcpy(*h, movie->filePath.c_str(), movie->filePath.size() + 1);
-    *dataRef = h;
-    *dataRefType = AliasDataHandlerSubType;
-    return SetMoviesError(noErr);
+    return SetMoviesError(PathReference(movie->filePath, dataRef, dataRefType));
+}
+
+OSErr QTNewDataReferenceFromFullPathCFString(const std::string& filePath, int32_t pathStyle, uint32_t flags,
+                                              Handle* outDataRef, OSType* outDataRefType) {
+    const auto lock = LockMovies();
+    if (!outDataRef || !outDataRefType) return SetMoviesError(paramErr);
+    *outDataRef = nullptr;
+    if ((pathStyle != kQTNativeDefaultPathStyle && pathStyle != kQTPOSIXPathStyle) || flags != 0 ||
+        filePath.empty() || filePath[0] != '/' || filePath.find('\0') != std::string::npos) {
+        return SetMoviesError(paramErr);
+    }
+    return SetMoviesError(PathReference(filePath, outDataRef, outDataRefType));
 }
 
 OSErr OpenMovieStorage(Handle dataRef, OSType dataRefType, int32_t flags, DataHandler* outDataHandler) {
     const auto lock = LockMovies();
     if (!outDataHandler) return SetMoviesError(paramErr);
     *outDataHandler = nullptr;
-    const Size size = GetHandleSize(dataRef);
-    if (dataRefType != AliasDataHandlerSubType || size < 2 || (*dataRef)[size - 1] != 0 ||
-        flags != (kDataHCanRead | kDataHCanWrite)) {
+    std::string path;
+    if (!DataRefPath(dataRef, dataRefType, &path) || flags != (kDataHCanRead | kDataHCanWrite)) {
         return SetMoviesError(paramErr);
     }
-    const std::string path(*dataRef);
     const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) return SetMoviesError(errno == ENOENT ? fnfErr : ioErr);
     struct stat st {};
@@ -178,23 +238,52 @@ OSErr OpenMovieStorage(Handle dataRef, OSType dataRefType, int32_t flags, DataHa
         ::close(fd);
         return SetMoviesError(ioErr);
     }
-    Storages& storages = TheStorages();
-    const uint32_t id = kStorageTag | (storages.next++ & 0x0FFFFFFF);
-    storages.open.emplace(id, Storage{fd, path});
-    *outDataHandler = reinterpret_cast<DataHandler>(static_cast<uintptr_t>(id));
+    *outDataHandler = AddStorage(fd, path);
     return SetMoviesError(noErr);
+}
+
+OSErr CreateMovieStorage(Handle dataRef, OSType dataRefType, OSType /*creator*/, int16_t /*scriptTag*/,
+                         int32_t createMovieFileFlags, DataHandler* outDataHandler, Movie* newmovie) {
+    const auto lock = LockMovies();
+    if (newmovie) *newmovie = nullptr;
+    if (!outDataHandler) return SetMoviesError(paramErr);
+    *outDataHandler = nullptr;
+    std::string path;
+    if (!DataRefPath(dataRef, dataRefType, &path) || !ReplacesTheFile(createMovieFileFlags)) return SetMoviesError(paramErr);
+    // Nothing is made or removed yet: the movie goes into a new file when it is added.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return SetMoviesError(paramErr);
+    *outDataHandler = AddStorage(-1, path);
+    return SetMoviesError(noErr);
+}
+
+OSErr AddMovieToStorage(Movie theMovie, DataHandler dh) {
+    const auto lock = LockMovies();
+    const MovieData* movie = FindMovie(theMovie);
+    if (!movie) return invalidMovie;
+    const Storage* storage = FindStorage(dh);
+    if (!storage || storage->fd >= 0) return SetMoviesError(paramErr);
+    try {
+        return SetMoviesError(SaveAsReference(*movie, storage->path));
+    } catch (const std::bad_alloc&) {
+        return SetMoviesError(memFullErr);
+    }
 }
 
 OSErr UpdateMovieInStorage(Movie theMovie, DataHandler dh) {
     const auto lock = LockMovies();
-    const MovieData* movie = FindMovie(theMovie);
+    MovieData* movie = FindMovie(theMovie);
     if (!movie) return invalidMovie;
     const Storage* storage = FindStorage(dh);
     if (!storage) return SetMoviesError(paramErr);
     // In place means into the file the movie's own samples are in.
     if (movie->filePath.empty() || !SameFile(storage->fd, movie->filePath)) return SetMoviesError(paramErr);
     try {
-        return SetMoviesError(SaveInPlace(*movie, storage->fd));
+        const SaveLayout layout = KeepingLayout(*movie, movie->file.get());
+        uint64_t base = 0;
+        if (const OSErr err = SaveInPlace(layout, storage->fd, &base)) return SetMoviesError(err);
+        TakeSaved(*movie, layout, base);
+        return SetMoviesError(noErr);
     } catch (const std::bad_alloc&) {
         return SetMoviesError(memFullErr);
     }
@@ -204,7 +293,7 @@ OSErr CloseMovieStorage(DataHandler dh) {
     const auto lock = LockMovies();
     Storage* storage = FindStorage(dh);
     if (!storage) return SetMoviesError(paramErr);
-    const OSErr err = ::close(storage->fd) == 0 ? noErr : ioErr;
+    const OSErr err = storage->fd < 0 || ::close(storage->fd) == 0 ? noErr : ioErr;
     TheStorages().open.erase(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(dh)));
     return SetMoviesError(err);
 }

@@ -1,17 +1,25 @@
-// Saving a movie in place and what a save needs: the movie's selection, its
-// changed flag, its data reference and storage opened on it, and the movie
-// atom as the writer writes it.
+// Saving a movie, in place, as a reference movie or flattened, and what a
+// save needs: the movie's selection, its changed flag, data references and
+// storage, and the movie atom as the writer writes it.
 //
-// UpdateMovieInStorage appends the new movie atom after the file's last
-// complete atom, flushes it to disk and only then turns the old movie atom
-// into 'free', so a crash at any point leaves a file that opens: the reader
-// takes the last complete movie and ignores a last atom cut short. Sample
-// offsets never change. A last atom stored with size 0 ("to the end of the
-// file") first gets its real size written into its header, or the save is
-// refused when that size needs 64 bits its header has no room for.
+// UpdateMovieInStorage appends the samples added since opening and then
+// the new movie atom after the file's last complete atom, flushes them to
+// disk and only then turns the old movie atom into 'free', so a crash at
+// any point leaves a file that opens: the reader takes the last complete
+// movie and ignores a last atom cut short. Sample offsets never change. A
+// last atom stored with size 0 ("to the end of the file") first gets its
+// real size written into its header, or the save is refused when that size
+// needs 64 bits its header has no room for.
+//
+// A reference movie (CreateMovieStorage, AddMovieToStorage) and a
+// flattened movie go into a new file: written beside the destination,
+// flushed, then renamed over it, so a save that fails leaves the
+// destination as it was. A destination the movie's own samples are read
+// from is refused (paramErr, and a log line) with nothing written.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "quicktime/movies.h"
 
@@ -22,6 +30,18 @@ using DataHandler = ComponentInstance;
 constexpr OSType AliasDataHandlerSubType = 'alis';
 constexpr int32_t kDataHCanRead = 1 << 0;
 constexpr int32_t kDataHCanWrite = 1 << 3;
+// Path styles: both mean a POSIX path here.
+constexpr int32_t kQTNativeDefaultPathStyle = -1;
+constexpr int32_t kQTPOSIXPathStyle = 0;
+// Script codes are taken and not used.
+constexpr int16_t smSystemScript = -1;
+// New files: replace the current file (with or without a resource file,
+// which this file system does not have). No other flags are taken.
+constexpr int32_t createMovieFileDeleteCurFile = INT32_MIN;  // 0x80000000
+constexpr int32_t createMovieFileDontCreateResFile = 0x10000000;
+// Flattening: the movie into the data fork, before its data. Only both together are taken.
+constexpr int32_t flattenAddMovieToDataFork = 1;
+constexpr int32_t flattenForceMovieResourceBeforeMovieData = 0x40;
 
 // The selection is stored with the movie; it does not change it.
 void SetMovieSelection(Movie theMovie, TimeValue selectionTime, TimeValue selectionDuration);
@@ -36,6 +56,26 @@ OSErr OpenMovieStorage(Handle dataRef, OSType dataRefType, int32_t flags, DataHa
 // Saves the movie in place into the file it was opened from.
 OSErr UpdateMovieInStorage(Movie theMovie, DataHandler dh);
 OSErr CloseMovieStorage(DataHandler dh);
+
+// A new handle (the caller's) naming the file at an absolute path.
+OSErr QTNewDataReferenceFromFullPathCFString(const std::string& filePath, int32_t pathStyle, uint32_t flags,
+                                              Handle* outDataRef, OSType* outDataRefType);
+// Storage for a new file at the path the data reference names; nothing is
+// made until a movie is added. The creator has no home on this file system
+// and is not stored; newmovie (may be null) receives no movie.
+OSErr CreateMovieStorage(Handle dataRef, OSType dataRefType, OSType creator, int16_t scriptTag,
+                         int32_t createMovieFileFlags, DataHandler* outDataHandler, Movie* newmovie);
+// Writes the movie as a reference movie: its samples stay in the files they
+// are in, named by absolute path ('url ' entries), and only the samples
+// added since opening go into the new file.
+OSErr AddMovieToStorage(Movie theMovie, DataHandler dh);
+
+// Writes a self-contained copy of the movie ('ftyp', then 'moov', then one
+// 'mdat' holding only the samples its edits show, interleaved across
+// tracks in chunks of about half a second) and answers it, opened from the
+// new file; null with the error set when it cannot be made.
+Movie FlattenMovieDataToDataRef(Movie theMovie, int32_t movieFlattenFlags, Handle dataRef, OSType dataRefType,
+                                OSType creator, int16_t scriptTag, int32_t createMovieFileFlags);
 
 // The movie atom, as a save writes it, into an existing handle.
 OSErr PutMovieIntoHandle(Movie theMovie, Handle publicMovie);

@@ -106,7 +106,7 @@ Bytes MediaTypeHeader(OSType mediaType) {
     }
 }
 
-Bytes SampleTableAtom(const MediaData& media) {
+Bytes SampleTableAtom(const MediaData& media, uint64_t addedBase) {
     const SampleTable& samples = media.samples;
     Out stsd;
     stsd.U32(0).U32(static_cast<uint32_t>(media.descriptions.size()));
@@ -127,8 +127,9 @@ Bytes SampleTableAtom(const MediaData& media) {
     std::vector<SampleTable::ChunkRun> chunkRuns;
     uint64_t largest = 0;
     const auto& chunks = samples.Chunks();
+    const auto offsetOf = [addedBase](const SampleTable::Chunk& chunk) { return chunk.offset + (chunk.added ? addedBase : 0); };
     for (size_t c = 0; c < chunks.size(); ++c) {
-        largest = std::max(largest, chunks[c].offset);
+        largest = std::max(largest, offsetOf(chunks[c]));
         if (chunkRuns.empty() || chunkRuns.back().samplesPerChunk != chunks[c].count ||
             chunkRuns.back().descriptionIndex != chunks[c].descriptionIndex) {
             chunkRuns.push_back({static_cast<uint32_t>(c + 1), chunks[c].count, chunks[c].descriptionIndex});
@@ -145,7 +146,7 @@ Bytes SampleTableAtom(const MediaData& media) {
     const bool wide = largest > UINT32_MAX;
     Out offsets;
     offsets.U32(0).U32(static_cast<uint32_t>(chunks.size()));
-    for (const auto& chunk : chunks) wide ? offsets.U64(chunk.offset) : offsets.U32(static_cast<uint32_t>(chunk.offset));
+    for (const auto& chunk : chunks) wide ? offsets.U64(offsetOf(chunk)) : offsets.U32(static_cast<uint32_t>(offsetOf(chunk)));
 
     std::vector<Bytes> known = {Atom('stsd', stsd.Take()), Atom('stts', stts.Take())};
     if (samples.HasSyncTable() && samples.SyncSamples().size() < samples.Count()) {
@@ -169,7 +170,7 @@ Bytes DataInformation(const MediaData& media) {
     return Atom('dinf', Children({Atom('dref', dref.Take())}, media.dinfOthers));
 }
 
-Bytes MediaAtom(const MediaData& media) {
+Bytes MediaAtom(const MediaData& media, uint64_t addedBase) {
     Out mdhd;
     mdhd.U32(0).U32(0).U32(0).U32(static_cast<uint32_t>(media.timeScale)).U32(static_cast<uint32_t>(media.samples.Duration()));
     mdhd.U16(media.language).U16(media.quality);
@@ -178,24 +179,24 @@ Bytes MediaAtom(const MediaData& media) {
         handler = Atom('hdlr', Out().U32(0).U32('mhlr').U32(media.mediaType).U32(0).U32(0).U32(0).U8(0).Take());
     }
     const Bytes header = media.mediaHeaderAtom.empty() ? MediaTypeHeader(media.mediaType) : media.mediaHeaderAtom;
-    const Bytes minf = Atom('minf', Children({header, DataInformation(media), SampleTableAtom(media)}, media.minfOthers));
+    const Bytes minf = Atom('minf', Children({header, DataInformation(media), SampleTableAtom(media, addedBase)}, media.minfOthers));
     return Atom('mdia', Children({Atom('mdhd', mdhd.Take()), handler, minf}, media.mdiaOthers));
 }
 
-Bytes TrackAtom(const TrackData& track) {
+Bytes TrackAtom(const TrackData& track, uint64_t addedBase) {
     std::vector<Bytes> known = {TrackHeader(track), EditList(track)};
     if (!track.references.empty()) known.push_back(References(track));
-    known.push_back(MediaAtom(*track.media));
+    known.push_back(MediaAtom(*track.media, addedBase));
     return Atom('trak', Children(std::move(known), track.trakOthers));
 }
 
 }  // namespace
 
-std::vector<uint8_t> WriteMovieAtom(const MovieData& movie) {
+std::vector<uint8_t> WriteMovieAtom(const MovieData& movie, uint64_t addedBase) {
     std::vector<Bytes> known = {MovieHeader(movie)};
     for (const auto& track : movie.tracks) {
         // A track given no media yet has nothing a file could hold.
-        if (track->HasMedia()) known.push_back(TrackAtom(*track));
+        if (track->HasMedia()) known.push_back(TrackAtom(*track, addedBase));
     }
     return Atom('moov', Children(std::move(known), movie.moovOthers));
 }

@@ -12,6 +12,8 @@
 
 namespace quicktime {
 
-std::vector<uint8_t> WriteMovieAtom(const MovieData& movie);
+// Chunks marked as added are written at `addedBase` + their offset: a save
+// places them in the data it writes.
+std::vector<uint8_t> WriteMovieAtom(const MovieData& movie, uint64_t addedBase = 0);
 
 }  // namespace quicktime

@@ -181,4 +181,14 @@ bool SampleTable::Append(uint32_t count, uint32_t size, uint32_t duration, uint3
     return true;
 }
 
+void SampleTable::Relocate(size_t chunk, uint64_t offset, uint32_t descriptionIndex, bool added) {
+    Chunk& moved = chunks_[chunk];
+    if (!offsets_.empty()) {
+        for (uint32_t i = moved.firstSample; i < moved.firstSample + moved.count; ++i) offsets_[i] = offsets_[i] - moved.offset + offset;
+    }
+    moved.offset = offset;
+    moved.descriptionIndex = descriptionIndex;
+    moved.added = added;
+}
+
 }  // namespace quicktime

@@ -49,6 +49,10 @@ public:
     bool Append(uint32_t count, uint32_t size, uint32_t duration, uint32_t descriptionIndex, uint64_t offset,
                 bool sync, bool added);
 
+    // Moves chunk `chunk` (from 0): its bytes now start at `offset`, in
+    // memory or a file as `added` says, under description `descriptionIndex`.
+    void Relocate(size_t chunk, uint64_t offset, uint32_t descriptionIndex, bool added);
+
     uint32_t Count() const { return count_; }
     int64_t Duration() const { return duration_; }
 

@@ -10,6 +10,7 @@
 
 #include "movietestsupport.h"
 #include "quicktime/imagedescription.h"
+#include "quicktime/movieedit.h"
 #include "quicktime/moviestorage.h"
 #include "quicktime/timecodemedia.h"
 
@@ -171,14 +172,7 @@ TEST_F(MovieFromFfmpeg, SavedInPlaceFfprobeStillReadsIt) {
         ScopedMovie opened;
         ASSERT_EQ(OpenFromPath(movie, opened.out()), noErr) << GetMovieFileProblem();
         SetMovieSelection(opened.get(), 100, 200);
-        Handle ref = nullptr;
-        OSType type = 0;
-        ASSERT_EQ(GetMovieDefaultDataRef(opened.get(), &ref, &type), noErr);
-        DataHandler storage = nullptr;
-        ASSERT_EQ(OpenMovieStorage(ref, type, kDataHCanRead | kDataHCanWrite, &storage), noErr);
-        EXPECT_EQ(UpdateMovieInStorage(opened.get(), storage), noErr);
-        EXPECT_EQ(CloseMovieStorage(storage), noErr);
-        DisposeHandle(ref);
+        ASSERT_EQ(SaveInPlace(opened.get()), noErr);
     }
     const std::string streams = Output("ffprobe -v error -count_frames -show_streams " + movie);
     EXPECT_NE(streams.find("codec_tag_string=2vuy"), std::string::npos) << streams;
@@ -190,6 +184,48 @@ TEST_F(MovieFromFfmpeg, SavedInPlaceFfprobeStillReadsIt) {
     TimeValue selection = 0, duration = 0;
     GetMovieSelection(reopened.get(), &selection, &duration);
     EXPECT_EQ(duration, 200);
+}
+
+TEST_F(MovieFromFfmpeg, EditedWithATimecodeTrackSavedInPlaceAndFlattened) {
+    const std::string movie = Path("edited.mov"), flat = Path("flat.mov");
+    // In the video's own time scale, frame starts are exact movie times, for our edits and ffprobe's alike.
+    ASSERT_TRUE(RunQuietly("ffmpeg -y -f lavfi -i testsrc=size=64x48:rate=30000/1001:duration=1 "
+                           "-c:v rawvideo -pix_fmt uyvy422 -tag:v 2vuy -movie_timescale 30000 " + movie));
+    const moviefixture::Bytes frames = Copied(movie, "v");
+    ASSERT_EQ(frames.size(), 30u * 64 * 48 * 2);
+    std::vector<moviefixture::Bytes> shown;
+    {
+        ScopedMovie opened;
+        ASSERT_EQ(OpenFromPath(movie, opened.out()), noErr) << GetMovieFileProblem();
+        // The first ten frames out, the movie player's timecode track in.
+        const OSType vide = VideoMediaType;
+        TimeValue tenth = 0;
+        for (int i = 0; i < 10; ++i) GetMovieNextInterestingTime(opened.get(), nextTimeStep, 1, &vide, tenth, fixed1, &tenth, nullptr);
+        SetMovieSelection(opened.get(), 0, tenth);
+        ClearMovieSelection(opened.get());
+        ASSERT_EQ(AddHiddenTimecodeTrack(opened.get(), 1001), noErr);
+        shown = FramesShown(opened.get(), VideoMediaType, 10);
+        ASSERT_EQ(SaveInPlace(opened.get()), noErr);
+        ScopedMovie flattened;
+        Handle ref = nullptr;
+        OSType type = 0;
+        ASSERT_EQ(QTNewDataReferenceFromFullPathCFString(flat, kQTNativeDefaultPathStyle, 0, &ref, &type), noErr);
+        *flattened.out() = FlattenMovieDataToDataRef(opened.get(), flattenAddMovieToDataFork | flattenForceMovieResourceBeforeMovieData,
+                                                     ref, type, 'ZbTV', smSystemScript, createMovieFileDeleteCurFile);
+        DisposeHandle(ref);
+        ASSERT_NE(flattened.get(), nullptr) << GetMoviesError();
+    }
+    for (const std::string& saved : {movie, flat}) {
+        const std::string streams = Output("ffprobe -v error -count_frames -show_streams " + saved);
+        EXPECT_NE(streams.find("codec_tag_string=2vuy"), std::string::npos) << saved << "\n" << streams;
+        EXPECT_NE(streams.find("nb_read_frames=20"), std::string::npos) << saved << "\n" << streams;
+        EXPECT_NE(streams.find("timecode=00:00:00:00"), std::string::npos) << saved << "\n" << streams;
+        ScopedMovie reopened;
+        ASSERT_EQ(OpenFromPath(saved, reopened.out()), noErr) << saved << ": " << GetMovieFileProblem();
+        EXPECT_TRUE(FramesShown(reopened.get(), VideoMediaType, 10) == shown) << saved;
+    }
+    // Only the frames still shown were copied.
+    EXPECT_TRUE(Copied(flat, "v") == moviefixture::Bytes(frames.begin() + 10 * 64 * 48 * 2, frames.end()));
 }
 
 }  // namespace

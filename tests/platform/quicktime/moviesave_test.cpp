@@ -35,40 +35,6 @@ MovieRecipe SavedMovie() {
     return recipe;
 }
 
-// The bytes shown at every movie time, through the video track's edits.
-std::vector<Bytes> Frames(Movie movie) {
-    std::vector<Bytes> frames;
-    const Track track = TrackOfType(movie, VideoMediaType);
-    const Media media = GetTrackMedia(track);
-    for (TimeValue t = 0; t < GetMovieDuration(movie); t += 25) {
-        const TimeValue mediaTime = TrackTimeToMediaTime(t, track);
-        Bytes frame;
-        if (mediaTime >= 0) {
-            ScopedHandle data;
-            EXPECT_EQ(GetMediaSample(media, data.get(), 0, nullptr, mediaTime, nullptr, nullptr, nullptr, nullptr, 1, nullptr,
-                                     nullptr),
-                      noErr);
-            frame.assign(*data.get(), *data.get() + GetHandleSize(data.get()));
-        }
-        frames.push_back(frame);
-    }
-    return frames;
-}
-
-OSErr SaveInPlace(Movie movie) {
-    Handle ref = nullptr;
-    OSType type = 0;
-    if (const OSErr err = GetMovieDefaultDataRef(movie, &ref, &type)) return err;
-    DataHandler storage = nullptr;
-    OSErr err = OpenMovieStorage(ref, type, kDataHCanRead | kDataHCanWrite, &storage);
-    if (err == noErr) {
-        err = UpdateMovieInStorage(movie, storage);
-        CloseMovieStorage(storage);
-    }
-    DisposeHandle(ref);
-    return err;
-}
-
 class MovieSave : public ::testing::Test {
 protected:
     std::string Path(const char* name) const { return (folder_.path() / name).string(); }
@@ -83,7 +49,7 @@ TEST_F(MovieSave, InPlaceKeepsSamplesFreesTheOldMovieAndRestoresTheSelection) {
     {
         ScopedMovie movie;
         ASSERT_EQ(OpenFromPath(path, movie.out()), noErr) << GetMovieFileProblem();
-        before = Frames(movie.get());
+        before = FramesShown(movie.get());
         SetMovieSelection(movie.get(), 150, 300);
         EXPECT_FALSE(HasMovieChanged(movie.get()));  // a selection is no change
         ASSERT_EQ(SaveInPlace(movie.get()), noErr);
@@ -112,7 +78,7 @@ TEST_F(MovieSave, InPlaceKeepsSamplesFreesTheOldMovieAndRestoresTheSelection) {
     GetMovieSelection(reopened.get(), &selection, &duration);
     EXPECT_EQ(selection, 150);
     EXPECT_EQ(duration, 300);
-    EXPECT_EQ(Frames(reopened.get()), before);
+    EXPECT_EQ(FramesShown(reopened.get()), before);
     // The timecode description, stored in 34 bytes, comes back as the full 38.
     ScopedHandle desc;
     GetMediaSampleDescription(MediaOfType(reopened.get(), TimeCodeMediaType), 1, desc.as<SampleDescription>());
@@ -226,8 +192,64 @@ TEST_F(MovieSave, PutMovieIntoHandleGivesTheMovieAtomAReaderOpens) {
     rebuilt.insert(rebuilt.end(), *moov.get(), *moov.get() + size);
     ScopedMovie reopened;
     ASSERT_EQ(OpenFromMemory(rebuilt, reopened.out()), noErr) << GetMovieFileProblem();
-    EXPECT_EQ(Frames(reopened.get()), Frames(movie.get()));
+    EXPECT_EQ(FramesShown(reopened.get()), FramesShown(movie.get()));
     EXPECT_EQ(PutMovieIntoHandle(nullptr, moov.get()), invalidMovie);
+}
+
+TEST_F(MovieSave, InPlaceAppendsTheAddedTimecodeTrackOnceAndReadsItFromTheFileAfter) {
+    MovieRecipe recipe;
+    recipe.tracks = {SmallVideo(6, 100, 40)};
+    recipe.tracks[0].edits = std::vector<Edit>{{100, -1}, {400, 100}};
+    const std::string path = Path("movie.mov");
+    const Bytes original = BuildMovie(recipe).movie;
+    WriteFile(path, original);
+    std::vector<Bytes> before;
+    {
+        ScopedMovie movie;
+        ASSERT_EQ(OpenFromPath(path, movie.out()), noErr) << GetMovieFileProblem();
+        ASSERT_EQ(AddHiddenTimecodeTrack(movie.get(), 100), noErr);
+        // The timecode track lasts the video media, which is longer than its edits.
+        EXPECT_EQ(GetMovieDuration(movie.get()), 600);
+        before = FramesShown(movie.get());
+        ASSERT_EQ(SaveInPlace(movie.get()), noErr);
+        const Bytes once = ReadAll(path);
+        EXPECT_EQ(TopLevelTypes(once), (std::vector<uint32_t>{'ftyp', 'mdat', 'free', 'mdat', 'moov'}));
+        EXPECT_TRUE(std::equal(original.begin(), original.begin() + static_cast<long>(FindAtom(original, {'moov'})), once.begin()));
+        // Saved again, the timecode sample is read from the file and not written twice.
+        int32_t frame = -1;
+        const Track timecode = TrackOfType(movie.get(), TimeCodeMediaType);
+        ASSERT_EQ(TCGetTimeCodeAtTime(GetMediaHandler(GetTrackMedia(timecode)), 250, &frame, nullptr, nullptr), noErr);
+        EXPECT_EQ(frame, 2);
+        ASSERT_EQ(SaveInPlace(movie.get()), noErr);
+        EXPECT_EQ(TopLevelTypes(ReadAll(path)), (std::vector<uint32_t>{'ftyp', 'mdat', 'free', 'mdat', 'free', 'moov'}));
+    }
+    const Bytes saved = ReadAll(path);
+    ScopedMovie reopened;
+    ASSERT_EQ(OpenFromPath(path, reopened.out()), noErr) << GetMovieFileProblem();
+    EXPECT_TRUE(FramesShown(reopened.get()) == before);
+    const Track timecode = TrackOfType(reopened.get(), TimeCodeMediaType);
+    ASSERT_NE(timecode, nullptr);
+    EXPECT_FALSE(GetTrackEnabled(timecode));
+    const Media media = GetTrackMedia(timecode);
+    ScopedHandle desc;
+    GetMediaSampleDescription(media, 1, desc.as<SampleDescription>());
+    ASSERT_EQ(GetHandleSize(desc.get()), 38);
+    const TimeCodeDescription& tc = **desc.as<TimeCodeDescription>();
+    EXPECT_EQ(tc.timeCodeDef.flags, tc24HourMax);
+    EXPECT_EQ(tc.timeCodeDef.fTimeScale, 600);
+    EXPECT_EQ(tc.timeCodeDef.frameDuration, 100);
+    EXPECT_EQ(tc.timeCodeDef.numFrames, 6);
+    EXPECT_EQ(tc.flags & tcdfShowTimeCode, 0);
+    ScopedHandle sample;
+    ASSERT_EQ(GetMediaSample(media, sample.get(), 0, nullptr, 0, nullptr, nullptr, nullptr, nullptr, 1, nullptr, nullptr), noErr);
+    ASSERT_EQ(GetHandleSize(sample.get()), 4);
+    EXPECT_EQ(load_be32(*sample.get()), 0u);
+    EXPECT_EQ(GetMediaDuration(media), 600);
+    // The video track refers to the timecode track by its ID.
+    const size_t tref = FindAtom(saved, {'moov', 'trak', 'tref', 'tmcd'});
+    ASSERT_NE(tref, SIZE_MAX);
+    EXPECT_EQ(load_be32(&saved[tref]), 12u);
+    EXPECT_EQ(load_be32(&saved[tref + 8]), 2u);
 }
 
 }  // namespace

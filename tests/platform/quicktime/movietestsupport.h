@@ -9,10 +9,12 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "quicktime/memory.h"
 #include "quicktime/moviecreate.h"
 #include "quicktime/movies.h"
+#include "quicktime/moviestorage.h"
 #include "quicktime/timecodemedia.h"
 #include "support/moviefixture.h"
 #include "support/outsidefolder.h"
@@ -96,6 +98,55 @@ inline Track TrackOfType(Movie movie, OSType type, int32_t index = 1) {
 
 inline Media MediaOfType(Movie movie, OSType type, int32_t index = 1) {
     return GetTrackMedia(TrackOfType(movie, type, index));
+}
+
+// The top-level atom types of a file, in order.
+inline std::vector<uint32_t> TopLevelTypes(const moviefixture::Bytes& file) {
+    std::vector<uint32_t> types;
+    for (size_t at = 0; at + 8 <= file.size();) {
+        const uint64_t size = load_be32(&file[at]) == 1 ? load_be64(&file[at + 8]) : load_be32(&file[at]);
+        types.push_back(load_be32(&file[at + 4]));
+        if (size < 8) break;
+        at += size;
+    }
+    return types;
+}
+
+// The bytes a track of the type shows at every `step` of movie time (empty
+// where it shows nothing).
+inline std::vector<moviefixture::Bytes> FramesShown(Movie movie, OSType type = VideoMediaType, TimeValue step = 25) {
+    std::vector<moviefixture::Bytes> frames;
+    const Track track = TrackOfType(movie, type);
+    const Media media = GetTrackMedia(track);
+    for (TimeValue t = 0; t < GetMovieDuration(movie); t += step) {
+        const TimeValue mediaTime = TrackTimeToMediaTime(t, track);
+        moviefixture::Bytes frame;
+        if (mediaTime >= 0) {
+            ScopedHandle data;
+            EXPECT_EQ(GetMediaSample(media, data.get(), 0, nullptr, mediaTime, nullptr, nullptr, nullptr, nullptr, 1, nullptr,
+                                     nullptr),
+                      noErr)
+                << "at " << t;
+            frame.assign(*data.get(), *data.get() + GetHandleSize(data.get()));
+        }
+        frames.push_back(frame);
+    }
+    return frames;
+}
+
+// Saves the movie in place, as the movie player does.
+inline OSErr SaveInPlace(Movie movie) {
+    Handle ref = nullptr;
+    OSType type = 0;
+    if (const OSErr err = GetMovieDefaultDataRef(movie, &ref, &type)) return err;
+    DataHandler storage = nullptr;
+    OSErr err = OpenMovieStorage(ref, type, kDataHCanRead | kDataHCanWrite, &storage);
+    if (err == noErr) {
+        err = UpdateMovieInStorage(movie, storage);
+        CloseMovieStorage(storage);
+    }
+    DisposeHandle(ref);
+    return err;
 }
 
 // The movie player's hidden timecode track: disabled, not shown, one

@@ -1,0 +1,156 @@
+#include "quicktime/moviefileio.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <set>
+
+#include "base/byteorder.h"
+#include "foundation/log.h"
+#include "quicktime/memory.h"
+#include "quicktime/moviestorage.h"
+
+namespace quicktime {
+
+namespace {
+
+constexpr OSErr dskFulErr = -34;
+// Large enough to keep the disk streaming, small enough to stay in the caches.
+constexpr size_t kCopyBlock = 8 << 20;
+
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : path.substr(0, std::max<size_t>(slash, 1));
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+    struct stat sa {}, sb {};
+    if (::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0) return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    std::error_code ea, eb;
+    const auto ra = std::filesystem::weakly_canonical(a, ea), rb = std::filesystem::weakly_canonical(b, eb);
+    return !ea && !eb && ra == rb;
+}
+
+}  // namespace
+
+bool DataRefPath(Handle dataRef, OSType dataRefType, std::string* path) {
+    const Size size = GetHandleSize(dataRef);
+    if (dataRefType != AliasDataHandlerSubType || MemError() != noErr || size < 2 || (*dataRef)[size - 1] != 0) return false;
+    *path = std::string(*dataRef);
+    return path->size() == static_cast<size_t>(size) - 1;
+}
+
+bool ReplacesTheFile(int32_t createMovieFileFlags) {
+    return createMovieFileFlags == createMovieFileDeleteCurFile ||
+           createMovieFileFlags == (createMovieFileDeleteCurFile | createMovieFileDontCreateResFile);
+}
+
+std::vector<uint8_t> FileTypeAtom() {
+    std::vector<uint8_t> atom(20);
+    store_be32(&atom[0], 20);
+    store_be32(&atom[4], 'ftyp');
+    store_be32(&atom[8], 'qt  ');
+    store_be32(&atom[12], 0x200);
+    store_be32(&atom[16], 'qt  ');
+    return atom;
+}
+
+OSErr WriteAt(int fd, const void* bytes, size_t count, uint64_t offset) {
+    const auto* from = static_cast<const uint8_t*>(bytes);
+    while (count > 0) {
+        const ssize_t wrote = ::pwrite(fd, from, count, static_cast<off_t>(offset));
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote <= 0) return errno == ENOSPC ? dskFulErr : ioErr;
+        from += wrote;
+        offset += static_cast<uint64_t>(wrote);
+        count -= static_cast<size_t>(wrote);
+    }
+    return noErr;
+}
+
+OSErr FlushFile(int fd) { return ::fsync(fd) == 0 ? noErr : ioErr; }
+
+OSErr CopyRuns(int fd, uint64_t at, const std::vector<CopyRun>& runs) {
+    uint64_t largest = 0;
+    for (const CopyRun& run : runs) largest = std::max(largest, run.size);
+    std::vector<uint8_t> buffer(static_cast<size_t>(std::min<uint64_t>(largest, kCopyBlock)));
+    for (const CopyRun& run : runs) {
+        for (uint64_t done = 0; done < run.size;) {
+            const size_t count = static_cast<size_t>(std::min<uint64_t>(run.size - done, buffer.size()));
+            if (const OSErr err = run.source->Read(run.offset + done, buffer.data(), count)) return err;
+            if (const OSErr err = WriteAt(fd, buffer.data(), count, at)) return err;
+            done += count;
+            at += count;
+        }
+    }
+    return noErr;
+}
+
+std::vector<uint8_t> TopAtomHeader(OSType type, uint64_t payload) {
+    const bool wide = payload + 8 > UINT32_MAX;
+    std::vector<uint8_t> header(wide ? 16 : 8);
+    store_be32(&header[0], wide ? 1 : static_cast<uint32_t>(payload + 8));
+    store_be32(&header[4], type);
+    if (wide) store_be64(&header[8], payload + 16);
+    return header;
+}
+
+ReplacingFile::~ReplacingFile() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!temporary_.empty()) ::unlink(temporary_.c_str());
+}
+
+OSErr ReplacingFile::Open() {
+    const size_t slash = destination_.rfind('/');
+    const std::string name = slash == std::string::npos ? destination_ : destination_.substr(slash + 1);
+    std::string pattern = FolderOf(destination_) + "/." + name + ".XXXXXX";
+    fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd_ < 0) return errno == ENOENT || errno == ENOTDIR ? fnfErr : ioErr;
+    temporary_ = pattern;
+    // The new file keeps the permissions of the one it replaces.
+    struct stat st {};
+    const mode_t mode = ::stat(destination_.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
+    return ::fchmod(fd_, mode) == 0 ? noErr : ioErr;
+}
+
+OSErr ReplacingFile::Replace() {
+    if (const OSErr err = FlushFile(fd_)) return err;
+    if (::rename(temporary_.c_str(), destination_.c_str()) != 0) return ioErr;
+    temporary_.clear();
+    // The rename itself reaches the disk with its folder.
+    const int folder = ::open(FolderOf(destination_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
+    return noErr;
+}
+
+bool IsMovieDataFile(const MovieData& movie, const std::string& destination) {
+    std::set<std::string> files;
+    if (!movie.filePath.empty()) files.insert(movie.filePath);
+    for (const auto& track : movie.tracks) {
+        const MediaData& media = *track->media;
+        for (const DataReference& ref : media.dataReferences) {
+            if (!ref.IsSelf()) {
+                if (!ref.path.empty()) files.insert(ref.path);
+            } else if (const auto* file = dynamic_cast<const FileBytes*>(media.movieFile.get())) {
+                files.insert(file->Path());
+            }
+        }
+    }
+    for (const std::string& file : files) {
+        if (SameFile(file, destination)) {
+            fnd::log(fnd::format("Not saving the movie to %s: its samples are read from that file", destination.c_str()));
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace quicktime

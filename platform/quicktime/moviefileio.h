@@ -1,0 +1,70 @@
+// Writing movie files: positioned writes that finish or fail, the bytes a
+// save copies into its data atom, a new file that replaces its destination
+// only once it is complete, and the check that a save does not write over
+// a file the movie's own samples are in.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "quicktime/moviebytes.h"
+#include "quicktime/moviemodel.h"
+
+namespace quicktime {
+
+// The path an 'alis' data reference of ours holds (a handle holding the
+// path and its terminating zero); false for any other.
+bool DataRefPath(Handle dataRef, OSType dataRefType, std::string* path);
+
+// Whether new-file flags ask for what a save does: replace the file.
+bool ReplacesTheFile(int32_t createMovieFileFlags);
+
+// The file type atom of the files a save makes: a movie ('qt  ').
+std::vector<uint8_t> FileTypeAtom();
+
+OSErr WriteAt(int fd, const void* bytes, size_t count, uint64_t offset);
+OSErr FlushFile(int fd);
+
+// Bytes a save copies: `size` bytes at `offset` of `source`.
+struct CopyRun {
+    std::shared_ptr<const MovieBytes> source;
+    uint64_t offset = 0;
+    uint64_t size = 0;
+};
+
+// Writes the runs one after another from `at`.
+OSErr CopyRuns(int fd, uint64_t at, const std::vector<CopyRun>& runs);
+
+// The header of a top-level atom holding `payload` bytes: 8 bytes, or 16
+// with the size in the 64-bit field when it does not fit 32 bits.
+std::vector<uint8_t> TopAtomHeader(OSType type, uint64_t payload);
+
+// A temporary file in the destination's folder that takes the
+// destination's place once it is complete; removed if it never does, so
+// the destination stays as it was.
+class ReplacingFile {
+public:
+    explicit ReplacingFile(std::string destination) : destination_(std::move(destination)) {}
+    ~ReplacingFile();
+    ReplacingFile(const ReplacingFile&) = delete;
+    ReplacingFile& operator=(const ReplacingFile&) = delete;
+
+    OSErr Open();
+    int Descriptor() const { return fd_; }
+    // Flushes the file and renames it over the destination.
+    OSErr Replace();
+
+private:
+    std::string destination_;
+    std::string temporary_;
+    int fd_ = -1;
+};
+
+// True, with a log line naming it, when `destination` is a file the
+// movie's samples are read from (the same file, or the same resolved path
+// when one of them does not exist).
+bool IsMovieDataFile(const MovieData& movie, const std::string& destination);
+
+}  // namespace quicktime

@@ -1,0 +1,357 @@
+#include "quicktime/movielayout.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <map>
+
+#include "quicktime/moviecalls.h"
+#include "quicktime/moviestorage.h"
+
+namespace quicktime {
+
+namespace {
+
+constexpr size_t kRefIndexAt = offsetof(SampleDescription, dataRefIndex);
+
+int16_t RefIndexOf(const std::vector<uint8_t>& description) {
+    int16_t index = 0;
+    std::memcpy(&index, description.data() + kRefIndexAt, sizeof index);
+    return index;
+}
+
+void SetRefIndex(std::vector<uint8_t>& description, int16_t index) {
+    std::memcpy(description.data() + kRefIndexAt, &index, sizeof index);
+}
+
+DataReference SelfReference() { return {AliasDataHandlerSubType, 1, {}, {}}; }
+
+// A file named by its absolute path, as a 'url ' entry other readers know.
+DataReference FileUrlReference(const std::string& path) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string url = "file://";
+    for (unsigned char c : path) {
+        const bool plain = std::isalnum(c) || std::strchr("/-._~", c);
+        if (plain) {
+            url += static_cast<char>(c);
+        } else {
+            url += '%';
+            url += kHex[c >> 4];
+            url += kHex[c & 15];
+        }
+    }
+    std::vector<uint8_t> data(url.begin(), url.end());
+    data.push_back(0);
+    return {'url ', 0, std::move(data), path};
+}
+
+std::unique_ptr<MovieData> StoredHeader(const MovieData& movie) {
+    auto stored = std::make_unique<MovieData>();
+    stored->timeScale = movie.timeScale;
+    stored->storedDuration = movie.storedDuration;
+    stored->preferredRate = movie.preferredRate;
+    stored->preferredVolume = movie.preferredVolume;
+    stored->matrix = movie.matrix;
+    stored->previewTime = movie.previewTime;
+    stored->previewDuration = movie.previewDuration;
+    stored->posterTime = movie.posterTime;
+    stored->selectionTime = movie.selectionTime;
+    stored->selectionDuration = movie.selectionDuration;
+    stored->currentTime = movie.currentTime;
+    stored->nextTrackID = movie.nextTrackID;
+    stored->moovOthers = movie.moovOthers;
+    return stored;
+}
+
+// The movie's tracks in stored form, each media stored once however many tracks show it.
+template <typename StoreMedia>
+void StoreTracks(const MovieData& movie, SaveLayout& layout, StoreMedia store) {
+    std::map<const MediaData*, std::shared_ptr<MediaData>> stored;
+    for (const auto& track : movie.tracks) {
+        if (!track->HasMedia()) continue;
+        auto& media = stored[track->media.get()];
+        if (!media) {
+            media = store(*track->media);
+            layout.media.emplace_back(track->media, media);
+        }
+        auto copy = std::make_unique<TrackData>(*track);
+        copy->media = media;
+        layout.movie->tracks.push_back(std::move(copy));
+    }
+}
+
+// Appends a run, joined to the last when it continues it.
+void AddRun(SaveLayout& layout, std::shared_ptr<const MovieBytes> source, uint64_t offset, uint64_t size) {
+    if (!layout.runs.empty()) {
+        CopyRun& last = layout.runs.back();
+        if (last.source == source && last.offset + last.size == offset) {
+            last.size += size;
+            layout.dataSize += size;
+            return;
+        }
+    }
+    layout.runs.push_back({std::move(source), offset, size});
+    layout.dataSize += size;
+}
+
+}  // namespace
+
+SaveLayout KeepingLayout(const MovieData& movie, const MovieBytes* ownFile) {
+    SaveLayout layout;
+    layout.movie = StoredHeader(movie);
+    StoreTracks(movie, layout, [&](const MediaData& media) {
+        auto stored = std::make_shared<MediaData>(media);
+        const auto* file = dynamic_cast<const FileBytes*>(media.movieFile.get());
+        const auto* own = dynamic_cast<const FileBytes*>(ownFile);
+        // A view of the file from before an earlier save is the same file.
+        const bool inOwnFile = media.movieFile && (media.movieFile.get() == ownFile || (file && own && file->Path() == own->Path()));
+        // Self references of another file name it; those of a movie from memory have no file to
+        // name. One that only samples added since opening use stays as it is.
+        std::vector<bool> copied(media.dataReferences.size(), false), kept(media.dataReferences.size(), false);
+        for (const SampleTable::Chunk& chunk : media.samples.Chunks()) {
+            if (!chunk.added) kept[static_cast<size_t>(RefIndexOf(media.descriptions[chunk.descriptionIndex - 1])) - 1] = true;
+        }
+        for (size_t i = 0; i < media.dataReferences.size(); ++i) {
+            if (!media.dataReferences[i].IsSelf() || inOwnFile || !kept[i]) continue;
+            if (file) {
+                stored->dataReferences[i] = FileUrlReference(file->Path());
+            } else {
+                copied[i] = true;
+            }
+        }
+        int16_t self = 0;
+        std::map<uint32_t, uint32_t> copiedDescription;
+        const auto& chunks = media.samples.Chunks();
+        for (size_t c = 0; c < chunks.size(); ++c) {
+            const SampleTable::Chunk& chunk = chunks[c];
+            const int16_t ref = RefIndexOf(media.descriptions[chunk.descriptionIndex - 1]);
+            if (!chunk.added && !copied[static_cast<size_t>(ref) - 1]) continue;
+            uint32_t& description = copiedDescription[chunk.descriptionIndex];
+            if (description == 0) {
+                if (stored->dataReferences[static_cast<size_t>(ref) - 1].IsSelf()) {
+                    description = chunk.descriptionIndex;
+                } else {
+                    // The same description, pointing at the data this save writes.
+                    if (self == 0) {
+                        stored->dataReferences.push_back(SelfReference());
+                        self = static_cast<int16_t>(stored->dataReferences.size());
+                    }
+                    std::vector<uint8_t> copy = media.descriptions[chunk.descriptionIndex - 1];
+                    SetRefIndex(copy, self);
+                    stored->descriptions.push_back(std::move(copy));
+                    description = static_cast<uint32_t>(stored->descriptions.size());
+                }
+            }
+            stored->samples.Relocate(c, layout.dataSize, description, true);
+            std::shared_ptr<const MovieBytes> source = media.movieFile;
+            if (chunk.added) source = media.added;
+            AddRun(layout, std::move(source), chunk.offset, chunk.bytes);
+        }
+        stored->added.reset();
+        return stored;
+    });
+    return layout;
+}
+
+namespace {
+
+// Samples first..last (from 0) are kept; in the flattened media the first starts at newStart.
+struct KeptRange {
+    uint32_t first = 0, last = 0;
+    int64_t newStart = 0;
+};
+
+// The samples the tracks' edits show, as ascending ranges that neither touch nor overlap.
+std::vector<KeptRange> ShownSamples(const MediaData& media, const std::vector<const TrackData*>& tracks,
+                                    TimeScale movieScale) {
+    const SampleTable& samples = media.samples;
+    std::vector<KeptRange> ranges;
+    if (samples.Count() == 0) return ranges;
+    for (const TrackData* track : tracks) {
+        for (const Edit& edit : track->edits) {
+            if (edit.mediaTime < 0 || edit.mediaTime >= samples.Duration()) continue;
+            // The media time shown at the edit's last movie time, by the tracks' own rule.
+            const int64_t last = edit.mediaTime + static_cast<int64_t>(static_cast<__int128>(edit.duration - 1) *
+                                                                       media.timeScale * edit.rate /
+                                                                       (static_cast<__int128>(movieScale) * fixed1));
+            ranges.push_back({samples.IndexAt(edit.mediaTime), samples.IndexAt(std::min(last, samples.Duration() - 1)), 0});
+        }
+    }
+    std::sort(ranges.begin(), ranges.end(), [](const KeptRange& a, const KeptRange& b) { return a.first < b.first; });
+    std::vector<KeptRange> merged;
+    for (const KeptRange& range : ranges) {
+        if (!merged.empty() && range.first <= merged.back().last + 1) {
+            merged.back().last = std::max(merged.back().last, range.last);
+        } else {
+            merged.push_back(range);
+        }
+    }
+    int64_t start = 0;
+    for (KeptRange& range : merged) {
+        range.newStart = start;
+        start += samples.StartOf(range.last) + samples.DurationOf(range.last) - samples.StartOf(range.first);
+    }
+    return merged;
+}
+
+// Where old media time x lies in the flattened media.
+int64_t FlattenedTime(const SampleTable& samples, const std::vector<KeptRange>& kept, int64_t x) {
+    const uint32_t index = samples.IndexAt(x);
+    const auto range = std::upper_bound(kept.begin(), kept.end(), index,
+                                        [](uint32_t i, const KeptRange& r) { return i < r.first; }) - 1;
+    return range->newStart + x - samples.StartOf(range->first);
+}
+
+struct FlatMedia {
+    const MediaData* media = nullptr;
+    std::vector<KeptRange> kept;
+    std::vector<uint32_t> order;  // the kept samples' old indices, in order
+};
+
+struct FlatChunk {
+    size_t media = 0;
+    uint32_t first = 0, count = 0;  // into the media's kept samples
+    int64_t start = 0;              // flattened media time
+    uint32_t description = 0;
+    uint64_t offset = 0;
+};
+
+}  // namespace
+
+OSErr FlattenedLayout(const MovieData& movie, SaveLayout* layout) {
+    layout->movie = StoredHeader(movie);
+    std::vector<FlatMedia> flat;
+    std::map<const MediaData*, size_t> indexOf;
+    std::vector<std::vector<const TrackData*>> showing;
+    for (const auto& track : movie.tracks) {
+        if (!track->HasMedia()) continue;
+        const auto [it, added] = indexOf.emplace(track->media.get(), flat.size());
+        if (added) {
+            flat.push_back({track->media.get(), {}, {}});
+            showing.emplace_back();
+        }
+        showing[it->second].push_back(track.get());
+    }
+
+    // Chunks of about half a second of each media, then all of them in time order.
+    std::vector<FlatChunk> chunks;
+    for (size_t m = 0; m < flat.size(); ++m) {
+        const MediaData& media = *flat[m].media;
+        const SampleTable& samples = media.samples;
+        flat[m].kept = ShownSamples(media, showing[m], movie.timeScale);
+        for (const KeptRange& range : flat[m].kept) {
+            for (uint32_t i = range.first; i <= range.last; ++i) flat[m].order.push_back(i);
+        }
+        int64_t time = 0;
+        for (uint32_t n = 0; n < flat[m].order.size(); ++n) {
+            const uint32_t old = flat[m].order[n];
+            const uint32_t description = samples.DescriptionOf(old);
+            if (chunks.empty() || chunks.back().media != m || chunks.back().description != description ||
+                2 * (time - chunks.back().start) >= media.timeScale) {
+                chunks.push_back({m, n, 0, time, description, 0});
+            }
+            ++chunks.back().count;
+            time += samples.DurationOf(old);
+        }
+    }
+    std::stable_sort(chunks.begin(), chunks.end(), [&](const FlatChunk& a, const FlatChunk& b) {
+        return static_cast<__int128>(a.start) * flat[b.media].media->timeScale <
+               static_cast<__int128>(b.start) * flat[a.media].media->timeScale;
+    });
+
+    // The bytes, chunk by chunk; a source is resolved once per media and data reference.
+    std::map<std::pair<size_t, int>, std::shared_ptr<const MovieBytes>> sources;
+    for (FlatChunk& chunk : chunks) {
+        const MediaData& media = *flat[chunk.media].media;
+        const SampleTable& samples = media.samples;
+        chunk.offset = layout->dataSize;
+        for (uint32_t n = chunk.first; n < chunk.first + chunk.count; ++n) {
+            const uint32_t old = flat[chunk.media].order[n];
+            const int ref = samples.IsAdded(old) ? -1 : RefIndexOf(media.descriptions[samples.DescriptionOf(old) - 1]);
+            auto& source = sources[{chunk.media, ref}];
+            if (!source) {
+                OSErr err = noErr;
+                source = SampleSource(media, old, &err);
+                if (!source) return err;
+            }
+            AddRun(*layout, source, samples.OffsetOf(old), samples.SizeOf(old));
+        }
+    }
+
+    // Each media's tables over its kept samples.
+    std::vector<std::shared_ptr<MediaData>> stored(flat.size());
+    for (size_t m = 0; m < flat.size(); ++m) {
+        const MediaData& media = *flat[m].media;
+        const SampleTable& samples = media.samples;
+        auto out = std::make_shared<MediaData>();
+        out->mediaType = media.mediaType;
+        out->timeScale = media.timeScale;
+        out->language = media.language;
+        out->quality = media.quality;
+        out->handlerAtom = media.handlerAtom;
+        out->handlerName = media.handlerName;
+        out->mediaHeaderAtom = media.mediaHeaderAtom;
+        out->descriptions = media.descriptions;
+        for (auto& description : out->descriptions) SetRefIndex(description, 1);
+        out->dataReferences = {SelfReference()};
+        out->mdiaOthers = media.mdiaOthers;
+        out->minfOthers = media.minfOthers;
+        out->dinfOthers = media.dinfOthers;
+        out->stblOthers = media.stblOthers;
+
+        std::vector<SampleTable::TimeRun> times;
+        std::vector<uint32_t> sizes, sync;
+        bool sameSize = true;
+        for (uint32_t n = 0; n < flat[m].order.size(); ++n) {
+            const uint32_t old = flat[m].order[n];
+            const uint32_t duration = samples.DurationOf(old);
+            if (!times.empty() && times.back().duration == duration) {
+                ++times.back().count;
+            } else {
+                times.push_back({1, duration});
+            }
+            sizes.push_back(samples.SizeOf(old));
+            sameSize = sameSize && sizes.back() == sizes.front();
+            if (samples.IsSync(old)) sync.push_back(n + 1);
+        }
+        std::vector<SampleTable::ChunkRun> chunkRuns;
+        std::vector<uint64_t> offsets;
+        for (const FlatChunk& chunk : chunks) {
+            if (chunk.media != m) continue;
+            offsets.push_back(chunk.offset);
+            if (chunkRuns.empty() || chunkRuns.back().samplesPerChunk != chunk.count ||
+                chunkRuns.back().descriptionIndex != chunk.description) {
+                chunkRuns.push_back({static_cast<uint32_t>(offsets.size()), chunk.count, chunk.description});
+            }
+        }
+        // Chunks of one media keep their order through the stable sort, so its offsets rise.
+        std::sort(offsets.begin(), offsets.end());
+        const uint32_t count = static_cast<uint32_t>(sizes.size());
+        const uint32_t fixedSize = sameSize && count > 0 ? sizes.front() : 0;
+        if (sameSize) sizes.clear();
+        out->samples.Build(times, chunkRuns, offsets, fixedSize, count, std::move(sizes),
+                           samples.HasSyncTable() ? &sync : nullptr, static_cast<uint32_t>(out->descriptions.size()));
+        for (size_t c = 0; c < out->samples.Chunks().size(); ++c) {
+            const SampleTable::Chunk& chunk = out->samples.Chunks()[c];
+            out->samples.Relocate(c, chunk.offset, chunk.descriptionIndex, true);
+        }
+        out->storedDuration = out->samples.Duration();
+        stored[m] = out;
+    }
+
+    for (const auto& track : movie.tracks) {
+        if (!track->HasMedia()) continue;
+        const size_t m = indexOf.at(track->media.get());
+        auto copy = std::make_unique<TrackData>(*track);
+        copy->media = stored[m];
+        for (Edit& edit : copy->edits) {
+            if (edit.mediaTime >= 0 && edit.mediaTime < track->media->samples.Duration()) {
+                edit.mediaTime = FlattenedTime(track->media->samples, flat[m].kept, edit.mediaTime);
+            }
+        }
+        layout->movie->tracks.push_back(std::move(copy));
+    }
+    return noErr;
+}
+
+}  // namespace quicktime

@@ -1,0 +1,36 @@
+// What a save writes: the movie as it will be stored and the sample bytes
+// it copies into the data atom it writes. In the stored movie, chunks
+// marked as added lie in that new data, at their offset from its start
+// (WriteMovieAtom places them).
+#pragma once
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "quicktime/moviefileio.h"
+#include "quicktime/moviemodel.h"
+
+namespace quicktime {
+
+struct SaveLayout {
+    std::unique_ptr<MovieData> movie;
+    std::vector<CopyRun> runs;  // the new data, in order
+    uint64_t dataSize = 0;
+    // Each media of the movie and its stored form (a keeping layout's).
+    std::vector<std::pair<std::shared_ptr<MediaData>, std::shared_ptr<MediaData>>> media;
+};
+
+// Samples stay where they are: only the samples added since opening, and
+// those of a movie that came from memory, are copied. Self references of a
+// media from a file other than `ownFile` (the file being saved into, or
+// null for a new file) name that file by its absolute path instead.
+SaveLayout KeepingLayout(const MovieData& movie, const MovieBytes* ownFile);
+
+// Self-contained: only the samples the edits show, in chunks of about half
+// a second interleaved across the media by time, every data reference a
+// self reference; the edits show the same samples at the same movie times.
+// Fails (the error set) when a data file cannot be found.
+OSErr FlattenedLayout(const MovieData& movie, SaveLayout* layout);
+
+}  // namespace quicktime
