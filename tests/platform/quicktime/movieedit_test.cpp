@@ -18,14 +18,7 @@ MovieRecipe EditedMovie() {
     MovieRecipe recipe;
     TrackSpec video = SmallVideo(10, 100, 8);
     video.edits = std::vector<Edit>{{100, -1}, {300, 0}, {200, 600}};
-    TrackSpec sound;
-    sound.mediaType = 'soun';
-    sound.trackId = 2;
-    sound.descriptions = {StoredSoundDescription('twos', 1, 16, 600u << 16)};
-    sound.durations.assign(600, 1);
-    sound.samples = NumberedSamples(600, 2, 2);
-    sound.fixedSampleSize = 2;
-    sound.samplesPerChunk = 100;
+    const TrackSpec sound = SmallSound(600);
     recipe.tracks = {video, sound};
     return recipe;
 }

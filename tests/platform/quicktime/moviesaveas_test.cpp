@@ -22,14 +22,7 @@ MovieRecipe EditedMovie() {
     TrackSpec video = SmallVideo(10, 100, 40);
     video.edits = std::vector<Edit>{{100, -1}, {300, 100}, {200, 800}};
     video.syncSamples = std::vector<uint32_t>{1, 3, 9};
-    TrackSpec sound;
-    sound.mediaType = 'soun';
-    sound.trackId = 2;
-    sound.descriptions = {StoredSoundDescription('twos', 1, 16, 600u << 16)};
-    sound.durations.assign(600, 1);
-    sound.samples = NumberedSamples(600, 2, 2);
-    sound.fixedSampleSize = 2;
-    sound.samplesPerChunk = 100;
+    const TrackSpec sound = SmallSound(600);
     TrackSpec timecode;
     timecode.mediaType = 'tmcd';
     timecode.trackId = 3;

@@ -92,6 +92,19 @@ inline bool HaveFfmpeg() {
 
 inline bool RunQuietly(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
 
+// A mono 16-bit 'twos' sound track at 600 Hz of `count` two-byte samples, 100 to a chunk.
+inline moviefixture::TrackSpec SmallSound(size_t count, uint32_t trackId = 2) {
+    moviefixture::TrackSpec sound;
+    sound.mediaType = 'soun';
+    sound.trackId = trackId;
+    sound.descriptions = {moviefixture::StoredSoundDescription('twos', 1, 16, 600u << 16)};
+    sound.durations.assign(count, 1);
+    sound.samples = moviefixture::NumberedSamples(count, 2, 2);
+    sound.fixedSampleSize = 2;
+    sound.samplesPerChunk = 100;
+    return sound;
+}
+
 inline Track TrackOfType(Movie movie, OSType type, int32_t index = 1) {
     return GetMovieIndTrackType(movie, index, type, movieTrackMediaType);
 }
