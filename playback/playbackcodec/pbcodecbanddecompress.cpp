@@ -171,6 +171,8 @@ void FrameCompleteCallback(DecompressRecord* record) {
             CallQTCompletion(glob, record->sequence, &record->qtCompletion, noErr, unlock);
     }
     if (record->usesForeignBuffer) ReleaseForeignFrameBuffer(glob, record->srcData);
+    // The last touch of the storage: a closing instance may free it now.
+    --glob->handedOver;
 }
 
 ComponentResult myCodecBandDecompress(CodecGlobals* glob, CodecDecompressParams* params) {
@@ -314,9 +316,15 @@ ComponentResult myCodecBandDecompress(CodecGlobals* glob, CodecDecompressParams*
         CompleteOwnFrame(glob, params, record, noCodecErr);
         return noErr;
     }
+    // Counted before the hand-over: the Muxer's thread may complete the
+    // frame before BandDecompress returns.
+    ++glob->handedOver;
     r = videoOut->BandDecompress(&record);
     // A frame the video output cannot queue it has completed already.
-    if (r != noErr && r != codecCantQueueErr) CompleteOwnFrame(glob, params, record, static_cast<OSErr>(r));
+    if (r != noErr && r != codecCantQueueErr) {
+        --glob->handedOver;
+        CompleteOwnFrame(glob, params, record, static_cast<OSErr>(r));
+    }
     return r;
 }
 

@@ -1,8 +1,11 @@
 // The playback codec's entry point and dispatch table, and the component
 // manager's calls: open, close, can-do and version.
+#include <unistd.h>
+
 #include <cstdio>
 #include <new>
 
+#include "base/clock.h"
 #include "classes/mavkhost.h"
 #include "componentsupport/runtime/exceptions.h"
 #include "quicktime/componentcall.h"
@@ -62,6 +65,8 @@ void PrintCode(char out[5], OSType code) {
     }
     out[4] = 0;
 }
+
+constexpr uint32_t kCloseWaitTicks = 60;
 
 // QuickTime learns 'v210' as 20 bits a pixel, so that it sizes its rows.
 void RegisterV210() {
@@ -143,6 +148,13 @@ ComponentResult myCodecOpen(CodecGlobals*, ComponentInstance self) {
 
 ComponentResult myCodecClose(CodecGlobals* glob, ComponentInstance self) {
     if (!glob) return noErr;
+    // Frames still with the video output would complete into freed storage:
+    // they are flushed, and the one the Muxer's thread holds is waited for.
+    if (glob->handedOver > 0) {
+        if (QYX::VO::Brisa::VideoOutput* videoOut = GetVideOutPtr(glob)) videoOut->Flush();
+        const uint32_t deadline = TickCount() + kCloseWaitTicks;
+        while (glob->handedOver > 0 && static_cast<int32_t>(TickCount() - deadline) < 0) usleep(1000);
+    }
     SetComponentInstanceStorage(self, nullptr);
     delete glob;
     return noErr;

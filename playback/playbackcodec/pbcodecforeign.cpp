@@ -86,7 +86,7 @@ OSErr AllocForeignFrameBuffer(ForeignSrcBuffStatus* status, OSType type, uint32_
 void DisposeForeignFrameBuffer(ForeignSrcBuffStatus* status) {
     if (status->sequence) CDSequenceEnd(status->sequence);
     if (status->gworld) DisposeGWorld(status->gworld);
-    DisposePtr(status->buffer);
+    DisposePtr(status->buffer.load());
     status->buffer = nullptr;
     status->size = 0;
     status->gworld = nullptr;
@@ -100,7 +100,7 @@ ForeignSrcBuffStatus* GetForeignFrameBuffer(CodecGlobals* glob, OSType type, uin
     if (bytes == 0) return nullptr;
     for (ForeignSrcBuffStatus& status : glob->foreignBuffers) {
         if (status.inUse) continue;
-        if (!status.buffer || status.size < bytes) {
+        if (!status.buffer.load() || status.size < bytes) {
             DisposeForeignFrameBuffer(&status);
             if (AllocForeignFrameBuffer(&status, type, width, height, rowBytes) != noErr) return nullptr;
         }
@@ -112,7 +112,7 @@ ForeignSrcBuffStatus* GetForeignFrameBuffer(CodecGlobals* glob, OSType type, uin
 
 int32_t ReleaseForeignFrameBuffer(CodecGlobals* glob, const char* buffer) {
     for (ForeignSrcBuffStatus& status : glob->foreignBuffers) {
-        if (status.buffer && status.buffer == buffer) {
+        if (status.buffer.load() == buffer && buffer) {
             status.inUse = 0;
             return noErr;
         }
@@ -173,8 +173,8 @@ int32_t ConvertForeignSource(CodecGlobals* glob, CodecDecompressParams* params, 
         const int32_t last = glob->lastForeignBuffer;
         if (last >= 0 && last < kForeignBufferCount && last != status->index) {
             const ForeignSrcBuffStatus& previous = glob->foreignBuffers[static_cast<size_t>(last)];
-            if (previous.buffer && status->buffer && previous.size == status->size)
-                BlockMoveDataUncached(previous.buffer, status->buffer, static_cast<Size>(status->size));
+            if (previous.buffer.load() && status->buffer.load() && previous.size == status->size)
+                BlockMoveDataUncached(previous.buffer.load(), status->buffer.load(), static_cast<Size>(status->size));
         }
     }
     GetDVClosedCaptionChars(record);
@@ -184,13 +184,13 @@ int32_t ConvertForeignSource(CodecGlobals* glob, CodecDecompressParams* params, 
     record->foreignSequence = sequence;
     if (sequence) {
         result = DecompressSequenceFrameWhen(sequence, params->data, params->bufferSize, 0, nullptr, nullptr, nullptr);
-        if (result != noErr) makeBlackFrame(type, status->buffer, width, rowBytes, height, 0);
+        if (result != noErr) makeBlackFrame(type, status->buffer.load(), width, rowBytes, height, 0);
         glob->lastForeignBuffer = status->index;
     }
 
     record->srcRowBytes = rowBytes;
     record->srcDataSize = height * rowBytes;
-    record->srcData = status->buffer;
+    record->srcData = status->buffer.load();
     record->srcFormat = type == 'raw ' ? 32 : type;
     record->srcWidth = width;
     record->srcHeight = height;

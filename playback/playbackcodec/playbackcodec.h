@@ -78,9 +78,11 @@ private:
 };
 
 // One conversion buffer with the world and sequence that decompress into it.
-// The in-use flag is set on the client's thread and cleared on the Muxer's.
+// The in-use flag is set on the client's thread and cleared on the Muxer's,
+// which finds the buffer by its address while the client's thread may
+// replace a free one.
 struct ForeignSrcBuffStatus {
-    Ptr buffer = nullptr;
+    std::atomic<Ptr> buffer{nullptr};
     uint32_t size = 0;
     GWorldPtr gworld = nullptr;
     ImageSequence sequence = 0;
@@ -122,6 +124,9 @@ struct CodecGlobals {
     int32_t lastForeignBuffer = -1;
     QYX::PTA::Synchronizable pendingLock;
     int32_t pendingCompletions = 0;
+    // Frames the video output holds, whose completion will reach this
+    // storage: close waits for them.
+    std::atomic<int32_t> handedOver{0};
     int64_t firstFrameTime = 0;
     int32_t timecodeSet = 0;
     int32_t timecodeAnchored = 0;

@@ -189,9 +189,10 @@ TEST_F(ForeignTest, AFailedConversionOrARefusalGivesTheBufferBack) {
     EXPECT_EQ(BuffersInUse(), 0);
     // The buffer was blackened, not left with whatever it held.
     const pbcodec::ForeignSrcBuffStatus& buffer = Globals(codec)->foreignBuffers[0];
-    ASSERT_NE(buffer.buffer, nullptr);
-    EXPECT_EQ(static_cast<uint8_t>(buffer.buffer[0]), 0xFF);  // alpha of ARGB black
-    EXPECT_EQ(buffer.buffer[1], 0);
+    const Ptr pixels = buffer.buffer.load();
+    ASSERT_NE(pixels, nullptr);
+    EXPECT_EQ(static_cast<uint8_t>(pixels[0]), 0xFF);  // alpha of ARGB black
+    EXPECT_EQ(pixels[1], 0);
     EXPECT_FALSE(Next());
 
     tga.behaviour.bandResult = noErr;

@@ -277,6 +277,24 @@ TEST_F(HandOverTest, LateCompletionsNeverTakeThePendingCountBelowZero) {
     EXPECT_FALSE(Next());
 }
 
+TEST_F(HandOverTest, ClosingTheCodecCompletesTheFramesItHandedOver) {
+    // A sequence ended while its frames wait for the card: they complete
+    // before the codec's storage goes.
+    for (intptr_t id = 1; id <= 3; ++id) {
+        ICMFrameTimeRecord t = Time(5000 + id * 100);
+        CodecDecompressParams p = Request(id);
+        p.frameTime = &t;
+        ASSERT_EQ(Decompress(p), noErr);
+    }
+    EXPECT_EQ(Globals(codec)->handedOver, 3);
+    std::erase(codecs, codec);
+    CloseComponent(codec);
+    codec = nullptr;
+    EXPECT_EQ(completions.NotOnce(3), std::vector<intptr_t>{});
+    EXPECT_EQ(completions.Of(1).error, -1);
+    EXPECT_FALSE(Next());
+}
+
 // Echo ports of the source's size, on the screen and off it.
 class EchoTest : public HandOverTest {
 protected:
