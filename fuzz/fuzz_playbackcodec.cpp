@@ -37,9 +37,12 @@ constexpr size_t kHeaderBytes = 5;
 void Completed(OSErr, int16_t, intptr_t) {}
 
 // The card's components on a recording Muxer, the video output begun on the
-// 525 8-bit mode; its world, for every input.
-GWorldPtr CardWorld(muxersim::RecordingMuxer& muxer) {
-    static GWorldPtr world = [&] {
+// 525 8-bit mode, for every input; all closed when the program ends.
+struct Card {
+    Card() {
+        // The memory layer's block registry is made now, so that it outlives
+        // this object: the video output gives its buffers back to it at exit.
+        DisposePtr(NewPtr(1));
         quicktime::SetProcessSignature('TVOD');
         muxer.answers.settings.frameRate = 4;
         muxer.answers.settings.frameGeometry = 2;
@@ -51,21 +54,26 @@ GWorldPtr CardWorld(muxersim::RecordingMuxer& muxer) {
         quicktime::RegisterDVCodecs();
         QYX::VO::Brisa::RegisterClock();
         pbcodec::RegisterPlaybackCodec();
-        ComponentInstance output = nullptr;
         OpenAComponent(QYX::VO::Brisa::RegisterVideoOutput(), &output);
         QTVideoOutputBegin(output);
-        GWorldPtr made = nullptr;
-        QTVideoOutputGetGWorld(output, &made);
-        return made;
-    }();
-    return world;
-}
+        QTVideoOutputGetGWorld(output, &world);
+    }
+    ~Card() {
+        QTVideoOutputEnd(output);
+        CloseComponent(output);
+        quicktime::ResetComponentsForTests();
+    }
+    muxersim::RecordingMuxer muxer;
+    ComponentInstance output = nullptr;
+    GWorldPtr world = nullptr;
+};
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static muxersim::RecordingMuxer muxer;
-    GWorldPtr world = CardWorld(muxer);
+    static Card card;
+    muxersim::RecordingMuxer& muxer = card.muxer;
+    GWorldPtr world = card.world;
     if (!world || size < kHeaderBytes || size > (1 << 20)) return 0;
     const OSType subtype = kSubtypes[data[0] % std::size(kSubtypes)];
     const auto width = static_cast<int16_t>(2 + data[1] % 96 * 8);

@@ -22,10 +22,13 @@ constexpr Fixed kGamma22 = 0x00023333;
 constexpr OSErr kSkippedFrame = -1;
 
 // The bytes a native picture needs within its sample: its rows at its row
-// bytes, half of them for a 'Qrez' frame.
+// bytes (half of them for a 'Qrez' frame), and the last row's pixels whole
+// when a description states rows shorter than their pixels.
 uint64_t PictureBytes(const DecompressRecord& r) {
     const uint64_t rows = r.srcFormat == kQrezPixelFormat ? r.srcHeight / 2 : r.srcHeight;
-    return rows * r.srcRowBytes;
+    if (rows == 0) return 0;
+    const uint64_t line = GetPackedLineBytes(r.srcFormat, r.srcWidth);
+    return std::max(rows * r.srcRowBytes, (rows - 1) * r.srcRowBytes + line);
 }
 
 // The request's time when it has none of QuickTime's: its sync time, else

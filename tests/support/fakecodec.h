@@ -60,7 +60,12 @@ public:
         component_ = RegisterComponent(description, Entry, "Fake Codec");
         SetComponentRefcon(component_, reinterpret_cast<intptr_t>(this));
     }
-    ~FakeCodec() { SetComponentRefcon(component_, 0); }
+    // An instance still open later finds no codec behind it; the wanted list
+    // goes with the codec.
+    ~FakeCodec() {
+        SetComponentRefcon(component_, 0);
+        if (wantedHandle_) DisposeHandle(reinterpret_cast<Handle>(wantedHandle_));
+    }
     FakeCodec(const FakeCodec&) = delete;
     FakeCodec& operator=(const FakeCodec&) = delete;
 

@@ -304,7 +304,6 @@ TEST_F(SequenceTest, AFrameCompletesOnceThroughACopyOfItsRecord) {
     ICMDecompressComplete(seq, -50, codecCompletionSource, &copy);
     EXPECT_EQ(done.count, 1);
     EXPECT_EQ(done.lastError, -50);
-    codec.Complete();
     ICMDecompressComplete(seq, noErr, codecCompletionSource, &copy);
     EXPECT_EQ(done.count, 1);
     CDSequenceEnd(seq);
