@@ -88,15 +88,16 @@ public:
         return pending_.size();
     }
     // Completes the oldest kept frame as a codec does, through the manager.
+    // The request itself may be gone by then (a copy of its record may have
+    // completed the frame), so what completing needs was kept at hand-over.
     void Complete(OSErr err = noErr) {
-        CodecDecompressParams* params;
+        Kept kept;
         {
             std::lock_guard guard(lock_);
-            params = pending_.front();
+            kept = pending_.front();
             pending_.erase(pending_.begin());
         }
-        ICMDecompressComplete(params->sequence, err, codecCompletionSource | codecCompletionDest,
-                              &params->completionProcRecord);
+        ICMDecompressComplete(kept.sequence, err, codecCompletionSource | codecCompletionDest, &kept.completion);
     }
 
     Behaviour behaviour;
@@ -140,7 +141,7 @@ private:
         if (p->completionProcRecord.completionProc) {
             if (behaviour.completeLater) {
                 std::lock_guard guard(lock_);
-                pending_.push_back(p);
+                pending_.push_back({p->sequence, p->completionProcRecord});
             } else {
                 ICMDecompressComplete(p->sequence, behaviour.bandResult, codecCompletionSource | codecCompletionDest,
                                       &p->completionProcRecord);
@@ -200,7 +201,11 @@ private:
     std::vector<std::string> calls_;
     std::vector<CodecDecompressParams> decompressions_;
     std::vector<CodecCompressParams> compressions_;
-    std::vector<CodecDecompressParams*> pending_;
+    struct Kept {
+        ImageSequence sequence = 0;
+        ICMCompletionProcRecord completion;
+    };
+    std::vector<Kept> pending_;
     OSType** wantedHandle_ = nullptr;
     Component component_ = nullptr;
 };
