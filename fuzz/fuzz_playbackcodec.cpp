@@ -12,11 +12,11 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <iterator>
 #include <vector>
 
 #include "clock/clockcomponent.h"
+#include "fuzzdescription.h"
 #include "muxer/muxercomponent.h"
 #include "muxer/recordingmuxer.h"
 #include "playbackcodec/playbackcodec.h"
@@ -84,17 +84,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t sampleBytes = size - kHeaderBytes - extensionBytes;
     if (sampleBytes == 0) return 0;
 
-    Handle handle = NewHandleClear(static_cast<Size>(sizeof(ImageDescription) + extensionBytes));
+    Handle handle = NewFuzzDescription(subtype, width, height, (data[4] & 1) ? static_cast<int32_t>(sampleBytes) : 0,
+                                       extensions, extensionBytes);
     if (!handle) return 0;
     auto desc = reinterpret_cast<ImageDescriptionHandle>(handle);
-    ImageDescription& d = **desc;
-    d.idSize = static_cast<int32_t>(sizeof(ImageDescription) + extensionBytes);
-    d.cType = subtype;
-    d.width = width;
-    d.height = height;
-    d.depth = 24;
-    d.dataSize = (data[4] & 1) ? static_cast<int32_t>(sampleBytes) : 0;
-    if (extensionBytes) std::memcpy(*handle + sizeof(ImageDescription), extensions, extensionBytes);
 
     // Exactly the sample's bytes, so a read past them is caught.
     std::vector<char> frame(sample, sample + sampleBytes);

@@ -12,11 +12,11 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <iterator>
 #include <vector>
 
 #include "componentsupport/media/pixelformats.h"
+#include "fuzzdescription.h"
 #include "quicktime/baseimagedecompressor.h"
 #include "quicktime/gworld.h"
 #include "quicktime/imagesequences.h"
@@ -58,17 +58,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t sampleBytes = size - kHeaderBytes - extensionBytes;
     if (sampleBytes == 0) return 0;  // a sample always has its length
 
-    const OwnedHandle handle(NewHandleClear(static_cast<Size>(sizeof(ImageDescription) + extensionBytes)));
+    const OwnedHandle handle(NewFuzzDescription(subtype, width, height,
+                                                (steer & 1) ? static_cast<int32_t>(sampleBytes) : 0, extensions,
+                                                extensionBytes));
     if (!handle) return 0;
     auto desc = reinterpret_cast<ImageDescriptionHandle>(handle.get());
-    ImageDescription& d = **desc;
-    d.idSize = static_cast<int32_t>(sizeof(ImageDescription) + extensionBytes);
-    d.cType = subtype;
-    d.width = width;
-    d.height = height;
-    d.depth = 24;
-    d.dataSize = (steer & 1) ? static_cast<int32_t>(sampleBytes) : 0;
-    if (extensionBytes) std::memcpy(*handle + sizeof(ImageDescription), extensions, extensionBytes);
 
     // Exactly the sample's bytes, so a read past them is caught.
     std::vector<char> frame(sample, sample + sampleBytes);
