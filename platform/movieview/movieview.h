@@ -1,0 +1,89 @@
+// The toolkit's movie view: shows one movie through its movie controller.
+// The movie draws into an offscreen 32-bit ARGB world of its box, which the
+// view paints scaled into its frame above a plain controller bar (play or
+// stop, and the position). Keys, clicks on the bar and the transport calls
+// reach the controller through its transport entry, and so pass its action
+// filter. A timer idles the controller: often while the movie plays, seldom
+// while it is stopped. Main thread only.
+#pragma once
+
+#include <memory>
+
+#include "appkit/timer.h"
+#include "appkit/view.h"
+#include "quicktime/gworld.h"
+#include "quicktime/moviecontroller.h"
+
+namespace movieview {
+
+class MovieObject;
+
+class MovieView : public appkit::View {
+public:
+    static constexpr float kBarHeight = 16;
+    static constexpr double kPlayingIdlePeriod = 0.01;
+    static constexpr double kStoppedIdlePeriod = 0.25;
+
+    explicit MovieView(const appkit::Rect& frame);
+    ~MovieView() override;
+
+    // Shows `movie` (null: none) with a new controller; the movie stays the
+    // caller's and must outlive the view or be replaced first.
+    virtual void setMovie(MovieObject* movie);
+    MovieObject* movie() const { return movie_; }
+    MovieController movieController() const { return controller_.get(); }
+
+    void start();
+    void stop();
+    void stepForward();
+    void stepBack();
+    void gotoBeginning();
+    void gotoEnd();
+    bool isPlaying() const;
+    bool playsSelectionOnly() const;
+    void setPlaysSelectionOnly(bool selectionOnly);
+
+    // Edits of the movie's selection, while the view is editable.
+    void setEditable(bool editable) { editable_ = editable; }
+    bool isEditable() const { return editable_; }
+    void cut();
+    void copy();
+    void paste();
+    void clear();
+    void deleteSelection();  // the same as clear
+
+    // Where the picture shows, and the bar below it.
+    appkit::Rect movieRect() const;
+    appkit::Rect barRect() const;
+    double idlePeriod() const { return idleTimer_ ? idleTimer_->interval() : 0; }
+
+    bool acceptsFirstResponder() const override { return true; }
+    void drawRect(appkit::GraphicsContext& context, const appkit::Rect& dirtyRect) override;
+    // Space plays or stops, the left and right arrows step.
+    void keyDown(const appkit::Event& event) override;
+    // The bar's button plays or stops; elsewhere on the bar goes to that time.
+    void mouseDown(const appkit::Event& event) override;
+
+protected:
+    // Runs the controller's task and keeps the idle period to the play state.
+    void idle();
+
+private:
+    struct DisposeController {
+        void operator()(MovieController mc) const { DisposeMovieController(mc); }
+    };
+    struct DisposeWorld {
+        void operator()(GWorldPtr world) const { DisposeGWorld(world); }
+    };
+    void transport(MCTransport what, TimeValue barTime = 0);
+    void scheduleIdle();
+    void drawBar(appkit::GraphicsContext& context);
+
+    MovieObject* movie_ = nullptr;
+    std::unique_ptr<MovieControllerRecord, DisposeController> controller_;
+    std::unique_ptr<CGrafPort, DisposeWorld> world_;
+    std::unique_ptr<appkit::Timer> idleTimer_;
+    bool editable_ = false;
+};
+
+}  // namespace movieview
