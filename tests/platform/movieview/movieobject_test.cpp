@@ -5,26 +5,15 @@
 
 #include "movieview/movieobject.h"
 #include "quicktime/memory.h"
-#include "support/moviefixture.h"
+#include "smallmovie.h"
 #include "support/outsidefolder.h"
 
 using namespace moviefixture;
 using movieview::MovieObject;
+using movieviewtest::kFrameBytes;
+using movieviewtest::SmallMovie;
 
 namespace {
-
-// Two 32x16 '2vuy' frames of numbered bytes at 600 units a frame.
-MovieRecipe TwoFrames() {
-    TrackSpec video;
-    video.width = 32;
-    video.height = 16;
-    video.descriptions = {StoredVideoDescription('2vuy', 32, 16)};
-    video.durations = {600, 600};
-    video.samples = NumberedSamples(2, 64, 7);
-    MovieRecipe recipe;
-    recipe.tracks = {video};
-    return recipe;
-}
 
 class MovieObjects : public ::testing::Test {
 protected:
@@ -39,7 +28,7 @@ protected:
 }  // namespace
 
 TEST_F(MovieObjects, OpensTheFileAndReadsSamplesFromIt) {
-    const MovieRecipe recipe = TwoFrames();
+    const MovieRecipe recipe = SmallMovie(NumberedSamples(2, kFrameBytes, 7));
     MovieObject object(write("two frames.mov", BuildMovie(recipe).movie));
     ASSERT_EQ(object.openError(), noErr);
     const Movie movie = object.qtMovie();
@@ -54,17 +43,17 @@ TEST_F(MovieObjects, OpensTheFileAndReadsSamplesFromIt) {
     const Media media = GetTrackMedia(GetMovieIndTrack(movie, 1));
     Handle data = NewHandle(0);
     int32_t size = 0;
-    ASSERT_EQ(GetMediaSample(media, data, 0, &size, 600, nullptr, nullptr, nullptr, nullptr, 1, nullptr, nullptr),
+    ASSERT_EQ(GetMediaSample(media, data, 0, &size, 60, nullptr, nullptr, nullptr, nullptr, 1, nullptr, nullptr),
               noErr);
-    ASSERT_EQ(size, 64);
-    EXPECT_EQ(std::memcmp(*data, recipe.tracks[0].samples[1].data(), 64), 0);
+    ASSERT_EQ(size_t(size), kFrameBytes);
+    EXPECT_EQ(std::memcmp(*data, recipe.tracks[0].samples[1].data(), kFrameBytes), 0);
     DisposeHandle(data);
 }
 
 TEST_F(MovieObjects, DisposesOfItsMovieWhenItGoes) {
     Movie movie = nullptr;
     {
-        MovieObject object(write("movie.mov", BuildMovie(TwoFrames()).movie));
+        MovieObject object(write("movie.mov", BuildMovie(SmallMovie(NumberedSamples(2, kFrameBytes, 7))).movie));
         movie = object.qtMovie();
         ASSERT_EQ(GetMovieTrackCount(movie), 1);
     }

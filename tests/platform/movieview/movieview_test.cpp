@@ -11,7 +11,7 @@
 #include "quicktime/components.h"
 #include "quicktime/movieplayback.h"
 #include "quicktime/platformcomponents.h"
-#include "support/moviefixture.h"
+#include "smallmovie.h"
 #include "support/outsidefolder.h"
 
 using namespace moviefixture;
@@ -20,19 +20,11 @@ using movieview::MovieView;
 
 namespace {
 
-// Ten white 32x16 '2vuy' frames of 60 units at 600 a second.
+// Ten white frames.
 Bytes WhiteMovie() {
-    TrackSpec video;
-    video.width = 32;
-    video.height = 16;
-    video.descriptions = {StoredVideoDescription('2vuy', 32, 16)};
-    video.durations.assign(10, 60);
     Bytes white;
-    for (int i = 0; i < 32 * 16 / 2; ++i) white.insert(white.end(), {128, 235, 128, 235});
-    video.samples.assign(10, white);
-    MovieRecipe recipe;
-    recipe.tracks = {video};
-    return BuildMovie(recipe).movie;
+    for (size_t i = 0; i < movieviewtest::kFrameBytes / 4; ++i) white.insert(white.end(), {128, 235, 128, 235});
+    return BuildMovie(movieviewtest::SmallMovie(std::vector<Bytes>(10, white))).movie;
 }
 
 // Keeps the actions the controller's filter is shown.
