@@ -102,10 +102,25 @@ OSErr SaveInPlace(const SaveLayout& layout, int fd, uint64_t* base) {
     if (!atoms.empty() && atoms.back().sizeToEnd) {
         // Anything appended would become part of it: give it its real size first.
         const FileAtom& last = atoms.back();
-        if (last.size > UINT32_MAX || last.headerSize != 8) return paramErr;
-        uint8_t size[4];
-        store_be32(size, static_cast<uint32_t>(last.size));
-        if (const OSErr err = WriteAt(fd, size, 4, last.offset)) return err;
+        if (last.headerSize != 8) return paramErr;
+        if (last.size <= UINT32_MAX) {
+            uint8_t size[4];
+            store_be32(size, static_cast<uint32_t>(last.size));
+            if (const OSErr err = WriteAt(fd, size, 4, last.offset)) return err;
+        } else {
+            // A 64-bit size takes a 16-byte header: an 8-byte 'wide' (or 'free') atom just before
+            // it, which writers leave for this, becomes its first half, so no sample moves.
+            const FileAtom* before = atoms.size() >= 2 ? &atoms[atoms.size() - 2] : nullptr;
+            if (!before || before->size != 8 || before->offset + 8 != last.offset ||
+                (before->type != 'wide' && before->type != 'free')) {
+                return paramErr;
+            }
+            uint8_t header[16];
+            store_be32(header, 1);
+            store_be32(header + 4, last.type);
+            store_be64(header + 8, last.size + 8);
+            if (const OSErr err = WriteAt(fd, header, sizeof header, before->offset)) return err;
+        }
         if (const OSErr err = FlushFile(fd)) return err;
     }
     // After the last complete atom (a tail cut short by an earlier failed write is no atom):

@@ -8,8 +8,9 @@
 // any point leaves a file that opens: the reader takes the last complete
 // movie and ignores a last atom cut short. Sample offsets never change. A
 // last atom stored with size 0 ("to the end of the file") first gets its
-// real size written into its header, or the save is refused when that size
-// needs 64 bits its header has no room for.
+// real size written into its header; when that size needs 64 bits, an
+// 8-byte 'wide' or 'free' atom just before it gives the header its room, and
+// without one the save is refused (paramErr) with nothing written.
 //
 // A reference movie (CreateMovieStorage, AddMovieToStorage) and a
 // flattened movie go into a new file: written beside the destination,

@@ -2,6 +2,9 @@
 // freed, sample offsets unchanged, and every state a crash can leave opens.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+
 #include "movietestsupport.h"
 #include "quicktime/moviestorage.h"
 #include "quicktime/timecode.h"
@@ -153,6 +156,41 @@ TEST_F(MovieSave, LastAtomOfSizeZeroGetsItsRealSizeFirst) {
     TimeValue selection = 0, duration = 0;
     GetMovieSelection(reopened.get(), &selection, &duration);
     EXPECT_EQ(duration, 100);
+}
+
+TEST_F(MovieSave, AnOpenEndedAtomPast4GBTakesTheWideAtomBeforeItForItsHeader) {
+    for (const bool wide : {true, false}) {
+        MovieRecipe recipe = SavedMovie();
+        recipe.moovFirst = true;
+        if (wide) recipe.beforeMovie = Atom('wide', {});
+        Bytes file = BuildMovie(recipe).movie;
+        // The 'wide' atom goes just before the 'mdat', as writers leave it.
+        if (wide) std::rotate(file.begin() + 20, file.begin() + 28, file.begin() + static_cast<long>(FindAtom(file, {'mdat'})));
+        const size_t mdat = FindAtom(file, {'mdat'});
+        store_be32(&file[mdat], 0);
+        const std::string path = Path("open-ended.mov");
+        WriteFile(path, file);
+        // Holes past the samples take the 'mdat' past 4 GB without using the disk.
+        const uint64_t size = (uint64_t{1} << 32) + 4096;
+        std::filesystem::resize_file(path, size);
+        {
+            ScopedMovie movie;
+            ASSERT_EQ(OpenFromPath(path, movie.out()), noErr) << GetMovieFileProblem();
+            SetMovieSelection(movie.get(), 100, 100);
+            ASSERT_EQ(SaveInPlace(movie.get()), wide ? noErr : paramErr) << wide;
+        }
+        if (!wide) {
+            EXPECT_EQ(std::filesystem::file_size(path), size);
+            continue;
+        }
+        ScopedMovie reopened;
+        ASSERT_EQ(OpenFromPath(path, reopened.out()), noErr) << GetMovieFileProblem();
+        TimeValue selection = 0, duration = 0;
+        GetMovieSelection(reopened.get(), &selection, &duration);
+        EXPECT_EQ(duration, 100);
+        EXPECT_EQ(FramesShown(reopened.get()).size(), 28u);
+        std::filesystem::remove(path);
+    }
 }
 
 TEST_F(MovieSave, MovieFromMemoryOrAnotherFileIsNotSavedInPlace) {
