@@ -70,9 +70,9 @@
 //                      references, track enabling
 //   movieedit.h        copy, cut, clear and paste through the selection,
 //                      moving edit-list entries only
-//   moviestorage.h     saving a movie in place (data reference, storage,
-//                      UpdateMovieInStorage), the selection, the changed
-//                      flag, PutMovieIntoHandle
+//   moviestorage.h     saving a movie in place, as a reference movie and
+//                      flattened (data references, storage), the selection,
+//                      the changed flag, PutMovieIntoHandle
 //   movieplayback.h    movies at play: time, rate, master clock, active
 //                      segment, MoviesTask; the sound output of a media
 //   moviecallbacks.h   callbacks at a movie's extremes, fired by MoviesTask
@@ -87,7 +87,9 @@
 // at play keeps), framerouting.h, trackrouter.h, trackframes.h and
 // frameledger.h (how a movie's frames reach their destination),
 // platformdecompressors.h (what the layer's own decompressors share), moviewrite.h (the model written back as a movie atom),
-// editlist.h (edit lists changed in movie time), sampletable.h,
+// editlist.h (edit lists changed in movie time), movielayout.h (what a
+// save writes), moviefileio.h (writing files, replacing a destination),
+// sampletable.h,
 // sampledescriptions.h (stored and handed-out forms), movietime.h (time
 // through edit lists), moviecalls.h (identifiers, the lock, sample reads).
 #pragma once
