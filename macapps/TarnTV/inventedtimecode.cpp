@@ -1,0 +1,63 @@
+#include "TarnTV/inventedtimecode.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <limits>
+
+namespace tarntv {
+
+namespace {
+
+// Every field then fits an int, and a day of frames fits 64 bits.
+constexpr int64_t kMostFramesPerSecond = std::numeric_limits<int32_t>::max();
+
+std::string format(int64_t hours, int64_t minutes, int64_t seconds, int64_t frames, char separator) {
+    char text[48];
+    std::snprintf(text, sizeof text, " %02d:%02d:%02d%c%02d", int(hours), int(minutes), int(seconds), separator,
+                  int(frames));
+    return text;
+}
+
+}  // namespace
+
+int64_t inventedFramesPerSecond(bool hasVideoMedia, int32_t timeScale, int32_t averageDuration) {
+    if (!hasVideoMedia) return 30;
+    if (averageDuration <= 0) return 0;
+    // The quotient is single precision, as the player has always shown it;
+    // it is bounded before it becomes an integer.
+    const float quotient = float(timeScale) / float(averageDuration) + 0.5f;
+    if (!(quotient >= 1.0f)) return 1;
+    return quotient >= float(kMostFramesPerSecond) ? kMostFramesPerSecond : int64_t(quotient);
+}
+
+std::string inventedTimecodeText(uint32_t frame, int64_t framesPerSecond, bool dropFrame) {
+    if (framesPerSecond < 1) return kNoTimecodeText;
+    const int64_t f = std::min(framesPerSecond, kMostFramesPerSecond);
+    if (!dropFrame) {
+        const int64_t n = int64_t(frame) % (86400 * f);
+        const int64_t hours = n / (3600 * f);
+        const int64_t rest = n % (3600 * f);
+        return format(hours, rest / (60 * f), rest % (60 * f) / f, rest % f, ':');
+    }
+    const int64_t tenMinutes = 600 * f - 18;
+    const int64_t droppingMinute = 60 * f - 2;
+    const int64_t n = int64_t(frame) % (144 * tenMinutes);
+    const int64_t hours = n / (6 * tenMinutes);
+    int64_t r = n % (6 * tenMinutes);
+    int64_t minutes = 10 * (r / tenMinutes);
+    r %= tenMinutes;
+    // The first minute of each ten keeps all its frame numbers.
+    if (r >= 60 * f) {
+        r -= 60 * f;
+        minutes += 1 + r / droppingMinute;
+        r %= droppingMinute;
+    }
+    if (minutes % 10 == 0) return format(hours, minutes, r / f, r % f, ';');
+    if (r >= f - 2) {
+        r -= f - 2;
+        return format(hours, minutes, 1 + r / f, r % f, ';');
+    }
+    return format(hours, minutes, 0, r + 2, ';');
+}
+
+}  // namespace tarntv

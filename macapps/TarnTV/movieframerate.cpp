@@ -1,0 +1,35 @@
+#include "TarnTV/movieframerate.h"
+
+namespace tarntv {
+
+namespace {
+
+struct RateRow {
+    Fixed from, to;  // inclusive
+    Fixed rate;
+};
+
+constexpr Fixed k2997 = 0x001DF851;
+
+constexpr RateRow kModelRates[] = {
+    {0x00098000, 0x000EFD6F, 0x000EFC29},  // 9.5 to 14.99: 14.985
+    {0x000EFD70, 0x00137FFF, 0x000F0000},  // 14.99 to 19.5: 15
+    {0x00170000, 0x0017FCFF, 0x0017F9DB},  // 23 to 23.988: 23.976
+    {0x0017FD00, 0x00187FFF, 0x00180000},  // 23.988 to 24.5: 24
+    {0x00188000, 0x0019FFFF, 0x00190000},  // 24.5 to 26: 25
+    {0x001D0000, 0x001DFCFF, k2997},       // 29 to 29.988: 29.97
+    {0x001DFD00, 0x001EFFFF, 0x001E0000},  // 29.988 to 31: 30
+    {0x00310000, 0x0032FFFF, 0x00320000},  // 49 to 51: 50
+    {0x003B0000, 0x003BF7FF, 0x003BF0A3},  // 59 to 59.969: 59.94
+    {0x003BF800, 0x003CFFFF, 0x003C0000},  // 59.969 to 61: 60
+};
+
+}  // namespace
+
+Fixed snapModelFrameRate(Fixed raw) {
+    for (const RateRow& row : kModelRates)
+        if (raw >= row.from && raw <= row.to) return row.rate;
+    return k2997;
+}
+
+}  // namespace tarntv

@@ -1,0 +1,15 @@
+// The movie model's frame rates: the raw rate of a movie's video snapped to
+// the rates the player names. The table is the model's own; it differs from
+// the video output client's in where 23.976 starts (23.0, not 19.5), so a
+// 21 fps movie is shown as 29.97 while the output plays it as 23.976.
+#pragma once
+
+#include "base/types.h"
+
+namespace tarntv {
+
+// A raw 16.16 rate in a row (bounds inclusive) gives the row's rate; any
+// other rate, 0 included, gives 29.97.
+Fixed snapModelFrameRate(Fixed raw);
+
+}  // namespace tarntv
