@@ -58,6 +58,7 @@ class HWPanModeWidget;
 class HWWidget;
 class LUTGraphView;
 
+class MyDropView;
 class MyImage;
 class MyPanModeControl;
 
@@ -643,7 +644,19 @@ public:
     void setGOffset(int32_t offset);
     void setBOffset(int32_t offset);
 
+    // ---- Bitstream drop (mycontrollerdrop.cpp) ----------------------------------
+    MyDropView* m_DropView = nullptr;  // over the frame buffer's body
+    bool m_bPCIFlash = false;  // the file under confirmation is a PCI-FPGA image
+    void initDropView();
+    // Checks the file and asks for confirmation, or says why it cannot be used.
+    void openDraggedFile(const std::string& path);
+    // The confirmation's end: "OK" programs the image.
+    void bitfileAlertDidEnd(int returnCode, const std::vector<uint8_t>& image, const std::string& name);
+
 private:
+    // The checks of a dropped file up to the confirmation it asks for; false
+    // after logging why the file is no bitfile for this card.
+    bool readDroppedBitfile(const std::string& path);
     bool infoCardOpen() const;
     // Appends at the end of the report, coloured over exactly the piece.
     void appendInfoText(const std::string& text, const appkit::Color& color);

@@ -2,6 +2,7 @@
 // desktop or a test pattern), which pattern, including pictures read from
 // files, the display reference and the output timing offsets, and which
 // program holds the card.
+#include "TarnControlPanel/controlpanelalerts.h"
 #include "TarnControlPanel/myimage.h"
 #include "TarnControlPanel/mycontroller.h"
 #include "TarnControlPanel/pagelayout.h"
@@ -23,11 +24,6 @@ constexpr int kFirstFileTag = 11;
 constexpr int kClearTag = -1;
 constexpr uint32_t kTestPatternFrame = 12;
 constexpr uint32_t kBytesPerPixel = 4;
-
-void ShowFileError(appkit::Window& window, const char* format, const std::string& path) {
-    const std::string text = fnd::format(format, fnd::lastPathComponent(path).c_str());
-    appkit::ModalServices::shared().beginAlertSheet(window, appkit::Alert{"Error:", text, {"OK"}}, {});
-}
 
 }  // namespace
 

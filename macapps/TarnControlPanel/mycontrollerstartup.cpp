@@ -96,6 +96,7 @@ void MyController::awakeFromNib() {
     }
 
     InitBlockDiagramView();
+    initDropView();
     getBoardState(&m_currentBoardState);
     for (const TabHandlers& tab : TabHandlerTable()) (this->*tab.init)();
 
