@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <string>
 
 #include "classes/mavktypes.h"
 #include "classes/rp188struct.h"
@@ -24,6 +26,9 @@ struct BITFILE_INFO_STRUCT {
     uint8_t reserved[956];
 };
 static_assert(sizeof(BITFILE_INFO_STRUCT) == 1024);
+
+// A text of the block, ending at its zero or at the field's end.
+inline std::string BitfileInfoText(const char (&field)[16]) { return std::string(field, strnlen(field, sizeof field)); }
 static_assert(offsetof(BITFILE_INFO_STRUCT, bitFileType) == 64);
 
 constexpr uint32_t kBitfileInfoVersion = 3;

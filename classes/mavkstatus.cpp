@@ -36,9 +36,6 @@ bool ReadOr(CMAVKCard& card, uint32_t registerNumber, uint32_t* value) {
     return true;
 }
 
-// The text of a 16-byte field, which may be full with no terminating zero.
-std::string FieldText(const char (&field)[16]) { return std::string(field, strnlen(field, sizeof field)); }
-
 bool IsSerialCharacter(char c) {
     const auto u = static_cast<unsigned char>(c);
     return (u < 0x80 && std::isalnum(u)) || c == ' ' || c == '-';
@@ -96,8 +93,8 @@ bool CMAVKStatus::GetBitFileInformation(uint32_t& numBytes, std::string& dateStr
     BITFILE_INFO_STRUCT info{};
     if (!DriverGetBitFileInformation(info, MAVK_T2_BITFILE_VIDEO)) return false;
     numBytes = info.numBytes;
-    dateString = FieldText(info.dateStr);
-    timeString = FieldText(info.timeStr);
+    dateString = BitfileInfoText(info.dateStr);
+    timeString = BitfileInfoText(info.timeStr);
     return true;
 }
 

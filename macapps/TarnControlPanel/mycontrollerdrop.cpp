@@ -3,7 +3,6 @@
 // of the image now on the card and of the new one, and only then does the
 // whole file go to the driver.
 #include <algorithm>
-#include <cstring>
 #include <limits>
 #include <memory>
 
@@ -12,6 +11,7 @@
 #include "TarnControlPanel/mycontroller.h"
 #include "TarnControlPanel/mydropview.h"
 #include "appkit/modalservices.h"
+#include "classes/mavkdriverrecords.h"
 #include "classes/mavkxilinxprogram.h"
 #include "foundation/files.h"
 #include "foundation/log.h"
@@ -36,8 +36,6 @@ constexpr PCIImage kPCIImages[] = {
 };
 
 constexpr const char* kNotABitfile = "\"%s\" is not a valid Tarn Xilinx .bit file";
-
-std::string blockText(const char (&field)[16]) { return std::string(field, strnlen(field, sizeof field)); }
 
 }  // namespace
 
@@ -108,8 +106,9 @@ bool MyController::readDroppedBitfile(const std::string& path) {
                                                 : "Are you sure you want to reprogram the Video FPGA with file \"%s\"?",
                                     name.c_str());
     alert.informativeText =
-        fnd::format("Curr bitfile date: %s  time: %s\nNew bitfile date: %s  time: %s", blockText(current.dateStr).c_str(),
-                    blockText(current.timeStr).c_str(), header.date.c_str(), header.time.c_str());
+        fnd::format("Curr bitfile date: %s  time: %s\nNew bitfile date: %s  time: %s",
+                    BitfileInfoText(current.dateStr).c_str(), BitfileInfoText(current.timeStr).c_str(),
+                    header.date.c_str(), header.time.c_str());
     alert.buttons = {"Cancel", "OK"};
     alert.style = appkit::AlertStyle::Critical;
     // The handler owns the file's bytes until it runs.

@@ -2,12 +2,12 @@
 // installed software, rebuilt on every visit; while the tab shows, the poll
 // rewrites the bitfile line in place when the running bitfile changes.
 #include <algorithm>
-#include <cstring>
 #include <mutex>
 
 #include "TarnControlPanel/mycontroller.h"
 #include "appkit/attributedstring.h"
 #include "base/fourcc.h"
+#include "classes/mavkdriverrecords.h"
 #include "classes/mavkhost.h"
 #include "foundation/bundle.h"
 #include "foundation/log.h"
@@ -38,7 +38,8 @@ struct EasySetups {
 constexpr EasySetups kEasySetups[] = {
     {BOARD_ID_TARNMIRA,
      "/Library/Application Support/Final Cut Pro System Support/Custom Settings/Tarn Mira Easy Setups"},
-    {BOARD_ID_TARNNOX, "/Library/Application Support/Final Cut Pro System Support/Custom Settings/Tarn Nox Easy Setups"},
+    {BOARD_ID_TARNNOX,
+     "/Library/Application Support/Final Cut Pro System Support/Custom Settings/Tarn Nox Easy Setups"},
     {BOARD_ID_VORN2, "/Library/Application Support/Final Cut Pro System Support/Custom Settings/Tarn 3 Easy Setups"},
     {BOARD_ID_TARN2, "/Library/Application Support/Final Cut Pro System Support/Custom Settings/Tarn 2 Easy Setups"},
 };
@@ -70,9 +71,6 @@ constexpr uint32_t kFlashNeedsReprogramming = 0x02000000;
 constexpr uint32_t kRunningInPCIMode = 0x01000000;
 constexpr uint32_t kSerialLowRegister = 54;
 constexpr uint32_t kSerialHighRegister = 55;
-
-// A text of the bitfile information block, bounded by its field.
-std::string blockText(const char (&field)[16]) { return std::string(field, strnlen(field, sizeof field)); }
 
 // Tab, type / subtype / maker and the name; a nameless component shows the
 // old text for a missing object.
@@ -250,7 +248,8 @@ std::string MyController::infoPrintBitfileInfo(bool* warning) {
                          m_model->GetBoardID()) != std::end(kBoardsWithKnownBitfiles)) {
         text = "??? ";
     }
-    return fnd::format("  %s  %s   %s\n", blockText(info.dateStr).c_str(), blockText(info.timeStr).c_str(), text);
+    return fnd::format("  %s  %s   %s\n", BitfileInfoText(info.dateStr).c_str(), BitfileInfoText(info.timeStr).c_str(),
+                       text);
 }
 
 std::string MyController::infoPrintPCIFlashInfo(bool* warning) {
@@ -258,7 +257,8 @@ std::string MyController::infoPrintPCIFlashInfo(bool* warning) {
     std::string text;
     BITFILE_INFO_STRUCT info{};
     if (CardCall([&] { return m_model->DriverGetBitFileInformation(info, MAVK_T2_BITFILE_PCI); })) {
-        text = fnd::format("  %s  %s\n", blockText(info.dateStr).c_str(), blockText(info.timeStr).c_str());
+        text =
+            fnd::format("  %s  %s\n", BitfileInfoText(info.dateStr).c_str(), BitfileInfoText(info.timeStr).c_str());
     }
     uint32_t status = 0;
     CardCall([&] { return m_model->ReadRegister(kFlashStatusRegister, &status); });

@@ -102,7 +102,8 @@ TEST_F(BitstreamDrop, FilesThatAreNoBitfileForTheCardAreRefusedWithTheirReason) 
     // Cut inside each field of the header, the sync word included.
     const std::vector<uint8_t> header = BitfileHeaderBytes(video());
     for (size_t cut = sizeof kBitfilePreamble; cut < header.size(); cut += 5) {
-        cases.push_back({"cut" + std::to_string(cut) + ".bit", std::vector<uint8_t>(header.begin(), header.begin() + cut),
+        cases.push_back({"cut" + std::to_string(cut) + ".bit",
+                         std::vector<uint8_t>(header.begin(), header.begin() + cut),
                          "Error! File does not have proper bitfile header!"});
     }
 
@@ -130,7 +131,8 @@ TEST_F(BitstreamDrop, OKProgramsTheVideoFPGAWithTheWholeFile) {
     sim().ClearCalls();
     dropAndAnswer(path, appkit::AlertSecondButtonReturn);
     const appkit::Alert& confirmation = modalServices.alerts().front().alert;
-    EXPECT_EQ(confirmation.messageText, "Are you sure you want to reprogram the Video FPGA with file \"new video.bit\"?");
+    EXPECT_EQ(confirmation.messageText,
+              "Are you sure you want to reprogram the Video FPGA with file \"new video.bit\"?");
     EXPECT_EQ(confirmation.informativeText,
               "Curr bitfile date: 2005/06/01  time: 12:00:00\nNew bitfile date: 2006/08/09  time: 10:20:30");
     EXPECT_EQ(confirmation.style, appkit::AlertStyle::Critical);
