@@ -23,13 +23,19 @@ void* word(intptr_t value) { return reinterpret_cast<void*>(value); }
 
 MovieView::MovieView(const appkit::Rect& frame) : View(frame) {}
 
-MovieView::~MovieView() { setMovie(nullptr); }
+// Not through setMovie, which a derived view may have replaced.
+MovieView::~MovieView() { release(); }
 
-void MovieView::setMovie(MovieObject* movie) {
+void MovieView::release() {
     idleTimer_.reset();
     if (movie_ && movie_->qtMovie()) SetMovieGWorld(movie_->qtMovie(), nullptr, nullptr);
     controller_.reset();
     world_.reset();
+    movie_ = nullptr;
+}
+
+void MovieView::setMovie(MovieObject* movie) {
+    release();
     movie_ = movie;
     setNeedsDisplay();
     if (!movie_ || !movie_->qtMovie()) return;

@@ -75,6 +75,8 @@ private:
     struct DisposeWorld {
         void operator()(GWorldPtr world) const { DisposeGWorld(world); }
     };
+    // Lets the movie go with its controller and world.
+    void release();
     void transport(MCTransport what, TimeValue barTime = 0);
     void scheduleIdle();
     void drawBar(appkit::GraphicsContext& context);
