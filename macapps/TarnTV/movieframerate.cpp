@@ -1,5 +1,8 @@
 #include "TarnTV/movieframerate.h"
 
+#include "quicktime/fixmath.h"
+#include "quicktime/movieplayback.h"
+
 namespace tarntv {
 
 namespace {
@@ -30,6 +33,31 @@ Fixed snapModelFrameRate(Fixed raw) {
     for (const RateRow& row : kModelRates)
         if (raw >= row.from && raw <= row.to) return row.rate;
     return k2997;
+}
+
+TrackRate modelTrackFrameRate(Movie movie, Track track) {
+    TrackRate result;
+    const Media media = GetTrackMedia(track);
+    if ((result.error = GetMoviesError()) != noErr) return result;
+    const MediaHandler handler = GetMediaHandler(media);
+    if ((result.error = GetMoviesError()) != noErr) return result;
+
+    Fixed raw = 0;
+    Boolean isMpeg = false;
+    if (MediaHasCharacteristic(handler, kCharacteristicIsAnMPEGTrack, &isMpeg) == noErr && isMpeg) {
+        MoviesTask(movie, 0);
+        Fixed stated = 0;
+        Size size = sizeof stated;
+        result.error = OSErr(MediaGetPublicInfo(handler, 'orat', &stated, &size));
+        if (result.error == noErr) raw = stated;
+    } else {
+        const int32_t count = GetMediaSampleCount(media);
+        // Kept in double until X2Fix, which saturates (a zero duration) and
+        // maps NaN to 0.
+        if (count > 0) raw = X2Fix(double(count) * GetMediaTimeScale(media) / GetMediaDuration(media));
+    }
+    result.rate = snapModelFrameRate(raw);
+    return result;
 }
 
 }  // namespace tarntv

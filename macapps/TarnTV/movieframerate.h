@@ -5,11 +5,22 @@
 #pragma once
 
 #include "base/types.h"
+#include "quicktime/movies.h"
 
 namespace tarntv {
 
 // A raw 16.16 rate in a row (bounds inclusive) gives the row's rate; any
 // other rate, 0 included, gives 29.97.
 Fixed snapModelFrameRate(Fixed raw);
+
+struct TrackRate {
+    Fixed rate = 0;  // snapped; 0 when a call failed before the rate was read
+    OSErr error = noErr;
+};
+
+// The snapped rate of a movie's video track: an MPEG media's own rate
+// ('orat', once the movie has been tasked), else samples over duration.
+// An MPEG media that does not answer snaps as 0 and gives the error.
+TrackRate modelTrackFrameRate(Movie movie, Track track);
 
 }  // namespace tarntv

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "TarnTV/movieframerate.h"
+#include "platform/quicktime/movietestsupport.h"
 
 using tarntv::snapModelFrameRate;
 
@@ -39,4 +40,44 @@ TEST(ModelFrameRate, RawRatesSnapByTheModelsTable) {
         {-0x00190000, k2997, "negative"},
     };
     for (const auto& c : cases) EXPECT_EQ(snapModelFrameRate(c.raw), c.snapped) << c.what;
+}
+
+namespace {
+
+// One video track (or MPEG track) of ten samples of `duration` at `scale`.
+moviefixture::Bytes RateMovie(uint32_t mediaType, uint32_t scale, uint32_t duration) {
+    moviefixture::TrackSpec video;
+    video.mediaType = mediaType;
+    video.width = 16;
+    video.height = 16;
+    video.timeScale = scale;
+    video.descriptions = {moviefixture::StoredVideoDescription(mediaType == 'MPEG' ? 'MPEG' : '2vuy', 16, 16)};
+    video.durations.assign(10, duration);
+    video.samples = moviefixture::NumberedSamples(10, 8, 1);
+    moviefixture::MovieRecipe recipe;
+    recipe.tracks = {video};
+    return moviefixture::BuildMovie(recipe).movie;
+}
+
+}  // namespace
+
+TEST(ModelFrameRate, TrackRatesComeFromSamplesOverDuration) {
+    struct Case { const char* what; uint32_t type, scale, duration; Fixed rate; bool failed; };
+    const Case cases[] = {
+        {"21 fps: the output's 23.976, the model's 29.97", 'vide', 2100, 100, 0x001DF851, false},
+        {"25 fps", 'vide', 2500, 100, 0x00190000, false},
+        {"23.976 fps", 'vide', 24000, 1001, 0x0017F9DB, false},
+        {"an MPEG media without a stated rate", 'MPEG', 600, 20, 0x001DF851, true},
+    };
+    for (const auto& c : cases) {
+        Movie movie = nullptr;
+        ASSERT_EQ(movietest::OpenFromMemory(RateMovie(c.type, c.scale, c.duration), &movie), noErr) << c.what;
+        const tarntv::TrackRate rate = tarntv::modelTrackFrameRate(movie, GetMovieIndTrack(movie, 1));
+        EXPECT_EQ(rate.rate, c.rate) << c.what;
+        EXPECT_EQ(rate.error != noErr, c.failed) << c.what;
+        DisposeMovie(movie);
+    }
+    const tarntv::TrackRate none = tarntv::modelTrackFrameRate(nullptr, nullptr);
+    EXPECT_EQ(none.rate, 0);
+    EXPECT_NE(none.error, noErr);
 }
