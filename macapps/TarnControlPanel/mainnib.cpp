@@ -44,15 +44,21 @@ appkit::Button& addArrow(appkit::View& content, float x, const char* title, appk
     return place(content, std::move(arrow));
 }
 
-// The bar's menus are the items' submenus: the application's, "Tab" and
-// "Window". The controller refills the last two as they open.
+// The bar's menus are the items' submenus: the application's, "File",
+// "Tab", "Presets" and "Window". The controller refills the last three as
+// they open.
 std::unique_ptr<appkit::Menu> makeMainMenu(MyController& c) {
     auto mainMenu = std::make_unique<appkit::Menu>("Main");
     auto application = std::make_unique<appkit::Menu>("Tarn Control Panel");
     application->addItemWithTitle("Quit Tarn Control Panel",
                                   [](appkit::Object&) { appkit::Application::terminate(); }, "q");
     mainMenu->addItemWithTitle("Tarn Control Panel").setSubmenu(std::move(application));
-    for (const char* title : {"Tab", "Window"}) {
+    // The Presets menu is emptied as it opens, so saving lives here.
+    auto file = std::make_unique<appkit::Menu>("File");
+    file->addItemWithTitle("Save Preset...",
+                           [&c](appkit::Object& sender) { c.saveCurrentSettingsToPresetFile(sender); }, "s");
+    mainMenu->addItemWithTitle("File").setSubmenu(std::move(file));
+    for (const char* title : {"Tab", "Presets", "Window"}) {
         auto menu = std::make_unique<appkit::Menu>(title);
         menu->setDelegate(&c);
         mainMenu->addItemWithTitle(title).setSubmenu(std::move(menu));
@@ -112,6 +118,7 @@ MainNib loadMainNib(MyController& controller) {
     nib.lutWindow = loadLUTWindow(c);
     nib.routingWindow = loadRoutingWindow(c);
     nib.debugSheet = loadDebugSheet(c);
+    nib.presetSheet = loadPresetSheet(c);
 
     nib.mainMenu = makeMainMenu(c);
     appkit::Application::setMainMenu(nib.mainMenu.get());

@@ -16,6 +16,7 @@ struct MainNib {
     std::unique_ptr<appkit::Window> lutWindow;
     std::unique_ptr<appkit::Window> routingWindow;
     std::unique_ptr<appkit::Window> debugSheet;
+    std::unique_ptr<appkit::Window> presetSheet;
 };
 
 MainNib loadMainNib(MyController& controller);
@@ -23,3 +24,4 @@ MainNib loadMainNib(MyController& controller);
 std::unique_ptr<appkit::Window> loadLUTWindow(MyController& controller);
 std::unique_ptr<appkit::Window> loadRoutingWindow(MyController& controller);
 std::unique_ptr<appkit::Window> loadDebugSheet(MyController& controller);
+std::unique_ptr<appkit::Window> loadPresetSheet(MyController& controller);

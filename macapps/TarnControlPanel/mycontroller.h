@@ -45,6 +45,7 @@
 #include "appkit/timer.h"
 #include "appkit/window.h"
 #include "classes/mavkboardscan.h"
+#include "foundation/plist.h"
 #include "model/cmodel.h"
 
 class HWAnalogInputWidget;
@@ -653,7 +654,31 @@ public:
     // The confirmation's end: "OK" programs the image.
     void bitfileAlertDidEnd(int returnCode, const std::vector<uint8_t>& image, const std::string& name);
 
+    // ---- Presets (mycontrollerpresets.cpp) ----------------------------------------
+    appkit::Window* m_SavePresetWindow = nullptr;  // the sheet that asks for the name
+    appkit::TextField* m_presetSaveFileName = nullptr;
+    std::string m_UserPresetsPath;     // host paths; empty when the root refuses them
+    std::string m_FactoryPresetsPath;  // installed with the software, only read
+    void initPresetStuff();
+    void updatePresetsMenu(appkit::Menu& menu);
+    // One item per preset of the folder, in name order; answers how many.
+    int addFilesFromDirectory(const std::string& folder, appkit::Menu& menu, int tag);
+    void loadPresetFile(appkit::Object& sender);
+    // Applies the preset file; false, after an alert, when it cannot be read.
+    bool applicationOpenFile(const std::string& path) override;
+    void saveCurrentSettingsToPresetFile(appkit::Object& sender);
+    void presetSheetSaveButton(appkit::Object& sender);
+    void presetSheetCancelButton(appkit::Object& sender);
+    plist::Dict getCurrentSettings();
+    // Null applies nothing, yet refreshes the Custom LUT window.
+    void setHardwareWithPresets(const plist::Dict* presets);
+    // The preset's formats, skipped when the board cannot run them.
+    void applyPresetFormat(int32_t format, bool secondary);
+    // The preset's pan offsets, kept inside the card's frame.
+    void applyPresetPanOffset(int32_t offset, bool vertical);
+
 private:
+    bool openPresetFile(const std::string& path);
     // The checks of a dropped file up to the confirmation it asks for; false
     // after logging why the file is no bitfile for this card.
     bool readDroppedBitfile(const std::string& path);

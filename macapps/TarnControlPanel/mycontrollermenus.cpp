@@ -17,6 +17,7 @@ struct MenuRefill {
 
 constexpr MenuRefill kMenuRefills[] = {
     {"Tab", &MyController::updateTabMenu},
+    {"Presets", &MyController::updatePresetsMenu},
     {"Window", &MyController::updateWindowMenu},
 };
 

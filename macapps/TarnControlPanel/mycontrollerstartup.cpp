@@ -97,6 +97,7 @@ void MyController::awakeFromNib() {
 
     InitBlockDiagramView();
     initDropView();
+    initPresetStuff();
     getBoardState(&m_currentBoardState);
     for (const TabHandlers& tab : TabHandlerTable()) (this->*tab.init)();
 
