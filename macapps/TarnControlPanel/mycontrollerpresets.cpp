@@ -42,7 +42,9 @@ void MyController::initPresetStuff() {
 
 void MyController::updatePresetsMenu(appkit::Menu& menu) {
     clearMenu(menu);
-    if (addFilesFromDirectory(m_FactoryPresetsPath, menu, kFactoryPresetTag) > 0) menu.addItem(appkit::MenuItem::separatorItem());
+    if (addFilesFromDirectory(m_FactoryPresetsPath, menu, kFactoryPresetTag) > 0) {
+        menu.addItem(appkit::MenuItem::separatorItem());
+    }
     addFilesFromDirectory(m_UserPresetsPath, menu, kUserPresetTag);
 }
 

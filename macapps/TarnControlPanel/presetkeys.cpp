@@ -93,7 +93,8 @@ constexpr PresetKey kPresetKeys[] = {
     Integer("Analog Black Level", ReadInteger<&M::GetAnalogOutBlackLevel>,
             ApplyInteger<&C::setAnalogBlackLevelSelect>),
     Integer("Default Tarn Out", ReadInteger<&M::GetDefaultVideoOutMode>, ApplyInteger<&C::setDefaultOutputMode>),
-    Integer("Test Pattern", [](M& m) { return plist::Value(int64_t(static_cast<int32_t>(m.GetCh1TestPatternChoice()))); },
+    Integer("Test Pattern",
+            [](M& m) { return plist::Value(int64_t(static_cast<int32_t>(m.GetCh1TestPatternChoice()))); },
             ApplyInteger<&C::setTestPattern>),
     // The card's reference field, applied as the display reference.
     Integer("Reference Source", ReadInteger<&M::GetReferenceSource>,

@@ -325,7 +325,8 @@ TEST_F(Presets, FilesThatAreNoPresetAreRefused) {
     addCard(BOARD_ID_TARN2);
     launch({corrupt});
     ASSERT_EQ(modalServices.alerts().size(), 1u);
-    EXPECT_TRUE(modalServices.alerts()[0].alert.informativeText.starts_with("The preset \"corrupt.tarn\" cannot be read: "))
+    EXPECT_TRUE(modalServices.alerts()[0].alert.informativeText.starts_with(
+        "The preset \"corrupt.tarn\" cannot be read: "))
         << modalServices.alerts()[0].alert.informativeText;
     EXPECT_FALSE(c().applicationOpenFile(list));
     EXPECT_EQ(modalServices.alerts().size(), 2u);
@@ -366,7 +367,8 @@ TEST_F(Presets, HostileDictionariesApplyWithoutHarm) {
         poll();
     }
     // Still a working panel on a working card.
-    const plist::Dict format{{"Primary Video Format", int64_t{MAVK_FORMAT_1080i_5994}}, {"Default Tarn Out", int64_t{1}}};
+    const plist::Dict format{{"Primary Video Format", int64_t{MAVK_FORMAT_1080i_5994}},
+                             {"Default Tarn Out", int64_t{1}}};
     c().setHardwareWithPresets(&format);
     EXPECT_EQ(c().m_model->GetVideoFormat(true), MAVK_FORMAT_1080i_5994);
 }
