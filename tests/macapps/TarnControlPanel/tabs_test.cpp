@@ -288,6 +288,11 @@ void expectTabState(const MyController& c, int tag, const char* family) {
         EXPECT_EQ(c.m_PanModeWarningText->stringValue(), "Invalid 2K primary video format");
         EXPECT_FALSE(c.m_PanModeArrowCenter->isEnabled());
         break;
+    case kTabInfo:
+        // The report is rebuilt on the visit: the board line follows its heading.
+        EXPECT_EQ(c.m_infoTextView->string().starts_with("Tarn Board ID:   Tarn Hardware Missing!\n"), !card);
+        EXPECT_TRUE(c.m_bInfoTabInit);
+        break;
     case kTabSetup:
         EXPECT_NE(c.m_AnalogAudioLevelSelect->selectedCell(), nullptr);
         EXPECT_NE(c.m_AnalogBlackLevelSelect->selectedCell(), nullptr);
@@ -310,6 +315,8 @@ TEST_F(Tabs, WalkEveryTabOfEveryBoard) {
             EXPECT_EQ(controller->m_tabView->indexOfSelectedTabViewItem(), tab.tag) << family.name;
             EXPECT_EQ(litCell(), tab.label) << family.name;
             expectTabState(*controller, tab.tag, family.name);
+            // Text views show their new text once the event loop has run.
+            appkit::test::processEvents();
             screenshot(family.name, tab.label);
         }
         quit();
