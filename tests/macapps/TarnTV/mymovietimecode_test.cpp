@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include "modelmovie.h"
+#include "quicktime/timecode.h"
+
+using namespace modelmovie;
+
+namespace {
+
+// Ten frames at 29.97 (media and movie at 30000 a second) with a drop-frame
+// timecode track starting at 01:00:00;00, whose edits are `edits`.
+ModelMovie DropFrameMovie(std::optional<std::vector<moviefixture::Edit>> edits = std::nullopt) {
+    moviefixture::TrackSpec video = Video(std::vector<uint32_t>(10, 1001), 30000);
+    video.references = {{'tmcd', {2}}};
+    moviefixture::TrackSpec timecode = Timecode(tcDropFrame | tc24HourMax, 30000, 1001, 30, 107892, 10010);
+    timecode.edits = std::move(edits);
+    return ModelMovie(Recipe({video, timecode}, 30000));
+}
+
+}  // namespace
+
+TEST(MyMovieTimecode, TextFromTheTimecodeTrack) {
+    const ModelMovie movie = DropFrameMovie();
+    ASSERT_NE(movie.get(), nullptr);
+    ASSERT_TRUE(movie->hasTimeCodeTrack());
+    struct Case { TimeValue time; const char* text; };
+    constexpr Case cases[] = {
+        {0, " 01:00:00;00"},
+        {1000, " 01:00:00;00"},
+        {1001, " 01:00:00;01"},
+        {9009, " 01:00:00;09"},
+        {10010, " 01:00:00;10"},  // the very end: the last frame plus one
+        {20000, "--:--:--:--"},   // past the end
+        {-1, "--:--:--:--"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(movie->getTimecodeStringAtTime(c.time), c.text) << c.time;
+
+    TimeCodeDef definition;
+    TimeCodeRecord record;
+    ASSERT_EQ(movie->getTimeCodeAtTime(10010, &definition, &record), noErr);
+    EXPECT_EQ(definition.flags, tcDropFrame | tc24HourMax);
+    EXPECT_EQ(record.hours, 1);
+    EXPECT_EQ(record.frames, 10);
+}
+
+TEST(MyMovieTimecode, FrameCountsAreShownFromZeroByTheTracksDefinition) {
+    const ModelMovie movie = DropFrameMovie();
+    ASSERT_NE(movie.get(), nullptr);
+    EXPECT_EQ(movie->getTimecodeStringForFrameCount(0), " 00:00:00;00");
+    EXPECT_EQ(movie->getTimecodeStringForFrameCount(1800), " 00:01:00;02");
+    EXPECT_EQ(movie->getTimecodeStringForTimeDifference(1800 * 1001), " 00:01:00;02");
+    EXPECT_EQ(movie->getTimecodeStringForTimeDifference(1800 * 1001 + 1000), " 00:01:00;02");
+    EXPECT_EQ(movie->getDurationAsTimecodeString(), " 00:00:00;10");
+}
+
+TEST(MyMovieTimecode, ATimeInAnEmptyEditHasNone) {
+    const ModelMovie movie = DropFrameMovie(std::vector<moviefixture::Edit>{{3003, -1}, {7007, 0}});
+    ASSERT_NE(movie.get(), nullptr);
+    EXPECT_EQ(movie->getTimecodeStringAtTime(1000), "--:--:--:--");
+    EXPECT_EQ(movie->getTimecodeStringAtTime(3003), " 01:00:00;00");
+    TimeCodeDef definition;
+    TimeCodeRecord record;
+    EXPECT_EQ(movie->getTimeCodeAtTime(1000, &definition, &record), paramErr);
+}
+
+TEST(MyMovieTimecode, InventedFromTheFrameRateWithoutATrack) {
+    struct Case { uint32_t scale, duration; TimeValue time; uint32_t frames; bool drop; const char* atTime; const char* forFrames; };
+    constexpr Case cases[] = {
+        {600, 20, 1800 * 20, 1800, false, " 00:01:00:00", " 00:01:00:00"},
+        {600, 20, 1800 * 20 + 19, 1800, true, " 00:01:00;02", " 00:01:00;02"},
+        {600, 20, 17982 * 20, 17982, true, " 00:10:00;00", " 00:10:00;00"},
+        {600, 24, 1500 * 24, 1500, false, " 00:01:00:00", " 00:01:00:00"},
+        // An average over twice the time scale still counts one frame a second.
+        {600, 1300, 59 * 1300, 59, false, " 00:00:59:00", " 00:00:59:00"},
+    };
+    for (const auto& c : cases) {
+        const ModelMovie movie(Recipe({Video(std::vector<uint32_t>(4, c.duration), c.scale)}, c.scale));
+        ASSERT_NE(movie.get(), nullptr);
+        ASSERT_FALSE(movie->hasTimeCodeTrack());
+        EXPECT_EQ(movie->inventTimecodeStringAtMovieTime(c.time, c.drop), c.atTime) << c.time;
+        EXPECT_EQ(movie->inventTimecodeStringForFrameCount(c.frames, c.drop), c.forFrames) << c.frames;
+    }
+    const ModelMovie movie(Recipe({Video(std::vector<uint32_t>(4, 20))}));
+    EXPECT_EQ(movie->getTimecodeStringAtTime(1800 * 20), " 00:01:00:00");  // the player asks for non-drop
+    EXPECT_EQ(movie->getTimecodeStringForFrameCount(1800), " 00:01:00:00");
+    EXPECT_EQ(movie->getDurationAsTimecodeString(), " 00:00:00:04");
+}
