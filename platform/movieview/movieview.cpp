@@ -115,7 +115,7 @@ void MovieView::clear() {
     setNeedsDisplay();
 }
 
-void MovieView::deleteSelection() { clear(); }
+void MovieView::deleteSelection() { MovieView::clear(); }
 
 void MovieView::idle() {
     if (!controller_) return;

@@ -37,8 +37,8 @@ public:
     void stop();
     void stepForward();
     void stepBack();
-    void gotoBeginning();
-    void gotoEnd();
+    virtual void gotoBeginning();
+    virtual void gotoEnd();
     bool isPlaying() const;
     bool playsSelectionOnly() const;
     void setPlaysSelectionOnly(bool selectionOnly);
@@ -46,11 +46,11 @@ public:
     // Edits of the movie's selection, while the view is editable.
     void setEditable(bool editable) { editable_ = editable; }
     bool isEditable() const { return editable_; }
-    void cut();
-    void copy();
-    void paste();
-    void clear();
-    void deleteSelection();  // the same as clear
+    virtual void cut();
+    virtual void copy();
+    virtual void paste();
+    virtual void clear();
+    virtual void deleteSelection();  // what clear does
 
     // Where the picture shows, and the bar below it.
     appkit::Rect movieRect() const;
@@ -67,6 +67,8 @@ public:
 protected:
     // Runs the controller's task and keeps the idle period to the play state.
     void idle();
+    // Sets the idle timer to the play state's period (after a rate change).
+    void scheduleIdle();
 
 private:
     struct DisposeController {
@@ -78,7 +80,6 @@ private:
     // Lets the movie go with its controller and world.
     void release();
     void transport(MCTransport what, TimeValue barTime = 0);
-    void scheduleIdle();
     void drawBar(appkit::GraphicsContext& context);
 
     MovieObject* movie_ = nullptr;
