@@ -279,34 +279,30 @@ void MyMovieView::mouseDown(const appkit::Event& event) {
 
 void MyMovieView::updateMovie() { setMovieSelection(); }
 
-void MyMovieView::clear() {
+void MyMovieView::editMarkedRange(const std::function<void()>& command) {
     synchronizeMovieSelection();
-    MovieView::clear();
+    command();
     updateMovie();
+}
+
+void MyMovieView::clear() {
+    editMarkedRange([this] { MovieView::clear(); });
 }
 
 void MyMovieView::copy() {
-    synchronizeMovieSelection();
-    MovieView::copy();
-    updateMovie();
+    editMarkedRange([this] { MovieView::copy(); });
 }
 
 void MyMovieView::cut() {
-    synchronizeMovieSelection();
-    MovieView::cut();
-    updateMovie();
+    editMarkedRange([this] { MovieView::cut(); });
 }
 
 void MyMovieView::deleteSelection() {
-    synchronizeMovieSelection();
-    MovieView::deleteSelection();
-    updateMovie();
+    editMarkedRange([this] { MovieView::deleteSelection(); });
 }
 
 void MyMovieView::paste() {
-    synchronizeMovieSelection();
-    MovieView::paste();
-    updateMovie();
+    editMarkedRange([this] { MovieView::paste(); });
 }
 
 OSErr MyMovieView::makeRepeats(int count) {

@@ -93,6 +93,8 @@ private:
     TimeRecord movieTimeRecord(int64_t value) const;
     void handleKey(char16_t key, TimeValue now, const appkit::Event& event);
     void setSelection(TimeValue begin, TimeValue duration);
+    // The movie view's edit on the marked range, then the model updated.
+    void editMarkedRange(const std::function<void()>& command);
     void changedMark(TimeValue before, TimeValue after);
 
     TimeValue markIn_ = 0;

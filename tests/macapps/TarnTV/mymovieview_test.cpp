@@ -12,9 +12,7 @@
 #include "foundation/log.h"
 #include "movieview/movieobject.h"
 #include "platform/movieview/smallmovie.h"
-#include "quicktime/components.h"
 #include "quicktime/movieplayback.h"
-#include "quicktime/platformcomponents.h"
 #include "support/outsidefolder.h"
 #include "support/settableclock.h"
 
@@ -37,15 +35,8 @@ appkit::Event keyEvent(const std::u16string& characters) {
 
 // A player window whose content is one movie view. The movie runs on a
 // clock the test sets, so it stays where the keys put it.
-class PlayerView : public ::testing::Test {
+class PlayerView : public movieviewtest::MovieViewSuite {
 protected:
-    static void SetUpTestSuite() {
-        appkit::test::ensureApplication();
-        EnterMovies();
-        quicktime::ResetComponentsForTests();
-        quicktime::RegisterPlatformComponents();
-    }
-    static void TearDownTestSuite() { quicktime::ResetComponentsForTests(); }
 
     void SetUp() override { Open(movieviewtest::SmallMovie(std::vector<Bytes>(10, Bytes(movieviewtest::kFrameBytes, 128)))); }
     void TearDown() override { Close(); }

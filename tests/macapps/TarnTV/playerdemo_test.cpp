@@ -12,12 +12,11 @@
 #include "appkit/testharness.h"
 #include "appkit/window.h"
 #include "movieview/movieobject.h"
+#include "platform/movieview/smallmovie.h"
 #include "platform/quicktime/movietestsupport.h"
-#include "quicktime/components.h"
 #include "quicktime/moviecreate.h"
 #include "quicktime/movieplayback.h"
 #include "quicktime/moviestorage.h"
-#include "quicktime/platformcomponents.h"
 #include "support/outsidefolder.h"
 #include "support/settableclock.h"
 
@@ -95,15 +94,8 @@ OSErr writeBarsMovie(const std::string& path) {
     return noErr;
 }
 
-class PlayerDemo : public ::testing::Test {
+class PlayerDemo : public movieviewtest::MovieViewSuite {
 protected:
-    static void SetUpTestSuite() {
-        appkit::test::ensureApplication();
-        EnterMovies();
-        quicktime::ResetComponentsForTests();
-        quicktime::RegisterPlatformComponents();
-    }
-    static void TearDownTestSuite() { quicktime::ResetComponentsForTests(); }
     void TearDown() override {
         if (view_) view_->setMovie(nullptr);
         if (window_) window_->close();

@@ -8,9 +8,7 @@
 #include "appkit/window.h"
 #include "movieview/movieobject.h"
 #include "movieview/movieview.h"
-#include "quicktime/components.h"
 #include "quicktime/movieplayback.h"
-#include "quicktime/platformcomponents.h"
 #include "smallmovie.h"
 #include "support/outsidefolder.h"
 
@@ -37,15 +35,8 @@ struct ActionLog {
 };
 
 // A window whose content is one movie view of a 10-frame white movie.
-class MovieViews : public ::testing::Test {
+class MovieViews : public movieviewtest::MovieViewSuite {
 protected:
-    static void SetUpTestSuite() {
-        appkit::test::ensureApplication();
-        EnterMovies();
-        quicktime::ResetComponentsForTests();
-        quicktime::RegisterPlatformComponents();
-    }
-    static void TearDownTestSuite() { quicktime::ResetComponentsForTests(); }
     void SetUp() override {
         const std::string path = (folder_.path() / "white.mov").string();
         WriteFile(path, WhiteMovie());

@@ -1,12 +1,31 @@
 // The movies of the movie view's tests: one 32x16 '2vuy' track, a frame of
-// 60 units at 600 a second for each sample given (1024 bytes a frame).
+// 60 units at 600 a second for each sample given (1024 bytes a frame); and
+// the suites' set-up: the application, the movie layer and its platform
+// components.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <vector>
 
+#include "appkit/testharness.h"
+#include "quicktime/components.h"
+#include "quicktime/movieplayback.h"
+#include "quicktime/platformcomponents.h"
 #include "support/moviefixture.h"
 
 namespace movieviewtest {
+
+class MovieViewSuite : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        appkit::test::ensureApplication();
+        EnterMovies();
+        quicktime::ResetComponentsForTests();
+        quicktime::RegisterPlatformComponents();
+    }
+    static void TearDownTestSuite() { quicktime::ResetComponentsForTests(); }
+};
 
 constexpr size_t kFrameBytes = 32 * 16 * 2;
 
