@@ -2,7 +2,10 @@
 // sound track) by interesting times, as the movie player counts frames,
 // beside the same number of std::upper_bound searches over a plain vector of
 // the frames' start times ("vs_upper_bound"); and opening the movie file
-// beside reading its bytes ("vs_read").
+// beside reading its bytes ("vs_read"); and the movie player's model reading
+// the movie's information, both of its frame walks and their bookkeeping,
+// beside one bare walk of the same movie ("vs_bare_walk"; "open_vs_bare_walk"
+// also counts opening the file).
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -11,8 +14,11 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <memory>
+#include <string>
 #include <vector>
 
+#include "TarnTV/mymovie.h"
 #include "quicktime/memory.h"
 #include "quicktime/movies.h"
 #include "support/moviefixture.h"
@@ -75,6 +81,19 @@ Movie OpenInMemory() {
     return movie;
 }
 
+// Every frame start of the movie's video, as the bare walk steps through them.
+size_t BareWalk(Movie movie) {
+    const OSType video = VideoMediaType;
+    TimeValue t = 0, duration = 0;
+    size_t counted = 0;
+    GetMovieNextInterestingTime(movie, nextTimeStep | nextTimeEdgeOK, 1, &video, 0, fixed1, &t, &duration);
+    while (t >= 0) {
+        ++counted;
+        GetMovieNextInterestingTime(movie, nextTimeStep, 1, &video, t, fixed1, &t, &duration);
+    }
+    return counted;
+}
+
 void WalkEveryFrame(benchmark::State& state) {
     const Movie movie = OpenInMemory();
     if (!movie) {
@@ -83,18 +102,11 @@ void WalkEveryFrame(benchmark::State& state) {
     }
     std::vector<TimeValue> starts(kFrames);
     for (uint32_t i = 0; i < kFrames; ++i) starts[i] = static_cast<TimeValue>(i * 1001);
-    const OSType video = VideoMediaType;
     double walkSeconds = 0, searchSeconds = 0;
     size_t frames = 0;
     for (auto _ : state) {
         const auto t0 = Clock::now();
-        TimeValue t = 0, duration = 0;
-        size_t counted = 0;
-        GetMovieNextInterestingTime(movie, nextTimeStep | nextTimeEdgeOK, 1, &video, 0, fixed1, &t, &duration);
-        while (t >= 0) {
-            ++counted;
-            GetMovieNextInterestingTime(movie, nextTimeStep, 1, &video, t, fixed1, &t, &duration);
-        }
+        const size_t counted = BareWalk(movie);
         const auto t1 = Clock::now();
         TimeValue s = -1;
         for (size_t i = 0; i < counted; ++i) {
@@ -153,7 +165,38 @@ void OpenMovieFile(benchmark::State& state) {
     state.counters["vs_read"] = readSeconds > 0 ? openSeconds / readSeconds : 0;
 }
 
+void MovieModelInfo(benchmark::State& state) {
+    testsupport::OutsideFolder folder;
+    const std::string path = (folder.path() / "three-hours.mov").string();
+    WriteFile(path, ThreeHourMovie());
+    double infoSeconds = 0, openSeconds = 0, walkSeconds = 0;
+    uint32_t frames = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        const std::unique_ptr<tarntv::MyMovie> model = tarntv::MyMovie::initWithURL(path);
+        const auto t1 = Clock::now();
+        if (!model) {
+            state.SkipWithError("the movie did not open");
+            return;
+        }
+        model->getMovieInfo();
+        const auto t2 = Clock::now();
+        benchmark::DoNotOptimize(BareWalk(model->qtMovie()));
+        const auto t3 = Clock::now();
+        frames = model->frameCount();
+        const double info = std::chrono::duration<double>(t2 - t1).count();
+        infoSeconds += info;
+        openSeconds += std::chrono::duration<double>(t1 - t0).count();
+        walkSeconds += std::chrono::duration<double>(t3 - t2).count();
+        state.SetIterationTime(info);
+    }
+    state.counters["frames"] = frames;
+    state.counters["vs_bare_walk"] = walkSeconds > 0 ? infoSeconds / walkSeconds : 0;
+    state.counters["open_vs_bare_walk"] = walkSeconds > 0 ? openSeconds / walkSeconds : 0;
+}
+
 BENCHMARK(WalkEveryFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(OpenMovieFile)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(MovieModelInfo)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
