@@ -85,3 +85,36 @@ TEST(MyMovieTimecode, InventedFromTheFrameRateWithoutATrack) {
     EXPECT_EQ(movie->getTimecodeStringForFrameCount(1800), " 00:01:00:00");
     EXPECT_EQ(movie->getDurationAsTimecodeString(), " 00:00:00:04");
 }
+
+TEST(MyMovieTimecode, ExtremeFileValuesGiveTextNeverATrap) {
+    struct Case { const char* what; uint32_t scale; std::vector<uint32_t> durations; uint32_t firstTimecodeFrame; };
+    const Case cases[] = {
+        {"the fastest rate a scale can give", 0x7FFFFFFF, {1, 1, 1, 1}, 0},
+        {"one frame far longer than a second", 1, {0x7FFFFFFF}, 0},
+        {"a timecode that cannot count on", 600, {20, 20}, 0x7FFFFFFF},
+        {"frames of no duration", 600, {0, 0, 0}, 0},
+    };
+    const auto sane = [](const std::string& text) { return text == "--:--:--:--" || text.substr(0, 1) == " "; };
+    for (const auto& c : cases) {
+        moviefixture::TrackSpec video = Video(c.durations, c.scale);
+        video.references = {{'tmcd', {2}}};
+        const uint32_t length = uint32_t(std::min<uint64_t>(video.MediaDuration(), 0x7FFFFFFF));
+        const ModelMovie movie(Recipe({video, Timecode(tc24HourMax, c.scale, 1, 30, c.firstTimecodeFrame, length)}, c.scale));
+        ASSERT_NE(movie.get(), nullptr) << c.what;
+        const TimeValue end = GetMovieDuration(movie->qtMovie());
+        for (const TimeValue time : {TimeValue(0), end / 2, end}) {
+            EXPECT_TRUE(sane(movie->getTimecodeStringAtTime(time))) << c.what << " at " << time;
+            EXPECT_TRUE(sane(movie->inventTimecodeStringAtMovieTime(time, true))) << c.what << " at " << time;
+        }
+        for (const int32_t frames : {0, -1, 0x7FFFFFFF}) {
+            EXPECT_TRUE(sane(movie->getTimecodeStringForFrameCount(frames))) << c.what << " " << frames;
+            for (const bool drop : {false, true}) {
+                EXPECT_TRUE(sane(movie->inventTimecodeStringForFrameCount(uint32_t(frames), drop))) << c.what;
+            }
+        }
+        EXPECT_TRUE(sane(movie->getDurationAsTimecodeString())) << c.what;
+        movie->dpxTimecodeForFrame(1);
+        movie->addDummyTimecodeTrackToMovie();
+        EXPECT_TRUE(sane(movie->getTimecodeStringForTimeDifference(end))) << c.what;
+    }
+}
