@@ -1,20 +1,18 @@
-// Uncompressed pictures: '2vuy' and 'raw ' rows go to libswscale as they
-// are; 'v210' words are unpacked into 10-bit planes first, since libswscale
-// does not read them. Rows are the sample's size divided by the height, and
-// must hold the width.
+// Uncompressed pictures. Y'CbCr drawn at its own size goes through our own
+// rows; everything scaled, and 'raw ', goes to libswscale: '2vuy' and 'raw '
+// rows as they are, 'v210' words unpacked into 10-bit planes first, since
+// libswscale does not read them. Rows are the sample's size divided by the
+// height, and must hold the width.
 #include <vector>
 
 #include "base/byteorder.h"
 #include "quicktime/imagecodec.h"
 #include "quicktime/pictures/picturedecoder.h"
+#include "quicktime/pictures/ycbcrrows.h"
 
 namespace quicktime::pictures {
 
 namespace {
-
-// Six pixels in four little-endian words, three 10-bit samples each.
-constexpr int kV210GroupPixels = 6;
-constexpr int kV210GroupBytes = 16;
 
 class UncompressedDecoder : public PictureDecoder {
 public:
@@ -36,11 +34,19 @@ public:
             if (planes.width == 0 || rowBytes < int64_t{planes.width} * 2) return codecErr;
             planes.format = AV_PIX_FMT_UYVY422;
             colours = VideoColoursOf(desc);
+            if (YCbCrRows::Draws(planes.width, height, colours, to)) {
+                rows_.Draw2vuy(data, static_cast<int>(rowBytes), colours, to);
+                return noErr;
+            }
             break;
         case 'v210':
             if (rowBytes < int64_t{(width + kV210GroupPixels - 1) / kV210GroupPixels} * kV210GroupBytes) return codecErr;
-            Unpackv210(data, static_cast<int>(rowBytes), width, height, &planes);
             colours = VideoColoursOf(desc);
+            if (YCbCrRows::Draws(width, height, colours, to)) {
+                rows_.DrawV210(data, static_cast<int>(rowBytes), colours, to);
+                return noErr;
+            }
+            Unpackv210(data, static_cast<int>(rowBytes), width, height, &planes);
             return scaler_.Scale(planes, colours, to);
         case 'raw ':
             if (d.depth != 24 && d.depth != 32) return codecErr;
@@ -87,6 +93,7 @@ private:
         planes->strides[1] = planes->strides[2] = static_cast<int>(chromaStride * 2);
     }
 
+    YCbCrRows rows_;
     PictureScaler scaler_;
     std::vector<uint16_t> luma_, cb_, cr_;
 };
