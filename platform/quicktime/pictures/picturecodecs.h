@@ -7,7 +7,9 @@
 //   'jpeg'  Photo JPEG              into '2vuy' or 32-bit ARGB
 //   'mjpa'  Motion JPEG A           into '2vuy' or 32-bit ARGB
 //
-// Each draws a whole frame at any destination size, scaled bilinearly.
+// Each draws a whole frame at any destination size, scaled bilinearly;
+// '2vuy' and 'v210' drawn at their own size take our own rows, which draw
+// the same bytes faster.
 // Y'CbCr pictures are video range, in the Rec. 709 colours when their 'colr'
 // extension names matrix 1 or, without one, when they are taller than 576
 // lines, else in Rec. 601; JPEG pictures are full-range Rec. 601 as JPEG
