@@ -19,28 +19,18 @@ extern "C" {
 #include "quicktime/movieplayback.h"
 #include "quicktime/pixelformat.h"
 #include "quicktime/platformcomponents.h"
+#include "support/description.h"
 #include "support/moviefixture.h"
 #include "support/recordingdecompressor.h"
 #include "support/settableclock.h"
 
 namespace {
 
+using testsupport::Description;
+
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
 constexpr size_t k2vuyFrameBytes = size_t{kWidth} * kHeight * 2;
-
-struct Description {
-    Description(OSType type, int width, int height) {
-        desc = reinterpret_cast<ImageDescriptionHandle>(NewHandleClear(sizeof(ImageDescription)));
-        (*desc)->idSize = sizeof(ImageDescription);
-        (*desc)->cType = type;
-        (*desc)->width = static_cast<int16_t>(width);
-        (*desc)->height = static_cast<int16_t>(height);
-        (*desc)->depth = 24;
-    }
-    ~Description() { DisposeHandle(reinterpret_cast<Handle>(desc)); }
-    ImageDescriptionHandle desc;
-};
 
 struct World {
     World(OSType format, int width, int height) {
@@ -68,10 +58,10 @@ std::vector<char> Picture2vuy(int width, int height) {
 void Decompress(benchmark::State& state, OSType type, int width, int height, std::vector<char> frame) {
     quicktime::ResetComponentsForTests();
     quicktime::RegisterPlatformComponents();
-    Description d(type, width, height);
+    Description d(type, static_cast<int16_t>(width), static_cast<int16_t>(height));
     World world(k32ARGBPixelFormat, width, height);
     ImageSequence seq = 0;
-    if (DecompressSequenceBeginS(&seq, d.desc, nullptr, 0, world.world, nullptr, nullptr, nullptr, 0, nullptr, 0,
+    if (DecompressSequenceBeginS(&seq, d.get(), nullptr, 0, world.world, nullptr, nullptr, nullptr, 0, nullptr, 0,
                                  codecNormalQuality, anyCodec) != noErr) {
         state.SkipWithError("no decompressor");
         return;
@@ -90,12 +80,12 @@ std::vector<char> CompressedBy(OSType type, int width, int height) {
     const std::vector<char> picture = Picture2vuy(width, height);
     const PixMap& pm = **GetGWorldPixMap(world.world);
     for (int y = 0; y < height; ++y) std::memcpy(pm.baseAddr + y * pm.rowBytes, &picture[size_t(y) * width * 2], size_t(width) * 2);
-    Description d(type, width, height);
+    Description d(type, static_cast<int16_t>(width), static_cast<int16_t>(height));
     ImageSequence seq = 0;
     std::vector<char> frame(1 << 22);
     int32_t size = 0;
     if (CompressSequenceBegin(&seq, GetGWorldPixMap(world.world), nullptr, nullptr, nullptr, 0, type, anyCodec,
-                              codecNormalQuality, 0, 0, nullptr, 0, d.desc) == noErr) {
+                              codecNormalQuality, 0, 0, nullptr, 0, d.get()) == noErr) {
         CompressSequenceFrame(seq, GetGWorldPixMap(world.world), nullptr, 0, frame.data(), &size, nullptr, nullptr);
         CDSequenceEnd(seq);
     }
@@ -186,7 +176,7 @@ void BM_MoviesTaskAtADueFrame(benchmark::State& state) {
     ComponentInstance direct = OpenComponent(FindNextComponent(nullptr, &looking));
     CodecDecompressParams params;
     CodecCapabilities capabilities;
-    params.imageDescription = d.desc;
+    params.imageDescription = d.get();
     params.capabilities = &capabilities;
     params.dstPixMap = **GetGWorldPixMap(world.world);
     params.dstRect = params.dstPixMap.bounds;

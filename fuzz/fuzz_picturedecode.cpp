@@ -1,7 +1,8 @@
 // Pictures as they come from movie files, decompressed through a sequence by
-// the platform's picture decompressors. The first byte picks the type and
-// the destination ('2vuy' or ARGB); the next four give the description's
-// width and height (1 to 64 each) and its depth; the rest is the frame.
+// the platform's picture decompressors. The first byte picks the type, the
+// destination ('2vuy' or ARGB) and its size (the picture's own, or another,
+// so that scaling runs too); the next three give the description's width and
+// height (1 to 64 each) and its depth; the rest is the frame.
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -30,6 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 4) return 0;
     const OSType type = kTypes[data[0] % std::size(kTypes)];
     const bool toARGB = data[0] & 0x80;
+    const bool ownSize = data[0] & 0x40;
     const auto width = static_cast<int16_t>(1 + data[1] % 64);
     const auto height = static_cast<int16_t>(1 + data[2] % 64);
     const int16_t depth = kDepths[data[3] % std::size(kDepths)];
@@ -41,8 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (*desc)->width = width;
     (*desc)->height = height;
     (*desc)->depth = depth;
-    // A destination of another size, so scaling runs too.
-    const Rect bounds{0, 0, static_cast<int16_t>(1 + height / 2), static_cast<int16_t>(2 + width)};
+    const Rect bounds = ownSize ? Rect{0, 0, height, width}
+                                : Rect{0, 0, static_cast<int16_t>(1 + height / 2), static_cast<int16_t>(2 + width)};
     GWorldPtr world = nullptr;
     Check(QTNewGWorld(&world, toARGB ? k32ARGBPixelFormat : k2vuyPixelFormat, &bounds) == noErr);
     ImageSequence seq = 0;

@@ -1,12 +1,14 @@
-// What the platform's own decompressors share: the pixels a request names
-// (the part of the destination pixel map its rectangle covers, in the two
-// formats they draw: '2vuy', drawn in whole pairs, and 32-bit ARGB), the
-// list of destination types they want, and completing a frame before the
-// band call returns.
+// What the platform's own decompressors share: their instances' opening and
+// closing, the pixels a request names (the part of the destination pixel map
+// its rectangle covers, in the two formats they draw: '2vuy', drawn in whole
+// pairs, and 32-bit ARGB), the list of destination types they want, and
+// drawing a frame completely before the band call returns.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
+#include <new>
+#include <utility>
 
 #include "quicktime/codecrecords.h"
 #include "quicktime/imagecodec.h"
@@ -44,22 +46,65 @@ inline bool DestinationOf(const CodecDecompressParams& params, DecompressDestina
     return true;
 }
 
-// A new handle holding the 0-terminated list; null (MemError set) without memory.
-inline OSType** NewWantedTypes(const OSType* wanted) {
-    size_t count = 0;
-    while (wanted[count]) ++count;
-    const auto bytes = static_cast<Size>((count + 1) * sizeof(OSType));
-    const Handle h = NewHandle(bytes);
-    if (h) std::memcpy(*h, wanted, static_cast<size_t>(bytes));
-    return reinterpret_cast<OSType**>(h);
+// Opens an instance whose storage is a T made from `args`.
+template <typename T, typename... Args>
+ComponentResult OpenDecompressor(ComponentInstance self, Args&&... args) {
+    auto* made = new (std::nothrow) T(std::forward<Args>(args)...);
+    if (!made) return memFullErr;
+    SetComponentInstanceStorage(self, made);
+    return noErr;
 }
 
-// A frame drawn synchronously is complete when the call returns.
-inline void CompleteDrawnFrame(CodecDecompressParams* params, OSErr err) {
+template <typename T>
+ComponentResult CloseDecompressor(T* instance, ComponentInstance) {
+    delete instance;
+    return noErr;
+}
+
+// The destination types a decompressor draws, handed to the sequence in
+// pre-decompress: made at the first call and kept until the instance
+// closes, since the sequence reads the list after the call returns.
+class WantedTypes {
+public:
+    WantedTypes() = default;
+    ~WantedTypes() { DisposeHandle(reinterpret_cast<Handle>(handle_)); }
+    WantedTypes(const WantedTypes&) = delete;
+    WantedTypes& operator=(const WantedTypes&) = delete;
+
+    // Answers pre-decompress with the 0-terminated list, asking for whole
+    // frames of `frameHeight` lines; MemError() without memory.
+    OSErr Answer(CodecDecompressParams* params, const OSType* wanted, int frameHeight) {
+        if (!handle_) {
+            size_t count = 0;
+            while (wanted[count]) ++count;
+            const auto bytes = static_cast<Size>((count + 1) * sizeof(OSType));
+            handle_ = reinterpret_cast<OSType**>(NewHandle(bytes));
+            if (!handle_) return MemError();
+            std::memcpy(*handle_, wanted, static_cast<size_t>(bytes));
+        }
+        params->wantedDestinationPixelTypes = handle_;
+        if (params->capabilities) {
+            params->capabilities->wantedPixelSize = 0;
+            params->capabilities->bandMin = params->capabilities->bandInc = static_cast<int16_t>(frameHeight);
+        }
+        return noErr;
+    }
+
+private:
+    OSType** handle_ = nullptr;
+};
+
+// Hands `draw` the request's destination (codecErr for one the decompressors
+// do not draw) and completes the frame with its answer before returning it.
+template <typename Draw>
+OSErr DrawFrame(CodecDecompressParams* params, Draw&& draw) {
+    DecompressDestination to;
+    const OSErr err = DestinationOf(*params, &to) ? draw(to) : codecErr;
     if (params->completionProcRecord.completionProc) {
         ICMDecompressComplete(params->sequence, err, codecCompletionSource | codecCompletionDest,
                               &params->completionProcRecord);
     }
+    return err;
 }
 
 }  // namespace quicktime

@@ -1,7 +1,6 @@
 // The DV decompressor: one libavcodec decoder per instance, drawing into
 // '2vuy' or 32-bit ARGB at any size.
 #include <cstring>
-#include <new>
 #include <vector>
 
 #include "quicktime/componentcall.h"
@@ -19,13 +18,14 @@ namespace quicktime::dv {
 namespace {
 
 struct Decompressor {
-    const Profile* profile = nullptr;
+    explicit Decompressor(const Profile* p) : profile(p) {}
+    const Profile* profile;
     CodecContextPtr context;
     FramePtr frame;
     PacketPtr packet;  // holds a copy of the frame with the decoder's padding after it
     std::vector<uint8_t> staging;  // '2vuy' at the coded size, for scaled or ARGB drawing
     ScalerPtr scaler;
-    OSType** wanted = nullptr;
+    WantedTypes wanted;
 };
 
 OSErr OpenDecoder(Decompressor& d) {
@@ -85,17 +85,7 @@ OSErr Draw(Decompressor& d, const DecompressDestination& dst) {
 ComponentResult Open(Decompressor*, ComponentInstance self) {
     const Profile* profile = ProfileOfInstance(self);
     if (!profile) return codecOpenErr;
-    auto* d = new (std::nothrow) Decompressor;
-    if (!d) return memFullErr;
-    d->profile = profile;
-    SetComponentInstanceStorage(self, d);
-    return noErr;
-}
-
-ComponentResult Close(Decompressor* d, ComponentInstance) {
-    if (d) DisposeHandle(reinterpret_cast<Handle>(d->wanted));
-    delete d;
-    return noErr;
+    return OpenDecompressor<Decompressor>(self, profile);
 }
 
 ComponentResult CanDo(Decompressor*, int16_t selector);
@@ -103,33 +93,22 @@ ComponentResult CanDo(Decompressor*, int16_t selector);
 ComponentResult PreDecompress(Decompressor* d, CodecDecompressParams* params) {
     if (!params || !params->imageDescription) return paramErr;
     if (const OSErr err = OpenDecoder(*d); err != noErr) return err;
-    if (!d->wanted) {
-        constexpr OSType kWanted[] = {'2vuy', k32ARGBPixelFormat, 0};
-        d->wanted = NewWantedTypes(kWanted);
-        if (!d->wanted) return MemError();
-    }
-    params->wantedDestinationPixelTypes = d->wanted;
-    if (params->capabilities) {
-        params->capabilities->wantedPixelSize = 0;
-        params->capabilities->bandMin = params->capabilities->bandInc = d->profile->codedHeight;
-    }
-    return noErr;
+    constexpr OSType kWanted[] = {'2vuy', k32ARGBPixelFormat, 0};
+    return d->wanted.Answer(params, kWanted, d->profile->codedHeight);
 }
 
 ComponentResult BandDecompress(Decompressor* d, CodecDecompressParams* params) {
     if (!params) return paramErr;
-    OSErr err = d->context ? noErr : codecErr;
-    DecompressDestination dst;
-    if (err == noErr && !DestinationOf(*params, &dst)) err = codecErr;
-    if (err == noErr) err = Decode(*d, params->data, params->bufferSize);
-    if (err == noErr) err = Draw(*d, dst);
-    CompleteDrawnFrame(params, err);
-    return err;
+    return DrawFrame(params, [&](const DecompressDestination& dst) {
+        if (!d->context) return codecErr;
+        const OSErr err = Decode(*d, params->data, params->bufferSize);
+        return err == noErr ? Draw(*d, dst) : err;
+    });
 }
 
 constexpr ComponentRoute kRoutes[] = {
     {kComponentOpenSelect, ComponentFunction<Open>},
-    {kComponentCloseSelect, ComponentFunction<Close>},
+    {kComponentCloseSelect, ComponentFunction<CloseDecompressor<Decompressor>>},
     {kComponentCanDoSelect, ComponentFunction<CanDo>},
     {kImageCodecPreDecompressSelect, ComponentFunction<PreDecompress>},
     {kImageCodecBandDecompressSelect, ComponentFunction<BandDecompress>},

@@ -3,7 +3,6 @@
 // before the band call returns.
 #include <cstring>
 #include <iterator>
-#include <new>
 
 #include "quicktime/clockcomponent.h"
 #include "quicktime/componentcall.h"
@@ -34,9 +33,10 @@ constexpr PictureKind kKinds[] = {
 };
 
 struct Instance {
-    const PictureKind* kind = nullptr;
+    explicit Instance(const PictureKind* k) : kind(k), decoder(k->make()) {}
+    const PictureKind* kind;
     std::unique_ptr<PictureDecoder> decoder;
-    OSType** wanted = nullptr;
+    WantedTypes wanted;
 };
 
 const PictureKind* KindOf(ComponentInstance ci) {
@@ -51,51 +51,27 @@ const PictureKind* KindOf(ComponentInstance ci) {
 ComponentResult Open(Instance*, ComponentInstance self) {
     const PictureKind* kind = KindOf(self);
     if (!kind) return codecOpenErr;
-    auto* instance = new (std::nothrow) Instance;
-    if (!instance) return memFullErr;
-    instance->kind = kind;
-    instance->decoder = kind->make();
-    SetComponentInstanceStorage(self, instance);
-    return noErr;
-}
-
-ComponentResult Close(Instance* instance, ComponentInstance) {
-    if (instance) DisposeHandle(reinterpret_cast<Handle>(instance->wanted));
-    delete instance;
-    return noErr;
+    return OpenDecompressor<Instance>(self, kind);
 }
 
 ComponentResult CanDo(Instance*, int16_t selector);
 
 ComponentResult PreDecompress(Instance* instance, CodecDecompressParams* params) {
     if (!params || !params->imageDescription || !*params->imageDescription) return paramErr;
-    if (!instance->wanted) {
-        instance->wanted = NewWantedTypes(instance->kind->wanted);
-        if (!instance->wanted) return MemError();
-    }
-    params->wantedDestinationPixelTypes = instance->wanted;
-    if (params->capabilities) {
-        params->capabilities->wantedPixelSize = 0;
-        params->capabilities->bandMin = params->capabilities->bandInc = (*params->imageDescription)->height;
-    }
-    return noErr;
+    return instance->wanted.Answer(params, instance->kind->wanted, (*params->imageDescription)->height);
 }
 
 ComponentResult BandDecompress(Instance* instance, CodecDecompressParams* params) {
     if (!params || !params->imageDescription) return paramErr;
-    DecompressDestination to;
-    OSErr err = DestinationOf(*params, &to) ? noErr : codecErr;
-    if (err == noErr) {
-        err = instance->decoder->Draw(params->imageDescription, reinterpret_cast<const uint8_t*>(params->data),
-                                      params->bufferSize, to);
-    }
-    CompleteDrawnFrame(params, err);
-    return err;
+    return DrawFrame(params, [&](const DecompressDestination& to) {
+        return instance->decoder->Draw(params->imageDescription, reinterpret_cast<const uint8_t*>(params->data),
+                                       params->bufferSize, to);
+    });
 }
 
 constexpr ComponentRoute kRoutes[] = {
     {kComponentOpenSelect, ComponentFunction<Open>},
-    {kComponentCloseSelect, ComponentFunction<Close>},
+    {kComponentCloseSelect, ComponentFunction<CloseDecompressor<Instance>>},
     {kComponentCanDoSelect, ComponentFunction<CanDo>},
     {kImageCodecPreDecompressSelect, ComponentFunction<PreDecompress>},
     {kImageCodecBandDecompressSelect, ComponentFunction<BandDecompress>},

@@ -22,6 +22,7 @@
 #include "quicktime/memory.h"
 #include "quicktime/process.h"
 #include "quicktime/videooutput.h"
+#include "support/description.h"
 #include "videoout/videooutput.h"
 
 namespace pbcodectest {
@@ -149,27 +150,7 @@ protected:
     std::vector<ComponentInstance> codecs;
 };
 
-// A description handle of the type and size, disposed of with the object.
-class Description {
-public:
-    Description(OSType type, int16_t width, int16_t height, int16_t depth = 24)
-        : handle_(NewHandleClear(sizeof(ImageDescription))) {
-        ImageDescription& d = **get();
-        d.idSize = sizeof(ImageDescription);
-        d.cType = type;
-        d.width = width;
-        d.height = height;
-        d.depth = depth;
-    }
-    ~Description() { DisposeHandle(handle_); }
-    Description(const Description&) = delete;
-    Description& operator=(const Description&) = delete;
-    ImageDescriptionHandle get() const { return reinterpret_cast<ImageDescriptionHandle>(handle_); }
-    ImageDescription& operator*() const { return **get(); }
-
-private:
-    Handle handle_;
-};
+using testsupport::Description;
 
 // A '2vuy' world of the size, owning its pixels, filled with a pattern
 // that moves across rows and columns.

@@ -9,6 +9,7 @@
 #include "swcodectest.h"
 
 using swcodectest::Description;
+using swcodectest::StoredExtension;
 using swcodectest::SoftwareCodecTest;
 
 namespace {
@@ -52,13 +53,13 @@ protected:
 
 NCLCColorInfoImageDescriptionExtension Colour(const Description& desc) {
     NCLCColorInfoImageDescriptionExtension colour{};
-    EXPECT_TRUE(desc.Extension(kColorInfoImageDescriptionExtension, colour, EndianSwapNCLC));
+    EXPECT_TRUE(StoredExtension(desc, kColorInfoImageDescriptionExtension, colour, EndianSwapNCLC));
     return colour;
 }
 
 bool HasGamma(const Description& desc, Fixed expected) {
     GammaImageDescriptionExtension gamma{};
-    return desc.Extension(kGammaImageDescriptionExtension, gamma, EndianSwapGAMA) && gamma.gamma == expected;
+    return StoredExtension(desc, kGammaImageDescriptionExtension, gamma, EndianSwapGAMA) && gamma.gamma == expected;
 }
 
 }  // namespace
@@ -204,7 +205,7 @@ TEST_F(CompressTest, DescriptionTags) {
         EXPECT_EQ(HasGamma(desc, kGammaCCIR601Fixed), c.gamma) << c.height;
         EXPECT_EQ((*desc).dataSize, GetFileFrameSizeForFormat(kR10kPixelFormat, 16, c.height));
         RangeImageDescriptionExtension range{};
-        ASSERT_TRUE(desc.Extension(kRangeImageDescriptionExtension, range, EndianSwapRNGE));
+        ASSERT_TRUE(StoredExtension(desc, kRangeImageDescriptionExtension, range, EndianSwapRNGE));
         EXPECT_EQ(range.range, 1u);
     }
     // No range tag but for 'R10k'.
@@ -212,7 +213,7 @@ TEST_F(CompressTest, DescriptionTags) {
     Description desc(kR10gPixelFormat, 16, 486);
     ASSERT_EQ(Band(r10g, desc), noErr);
     RangeImageDescriptionExtension range{};
-    EXPECT_FALSE(desc.Extension(kRangeImageDescriptionExtension, range, EndianSwapRNGE));
+    EXPECT_FALSE(StoredExtension(desc, kRangeImageDescriptionExtension, range, EndianSwapRNGE));
 }
 
 // A colour record given through the property is stored; its Rec. 601

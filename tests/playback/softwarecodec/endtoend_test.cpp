@@ -16,6 +16,7 @@
 #include "swcodectest.h"
 
 using swcodectest::Description;
+using swcodectest::StoredExtension;
 using swcodectest::SoftwareCodecTest;
 
 namespace {
@@ -124,15 +125,15 @@ TEST_F(EndToEndTest, BarsThroughEverySubtype) {
         EXPECT_EQ((*desc).cType, c.subtype);
         EXPECT_EQ((*desc).depth, 24);
         NCLCColorInfoImageDescriptionExtension colour{};
-        ASSERT_TRUE(desc.Extension(kColorInfoImageDescriptionExtension, colour, EndianSwapNCLC));
+        ASSERT_TRUE(StoredExtension(desc, kColorInfoImageDescriptionExtension, colour, EndianSwapNCLC));
         EXPECT_EQ(colour.primaries, 6);
         EXPECT_EQ(colour.transferFunction, 2);
         EXPECT_EQ(colour.matrix, 6);
         GammaImageDescriptionExtension gamma{};
-        ASSERT_TRUE(desc.Extension(kGammaImageDescriptionExtension, gamma, EndianSwapGAMA));
+        ASSERT_TRUE(StoredExtension(desc, kGammaImageDescriptionExtension, gamma, EndianSwapGAMA));
         EXPECT_EQ(gamma.gamma, kGammaCCIR601Fixed);
         RangeImageDescriptionExtension range{};
-        EXPECT_EQ(desc.Extension(kRangeImageDescriptionExtension, range, EndianSwapRNGE),
+        EXPECT_EQ(StoredExtension(desc, kRangeImageDescriptionExtension, range, EndianSwapRNGE),
                   c.subtype == kR10kPixelFormat);
 
         // Half-size frames open only as '2vuy': compare with the bars in '2vuy'.

@@ -21,6 +21,7 @@
 #include "quicktime/memory.h"
 #include "quicktime/process.h"
 #include "softwarecodec/swcodec.h"
+#include "support/description.h"
 
 namespace swcodectest {
 
@@ -60,37 +61,19 @@ private:
     std::vector<OwnedComponentInstance> instances_;
 };
 
-// A description handle of the given type and size; disposed of with the
-// object.
-class Description {
-public:
-    Description(OSType type, int16_t width, int16_t height, int16_t depth = 24)
-        : handle_(NewHandleClear(sizeof(ImageDescription))) {
-        ImageDescription& d = **get();
-        d.idSize = sizeof(ImageDescription);
-        d.cType = type;
-        d.width = width;
-        d.height = height;
-        d.depth = depth;
-    }
-    ImageDescriptionHandle get() const { return reinterpret_cast<ImageDescriptionHandle>(handle_.get()); }
-    ImageDescription& operator*() const { return **get(); }
+using testsupport::Description;
 
-    // The stored record of an extension, swapped to host order.
-    template <typename Record>
-    bool Extension(OSType type, Record& record, void (*swap)(Record*)) const {
-        Handle data = nullptr;
-        if (GetImageDescriptionExtensionData(get(), type, &data) != noErr) return false;
-        const OwnedHandle owned(data);
-        if (GetHandleSize(data) != static_cast<Size>(sizeof(Record))) return false;
-        std::memcpy(&record, *data, sizeof record);
-        swap(&record);
-        return true;
-    }
-
-private:
-    OwnedHandle handle_;
-};
+// The stored record of a description's extension, swapped to host order.
+template <typename Record>
+bool StoredExtension(const Description& desc, OSType type, Record& record, void (*swap)(Record*)) {
+    Handle data = nullptr;
+    if (GetImageDescriptionExtensionData(desc.get(), type, &data) != noErr) return false;
+    const OwnedHandle owned(data);
+    if (GetHandleSize(data) != static_cast<Size>(sizeof(Record))) return false;
+    std::memcpy(&record, *data, sizeof record);
+    swap(&record);
+    return true;
+}
 
 // The card's components as the codec looks for them at open: the playback
 // codec of the subtype and the Muxer, and a video output whose echo-port
