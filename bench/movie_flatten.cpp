@@ -1,9 +1,11 @@
 // Flattening a movie of 64 1080-line '2vuy' frames (about 256 MiB) with a
-// timecode track into a new file, beside copying the movie file's bytes
-// into a new file with a plain read/write loop ("vs_copy"). Both files are
-// flushed to the disk before the clock stops, since a flatten is complete
-// only then. The files go into a folder made in the working directory, so
-// run it from the build folder to measure that file system.
+// timecode track into a new file, and copying the movie file's bytes into a
+// new file as an in-place save does when it must rewrite the file
+// (CopyKeepingHoles), each beside copying the same bytes into a new file
+// with a plain read/write loop ("vs_copy"). All files are flushed to the
+// disk before the clock stops, since a save is complete only then. The
+// files go into a folder made in the working directory, so run it from the
+// build folder to measure that file system.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -18,6 +20,7 @@
 #include "quicktime/imagedescription.h"
 #include "quicktime/memory.h"
 #include "quicktime/moviecreate.h"
+#include "quicktime/moviefileio.h"
 #include "quicktime/movies.h"
 #include "quicktime/moviestorage.h"
 #include "quicktime/timecode.h"
@@ -127,6 +130,18 @@ bool CopyFile(const std::string& from, const std::string& to, std::vector<char>&
     return copied;
 }
 
+// The rewrite's copy: the whole file through CopyKeepingHoles, then flushed.
+bool CopyAsRewrite(const std::string& from, const std::string& to) {
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const bool copied = in >= 0 && out >= 0 &&
+                        quicktime::CopyKeepingHoles(in, 0, std::filesystem::file_size(from), out, 0) == noErr &&
+                        ::fsync(out) == 0;
+    if (in >= 0) ::close(in);
+    if (out >= 0) ::close(out);
+    return copied;
+}
+
 void FlattenMovie(benchmark::State& state) {
     const WorkFolder folder;
     const std::string source = folder.File("source.mov");
@@ -170,6 +185,34 @@ void FlattenMovie(benchmark::State& state) {
     state.counters["vs_copy"] = copySeconds > 0 ? flattenSeconds / copySeconds : 0;
 }
 
+void RewriteMovieFile(benchmark::State& state) {
+    const WorkFolder folder;
+    const std::string source = folder.File("source.mov");
+    if (!MakeSourceMovie(source)) {
+        state.SkipWithError("the source movie could not be made");
+        return;
+    }
+    std::vector<char> buffer(8 << 20);
+    double rewriteSeconds = 0, copySeconds = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        const bool rewritten = CopyAsRewrite(source, folder.File("rewritten.mov"));
+        const auto t1 = Clock::now();
+        if (!rewritten || !CopyFile(source, folder.File("copy.mov"), buffer)) {
+            state.SkipWithError("the copy failed");
+            break;
+        }
+        const auto t2 = Clock::now();
+        const double rewrite = std::chrono::duration<double>(t1 - t0).count();
+        rewriteSeconds += rewrite;
+        copySeconds += std::chrono::duration<double>(t2 - t1).count();
+        state.SetIterationTime(rewrite);
+    }
+    state.counters["file_MiB"] = static_cast<double>(std::filesystem::file_size(source)) / (1 << 20);
+    state.counters["vs_copy"] = copySeconds > 0 ? rewriteSeconds / copySeconds : 0;
+}
+
 BENCHMARK(FlattenMovie)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(RewriteMovieFile)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace

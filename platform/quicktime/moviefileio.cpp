@@ -23,6 +23,59 @@ constexpr OSErr dskFulErr = -34;
 // Large enough to keep the disk streaming, small enough to stay in the caches.
 constexpr size_t kCopyBlock = 8 << 20;
 
+// Why a write failed, from errno.
+OSErr WriteFailure() { return errno == ENOSPC ? dskFulErr : ioErr; }
+
+// Where data starts at or after `pos`, or `limit` when only holes are left.
+// A file system that cannot tell answers that everything is data.
+uint64_t NextData(int fd, uint64_t pos, uint64_t limit) {
+    const off_t data = ::lseek(fd, static_cast<off_t>(pos), SEEK_DATA);
+    if (data < 0) return errno == ENXIO ? limit : pos;
+    return std::min(static_cast<uint64_t>(data), limit);
+}
+
+// Where the data at `pos` ends (always past `pos`, so a copy moves on).
+uint64_t NextHole(int fd, uint64_t pos, uint64_t limit) {
+    const off_t hole = ::lseek(fd, static_cast<off_t>(pos), SEEK_HOLE);
+    return hole < 0 || static_cast<uint64_t>(hole) <= pos ? limit : std::min(static_cast<uint64_t>(hole), limit);
+}
+
+// Through a buffer, for files the kernel cannot copy between.
+OSErr CopyThroughBuffer(int from, uint64_t offset, uint64_t size, int to, uint64_t at) {
+    std::vector<uint8_t> buffer(static_cast<size_t>(std::min<uint64_t>(size, kCopyBlock)));
+    while (size > 0) {
+        const ssize_t got = ::pread(from, buffer.data(), static_cast<size_t>(std::min<uint64_t>(size, buffer.size())),
+                                    static_cast<off_t>(offset));
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return ioErr;
+        if (got == 0) return eofErr;
+        if (const OSErr err = WriteAt(to, buffer.data(), static_cast<size_t>(got), at)) return err;
+        offset += static_cast<uint64_t>(got);
+        at += static_cast<uint64_t>(got);
+        size -= static_cast<uint64_t>(got);
+    }
+    return noErr;
+}
+
+OSErr CopyData(int from, uint64_t offset, uint64_t size, int to, uint64_t at) {
+    while (size > 0) {
+        off_t in = static_cast<off_t>(offset), out = static_cast<off_t>(at);
+        const ssize_t moved = ::copy_file_range(from, &in, to, &out, static_cast<size_t>(std::min<uint64_t>(size, 1u << 30)), 0);
+        if (moved == 0) return eofErr;
+        if (moved < 0) {
+            if (errno == EINTR) continue;
+            if (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL) {
+                return CopyThroughBuffer(from, offset, size, to, at);
+            }
+            return WriteFailure();
+        }
+        offset += static_cast<uint64_t>(moved);
+        at += static_cast<uint64_t>(moved);
+        size -= static_cast<uint64_t>(moved);
+    }
+    return noErr;
+}
+
 std::string FolderOf(const std::string& path) {
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? "." : path.substr(0, std::max<size_t>(slash, 1));
@@ -65,7 +118,7 @@ OSErr WriteAt(int fd, const void* bytes, size_t count, uint64_t offset) {
     while (count > 0) {
         const ssize_t wrote = ::pwrite(fd, from, count, static_cast<off_t>(offset));
         if (wrote < 0 && errno == EINTR) continue;
-        if (wrote <= 0) return errno == ENOSPC ? dskFulErr : ioErr;
+        if (wrote <= 0) return WriteFailure();
         from += wrote;
         offset += static_cast<uint64_t>(wrote);
         count -= static_cast<size_t>(wrote);
@@ -87,6 +140,16 @@ OSErr CopyRuns(int fd, uint64_t at, const std::vector<CopyRun>& runs) {
             done += count;
             at += count;
         }
+    }
+    return noErr;
+}
+
+OSErr CopyKeepingHoles(int from, uint64_t offset, uint64_t size, int to, uint64_t at) {
+    const uint64_t end = offset + size;
+    for (uint64_t pos = NextData(from, offset, end); pos < end;) {
+        const uint64_t dataEnd = NextHole(from, pos, end);
+        if (const OSErr err = CopyData(from, pos, dataEnd - pos, to, at + (pos - offset))) return err;
+        pos = NextData(from, dataEnd, end);
     }
     return noErr;
 }
@@ -129,6 +192,12 @@ OSErr ReplacingFile::Replace() {
         ::close(folder);
     }
     return noErr;
+}
+
+int ReplacingFile::Release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
 }
 
 bool IsMovieDataFile(const MovieData& movie, const std::string& destination) {

@@ -1,7 +1,8 @@
 // Writing movie files: positioned writes that finish or fail, the bytes a
-// save copies into its data atom, a new file that replaces its destination
-// only once it is complete, and the check that a save does not write over
-// a file the movie's own samples are in.
+// save copies into its data atom, a copy of a file's bytes that keeps its
+// holes, a new file that replaces its destination only once it is
+// complete, and the check that a save does not write over a file the
+// movie's own samples are in.
 #pragma once
 
 #include <cstdint>
@@ -37,6 +38,11 @@ struct CopyRun {
 // Writes the runs one after another from `at`.
 OSErr CopyRuns(int fd, uint64_t at, const std::vector<CopyRun>& runs);
 
+// Copies `size` bytes at `offset` of file `from` to `at` of file `to`,
+// inside the kernel where it can. Holes of the source are not written, so
+// in a new file they stay holes: a sparse file costs only its data.
+OSErr CopyKeepingHoles(int from, uint64_t offset, uint64_t size, int to, uint64_t at);
+
 // The header of a top-level atom holding `payload` bytes: 8 bytes, or 16
 // with the size in the 64-bit field when it does not fit 32 bits.
 std::vector<uint8_t> TopAtomHeader(OSType type, uint64_t payload);
@@ -55,6 +61,8 @@ public:
     int Descriptor() const { return fd_; }
     // Flushes the file and renames it over the destination.
     OSErr Replace();
+    // Hands the descriptor over to the caller (after Replace, it is open on the destination).
+    int Release();
 
 private:
     std::string destination_;

@@ -153,6 +153,25 @@ SaveLayout KeepingLayout(const MovieData& movie, const MovieBytes* ownFile) {
     return layout;
 }
 
+OSErr ShiftKeptSamples(SaveLayout& layout, uint64_t header, uint64_t from, uint64_t by) {
+    for (const auto& entry : layout.media) {
+        MediaData& stored = *entry.second;
+        const auto& chunks = stored.samples.Chunks();
+        for (size_t c = 0; c < chunks.size(); ++c) {
+            const SampleTable::Chunk& chunk = chunks[c];
+            const int16_t ref = RefIndexOf(stored.descriptions[chunk.descriptionIndex - 1]);
+            // Other chunks are the save's new data or lie in other files.
+            if (chunk.added || !stored.dataReferences[static_cast<size_t>(ref) - 1].IsSelf()) continue;
+            if (chunk.offset >= from) {
+                stored.samples.Relocate(c, chunk.offset + by, chunk.descriptionIndex, false);
+            } else if (chunk.offset + chunk.bytes > header) {
+                return paramErr;
+            }
+        }
+    }
+    return noErr;
+}
+
 namespace {
 
 // Samples first..last (from 0) are kept; in the flattened media the first starts at newStart.

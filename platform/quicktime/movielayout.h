@@ -27,6 +27,13 @@ struct SaveLayout {
 // null for a new file) name that file by its absolute path instead.
 SaveLayout KeepingLayout(const MovieData& movie, const MovieBytes* ownFile);
 
+// Moves the samples a keeping layout leaves in the file being saved into
+// on by `by` bytes where they lie at or past `from`, as when the header
+// that ends at `from` grows; the header starts at `header`. Refuses
+// (paramErr, the layout then half moved) a chunk that reaches into the
+// header, since the move would tear it apart.
+OSErr ShiftKeptSamples(SaveLayout& layout, uint64_t header, uint64_t from, uint64_t by);
+
 // Self-contained: only the samples the edits show, in chunks of about half
 // a second interleaved across the media by time, every data reference a
 // self reference; the edits show the same samples at the same movie times.

@@ -85,8 +85,68 @@ private:
     uint64_t size_ = 0;
 };
 
-// Writes `layout` into the movie's own file; `base` receives where its data starts.
-OSErr SaveInPlace(const SaveLayout& layout, int fd, uint64_t* base) {
+// Writes the samples added since opening (when there are any) and then the
+// movie from `*end` on; `*end` moves past them and `base` receives where the
+// new samples start.
+OSErr WriteDataAndMovie(const SaveLayout& layout, int fd, uint64_t* end, uint64_t* base) {
+    *base = 0;
+    if (layout.dataSize > 0) {
+        const std::vector<uint8_t> header = TopAtomHeader('mdat', layout.dataSize);
+        if (const OSErr err = WriteAt(fd, header.data(), header.size(), *end)) return err;
+        *base = *end + header.size();
+        if (const OSErr err = CopyRuns(fd, *base, layout.runs)) return err;
+        *end = *base + layout.dataSize;
+    }
+    const std::vector<uint8_t> moov = WriteMovieAtom(*layout.movie, *base);
+    if (const OSErr err = WriteAt(fd, moov.data(), moov.size(), *end)) return err;
+    *end += moov.size();
+    return noErr;
+}
+
+OSErr FreeAtom(int fd, const FileAtom& atom) {
+    uint8_t type[4];
+    store_be32(type, 'free');
+    return WriteAt(fd, type, 4, atom.offset + 4);
+}
+
+// The open-ended last atom needs a 64-bit size and its header has no room:
+// the file is copied beside itself with that header grown to 16 bytes,
+// which moves the atom's contents (and the samples in them) 8 bytes on,
+// the movie is appended, and the copy takes the file's place. Until then
+// the file stays as it was. The storage goes on with the new file.
+OSErr SaveRewritten(SaveLayout& layout, Storage& storage, const std::string& path, const std::vector<FileAtom>& atoms,
+                    const FileAtom* old, uint64_t* base) {
+    const FileAtom& last = atoms.back();
+    const uint64_t contents = last.offset + last.headerSize;
+    if (const OSErr err = ShiftKeptSamples(layout, last.offset, contents, 8)) return err;
+    ReplacingFile out(path);
+    if (const OSErr err = out.Open()) return err;
+    const int fd = out.Descriptor();
+    if (const OSErr err = CopyKeepingHoles(storage.fd, 0, last.offset, fd, 0)) return err;
+    uint8_t header[16];
+    store_be32(header, 1);
+    store_be32(header + 4, last.type);
+    store_be64(header + 8, last.size + 8);
+    if (const OSErr err = WriteAt(fd, header, sizeof header, last.offset)) return err;
+    if (const OSErr err = CopyKeepingHoles(storage.fd, contents, last.size - last.headerSize, fd, last.offset + 16)) {
+        return err;
+    }
+    // The copy appears whole or not at all, so its old movie can be freed at once.
+    if (old) {
+        if (const OSErr err = FreeAtom(fd, *old)) return err;
+    }
+    uint64_t end = last.offset + last.size + 8;
+    if (const OSErr err = WriteDataAndMovie(layout, fd, &end, base)) return err;
+    if (const OSErr err = out.Replace()) return err;
+    ::close(storage.fd);
+    storage.fd = out.Release();
+    return noErr;
+}
+
+// Writes `layout` into the movie's own file at `path`, open as `storage`;
+// `base` receives where its new samples start.
+OSErr SaveInPlace(SaveLayout& layout, Storage& storage, const std::string& path, uint64_t* base) {
+    const int fd = storage.fd;
     const Descriptor file(fd);
     std::vector<FileAtom> atoms;
     try {
@@ -113,7 +173,7 @@ OSErr SaveInPlace(const SaveLayout& layout, int fd, uint64_t* base) {
             const FileAtom* before = atoms.size() >= 2 ? &atoms[atoms.size() - 2] : nullptr;
             if (!before || before->size != 8 || before->offset + 8 != last.offset ||
                 (before->type != 'wide' && before->type != 'free')) {
-                return paramErr;
+                return SaveRewritten(layout, storage, path, atoms, old, base);
             }
             uint8_t header[16];
             store_be32(header, 1);
@@ -125,23 +185,11 @@ OSErr SaveInPlace(const SaveLayout& layout, int fd, uint64_t* base) {
     }
     // After the last complete atom (a tail cut short by an earlier failed write is no atom):
     // the samples added since opening, then the movie.
-    *base = 0;
-    if (layout.dataSize > 0) {
-        const std::vector<uint8_t> header = TopAtomHeader('mdat', layout.dataSize);
-        if (const OSErr err = WriteAt(fd, header.data(), header.size(), end)) return err;
-        *base = end + header.size();
-        if (const OSErr err = CopyRuns(fd, *base, layout.runs)) return err;
-        end = *base + layout.dataSize;
-    }
-    const std::vector<uint8_t> moov = WriteMovieAtom(*layout.movie, *base);
-    if (const OSErr err = WriteAt(fd, moov.data(), moov.size(), end)) return err;
-    end += moov.size();
+    if (const OSErr err = WriteDataAndMovie(layout, fd, &end, base)) return err;
     if (::ftruncate(fd, static_cast<off_t>(end)) != 0) return ioErr;
     if (const OSErr err = FlushFile(fd)) return err;
     if (old) {
-        uint8_t type[4];
-        store_be32(type, 'free');
-        if (const OSErr err = WriteAt(fd, type, 4, old->offset + 4)) return err;
+        if (const OSErr err = FreeAtom(fd, *old)) return err;
         if (const OSErr err = FlushFile(fd)) return err;
     }
     return noErr;
@@ -176,16 +224,8 @@ OSErr SaveAsReference(const MovieData& movie, const std::string& path) {
     const int fd = out.Descriptor();
     const std::vector<uint8_t> ftyp = FileTypeAtom();
     if (const OSErr err = WriteAt(fd, ftyp.data(), ftyp.size(), 0)) return err;
-    uint64_t at = ftyp.size(), base = 0;
-    if (layout.dataSize > 0) {
-        const std::vector<uint8_t> header = TopAtomHeader('mdat', layout.dataSize);
-        if (const OSErr err = WriteAt(fd, header.data(), header.size(), at)) return err;
-        base = at + header.size();
-        if (const OSErr err = CopyRuns(fd, base, layout.runs)) return err;
-        at = base + layout.dataSize;
-    }
-    const std::vector<uint8_t> moov = WriteMovieAtom(*layout.movie, base);
-    if (const OSErr err = WriteAt(fd, moov.data(), moov.size(), at)) return err;
+    uint64_t end = ftyp.size(), base = 0;
+    if (const OSErr err = WriteDataAndMovie(layout, fd, &end, &base)) return err;
     return out.Replace();
 }
 
@@ -289,14 +329,14 @@ OSErr UpdateMovieInStorage(Movie theMovie, DataHandler dh) {
     const auto lock = LockMovies();
     MovieData* movie = FindMovie(theMovie);
     if (!movie) return invalidMovie;
-    const Storage* storage = FindStorage(dh);
-    if (!storage) return SetMoviesError(paramErr);
+    Storage* storage = FindStorage(dh);
+    if (!storage || storage->fd < 0) return SetMoviesError(paramErr);
     // In place means into the file the movie's own samples are in.
     if (movie->filePath.empty() || !SameFile(storage->fd, movie->filePath)) return SetMoviesError(paramErr);
     try {
-        const SaveLayout layout = KeepingLayout(*movie, movie->file.get());
+        SaveLayout layout = KeepingLayout(*movie, movie->file.get());
         uint64_t base = 0;
-        if (const OSErr err = SaveInPlace(layout, storage->fd, &base)) return SetMoviesError(err);
+        if (const OSErr err = SaveInPlace(layout, *storage, movie->filePath, &base)) return SetMoviesError(err);
         TakeSaved(*movie, layout, base);
         return SetMoviesError(noErr);
     } catch (const std::bad_alloc&) {

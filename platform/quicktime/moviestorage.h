@@ -9,8 +9,12 @@
 // movie and ignores a last atom cut short. Sample offsets never change. A
 // last atom stored with size 0 ("to the end of the file") first gets its
 // real size written into its header; when that size needs 64 bits, an
-// 8-byte 'wide' or 'free' atom just before it gives the header its room, and
-// without one the save is refused (paramErr) with nothing written.
+// 8-byte 'wide' or 'free' atom just before it gives the header its room.
+// Without one, the file is rewritten instead: copied beside itself (holes
+// kept) with that header grown to 16 bytes and the new movie appended, then
+// renamed over the original, which stays as it was until then. The open
+// movie then reads its samples, 8 bytes further on past that header, from
+// the new file, and the storage writes to it.
 //
 // A reference movie (CreateMovieStorage, AddMovieToStorage) and a
 // flattened movie go into a new file: written beside the destination,

@@ -2,6 +2,8 @@
 // freed, sample offsets unchanged, and every state a crash can leave opens.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 
@@ -159,38 +161,40 @@ TEST_F(MovieSave, LastAtomOfSizeZeroGetsItsRealSizeFirst) {
 }
 
 TEST_F(MovieSave, AnOpenEndedAtomPast4GBTakesTheWideAtomBeforeItForItsHeader) {
-    for (const bool wide : {true, false}) {
-        MovieRecipe recipe = SavedMovie();
-        recipe.moovFirst = true;
-        if (wide) recipe.beforeMovie = Atom('wide', {});
-        Bytes file = BuildMovie(recipe).movie;
-        // The 'wide' atom goes just before the 'mdat', as writers leave it.
-        if (wide) std::rotate(file.begin() + 20, file.begin() + 28, file.begin() + static_cast<long>(FindAtom(file, {'mdat'})));
-        const size_t mdat = FindAtom(file, {'mdat'});
-        store_be32(&file[mdat], 0);
-        const std::string path = Path("open-ended.mov");
-        WriteFile(path, file);
-        // Holes past the samples take the 'mdat' past 4 GB without using the disk.
-        const uint64_t size = (uint64_t{1} << 32) + 4096;
-        std::filesystem::resize_file(path, size);
-        {
-            ScopedMovie movie;
-            ASSERT_EQ(OpenFromPath(path, movie.out()), noErr) << GetMovieFileProblem();
-            SetMovieSelection(movie.get(), 100, 100);
-            ASSERT_EQ(SaveInPlace(movie.get()), wide ? noErr : paramErr) << wide;
-        }
-        if (!wide) {
-            EXPECT_EQ(std::filesystem::file_size(path), size);
-            continue;
-        }
-        ScopedMovie reopened;
-        ASSERT_EQ(OpenFromPath(path, reopened.out()), noErr) << GetMovieFileProblem();
-        TimeValue selection = 0, duration = 0;
-        GetMovieSelection(reopened.get(), &selection, &duration);
-        EXPECT_EQ(duration, 100);
-        EXPECT_EQ(FramesShown(reopened.get()).size(), 28u);
-        std::filesystem::remove(path);
+    MovieRecipe recipe = SavedMovie();
+    recipe.moovFirst = true;
+    recipe.beforeMovie = Atom('wide', {});
+    Bytes file = BuildMovie(recipe).movie;
+    // The 'wide' atom goes just before the 'mdat', as writers leave it.
+    std::rotate(file.begin() + 20, file.begin() + 28, file.begin() + static_cast<long>(FindAtom(file, {'mdat'})));
+    const size_t mdat = FindAtom(file, {'mdat'});
+    store_be32(&file[mdat], 0);
+    const std::string path = Path("open-ended.mov");
+    WriteFile(path, file);
+    // Holes past the samples take the 'mdat' past 4 GB without using the disk.
+    const uint64_t size = (uint64_t{1} << 32) + 4096;
+    std::filesystem::resize_file(path, size);
+    struct stat before {}, after {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    {
+        ScopedMovie movie;
+        ASSERT_EQ(OpenFromPath(path, movie.out()), noErr) << GetMovieFileProblem();
+        SetMovieSelection(movie.get(), 100, 100);
+        ASSERT_EQ(SaveInPlace(movie.get()), noErr);
     }
+    // Saved into the same file, the 'mdat' header now 16 bytes from where the 'wide' atom was.
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    const Bytes header = ReadAt(path, mdat - 8, 16);
+    EXPECT_EQ(load_be32(&header[0]), 1u);
+    EXPECT_EQ(load_be32(&header[4]), uint32_t('mdat'));
+    EXPECT_EQ(load_be64(&header[8]), size - mdat + 8);
+    ScopedMovie reopened;
+    ASSERT_EQ(OpenFromPath(path, reopened.out()), noErr) << GetMovieFileProblem();
+    TimeValue selection = 0, duration = 0;
+    GetMovieSelection(reopened.get(), &selection, &duration);
+    EXPECT_EQ(duration, 100);
+    EXPECT_EQ(FramesShown(reopened.get()).size(), 28u);
 }
 
 TEST_F(MovieSave, MovieFromMemoryOrAnotherFileIsNotSavedInPlace) {

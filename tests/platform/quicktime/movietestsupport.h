@@ -56,6 +56,16 @@ inline moviefixture::Bytes ReadAll(const std::string& path) {
     return moviefixture::Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+// `count` bytes at `offset` of a file too large to read whole (fewer at its end).
+inline moviefixture::Bytes ReadAt(const std::string& path, uint64_t offset, size_t count) {
+    std::ifstream in(path, std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(offset));
+    moviefixture::Bytes bytes(count);
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(count));
+    bytes.resize(static_cast<size_t>(std::max<std::streamsize>(0, in.gcount())));
+    return bytes;
+}
+
 inline OSErr OpenFromMemory(const moviefixture::Bytes& bytes, Movie* movie) {
     ScopedHandle file(static_cast<Size>(bytes.size()));
     if (!bytes.empty()) std::memcpy(*file.get(), bytes.data(), bytes.size());
