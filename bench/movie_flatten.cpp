@@ -142,6 +142,29 @@ bool CopyAsRewrite(const std::string& from, const std::string& to) {
     return copied;
 }
 
+// Times `save` (true when it worked) beside the plain copy of the source, each iteration.
+template <typename Save>
+void TimeBesideCopy(benchmark::State& state, const WorkFolder& folder, const std::string& source, Save save) {
+    std::vector<char> buffer(8 << 20);
+    double saveSeconds = 0, copySeconds = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        const bool saved = save();
+        const auto t1 = Clock::now();
+        if (!saved || !CopyFile(source, folder.File("copy.mov"), buffer)) {
+            state.SkipWithError(saved ? "the copy failed" : "the save failed");
+            break;
+        }
+        const auto t2 = Clock::now();
+        const double seconds = std::chrono::duration<double>(t1 - t0).count();
+        saveSeconds += seconds;
+        copySeconds += std::chrono::duration<double>(t2 - t1).count();
+        state.SetIterationTime(seconds);
+    }
+    state.counters["file_MiB"] = static_cast<double>(std::filesystem::file_size(source)) / (1 << 20);
+    state.counters["vs_copy"] = copySeconds > 0 ? saveSeconds / copySeconds : 0;
+}
+
 void FlattenMovie(benchmark::State& state) {
     const WorkFolder folder;
     const std::string source = folder.File("source.mov");
@@ -158,31 +181,12 @@ void FlattenMovie(benchmark::State& state) {
         state.SkipWithError("the source movie did not open");
         return;
     }
-    std::vector<char> buffer(8 << 20);
-    double flattenSeconds = 0, copySeconds = 0;
-    for (auto _ : state) {
-        const auto t0 = Clock::now();
+    TimeBesideCopy(state, folder, source, [&] {
         const Movie flat = FlattenTo(movie, folder.File("flat.mov"));
-        const auto t1 = Clock::now();
-        if (!flat) {
-            state.SkipWithError("the flatten failed");
-            break;
-        }
-        DisposeMovie(flat);
-        const auto t2 = Clock::now();
-        if (!CopyFile(source, folder.File("copy.mov"), buffer)) {
-            state.SkipWithError("the copy failed");
-            break;
-        }
-        const auto t3 = Clock::now();
-        const double flatten = std::chrono::duration<double>(t1 - t0).count();
-        flattenSeconds += flatten;
-        copySeconds += std::chrono::duration<double>(t3 - t2).count();
-        state.SetIterationTime(flatten);
-    }
+        if (flat) DisposeMovie(flat);
+        return flat != nullptr;
+    });
     DisposeMovie(movie);
-    state.counters["file_MiB"] = static_cast<double>(std::filesystem::file_size(source)) / (1 << 20);
-    state.counters["vs_copy"] = copySeconds > 0 ? flattenSeconds / copySeconds : 0;
 }
 
 void RewriteMovieFile(benchmark::State& state) {
@@ -192,24 +196,7 @@ void RewriteMovieFile(benchmark::State& state) {
         state.SkipWithError("the source movie could not be made");
         return;
     }
-    std::vector<char> buffer(8 << 20);
-    double rewriteSeconds = 0, copySeconds = 0;
-    for (auto _ : state) {
-        const auto t0 = Clock::now();
-        const bool rewritten = CopyAsRewrite(source, folder.File("rewritten.mov"));
-        const auto t1 = Clock::now();
-        if (!rewritten || !CopyFile(source, folder.File("copy.mov"), buffer)) {
-            state.SkipWithError("the copy failed");
-            break;
-        }
-        const auto t2 = Clock::now();
-        const double rewrite = std::chrono::duration<double>(t1 - t0).count();
-        rewriteSeconds += rewrite;
-        copySeconds += std::chrono::duration<double>(t2 - t1).count();
-        state.SetIterationTime(rewrite);
-    }
-    state.counters["file_MiB"] = static_cast<double>(std::filesystem::file_size(source)) / (1 << 20);
-    state.counters["vs_copy"] = copySeconds > 0 ? rewriteSeconds / copySeconds : 0;
+    TimeBesideCopy(state, folder, source, [&] { return CopyAsRewrite(source, folder.File("rewritten.mov")); });
 }
 
 BENCHMARK(FlattenMovie)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -12,6 +12,7 @@
 #include <csignal>
 #include <filesystem>
 
+#include "foundation/files.h"
 #include "movietestsupport.h"
 #include "quicktime/moviestorage.h"
 
@@ -23,19 +24,6 @@ namespace {
 constexpr uint32_t kSamples = 8, kSampleBytes = 256 << 10, kDuration = 100;
 // Moves the second half of the samples past 4 GB, by an amount no block size divides.
 constexpr uint64_t kGap = (uint64_t{1} << 32) + 12345;
-
-// Closes the descriptor it holds.
-class ScopedFd {
-public:
-    explicit ScopedFd(int fd) : fd_(fd) {}
-    ~ScopedFd() { if (fd_ >= 0) ::close(fd_); }
-    ScopedFd(const ScopedFd&) = delete;
-    ScopedFd& operator=(const ScopedFd&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 struct TopAtom {
     uint32_t type = 0;
@@ -96,7 +84,7 @@ struct SparseMovie {
     uint64_t Size() const { return tailAt + tail.size(); }
 
     bool Write(const std::string& path) const {
-        const ScopedFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+        const fnd::FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
         return ::pwrite(fd.get(), head.data(), head.size(), 0) == static_cast<ssize_t>(head.size()) &&
                ::pwrite(fd.get(), tail.data(), tail.size(), static_cast<off_t>(tailAt)) == static_cast<ssize_t>(tail.size());
     }
@@ -110,16 +98,14 @@ bool KeepsHoles(const std::filesystem::path& folder) {
     struct stat st {};
     bool sparse = false;
     {
-        const ScopedFd fd(::open(probe.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+        const fnd::FileDescriptor fd(::open(probe.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
         sparse = ::pwrite(fd.get(), "x", 1, 16 << 20) == 1 && ::fstat(fd.get(), &st) == 0 && st.st_blocks * 512 < (1 << 20);
     }
     std::filesystem::remove(probe);
     return sparse;
 }
 
-size_t FilesIn(const std::filesystem::path& folder) {
-    return static_cast<size_t>(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()));
-}
+size_t FilesIn(const std::filesystem::path& folder) { return fnd::directoryContents(folder.string()).value_or(std::vector<std::string>{}).size(); }
 
 // Every video sample of the movie, read by its media time.
 std::vector<Bytes> SamplesOf(Movie movie) {
