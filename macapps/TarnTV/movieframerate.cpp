@@ -7,11 +7,6 @@ namespace tarntv {
 
 namespace {
 
-struct RateRow {
-    Fixed from, to;  // inclusive
-    Fixed rate;
-};
-
 constexpr Fixed k2997 = 0x001DF851;
 
 constexpr RateRow kModelRates[] = {
@@ -29,13 +24,15 @@ constexpr RateRow kModelRates[] = {
 
 }  // namespace
 
-Fixed snapModelFrameRate(Fixed raw) {
-    for (const RateRow& row : kModelRates)
+Fixed snapFrameRate(std::span<const RateRow> table, Fixed raw) {
+    for (const RateRow& row : table)
         if (raw >= row.from && raw <= row.to) return row.rate;
     return k2997;
 }
 
-TrackRate modelTrackFrameRate(Movie movie, Track track) {
+Fixed snapModelFrameRate(Fixed raw) { return snapFrameRate(kModelRates, raw); }
+
+TrackRate trackFrameRate(Movie movie, Track track, Fixed (*snap)(Fixed raw)) {
     TrackRate result;
     const Media media = GetTrackMedia(track);
     if ((result.error = GetMoviesError()) != noErr) return result;
@@ -56,8 +53,10 @@ TrackRate modelTrackFrameRate(Movie movie, Track track) {
         // maps NaN to 0.
         if (count > 0) raw = X2Fix(double(count) * GetMediaTimeScale(media) / GetMediaDuration(media));
     }
-    result.rate = snapModelFrameRate(raw);
+    result.rate = snap(raw);
     return result;
 }
+
+TrackRate modelTrackFrameRate(Movie movie, Track track) { return trackFrameRate(movie, track, snapModelFrameRate); }
 
 }  // namespace tarntv

@@ -4,13 +4,25 @@
 // 21 fps movie is shown as 29.97 while the output plays it as 23.976.
 #pragma once
 
+#include <span>
+
 #include "base/types.h"
 #include "quicktime/movies.h"
 
 namespace tarntv {
 
-// A raw 16.16 rate in a row (bounds inclusive) gives the row's rate; any
-// other rate, 0 included, gives 29.97.
+// One row of a snapping table: raw 16.16 rates from `from` to `to`
+// (inclusive) are taken as `rate`.
+struct RateRow {
+    Fixed from, to;
+    Fixed rate;
+};
+
+// The rate of the row the raw rate falls in; any other rate, 0 included,
+// gives 29.97.
+Fixed snapFrameRate(std::span<const RateRow> table, Fixed raw);
+
+// By the model's table.
 Fixed snapModelFrameRate(Fixed raw);
 
 struct TrackRate {
@@ -21,6 +33,7 @@ struct TrackRate {
 // The snapped rate of a movie's video track: an MPEG media's own rate
 // ('orat', once the movie has been tasked), else samples over duration.
 // An MPEG media that does not answer snaps as 0 and gives the error.
+TrackRate trackFrameRate(Movie movie, Track track, Fixed (*snap)(Fixed raw));
 TrackRate modelTrackFrameRate(Movie movie, Track track);
 
 }  // namespace tarntv

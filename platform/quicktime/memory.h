@@ -5,6 +5,8 @@
 // than reading memory that is not one. MemError is per thread.
 #pragma once
 
+#include <memory>
+
 #include "quicktime/types.h"
 
 constexpr OSErr nilHandleErr = -109;
@@ -32,6 +34,14 @@ void BlockMoveDataUncached(const void* srcPtr, void* destPtr, Size byteCount);
 void BlockMoveUncached(const void* srcPtr, void* destPtr, Size byteCount);
 
 namespace quicktime {
+
+// Disposes of a handle, whatever its element type, when its owner goes.
+struct HandleDisposer {
+    template <typename T>
+    void operator()(T** h) const { DisposeHandle(reinterpret_cast<Handle>(h)); }
+};
+template <typename T = char>
+using OwnedHandle = std::unique_ptr<T*, HandleDisposer>;
 
 // While one exists, the first `successes` allocations of this layer succeed
 // and every later one fails as if memory were full. For tests.
