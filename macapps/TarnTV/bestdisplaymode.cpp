@@ -1,0 +1,87 @@
+#include "TarnTV/bestdisplaymode.h"
+
+#include <algorithm>
+
+#include "base/fourcc.h"
+#include "foundation/log.h"
+
+namespace tarntv {
+
+namespace {
+
+struct WantedType {
+    OSType codec;
+    OSType decompressor;
+};
+
+// Every other codec plays through the card's 8-bit Y'CbCr modes.
+constexpr WantedType kWantedTypes[] = {
+    {'v210', 'v210'}, {'R10k', 'R10k'}, {'R10g', 'R10k'}, {'raw ', 'raw '}, {'rle ', 'raw '},
+};
+constexpr OSType kDefaultWantedType = '2vuy';
+
+// Sizes played in a larger raster; each rule sees the size the one before
+// it left.
+struct SizeRule {
+    int32_t width, height;
+    int32_t toWidth, toHeight;
+};
+constexpr SizeRule kSizeRules[] = {
+    {320, 240, 720, 486},    {640, 480, 720, 486},     {720, 480, 720, 486},
+    {960, 720, 1280, 720},   {1280, 1080, 1920, 1080}, {1440, 1080, 1920, 1080},
+};
+
+// 720p below 59 fps plays in the 59.94 modes.
+constexpr Fixed kBelow59 = 0x003AFFFF;
+constexpr Fixed kRate5994 = 0x003BF0A3;
+
+// PAL DV plays in the second of two matching modes, the DV one.
+constexpr OSType kPalDVCodecs[] = {'dvcp', 'dvpp', 'dv5p'};
+
+double AsDouble(Fixed rate) { return rate / 65536.0; }
+
+}  // namespace
+
+OSType WantedDecompressorType(OSType codec) {
+    for (const WantedType& row : kWantedTypes)
+        if (row.codec == codec) return row.decompressor;
+    return kDefaultWantedType;
+}
+
+int ChooseBestDisplayModeForFormat(std::span<const DisplayModeRecord> modes, OSType codec, int32_t width,
+                                   int32_t height, Fixed fps) {
+    const OSType wanted = WantedDecompressorType(codec);
+    for (const SizeRule& rule : kSizeRules) {
+        if (width == rule.width && height == rule.height) {
+            width = rule.toWidth;
+            height = rule.toHeight;
+        }
+    }
+    if (width == 1280 && height == 720 && fps > 0 && fps <= kBelow59) fps = kRate5994;
+
+    fnd::log(fnd::format("ChooseBestDisplayMode for Movie: %dx%d, %2.2f, %s  (%s)\n", width, height, AsDouble(fps),
+                         FourCCText(codec).c_str(), FourCCText(wanted).c_str()));
+
+    const bool palDV = width == 720 && height == 576 && std::ranges::find(kPalDVCodecs, codec) != std::end(kPalDVCodecs);
+    const int needed = palDV ? 2 : 1;
+    int result = 1;
+    int matches = 0;
+    for (size_t i = 0; i < modes.size(); ++i) {
+        const DisplayModeRecord& mode = modes[i];
+        const int number = static_cast<int>(i) + 1;
+        if (mode.width != width || mode.height != height || (fps != 0 && mode.refreshRate != fps)) continue;
+        fnd::log(fnd::format("Mode %d is a match for frame size %dx%d, rate %2.2f\n", number, width, height,
+                             AsDouble(fps)));
+        if (std::ranges::find(mode.decompressorTypes, wanted) == std::end(mode.decompressorTypes)) {
+            fnd::log("   couldn't find a codec match\n");
+            continue;
+        }
+        fnd::log(fnd::format("Mode %d is also a match for codec %s\n", number, FourCCText(wanted).c_str()));
+        result = number;
+        if (++matches >= needed) return result;
+    }
+    fnd::log(fnd::format("Couldn't find an appropriate mode - settling for mode #%d\n", result));
+    return result;
+}
+
+}  // namespace tarntv

@@ -1,0 +1,21 @@
+// The display mode the video output client plays a picture in: the first
+// mode of the picture's size and rate (any rate for a still, rate 0) that
+// lists the decompressor type the picture's codec wants, or the last mode
+// that matched at all when none is good enough.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "TarnTV/displaymodelist.h"
+
+namespace tarntv {
+
+// The decompressor type a mode must list to play a codec.
+OSType WantedDecompressorType(OSType codec);
+
+// A mode number from 1; 1 when nothing matches. Every step is logged.
+int ChooseBestDisplayModeForFormat(std::span<const DisplayModeRecord> modes, OSType codec, int32_t width,
+                                   int32_t height, Fixed fps);
+
+}  // namespace tarntv
