@@ -54,6 +54,15 @@ function(tarn_test name)
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
     target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/tests")
+    # The test code itself is built for a quick build: the code under test
+    # keeps the build's level and checks. Optimised builds compile the tests
+    # at -O1 with line tables only; the sanitizer build keeps AddressSanitizer
+    # on them but leaves the undefined-behaviour checks to the code under test,
+    # which halves the tests' compile time.
+    target_compile_options(${name} PRIVATE "$<$<NOT:$<CONFIG:Debug>>:-O1;-g1>")
+    if(TARN_SANITIZE)
+        target_compile_options(${name} PRIVATE -fno-sanitize=undefined)
+    endif()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES)
 
     # gtest_discover_tests flattens a list given as a property, so the
