@@ -63,6 +63,13 @@ function(tarn_test name)
     if(TARN_SANITIZE)
         target_compile_options(${name} PRIVATE -fno-sanitize=undefined)
     endif()
+    # Test files are compiled eight to a unit, so the test framework and the
+    # headers under test are parsed once per unit: helpers a test file keeps
+    # to itself need names its neighbours don't use. In a unit a test file is
+    # no longer the main file, which the subobject-linkage warning mistakes
+    # for a header.
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES)
 
     # gtest_discover_tests flattens a list given as a property, so the

@@ -126,6 +126,12 @@ protected:
     MainNib nib;
 };
 
+// The panel's text colours: dark blue and dark red for status and format
+// labels, a lighter red for warnings and values that left their default.
+inline const appkit::Color kDarkBlue = appkit::Color::calibrated(0, 0, 0.5f, 1);
+inline const appkit::Color kDarkRed = appkit::Color::calibrated(0.5f, 0, 0, 1);
+inline const appkit::Color kWarningRed = appkit::Color::calibrated(0.6f, 0, 0, 1);
+
 // The tag of a matrix's selected cell or a pop-up's selected item; -1 for none.
 inline int SelectedTag(const appkit::Matrix& matrix) {
     return matrix.selectedCell() ? matrix.selectedCell()->tag() : -1;

@@ -13,10 +13,6 @@ namespace {
 
 using ControlTab = ControlPanelTest;
 
-int SelectedTag(const appkit::PopUpButton& popup) {
-    return popup.selectedItem() ? popup.selectedItem()->tag() : -100;
-}
-
 // The file panel answers from the event loop.
 void Choose(appkit::PopUpButton& popup, int tag) {
     ASSERT_TRUE(popup.selectItemWithTag(tag)) << tag;

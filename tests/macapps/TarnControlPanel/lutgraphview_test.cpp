@@ -17,7 +17,7 @@ namespace {
 template <typename F>
 PropertyArray table(F f) {
     PropertyArray out;
-    for (int i = 0; i < 1024; ++i) out.emplace_back(Point{float(i), f(i)});
+    for (int i = 0; i < 1024; ++i) out.emplace_back(appkit::Point{float(i), f(i)});
     return out;
 }
 
@@ -32,7 +32,7 @@ bool finite(const BezierPath& path) {
 class LUTGraphViewTest : public AppkitTest {
 protected:
     // A view of 500 by 365: axes of 410 by 300 from (40, 30).
-    LUTGraphView view{Rect{0, 0, 500, 365}};
+    LUTGraphView view{appkit::Rect{0, 0, 500, 365}};
     RecordingGraphicsContext gc;
 
     void draw() {
@@ -50,7 +50,7 @@ protected:
 TEST_F(LUTGraphViewTest, CurvesWithinTheFloorKeepTheRangeAndItsNineTicks) {
     view.addGraph({{"GraphData", table([](int i) { return float(1023 - i); })}});
     draw();
-    EXPECT_EQ(view.origin(), (Point{40, 30}));
+    EXPECT_EQ(view.origin(), (appkit::Point{40, 30}));
     EXPECT_EQ(view.xLength(), 410);
     EXPECT_EQ(view.yLength(), 300);
     EXPECT_EQ(view.minX(), 0);
@@ -63,10 +63,10 @@ TEST_F(LUTGraphViewTest, CurvesWithinTheFloorKeepTheRangeAndItsNineTicks) {
 
     // The first label sits centred under the first tick, the last y label left of its tick.
     const auto labels = gc.all<recorded::DrawString>();
-    const Size zero = labels[0].text.size();
+    const appkit::Size zero = labels[0].text.size();
     EXPECT_FLOAT_EQ(labels[0].point.x, 40 - zero.width / 2);
     EXPECT_FLOAT_EQ(labels[0].point.y, 30 - 3 - zero.height);
-    const Size top = labels[17].text.size();
+    const appkit::Size top = labels[17].text.size();
     EXPECT_FLOAT_EQ(labels[17].point.x, 40 - 3 - top.width - 5);
     EXPECT_FLOAT_EQ(labels[17].point.y, 330 - top.height / 2);
     EXPECT_EQ(labels[0].text.attributesAt(0).fontSize, 10);
@@ -174,7 +174,7 @@ TEST_F(LUTGraphViewTest, TheFirstCurveIsDrawnLastAndListedFirst) {
     EXPECT_EQ(strokes[4].color, blue);
     EXPECT_EQ(strokes[7].color, red);
     // The first curve's end at (1024, 512) maps to the end of the x axis and half the y axis.
-    EXPECT_EQ(strokes[7].path.elements().back().point, (Point{450, 180}));
+    EXPECT_EQ(strokes[7].path.elements().back().point, (appkit::Point{450, 180}));
     // The legend samples step down the view, 17% of the width in.
     EXPECT_EQ(strokes[1].path.elements().front().point.x, 0.17f * 500);
     EXPECT_GT(strokes[1].path.elements().front().point.y, strokes[2].path.elements().front().point.y);
@@ -187,7 +187,7 @@ TEST_F(LUTGraphViewTest, TheFirstCurveIsDrawnLastAndListedFirst) {
               (std::vector<std::string>{"In", "Out", "LUT Transfer Function - Bank 1", "Red", "Green", "Blue"}));
     const auto labels = gc.all<recorded::DrawString>();
     EXPECT_EQ(labels[21].text.attributesAt(0).foregroundColor, red);
-    const Size title = labels[20].text.size();
+    const appkit::Size title = labels[20].text.size();
     EXPECT_FLOAT_EQ(labels[20].point.x, 250 - title.width / 2);
     EXPECT_FLOAT_EQ(labels[20].point.y, 365 - (title.height + 5));
     EXPECT_EQ(gc.depth(), 0u);
@@ -205,17 +205,17 @@ TEST_F(LUTGraphViewTest, ReferenceLinesCrossTheAxes) {
     EXPECT_EQ(strokes[0].color, yellow);
     const auto& h = strokes[0].path.elements();
     ASSERT_EQ(h.size(), 4u);
-    EXPECT_EQ(h[0].point, (Point{37, 30 + 75}));
-    EXPECT_EQ(h[1].point, (Point{450, 30 + 75}));
-    EXPECT_EQ(h[2].point, (Point{37, 30 + 150}));
+    EXPECT_EQ(h[0].point, (appkit::Point{37, 30 + 75}));
+    EXPECT_EQ(h[1].point, (appkit::Point{450, 30 + 75}));
+    EXPECT_EQ(h[2].point, (appkit::Point{37, 30 + 150}));
     EXPECT_EQ(strokes[1].color, Color::blackColor());
-    EXPECT_EQ(strokes[1].path.elements()[0].point, (Point{450, 27}));
-    EXPECT_EQ(strokes[1].path.elements()[1].point, (Point{450, 330}));
+    EXPECT_EQ(strokes[1].path.elements()[0].point, (appkit::Point{450, 27}));
+    EXPECT_EQ(strokes[1].path.elements()[1].point, (appkit::Point{450, 330}));
 }
 
 TEST_F(LUTGraphViewTest, TextTableMirrorsTheCurves) {
-    Window window(Rect{0, 0, 400, 300});
-    TextView& text = window.contentView().addSubview(std::make_unique<TextView>(Rect{0, 0, 400, 300}));
+    Window window(appkit::Rect{0, 0, 400, 300});
+    TextView& text = window.contentView().addSubview(std::make_unique<TextView>(appkit::Rect{0, 0, 400, 300}));
     view.setTextView(&text);
     view.updateTextView();  // no curves: the view is left as it was
     EXPECT_EQ(text.length(), 0u);
@@ -238,7 +238,7 @@ TEST_F(LUTGraphViewTest, TextTableMirrorsTheCurves) {
                                  "02.2" + six + "10.0" + six + std::string(9, ' ') + "\n";
     EXPECT_EQ(text.string(), expected);
     EXPECT_FALSE(text.isEditable());
-    EXPECT_EQ(text.scrollOrigin(), (Point{0, 0}));
+    EXPECT_EQ(text.scrollOrigin(), (appkit::Point{0, 0}));
     const AttributedString& storage = text.textStorage();
     const size_t read = expected.find("Read");
     EXPECT_EQ(storage.attributesAt(read).foregroundColor, green);
@@ -263,8 +263,8 @@ TEST_F(LUTGraphViewTest, RoundUpMovesToTheNextStepOfTheLeadingDigit) {
 }
 
 TEST_F(LUTGraphViewTest, TheLutWindowsGraphOnScreen) {
-    Window window(Rect{100, 100, 500, 365});
-    auto owned = std::make_unique<LUTGraphView>(Rect{0, 0, 500, 365});
+    Window window(appkit::Rect{100, 100, 500, 365});
+    auto owned = std::make_unique<LUTGraphView>(appkit::Rect{0, 0, 500, 365});
     LUTGraphView& graph = window.contentView().addSubview(std::move(owned));
     const Color grey = Color::calibrated(0.7f, 0.7f, 0.7f, 1);
     graph.addGraph({{"GraphLegend", "Red"},

@@ -7,7 +7,6 @@ namespace {
 
 using appkit::Color;
 
-const Color kDarkRed = Color::calibrated(0.6f, 0, 0, 1);
 const Color kLightGrey = Color::calibrated(0.9f, 0.9f, 0.9f, 1);
 // Channel 1's colour-correction output bank: register 68, bit 16.
 constexpr uint32_t kOutputBankRegister = 68;
@@ -85,7 +84,7 @@ TEST_F(LUTWindow, IdentityTablesDrawGreyAndAChangedGainDrawsTheColours) {
     c().m_rGainSlider->userMoved(1.25, true);
     EXPECT_FLOAT_EQ(model().GetUserLUTGainRed(false), 1.25f);
     EXPECT_EQ(c().m_rGainTextEdit->stringValue(), "1.25");
-    EXPECT_EQ(c().m_rGainTextEdit->textColor(), kDarkRed);
+    EXPECT_EQ(c().m_rGainTextEdit->textColor(), kWarningRed);
     EXPECT_EQ(curveColor(0), Color::calibrated(1, 0, 0, 1));
     EXPECT_EQ(curveColor(1), Color::calibrated(0, 1, 0, 1));
     EXPECT_EQ(curveColor(2), Color::calibrated(0.3f, 0.3f, 1, 1));
@@ -153,7 +152,7 @@ TEST_F(LUTWindow, OptionClickAndTypedValues) {
     chooseType(0);
     open();
     c().m_gGainSlider->userMoved(2.5, true);
-    EXPECT_EQ(c().m_gGainTextEdit->textColor(), kDarkRed);
+    EXPECT_EQ(c().m_gGainTextEdit->textColor(), kWarningRed);
     appkit::Slider& slider = *c().m_gGainSlider;
     appkit::test::click(slider, {slider.bounds().midX() + 30, slider.bounds().midY()}, appkit::AlternateKeyMask);
     EXPECT_EQ(slider.doubleValue(), 1.0);
@@ -168,7 +167,7 @@ TEST_F(LUTWindow, OptionClickAndTypedValues) {
     EXPECT_EQ(model().GetUserLUTOffsetRed(false), 12);
     EXPECT_EQ(c().m_rOffsetTextEdit->textColor(), Color::blackColor());
     c().updateLUTWindow(true);
-    EXPECT_EQ(c().m_rOffsetTextEdit->textColor(), kDarkRed);
+    EXPECT_EQ(c().m_rOffsetTextEdit->textColor(), kWarningRed);
     type(*c().m_rOffsetTextEdit, "99999999999");
     EXPECT_EQ(model().GetUserLUTOffsetRed(false), INT32_MAX);
     EXPECT_EQ(c().m_rOffsetSlider->doubleValue(), 512);

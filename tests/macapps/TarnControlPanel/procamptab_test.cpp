@@ -4,8 +4,6 @@
 
 namespace {
 
-const appkit::Color kDarkRed = appkit::Color::calibrated(0.6f, 0, 0, 1);
-
 class ProcAmpTab : public ControlPanelTest {
 protected:
     void open(MAVKBoardID board) {
@@ -99,13 +97,13 @@ TEST_F(ProcAmpTab, ValuesAwayFromTheirDefaultsShowInDarkRedAndOnTheDiagram) {
     bool atDefault = true;
     EXPECT_NEAR(model().GetProcAmpBrightness(SLIDER_SD, &atDefault, true), 20, 1);
     EXPECT_FALSE(atDefault);
-    EXPECT_EQ(c().m_ProcAmpBrightnessText->textColor(), kDarkRed);
+    EXPECT_EQ(c().m_ProcAmpBrightnessText->textColor(), kWarningRed);
     EXPECT_EQ(c().m_ProcAmpBrightnessText->stringValue().substr(0, 2), "20");
     EXPECT_FALSE(widget.unityFlag());
     EXPECT_FALSE(c().m_bTotalUnity);
 
     c().m_ProcAmpContrastSlider->userMoved(c().m_ProcAmpContrastSlider->maxValue(), true);
-    EXPECT_EQ(c().m_ProcAmpContrastText->textColor(), kDarkRed);
+    EXPECT_EQ(c().m_ProcAmpContrastText->textColor(), kWarningRed);
 
     clickButton(unityButton());
     EXPECT_EQ(c().m_ProcAmpBrightnessText->textColor(), appkit::Color::blackColor());

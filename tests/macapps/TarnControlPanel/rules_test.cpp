@@ -11,6 +11,7 @@
 #include "TarnControlPanel/windowtitle.h"
 #include "classes/mavkboardfeatures.h"
 #include "classes/mavksimcards.h"
+#include "controlpaneltest.h"
 
 namespace {
 
@@ -23,9 +24,7 @@ OurBoardInfo Board(MAVKBoardID id) {
     return info;
 }
 
-const appkit::Color kDarkBlue = appkit::Color::calibrated(0, 0, 0.5f, 1);
 const appkit::Color kDarkGreen = appkit::Color::calibrated(0, 0.25f, 0, 1);
-const appkit::Color kDarkRed = appkit::Color::calibrated(0.5f, 0, 0, 1);
 
 TEST(ControlPanelRules, FormatNamesAreBoundedLookUps) {
     struct Case {

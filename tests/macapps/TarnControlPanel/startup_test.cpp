@@ -9,8 +9,6 @@ namespace {
 
 using StartUp = ControlPanelTest;
 
-const appkit::Color kDarkBlue = appkit::Color::calibrated(0, 0, 0.5f, 1);
-const appkit::Color kDarkRed = appkit::Color::calibrated(0.5f, 0, 0, 1);
 
 appkit::Color ColorOf(const appkit::AttributedString& text) {
     return text.attributesAt(0).foregroundColor.value_or(appkit::Color::blackColor());

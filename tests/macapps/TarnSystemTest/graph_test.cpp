@@ -20,7 +20,7 @@ const Color kBlue = Color::calibrated(0, 0, 0.8f, 1);
 class GraphTest : public AppkitTest {
 protected:
     // 500 by 355: a plot area of 410 by 300 from (40, 20).
-    DiskThumpGraph view{Rect{0, 0, 500, 355}};
+    DiskThumpGraph view{appkit::Rect{0, 0, 500, 355}};
     RecordingGraphicsContext gc;
 
     void draw() {
@@ -47,7 +47,7 @@ TEST(GraphFigures, RoundUpAndTickLabelsOverTheirTables) {
 
 TEST_F(GraphTest, NoGraphsGiveAxesFromZeroToAHundred) {
     draw();
-    EXPECT_EQ(view.origin(), (Point{40, 20}));
+    EXPECT_EQ(view.origin(), (appkit::Point{40, 20}));
     EXPECT_EQ(view.maxX(), 100);
     EXPECT_EQ(view.maxY(), 100);
     const auto fills = gc.all<recorded::FillRect>();
@@ -124,7 +124,7 @@ TEST_F(GraphTest, ReferenceLinesEvenOutsideTheRange) {
 
 TEST_F(GraphTest, TextTableFormatsAndColours) {
     Window window({{0, 0}, {400, 300}});
-    auto& text = window.contentView().addSubview(std::make_unique<TextView>(Rect{0, 0, 400, 300}));
+    auto& text = window.contentView().addSubview(std::make_unique<TextView>(appkit::Rect{0, 0, 400, 300}));
     view.setTextView(&text);
     view.addGraph({{"GraphData", points({{2.5f, 10}, {683.4375f, 20.25f}})},
                    {"GraphColor", kGreen},

@@ -8,7 +8,7 @@ namespace {
 using cardsim::ScopedSimCards;
 using cardsim::SimCardConfig;
 
-SimCardConfig Tarn2() {
+SimCardConfig Tarn2WithAes() {
     SimCardConfig c;
     c.initialStandard = 0;
     c.initialGeometry = 0;
@@ -18,7 +18,7 @@ SimCardConfig Tarn2() {
 }
 
 TEST(SimRegisters, MaskedWritesChangeOnlyWritableBitsOfTheField) {
-    ScopedSimCards cards{Tarn2()};
+    ScopedSimCards cards{Tarn2WithAes()};
     SimConnection c;
     struct Case {
         uint32_t reg, mask, value, before, after, readBack;
@@ -42,7 +42,7 @@ TEST(SimRegisters, MaskedWritesChangeOnlyWritableBitsOfTheField) {
 }
 
 TEST(SimRegisters, RefusesMaskZeroAndRegistersOutsideTheWindows) {
-    ScopedSimCards cards{Tarn2()};
+    ScopedSimCards cards{Tarn2WithAes()};
     SimConnection c;
     EXPECT_EQ(c.Scalars(2, {9, 0}, 1).result, iokit::kIOReturnBadArgument);
     EXPECT_EQ(c.Write(9, 1, 0), iokit::kIOReturnBadArgument);
@@ -53,7 +53,7 @@ TEST(SimRegisters, RefusesMaskZeroAndRegistersOutsideTheWindows) {
 }
 
 TEST(SimRegisters, DriverHeldRegistersKeepWhatIsWritten) {
-    SimCardConfig config = Tarn2();
+    SimCardConfig config = Tarn2WithAes();
     config.vreg10022 = 1u << 30;
     ScopedSimCards cards{config};
     SimConnection c;
@@ -65,7 +65,7 @@ TEST(SimRegisters, DriverHeldRegistersKeepWhatIsWritten) {
 }
 
 TEST(SimRegisters, PowersUpWithItsIdentityAndFormat) {
-    SimCardConfig config = Tarn2();
+    SimCardConfig config = Tarn2WithAes();
     config.initialStandard = 2;
     config.initialGeometry = 2;
     config.initialRate = 8;  // rate bit 3 lives in bit 22
@@ -81,7 +81,7 @@ TEST(SimRegisters, PowersUpWithItsIdentityAndFormat) {
 }
 
 TEST(SimRegisters, CountersAndSequencesAdvanceOnRead) {
-    ScopedSimCards cards{Tarn2()};
+    ScopedSimCards cards{Tarn2WithAes()};
     SimConnection c;
     const uint32_t first = c.Read(28);
     EXPECT_EQ(c.Read(28), first + 1);
@@ -96,7 +96,7 @@ TEST(SimRegisters, CountersAndSequencesAdvanceOnRead) {
 }
 
 TEST(SimRegisters, HostAccessBankSwapsTheLutWindow) {
-    ScopedSimCards cards{Tarn2()};
+    ScopedSimCards cards{Tarn2WithAes()};
     SimConnection c;
     auto* window = static_cast<uint32_t*>(c.Map(0));
     window[512] = 0xA0;
@@ -114,7 +114,7 @@ TEST(SimRegisters, HostAccessBankSwapsTheLutWindow) {
 }
 
 TEST(SimRegisters, InputDetectionFollowsTheSignals) {
-    ScopedSimCards cards{Tarn2()};
+    ScopedSimCards cards{Tarn2WithAes()};
     SimConnection c;
     struct Case {
         int input;
@@ -143,7 +143,7 @@ TEST(SimRegisters, InputDetectionFollowsTheSignals) {
 
 // The driver puts the reference of channel 1's mode in register 0 bits 10-11.
 TEST(SimRegisters, TheReferenceOfTheCurrentModeReachesTheCard) {
-    ScopedSimCards cards{Tarn2()};
+    ScopedSimCards cards{Tarn2WithAes()};
     SimConnection c;
     const auto reference = [&] { return cards[0].Reg(0) >> 10 & 3; };
     cards[0].PokeReg(0, 0xFFFFF3FF);

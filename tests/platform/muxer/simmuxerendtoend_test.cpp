@@ -18,7 +18,6 @@ using testing::ElementsAreArray;
 using testing::IsEmpty;
 using testing::SizeIs;
 
-constexpr uint32_t kNew = QYX::Mux::Brisa::kMuxerFrameNew;
 
 const uint8_t* CardFrame(cardsim::SimCard& card, uint32_t frame) {
     return card.FrameMemory() + size_t{frame} * card.CurrentFrameBufferSize();

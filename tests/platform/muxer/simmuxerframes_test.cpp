@@ -18,7 +18,6 @@ using testing::ElementsAre;
 using testing::IsEmpty;
 using testing::SizeIs;
 
-constexpr uint32_t kNew = QYX::Mux::Brisa::kMuxerFrameNew;
 constexpr uint32_t kShown = QYX::Mux::Brisa::kMuxerFrameComplete;
 constexpr uint32_t kCaptured = QYX::Mux::Brisa::kMuxerFrameCaptured;
 

@@ -21,6 +21,8 @@ using QYX::Mux::Brisa::FrameOut;
 using QYX::Mux::Brisa::kMuxerInput;
 using QYX::Mux::Brisa::kMuxerOutput;
 
+constexpr uint32_t kNew = QYX::Mux::Brisa::kMuxerFrameNew;
+
 class SimMuxerTest : public SimMuxerFixture {};
 
 // A client of one direction. By default it gives every frame back at once,

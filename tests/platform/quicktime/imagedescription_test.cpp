@@ -46,7 +46,7 @@ std::string Get(ImageDescriptionHandle desc, OSType type, int32_t index) {
     return bytes;
 }
 
-std::string Bytes(ImageDescriptionHandle desc) {
+std::string DescriptionBytes(ImageDescriptionHandle desc) {
     return std::string(reinterpret_cast<char*>(*desc), static_cast<size_t>(GetHandleSize(reinterpret_cast<Handle>(desc))));
 }
 
@@ -75,7 +75,7 @@ TEST(ImageDescriptionExtensions, RoundTripAndStoredLayout) {
     EXPECT_EQ(GetHandleSize(reinterpret_cast<Handle>(desc)), (*desc)->idSize);
     EXPECT_EQ((*desc)->width, 1920);  // the header is untouched
     // Stored as [size][type][data], big-endian, straight after the header.
-    const std::string bytes = Bytes(desc);
+    const std::string bytes = DescriptionBytes(desc);
     EXPECT_EQ(load_be32(bytes.data() + 86), 18u);
     EXPECT_EQ(load_be32(bytes.data() + 90), uint32_t{'colr'});
     EXPECT_EQ(bytes.substr(94, 10), Nclc());
@@ -152,7 +152,7 @@ TEST(ImageDescriptionExtensions, DamagedListsKeepWhatFollows) {
     ASSERT_EQ(Add(desc, 'fiel', "\x01\x00"), noErr);  // goes in before the tail
     EXPECT_EQ(Count(desc, 'fiel'), 1);
     EXPECT_EQ(Get(desc, 'gama', 1), "gggg");
-    const std::string bytes = Bytes(desc);
+    const std::string bytes = DescriptionBytes(desc);
     EXPECT_EQ(bytes.substr(bytes.size() - 5), std::string("\0\0\0\0Z", 5));
     EXPECT_EQ(static_cast<size_t>((*desc)->idSize), bytes.size());
 

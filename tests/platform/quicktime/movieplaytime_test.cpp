@@ -11,7 +11,6 @@ using testsupport::SettableClock;
 
 namespace {
 
-constexpr Fixed kRate1 = fixed1;
 
 class MoviePlayTime : public movietest::ClockedMovieTest {
 protected:

@@ -21,7 +21,6 @@ using Completion = RecordingDecompressor::Completion;
 namespace {
 
 constexpr OSType kTestCodec = 'rtst';
-constexpr Fixed kRate1 = fixed1;
 
 // A ten-frame movie of a test codec (frames of 100 at scale 600), whose
 // sample i begins with the byte i + 1, on a clock the test moves.

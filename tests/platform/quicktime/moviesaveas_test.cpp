@@ -17,7 +17,7 @@ namespace {
 
 // Video: an empty edit, media 100..400, then media 800..1000; samples 0, 4,
 // 5, 6 and 7 are never shown. Sound throughout; a timecode track.
-MovieRecipe EditedMovie() {
+MovieRecipe EditedMovieWithTimecode() {
     MovieRecipe recipe;
     TrackSpec video = SmallVideo(10, 100, 40);
     video.edits = std::vector<Edit>{{100, -1}, {300, 100}, {200, 800}};
@@ -93,7 +93,7 @@ std::vector<std::pair<uint32_t, uint32_t>> DataReferences(const Bytes& file) {
 }
 
 TEST_F(MovieSaveAs, AReferenceMovieNamesTheOriginalAndHoldsOnlyTheAddedSamples) {
-    MovieRecipe recipe = EditedMovie();
+    MovieRecipe recipe = EditedMovieWithTimecode();
     recipe.tracks.pop_back();  // the timecode track comes from the movie player
     recipe.tracks[0].references.clear();
     const std::string source = Path("source movie.mov"), saved = Path("reference.mov");
@@ -131,7 +131,7 @@ TEST_F(MovieSaveAs, AReferenceMovieNamesTheOriginalAndHoldsOnlyTheAddedSamples) 
 }
 
 TEST_F(MovieSaveAs, AFlattenedMovieHoldsOnlyTheShownSamplesInterleaved) {
-    const MovieRecipe recipe = EditedMovie();
+    const MovieRecipe recipe = EditedMovieWithTimecode();
     const Built built = BuildMovie(recipe);
     const std::string source = Path("source.mov"), saved = Path("flat.mov");
     WriteFile(source, built.movie);
@@ -208,7 +208,7 @@ TEST_F(MovieSaveAs, ANewMovieFromMemoryIsWrittenWholeEitherWay) {
 }
 
 TEST_F(MovieSaveAs, TheMoviesOwnDataFilesAreRefusedAndLeftAlone) {
-    MovieRecipe recipe = EditedMovie();
+    MovieRecipe recipe = EditedMovieWithTimecode();
     const std::string media = Path("media.dat");
     recipe.tracks[0].dataRefs = {UrlRef(media)};
     const Built built = BuildMovie(recipe);
@@ -253,7 +253,7 @@ TEST_F(MovieSaveAs, TheMoviesOwnDataFilesAreRefusedAndLeftAlone) {
 }
 
 TEST_F(MovieSaveAs, AFlattenThatFailsMidwayLeavesTheDestinationAsItWas) {
-    MovieRecipe recipe = EditedMovie();
+    MovieRecipe recipe = EditedMovieWithTimecode();
     const std::string media = Path("media.dat");
     recipe.tracks[0].dataRefs = {UrlRef(media)};
     const Built built = BuildMovie(recipe);
@@ -276,7 +276,7 @@ TEST_F(MovieSaveAs, AFlattenThatFailsMidwayLeavesTheDestinationAsItWas) {
 
 TEST_F(MovieSaveAs, OnlyTheFlagsAndPathsOfTheSavesAreTaken) {
     ScopedMovie movie;
-    ASSERT_EQ(OpenFromMemory(BuildMovie(EditedMovie()).movie, movie.out()), noErr);
+    ASSERT_EQ(OpenFromMemory(BuildMovie(EditedMovieWithTimecode()).movie, movie.out()), noErr);
     Handle ref = nullptr;
     OSType type = 0;
     for (const char* path : {"relative.mov", ""}) {

@@ -21,6 +21,9 @@
 
 namespace movietest {
 
+// Playing forward at normal speed.
+constexpr Fixed kRate1 = fixed1;
+
 // Disposes of the movie it holds.
 class ScopedMovie {
 public:

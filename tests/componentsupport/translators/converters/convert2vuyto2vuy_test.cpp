@@ -7,10 +7,13 @@
 #include "componentsupport/media/pixelformats.h"
 #include "componentsupport/translators/translators8bit.h"
 #include "quicktime/components.h"
+#include "converterrows.h"
 #include "support/guardedframe.h"
 #include "support/recordingscaler.h"
 
 using testsupport::GuardedFrame;
+
+using namespace convertertest;
 
 namespace {
 
@@ -20,7 +23,6 @@ protected:
     void TearDown() override { quicktime::ResetComponentsForTests(); }
 };
 
-std::vector<uint8_t> Span(const uint8_t* p, size_t n) { return {p, p + n}; }
 
 std::vector<uint8_t> BlackBytes(uint32_t pixels) {
     std::vector<char> line(2 * pixels);

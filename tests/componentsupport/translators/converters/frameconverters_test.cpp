@@ -7,17 +7,18 @@
 #include "componentsupport/translators/frameconvertresult.h"
 #include "componentsupport/media/pixelformats.h"
 #include "componentsupport/translators/translators10bit.h"
+#include "converterrows.h"
 #include "support/guardedframe.h"
 
 using testsupport::GuardedFrame;
+
+using namespace convertertest;
 
 namespace {
 
 using Converter = int32_t (*)(char*, uint32_t, uint32_t, uint32_t, char*, uint32_t, uint32_t, uint32_t,
                               ComponentInstance);
 
-uint32_t ARGBRow(uint32_t w) { return 4 * w; }
-uint32_t V210Row(uint32_t w) { return (w + 47) / 48 * 128; }
 
 struct PadCase {
     const char* name;

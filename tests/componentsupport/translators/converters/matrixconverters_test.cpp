@@ -8,16 +8,13 @@
 #include "componentsupport/translators/frameconverters.h"
 #include "componentsupport/translators/halfsizefilters.h"
 #include "componentsupport/media/pixelformats.h"
+#include "converterrows.h"
 #include "support/guardedframe.h"
 #include "support/pixelbuilders.h"
 
 using testsupport::GuardedFrame;
 
-namespace {
-
-std::vector<uint8_t> Span(const uint8_t* p, size_t n) { return {p, p + n}; }
-
-}  // namespace
+using namespace convertertest;
 
 // White '2vuy' decodes to opaque white; the pad's rows are ARGB black.
 TEST(MatrixConverters, TwoVuyToARGB) {
@@ -67,9 +64,6 @@ using Converter = int32_t (*)(char*, uint32_t, uint32_t, uint32_t, char*, uint32
                               ComponentInstance);
 
 uint32_t TwoVuyRow(uint32_t w) { return 2 * w; }
-uint32_t ARGBRow(uint32_t w) { return 4 * w; }
-uint32_t B64ARow(uint32_t w) { return 8 * w; }
-uint32_t V210Row(uint32_t w) { return (w + 47) / 48 * 128; }
 
 struct MatrixCase {
     const char* name;

@@ -87,7 +87,7 @@ void ExpectDecodersFollowTheRule(const ColorMatrix& m, const LookUpTable& table,
 }
 
 // The tables with the filter settings they run with.
-std::vector<std::pair<LookUpTable, bool>> Cases() {
+std::vector<std::pair<LookUpTable, bool>> LookUpCases() {
     LookUpTable gamma, broken;
     MakePowerLUT10_1023(gamma, 0x0001CCCC, 0x00023333);
     broken = gamma;
@@ -98,7 +98,7 @@ std::vector<std::pair<LookUpTable, bool>> Cases() {
 }
 
 TEST(V210Lanes, DecodersGiveTheOnePixelRuleAtEveryLevel) {
-    for (const auto& [table, filter] : Cases()) {
+    for (const auto& [table, filter] : LookUpCases()) {
         SCOPED_TRACE(filter ? "filtered" : "unfiltered");
         // Widths around the chunk of 96 pixels and every width modulo a
         // group pair.
@@ -150,7 +150,7 @@ TEST(V210Lanes, TwoVuyAndR4flToRGB10GiveTheOnePixelRuleAtEveryLevel) {
     const ColorMatrix m = Decode601();
     const FrameLayout from2vuy{TwoVuyLine, FourBytePixelLine};
     const FrameLayout fromR4fl{R4flLine, FourBytePixelLine, kR4flRowMultiple, kRowMultiple};
-    for (const auto& entry : Cases()) {
+    for (const auto& entry : LookUpCases()) {
         // Named references, not bindings: Clang 14 lets no lambda capture a binding.
         const LookUpTable& table = entry.first;
         const bool filter = entry.second;

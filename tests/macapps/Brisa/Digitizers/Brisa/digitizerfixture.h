@@ -20,6 +20,9 @@
 
 namespace digitizertest {
 
+// The bytes of one NTSC DV sequence.
+constexpr size_t kSequence = 12000;
+
 using QYX::Mux::Brisa::FrameIn;
 using QYX::VDO::Brisa::Digitizer;
 

@@ -10,7 +10,6 @@
 namespace digitizertest {
 namespace {
 
-constexpr size_t kSequence = 12000;
 constexpr size_t kLine = 1440;
 
 // A 486-line '2vuy' picture: a ramp, and line-21 captions on lines 1 and 2

@@ -8,7 +8,6 @@
 namespace digitizertest {
 namespace {
 
-constexpr size_t kSequence = 12000;
 
 // Sequences whose VAUX packs are all empty (0xFF).
 std::vector<char> EmptyVaux(int sequences) {
