@@ -253,6 +253,10 @@ TEST_F(VideoOutClientTest, BestModeForAMovieAndAnImageDescription) {
     const auto description = StillDescription('v210', 1920, 1080, 0);
     EXPECT_EQ(client->ChooseBestDisplayModeForImageDescription(description->as<ImageDescription>(), 0, 0), 9);
     EXPECT_EQ(client->ChooseBestDisplayModeForImageDescription(description->as<ImageDescription>(), '2vuy', 0), 10);
+    // A description shorter than its header gives no size.
+    movietest::ScopedHandle shortDescription(sizeof(ImageDescription) - 1);
+    EXPECT_EQ(client->ChooseBestDisplayModeForImageDescription(shortDescription.as<ImageDescription>(), 'v210', 0), 1);
+    EXPECT_EQ(client->ChooseBestDisplayModeForImageDescription(nullptr, 'v210', 0), 1);
 }
 
 TEST_F(VideoOutClientTest, MovieWithoutVideoGetsModeOne) {

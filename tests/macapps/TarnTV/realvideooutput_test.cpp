@@ -47,6 +47,10 @@ protected:
 TEST_F(RealVideoOutputTest, BestModesAmongTheCardsModes) {
     ASSERT_TRUE(client->enabled());
     EXPECT_EQ(client->numDisplayModes(), 59);
+    appkit::Menu videoOut("VideoOut");
+    client->menuNeedsUpdate(videoOut);
+    ASSERT_EQ(videoOut.numberOfItems(), 2);
+    EXPECT_EQ(videoOut.itemAtIndex(1)->title(), "ZEB Tarn");
     struct Case { const char* what; OSType codec; int32_t width, height; Fixed fps; const char* mode; };
     const Case cases[] = {
         {"PAL DV: the second of two matches", 'dvcp', 720, 576, 0x00190000, "625i25-DV   8 Bit"},
