@@ -95,6 +95,11 @@ std::vector<Entry> Entries() {
         {"Translate2vuyTov210", TwoVuyRow, V210Row,
          [](const char* s, char* d, int w, int h, int sr, int dr) { Translate2vuyTov210(s, d, w, h, sr, dr, 1); },
          Runs::kAlignedAndOffset},
+        // The floor of the 'v210' pair: a copy of the larger of its two
+        // frames, which each of the pair reads or writes whole.
+        {"memcpy/v210_frame", V210Row, V210Row,
+         [](const char* s, char* d, int, int h, int sr, int) { std::memcpy(d, s, static_cast<size_t>(sr) * h); },
+         Runs::kOnce},
         {"Translate2vuyToR408", TwoVuyRow, FourByteRow,
          [](const char* s, char* d, int w, int h, int sr, int dr) { Translate2vuyToR408(s, d, w, h, sr, dr, 1, 1); },
          Runs::kAlignedAndOffset},
