@@ -2,6 +2,7 @@
 // same pictures when they are scaled: the bytes must be the same.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
