@@ -53,9 +53,13 @@ protected:
     }
     // Ends the sequence and the output, then closes the video output.
     void Stop() {
-        if (sequence) EXPECT_EQ(CDSequenceEnd(sequence), noErr);
+        if (sequence) {
+            EXPECT_EQ(CDSequenceEnd(sequence), noErr);
+        }
         sequence = 0;
-        if (begun) EXPECT_EQ(QTVideoOutputEnd(videoOut), noErr);
+        if (begun) {
+            EXPECT_EQ(QTVideoOutputEnd(videoOut), noErr);
+        }
         begun = false;
         if (videoOut) CloseComponent(videoOut);
         videoOut = nullptr;

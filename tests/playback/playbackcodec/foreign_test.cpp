@@ -25,7 +25,9 @@ protected:
         OpenVideoOut();
     }
     void TearDown() override {
-        if (videoOut) EXPECT_EQ(QTVideoOutputEnd(videoOut), noErr);
+        if (videoOut) {
+            EXPECT_EQ(QTVideoOutputEnd(videoOut), noErr);
+        }
         EXPECT_EQ(muxer.FramesOut(), 0u);
         EXPECT_EQ(muxer.BadReleases(), 0);
         PlaybackCodecTest::TearDown();
