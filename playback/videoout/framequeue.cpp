@@ -156,29 +156,33 @@ int32_t VideoOutput::QueueTimed(DecompressRecord* record, uint32_t frameNumber, 
         record->repeatCount = 1;
     }
 
-    QYX::PTA::SynchronizableLock lock(recordLock);
-    for (DecompressRecord* held : heldCopies) record->heldRecords[record->heldCount++] = held;
-    heldCopies.clear();
-    if (freeRecords.size() < copies) {
-        // The held frames go with this one, skipped, before it fails.
-        CompleteDrpSkippedFrames(record, true);
-        record->error = kFrameQueueFull;
-        Complete(record);
-        return kFrameQueueFull;
+    {
+        QYX::PTA::SynchronizableLock lock(recordLock);
+        for (DecompressRecord* held : heldCopies) record->heldRecords[record->heldCount++] = held;
+        heldCopies.clear();
+        if (freeRecords.size() < copies) {
+            // The held frames go with this one, skipped, before it fails.
+            CompleteDrpSkippedFrames(record, true);
+            record->error = kFrameQueueFull;
+            Complete(record);
+            return kFrameQueueFull;
+        }
+        record->firstCopy = 1;
+        const bool phaseFour = pulldownActive && record->pulldownPhase == 4;
+        for (uint32_t i = 0; i < copies; ++i) {
+            SetRP188TimeCode(record, timecodeFrame, true, i == copies - 1);
+            if (phaseFour) record->pulldownPhase = i + 4;
+            DecompressRecord* slot = freeRecords.front();
+            freeRecords.pop_front();
+            *slot = *record;
+            scheduledQueue.push_back(slot);
+            record->firstCopy = 0;
+            ++timecodeFrame;
+        }
+        ++cadenceCount;
     }
-    record->firstCopy = 1;
-    const bool phaseFour = pulldownActive && record->pulldownPhase == 4;
-    for (uint32_t i = 0; i < copies; ++i) {
-        SetRP188TimeCode(record, timecodeFrame, true, i == copies - 1);
-        if (phaseFour) record->pulldownPhase = i + 4;
-        DecompressRecord* slot = freeRecords.front();
-        freeRecords.pop_front();
-        *slot = *record;
-        scheduledQueue.push_back(slot);
-        record->firstCopy = 0;
-        ++timecodeFrame;
-    }
-    ++cadenceCount;
+    // Told with the lock given back: the Muxer's thread takes the record at
+    // once and would otherwise wake only to wait for this thread.
     muxer->NotifyFramesQueued();
     return noErr;
 }
