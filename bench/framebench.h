@@ -1,7 +1,7 @@
 // Shared pieces of the frame benchmarks: aligned buffers with room for the
 // offset runs, and loops that time one frame's work beside memcpy of a
-// reference frame in the same iteration (and, for RunBesideReference, beside
-// the routine the work hands the frame to). "vs_memcpy" is the work's time
+// reference frame in the same iteration (and, for RunBesideReferences, beside
+// the routines the work hands the frame to). "vs_memcpy" is the work's time
 // over memcpy's, "quarter_period" its time over a quarter of a 29.97 frame
 // period.
 #pragma once
@@ -13,9 +13,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace framebench {
 
@@ -108,15 +110,21 @@ void RunBesideMemcpyAndReference(benchmark::State& state, size_t copyBytes, Work
     state.counters["frame_period"] = detail::Ratio(s.work / std::max(frames, 1.0), kFramePeriodSeconds);
 }
 
-// Runs `work` and `reference` on the same frames in every iteration, taking
-// turns at going first (whichever runs second finds the frames in the
-// cache), then memcpy of `copyBytes`. Only the work's time is the
-// iteration's time. Besides the two counters above it reports
-// "<name>_ms", the reference's time a frame, and "vs_<name>", the work's
-// time over the reference's: what the work adds to the routine it calls.
-template <typename Work, typename Reference>
-void RunBesideReference(benchmark::State& state, size_t copyBytes, const std::string& name, Work&& work,
-                        Reference&& reference) {
+// A routine timed beside the work, named in its counters.
+struct Reference {
+    std::string name;
+    std::function<void()> run;
+};
+
+// Runs `work` and each reference on the same frames in every iteration, the
+// order turning by one each time (whatever runs after another finds the
+// frames in the cache), then memcpy of `copyBytes`. Only the work's time is
+// the iteration's time. Besides "quarter_period" and "vs_memcpy" it reports,
+// for each reference, "<name>_ms", its time a frame, and "vs_<name>", the
+// work's time over its: what the work adds to the routine.
+template <typename Work>
+void RunBesideReferences(benchmark::State& state, size_t copyBytes, Work&& work,
+                         const std::vector<Reference>& references) {
     using Clock = std::chrono::steady_clock;
     AlignedBuffer copyFrom(copyBytes), copyTo(copyBytes);
     const auto timed = [](const auto& run) {
@@ -125,27 +133,42 @@ void RunBesideReference(benchmark::State& state, size_t copyBytes, const std::st
         benchmark::ClobberMemory();
         return std::chrono::duration<double>(Clock::now() - start).count();
     };
-    double workSeconds = 0, referenceSeconds = 0, copySeconds = 0;
-    bool workFirst = true;
+    const size_t turns = references.size() + 1;  // the work is turn 0
+    std::vector<double> referenceSeconds(references.size());
+    double workSeconds = 0, copySeconds = 0;
+    size_t first = 0;
     for (auto _ : state) {
-        const double first = workFirst ? timed(work) : timed(reference);
-        const double second = workFirst ? timed(reference) : timed(work);
-        const double seconds = workFirst ? first : second;
+        double seconds = 0;
+        for (size_t i = 0; i < turns; ++i) {
+            const size_t turn = (first + i) % turns;
+            if (turn == 0) {
+                seconds = timed(work);
+            } else {
+                referenceSeconds[turn - 1] += timed(references[turn - 1].run);
+            }
+        }
         workSeconds += seconds;
-        referenceSeconds += workFirst ? second : first;
         copySeconds += timed([&] {
             std::memcpy(copyTo.data(), copyFrom.data(), copyBytes);
             benchmark::DoNotOptimize(copyTo.data());
         });
         state.SetIterationTime(seconds);
-        workFirst = !workFirst;
+        first = (first + 1) % turns;
     }
     const auto frames = static_cast<double>(state.iterations());
-    const auto ratio = [](double a, double b) { return b > 0 ? a / b : 0; };
-    state.counters["quarter_period"] = ratio(workSeconds / frames, kQuarterFramePeriodSeconds);
-    state.counters["vs_memcpy"] = ratio(workSeconds, copySeconds);
-    state.counters[name + "_ms"] = ratio(referenceSeconds * 1000, frames);
-    state.counters["vs_" + name] = ratio(workSeconds, referenceSeconds);
+    state.counters["quarter_period"] = detail::Ratio(workSeconds / frames, kQuarterFramePeriodSeconds);
+    state.counters["vs_memcpy"] = detail::Ratio(workSeconds, copySeconds);
+    for (size_t i = 0; i < references.size(); ++i) {
+        state.counters[references[i].name + "_ms"] = detail::Ratio(referenceSeconds[i] * 1000, frames);
+        state.counters["vs_" + references[i].name] = detail::Ratio(workSeconds, referenceSeconds[i]);
+    }
+}
+
+// As RunBesideReferences with one reference: the two take turns at going first.
+template <typename Work, typename Run>
+void RunBesideReference(benchmark::State& state, size_t copyBytes, const std::string& name, Work&& work,
+                        Run&& reference) {
+    RunBesideReferences(state, copyBytes, work, {{name, reference}});
 }
 
 }  // namespace framebench

@@ -2,13 +2,22 @@
 // through DecompressSequenceFrameWhen on the video output's 'TarX' world,
 // handed to the video output, taken by the stepped simulated Muxer and
 // written by DMA into the card's output frame memory; one period a frame.
-// - 1080 '2vuy' on a '2vuy' mode, beside the card's DMA of the frame;
-// - 1080 ARGB on the RGB mode, beside CConvertFrame into the card's format
-//   plus that DMA ('raw ' sources open only on RGB modes);
-// - an NTSC DV frame through the conversion buffers, beside the layer's DV
-//   decode into '2vuy' plus the DMA of the 525 frame.
-// "vs_reference" over 1 is what the codec and the video output add;
-// "quarter_period" the road's time a frame over a quarter 29.97 period.
+// - 1080 '2vuy' on a '2vuy' mode;
+// - 1080 ARGB on the RGB mode ('raw ' sources open only on RGB modes),
+//   whose references first convert the frame with CConvertFrame into the
+//   card's format;
+// - an NTSC DV frame through the conversion buffers, whose references first
+//   decode it with the layer's DV decompressor into a 525 '2vuy' frame.
+// Each is timed beside two references in the same run:
+// - "muxer": the same Muxer road without the codec and the video output (a
+//   second Muxer on the card, asked for a frame as the video output asks, by
+//   NotifyFramesQueued and one period, whose client hands each lent frame
+//   back at once with the card-ready picture). It pays what the Muxer does
+//   for any client: the hand-offs to its thread, its period and the DMA.
+//   "vs_muxer" over 1 is the codec's and the video output's own share;
+// - "dma": the card's DMA of the card-ready picture alone, so that
+//   "muxer_ms" less "dma_ms" is the Muxer's own cost of a frame.
+// "quarter_period" is the road's time a frame over a quarter 29.97 period.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -34,6 +43,8 @@
 #include "videoout/videooutput.h"
 
 namespace {
+
+using QYX::Mux::Brisa::FrameOut;
 
 // Any board type; a card frame the Muxer never uses, for the reference's DMA.
 constexpr uint16_t kAnyBoardType = 0xFFFF;
@@ -119,6 +130,56 @@ private:
     int64_t completed_ = 0;
 };
 
+// A second Muxer on the road's card with a client that stands for a video
+// output with nothing to do: each frame lent gets the card-ready picture and
+// goes straight back. It takes the card's format as the road's video output
+// set it.
+class BareMuxerClient {
+public:
+    BareMuxerClient() : muxer_(muxersim::SimMuxer::Open()) {
+        if (!muxer_) return;
+        id_ = muxer_->OpenClient();
+        muxer_->AcquireChannel(id_, QYX::Mux::Brisa::kMuxerOutput);
+        muxer_->SetTransferMode(id_, 0);
+        muxer_->SetFrameCallback(id_, Callback, this);
+        muxer_->StartStreaming(id_);
+    }
+    ~BareMuxerClient() {
+        if (!muxer_) return;
+        muxer_->StopStreaming(id_);
+        muxer_->ClearFrameCallback(id_);
+        muxer_->CloseClient(id_);
+    }
+    bool ok() const { return muxer_ != nullptr; }
+
+    // One card-ready frame asked for as the video output asks, and one period.
+    void Play(const char* picture) {
+        picture_ = picture;
+        muxer_->NotifyFramesQueued();
+        muxer_->Step(1);
+    }
+
+private:
+    static int32_t Callback(void* refcon, uint32_t message, void* frame) {
+        auto* self = static_cast<BareMuxerClient*>(refcon);
+        if (message == QYX::Mux::Brisa::kMuxerFrameNew && self->picture_) {
+            auto* out = static_cast<FrameOut*>(frame);
+            out->GetRecordSlot()->fbData = const_cast<char*>(self->picture_);
+            out->sequenceNumber = ++self->sequence_;
+            out->attachedRecord = 2;
+            out->GetFrameInfo().repeatCount = 1;
+            self->picture_ = nullptr;
+        }
+        self->muxer_->ReleaseFrame(static_cast<QYX::Mux::Brisa::Frame*>(frame));
+        return 0;
+    }
+
+    std::unique_ptr<muxersim::SimMuxer> muxer_;
+    QYX::Mux::Brisa::MuxerClient id_ = 0;
+    const char* picture_ = nullptr;
+    uint32_t sequence_ = 0;
+};
+
 std::vector<char> Noise(size_t bytes) {
     framebench::AlignedBuffer noise(bytes);
     return std::vector<char>(noise.data(0), noise.data(0) + bytes);
@@ -132,9 +193,11 @@ void BM_2vuyOn2vuyMode(benchmark::State& state) {
     constexpr size_t kBytes = 3840 * 1080;
     std::vector<char> frame = Noise(kBytes);
     Road road("1080i29.97   8 Bit", '2vuy', 1920, 1080, 24, frame);
-    if (!road.ok()) return state.SkipWithError("no road");
-    framebench::RunBesideReference(state, kBytes, "dma", [&] { road.Play(frame); },
-                                   [&] { road.Dma(frame.data(), kBytes); });
+    BareMuxerClient bare;
+    if (!road.ok() || !bare.ok()) return state.SkipWithError("no road");
+    framebench::RunBesideReferences(state, kBytes, [&] { road.Play(frame); },
+                                    {{"muxer", [&] { bare.Play(frame.data()); }},
+                                     {"dma", [&] { road.Dma(frame.data(), kBytes); }}});
     Report(state, road);
 }
 BENCHMARK(BM_2vuyOn2vuyMode)->Unit(benchmark::kMillisecond)->UseManualTime();
@@ -143,7 +206,8 @@ void BM_ArgbOnRGBMode(benchmark::State& state) {
     constexpr size_t kBytes = 7680 * 1080;
     std::vector<char> frame = Noise(kBytes);
     Road road("1080i29.97  RGBA", 'raw ', 1920, 1080, 32, frame);
-    if (!road.ok()) return state.SkipWithError("no road");
+    BareMuxerClient bare;
+    if (!road.ok() || !bare.ok()) return state.SkipWithError("no road");
     road.Play(frame);
     const QYX::Brisa::DecompressRecord card = road.Shown();
     std::vector<char> converted(card.fbSize);
@@ -151,12 +215,19 @@ void BM_ArgbOnRGBMode(benchmark::State& state) {
     converter.SetSourceType(32);
     converter.SetDestinationType(card.fbFormat);
     converter.LoadTables();
-    framebench::RunBesideReference(state, kBytes, "convert_dma", [&] { road.Play(frame); },
-                                   [&] {
-                                       converter.CConvertFrame(frame.data(), 1920, 1080, 7680, converted.data(),
-                                                               card.fbWidth, card.fbHeight, card.fbRowBytes);
-                                       road.Dma(converted.data(), converted.size());
-                                   });
+    const auto convert = [&] {
+        converter.CConvertFrame(frame.data(), 1920, 1080, 7680, converted.data(), card.fbWidth, card.fbHeight,
+                                card.fbRowBytes);
+    };
+    framebench::RunBesideReferences(state, kBytes, [&] { road.Play(frame); },
+                                    {{"muxer", [&] {
+                                          convert();
+                                          bare.Play(converted.data());
+                                      }},
+                                     {"dma", [&] {
+                                          convert();
+                                          road.Dma(converted.data(), converted.size());
+                                      }}});
     Report(state, road);
 }
 BENCHMARK(BM_ArgbOnRGBMode)->Unit(benchmark::kMillisecond)->UseManualTime();
@@ -188,8 +259,9 @@ void BM_NTSCDVThroughConversion(benchmark::State& state) {
     constexpr size_t kCardBytes = size_t{1440} * 486;
     std::vector<char> frame = NTSCDVFrame();
     Road road("525i29.97   8 Bit", 'dvc ', 720, 480, 24, frame);
-    if (!road.ok()) return state.SkipWithError("no road");
-    // The reference decodes into the top of a card-sized frame.
+    BareMuxerClient bare;
+    if (!road.ok() || !bare.ok()) return state.SkipWithError("no road");
+    // The references decode into the top of a card-sized frame.
     std::vector<char> decoded(kCardBytes);
     const Rect bounds{0, 0, 480, 720};
     GWorldPtr target = nullptr;
@@ -197,11 +269,16 @@ void BM_NTSCDVThroughConversion(benchmark::State& state) {
     ImageSequence decode = 0;
     DecompressSequenceBeginS(&decode, road.description(), frame.data(), 120000, target, nullptr, nullptr, nullptr, 0,
                              nullptr, 0, codecMaxQuality, anyCodec);
-    framebench::RunBesideReference(state, kCardBytes, "decode_dma", [&] { road.Play(frame); },
-                                   [&] {
-                                       DecompressSequenceFrameS(decode, frame.data(), 120000, 0, nullptr, nullptr);
-                                       road.Dma(decoded.data(), kCardBytes);
-                                   });
+    const auto decodeFrame = [&] { DecompressSequenceFrameS(decode, frame.data(), 120000, 0, nullptr, nullptr); };
+    framebench::RunBesideReferences(state, kCardBytes, [&] { road.Play(frame); },
+                                    {{"muxer", [&] {
+                                          decodeFrame();
+                                          bare.Play(decoded.data());
+                                      }},
+                                     {"dma", [&] {
+                                          decodeFrame();
+                                          road.Dma(decoded.data(), kCardBytes);
+                                      }}});
     CDSequenceEnd(decode);
     DisposeGWorld(target);
     Report(state, road);
