@@ -185,7 +185,20 @@ std::vector<char> Noise(size_t bytes) {
     return std::vector<char>(noise.data(0), noise.data(0) + bytes);
 }
 
-void Report(benchmark::State& state, const Road& road) {
+// The road beside its two references, which first make the frame card-ready
+// into `picture` with `prepare`.
+template <typename Prepare>
+void RunBesideMuxerAndDma(benchmark::State& state, size_t bytes, Road& road, BareMuxerClient& bare,
+                          std::vector<char>& frame, const char* picture, size_t pictureBytes, Prepare prepare) {
+    framebench::RunBesideReferences(state, bytes, [&] { road.Play(frame); },
+                                    {{"muxer", [&] {
+                                          prepare();
+                                          bare.Play(picture);
+                                      }},
+                                     {"dma", [&] {
+                                          prepare();
+                                          road.Dma(picture, pictureBytes);
+                                      }}});
     if (road.Behind() > 2) state.SkipWithError("frames were not completed");
 }
 
@@ -195,10 +208,7 @@ void BM_2vuyOn2vuyMode(benchmark::State& state) {
     Road road("1080i29.97   8 Bit", '2vuy', 1920, 1080, 24, frame);
     BareMuxerClient bare;
     if (!road.ok() || !bare.ok()) return state.SkipWithError("no road");
-    framebench::RunBesideReferences(state, kBytes, [&] { road.Play(frame); },
-                                    {{"muxer", [&] { bare.Play(frame.data()); }},
-                                     {"dma", [&] { road.Dma(frame.data(), kBytes); }}});
-    Report(state, road);
+    RunBesideMuxerAndDma(state, kBytes, road, bare, frame, frame.data(), kBytes, [] {});
 }
 BENCHMARK(BM_2vuyOn2vuyMode)->Unit(benchmark::kMillisecond)->UseManualTime();
 
@@ -215,20 +225,10 @@ void BM_ArgbOnRGBMode(benchmark::State& state) {
     converter.SetSourceType(32);
     converter.SetDestinationType(card.fbFormat);
     converter.LoadTables();
-    const auto convert = [&] {
+    RunBesideMuxerAndDma(state, kBytes, road, bare, frame, converted.data(), converted.size(), [&] {
         converter.CConvertFrame(frame.data(), 1920, 1080, 7680, converted.data(), card.fbWidth, card.fbHeight,
                                 card.fbRowBytes);
-    };
-    framebench::RunBesideReferences(state, kBytes, [&] { road.Play(frame); },
-                                    {{"muxer", [&] {
-                                          convert();
-                                          bare.Play(converted.data());
-                                      }},
-                                     {"dma", [&] {
-                                          convert();
-                                          road.Dma(converted.data(), converted.size());
-                                      }}});
-    Report(state, road);
+    });
 }
 BENCHMARK(BM_ArgbOnRGBMode)->Unit(benchmark::kMillisecond)->UseManualTime();
 
@@ -269,19 +269,10 @@ void BM_NTSCDVThroughConversion(benchmark::State& state) {
     ImageSequence decode = 0;
     DecompressSequenceBeginS(&decode, road.description(), frame.data(), 120000, target, nullptr, nullptr, nullptr, 0,
                              nullptr, 0, codecMaxQuality, anyCodec);
-    const auto decodeFrame = [&] { DecompressSequenceFrameS(decode, frame.data(), 120000, 0, nullptr, nullptr); };
-    framebench::RunBesideReferences(state, kCardBytes, [&] { road.Play(frame); },
-                                    {{"muxer", [&] {
-                                          decodeFrame();
-                                          bare.Play(decoded.data());
-                                      }},
-                                     {"dma", [&] {
-                                          decodeFrame();
-                                          road.Dma(decoded.data(), kCardBytes);
-                                      }}});
+    RunBesideMuxerAndDma(state, kCardBytes, road, bare, frame, decoded.data(), kCardBytes,
+                         [&] { DecompressSequenceFrameS(decode, frame.data(), 120000, 0, nullptr, nullptr); });
     CDSequenceEnd(decode);
     DisposeGWorld(target);
-    Report(state, road);
 }
 BENCHMARK(BM_NTSCDVThroughConversion)->Unit(benchmark::kMillisecond)->UseManualTime();
 
