@@ -66,4 +66,14 @@ void ModalServices::runOpenPanel(const OpenPanelOptions& options, OpenPanelHandl
     });
 }
 
+void ModalServices::runSavePanel(const SavePanelOptions& options, SavePanelHandler didEnd) {
+    showSavePanel(options, [type = options.requiredFileType, didEnd = std::move(didEnd)](int response,
+                                                                                         const std::string& path) {
+        std::string chosen = response == OKButton ? path : std::string();
+        const bool named = !chosen.empty() && chosen.back() != '/';
+        if (named && !type.empty() && !hasFileType(chosen, {type})) chosen += "." + type;
+        if (didEnd) didEnd(named ? OKButton : CancelButton, named ? chosen : std::string());
+    });
+}
+
 }  // namespace appkit

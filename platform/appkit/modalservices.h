@@ -1,4 +1,4 @@
-// Alerts, sheets, the open panel and the beep, behind one interface: the
+// Alerts, sheets, the open and save panels and the beep, behind one interface: the
 // Qt implementation shows them window-modal without ever blocking the event
 // loop, and tests put in a recording one with scripted answers. Every answer
 // arrives through a handler, once the sheet or panel is gone.
@@ -41,11 +41,21 @@ struct OpenPanelOptions {
     std::vector<std::string> fileTypes;  // extensions without the dot; empty: any file
 };
 
+class View;
+
+struct SavePanelOptions {
+    std::string directory;      // where it opens; empty: where it last was
+    std::string nameFieldValue; // the name proposed
+    std::string requiredFileType;  // extension without the dot, added to a name without it; empty: none
+    View* accessoryView = nullptr; // shown below the file list while the panel is up; stays the caller's
+};
+
 class ModalServices {
 public:
     using AlertHandler = std::function<void(int returnCode)>;
     using SheetHandler = std::function<void(int returnCode)>;
     using OpenPanelHandler = std::function<void(int response, const std::vector<std::string>& filenames)>;
+    using SavePanelHandler = std::function<void(int response, const std::string& filename)>;
 
     virtual ~ModalServices() = default;
 
@@ -69,10 +79,16 @@ public:
     // may; a panel left with none of them ends as cancelled.
     void runOpenPanel(const OpenPanelOptions& options, OpenPanelHandler didEnd);
 
+    // OK with the path to save to, or Cancel and none. A chosen name
+    // without the required type gets it; a panel left without a name ends
+    // as cancelled.
+    void runSavePanel(const SavePanelOptions& options, SavePanelHandler didEnd);
+
     virtual void beep() = 0;
 
 protected:
     virtual void showOpenPanel(const OpenPanelOptions& options, OpenPanelHandler didEnd) = 0;
+    virtual void showSavePanel(const SavePanelOptions& options, SavePanelHandler didEnd) = 0;
 
 private:
     std::map<Window*, SheetHandler> sheetHandlers_;

@@ -56,4 +56,24 @@ bool RecordingModalServices::answerOpenPanel(std::optional<std::vector<std::stri
     return true;
 }
 
+void RecordingModalServices::showSavePanel(const SavePanelOptions& options, SavePanelHandler didEnd) {
+    savePanels_.push_back(options);
+    pendingSavePanels_.push_back(std::move(didEnd));
+    if (!savePanelScript_.empty()) {
+        auto answer = std::move(savePanelScript_.front());
+        savePanelScript_.pop_front();
+        Application::post([this, alive = std::weak_ptr<int>(alive_), answer = std::move(answer)] {
+            if (!alive.expired()) answerSavePanel(answer);
+        });
+    }
+}
+
+bool RecordingModalServices::answerSavePanel(std::optional<std::string> path) {
+    if (pendingSavePanels_.empty()) return false;
+    const SavePanelHandler handler = std::move(pendingSavePanels_.front());
+    pendingSavePanels_.pop_front();
+    if (handler) handler(path ? OKButton : CancelButton, path.value_or(std::string()));
+    return true;
+}
+
 }  // namespace appkit

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -82,5 +83,10 @@ void dismissMenu();
 // Presses the button with that title on the alert sheet shown by the Qt
 // modal services; false when no such alert is up.
 bool pressAlertButton(const std::string& title);
+// Saves to the path in the save panel shown by the Qt modal services
+// (nullopt cancels); false when no save panel is up.
+bool answerSavePanel(const std::optional<std::string>& path);
+// Whether the save panel up now shows the view as its accessory.
+bool savePanelShows(View& accessory);
 
 }  // namespace appkit::test

@@ -3,12 +3,14 @@
 // event loop keeps running while they are up.
 #include <QApplication>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
 #include <algorithm>
 
 #include "appkit/modalservices.h"
 #include "appkit/qt/qtsupport.h"
+#include "appkit/view.h"
 #include "appkit/window.h"
 
 namespace appkit {
@@ -90,6 +92,39 @@ protected:
                 for (const QString& file : dialog->selectedFiles()) paths.push_back(file.toStdString());
             if (didEnd) didEnd(result == QDialog::Accepted ? OKButton : CancelButton, paths);
         });
+        dialog->open();
+    }
+
+    void showSavePanel(const SavePanelOptions& options, SavePanelHandler didEnd) override {
+        Window* main = Window::mainWindow();
+        auto* dialog = new QFileDialog(main ? qt::widgetOf(*main) : nullptr);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->setOption(QFileDialog::DontUseNativeDialog);
+        dialog->setWindowModality(main ? Qt::WindowModal : Qt::ApplicationModal);
+        dialog->setAcceptMode(QFileDialog::AcceptSave);
+        dialog->setFileMode(QFileDialog::AnyFile);
+        if (!options.directory.empty()) dialog->setDirectory(QString::fromStdString(options.directory));
+        if (!options.requiredFileType.empty()) {
+            dialog->setDefaultSuffix(QString::fromStdString(options.requiredFileType));
+            dialog->setNameFilter(nameFilter({options.requiredFileType}));
+        }
+        dialog->selectFile(QString::fromStdString(options.nameFieldValue));
+        QWidget* accessory = options.accessoryView ? qt::widgetOf(*options.accessoryView) : nullptr;
+        if (auto* grid = qobject_cast<QGridLayout*>(dialog->layout()); grid && accessory) {
+            grid->addWidget(accessory, grid->rowCount(), 0, 1, grid->columnCount());
+            accessory->show();
+        }
+        QObject::connect(dialog, &QFileDialog::finished, dialog,
+                         [dialog, accessory, didEnd = std::move(didEnd)](int result) {
+                             // The accessory view stays the caller's: out of the dialog before it goes.
+                             if (accessory && accessory->parent() != nullptr) {
+                                 accessory->hide();
+                                 accessory->setParent(nullptr);
+                             }
+                             const QStringList files = dialog->selectedFiles();
+                             const bool ok = result == QDialog::Accepted && !files.isEmpty();
+                             if (didEnd) didEnd(ok ? OKButton : CancelButton, ok ? files.front().toStdString() : "");
+                         });
         dialog->open();
     }
 };

@@ -5,7 +5,9 @@
 #include <QContextMenuEvent>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFileDialog>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
@@ -295,6 +297,39 @@ bool pressAlertButton(const std::string& title) {
         }
     }
     return false;
+}
+
+namespace {
+QFileDialog* shownSavePanel() {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<QFileDialog*>(widget);
+            dialog && dialog->isVisible() && dialog->acceptMode() == QFileDialog::AcceptSave)
+            return dialog;
+    return nullptr;
+}
+}  // namespace
+
+bool answerSavePanel(const std::optional<std::string>& path) {
+    QFileDialog* dialog = shownSavePanel();
+    if (!dialog) return false;
+    if (!path) {
+        dialog->reject();
+        return true;
+    }
+    const std::filesystem::path chosen(*path);
+    dialog->setDirectory(QString::fromStdString(chosen.parent_path().string()));
+    // Typed into the name field, as the user does.
+    if (auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+        field->setText(QString::fromStdString(chosen.filename().string()));
+    // QFileDialog hides its own accept; the dialog's public one reaches it.
+    static_cast<QDialog*>(dialog)->accept();
+    return true;
+}
+
+bool savePanelShows(View& accessory) {
+    QFileDialog* dialog = shownSavePanel();
+    QWidget* widget = qt::widgetOf(accessory);
+    return dialog && widget->isVisible() && dialog->isAncestorOf(widget);
 }
 
 }  // namespace appkit::test
