@@ -1,7 +1,5 @@
 #include "TarnTV/playerregistration.h"
 
-#include <mutex>
-
 #include "classes/mavksimcards.h"
 #include "clock/clockcomponent.h"
 #include "muxer/simmuxerregistration.h"
@@ -26,14 +24,11 @@ void RegisterCardSoundOutput() {
 }  // namespace
 
 void RegisterPlayerComponents() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        MAVKAddSimCardsFromEnvironment();
-        quicktime::RegisterPlatformComponents();
-        if (muxersim::RegisterSimMuxerFromEnvironment()) RegisterCardSoundOutput();
-        QYX::VO::Brisa::RegisterClock();
-        QYX::VO::Brisa::RegisterVideoOutput();
-        pbcodec::RegisterPlaybackCodec();
-        RegisterSoftwareCodec();
-    });
+    MAVKAddSimCardsFromEnvironment();
+    quicktime::RegisterPlatformComponents();
+    if (muxersim::RegisterSimMuxerFromEnvironment()) RegisterCardSoundOutput();
+    QYX::VO::Brisa::RegisterClock();
+    QYX::VO::Brisa::RegisterVideoOutput();
+    pbcodec::RegisterPlaybackCodec();
+    RegisterSoftwareCodec();
 }

@@ -6,5 +6,5 @@
 // windows only.
 #pragma once
 
-// Registers everything once; later calls do nothing.
+// Once at start; tests call it again after resetting the component manager.
 void RegisterPlayerComponents();

@@ -10,8 +10,8 @@
 #include "quicktime/components.h"
 #include "quicktime/movies.h"
 
-TEST(PlayerStart, RegistersWhatThePlayerPlaysThroughOnce) {
-    RegisterPlayerComponents();
+TEST(PlayerStart, RegistersWhatThePlayerPlaysThrough) {
+    quicktime::ResetComponentsForTests();
     RegisterPlayerComponents();
     struct Case { OSType type, subType, manufacturer; int count; const char* what; };
     const Case cases[] = {
@@ -31,6 +31,7 @@ TEST(PlayerStart, RegistersWhatThePlayerPlaysThroughOnce) {
             ++found;
         EXPECT_EQ(found, c.count) << c.what;
     }
+    quicktime::ResetComponentsForTests();
 }
 
 TEST(PlayerStart, TheBlankMovieIsOneBlackFrameWithoutTimecode) {
