@@ -45,6 +45,9 @@ public:
     // The window's title: the file's name, or "Untitled" without a file.
     virtual std::string displayName() const;
 
+    // The controller that opened it, or null.
+    DocumentController* documentController() const { return controller_; }
+
     Window* window() const { return window_.get(); }
     void setWindow(std::unique_ptr<Window> window);
     // Titles the window and brings it to the front.

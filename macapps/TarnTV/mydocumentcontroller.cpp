@@ -1,0 +1,64 @@
+#include "TarnTV/mydocumentcontroller.h"
+
+#include <algorithm>
+
+#include "TarnTV/myplayer.h"
+#include "TarnTV/playerresources.h"
+#include "appkit/application.h"
+#include "appkit/notificationcenter.h"
+#include "foundation/log.h"
+#include "foundation/userdefaults.h"
+#include "quicktime/movieplayback.h"
+
+namespace tarntv {
+
+MyDocumentController::MyDocumentController()
+    : appkit::DocumentController({{"QuickTime Movie", {"mov", "qt"}}}, [] { return std::make_unique<MyPlayer>(); }) {
+    fnd::UserDefaults::standard().registerDefaults({{kPromptForSaveKey, plist::Value(int64_t(1))}});
+    m_defaultPromptForSave = 1;
+}
+
+MyDocumentController::~MyDocumentController() { appkit::NotificationCenter::defaultCenter().removeObserver(this); }
+
+void MyDocumentController::applicationWillFinishLaunching() {
+    EnterMovies();
+    m_defaultPromptForSave = int(fnd::UserDefaults::standard().integerForKey(kPromptForSaveKey));
+    appkit::NotificationCenter::defaultCenter().addObserver(this, kRotateWindowsNotification, nullptr,
+                                                            [this](const appkit::Notification&) { rotateWindows(); });
+}
+
+void MyDocumentController::awakeFromNib() {
+    if (m_helpText && !m_helpText->readRTFFromFile(HelpTextPath()))
+        fnd::log("TarnTV: no help text at " + HelpTextPath());
+    if (m_prefPromptForSaveButton) m_prefPromptForSaveButton->setIntValue(m_defaultPromptForSave);
+}
+
+bool MyDocumentController::applicationOpenUntitledFile() {
+    return openUntitledDocumentOfType(defaultType(), true) != nullptr;
+}
+
+appkit::Document* MyDocumentController::openUntitledDocumentOfType(const std::string&, bool display) {
+    return openDocumentWithContentsOfFile(BlankMoviePath(), display);
+}
+
+void MyDocumentController::applicationWillTerminate() {
+    fnd::UserDefaults::standard().synchronize();
+    appkit::NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+void MyDocumentController::rotateWindows() {
+    const std::vector<appkit::Document*> list = documents();
+    if (list.size() < 2) return;
+    const auto current = std::find(list.begin(), list.end(), currentDocument());
+    if (current == list.end()) return;
+    auto* next = dynamic_cast<MyPlayer*>(*(current + 1 == list.end() ? list.begin() : current + 1));
+    if (next && next->window()) next->window()->makeKeyAndOrderFront();
+}
+
+void MyDocumentController::doPromptForSaveButton() {
+    if (!m_prefPromptForSaveButton) return;
+    m_defaultPromptForSave = m_prefPromptForSaveButton->intValue();
+    fnd::UserDefaults::standard().setInteger(kPromptForSaveKey, m_defaultPromptForSave);
+}
+
+}  // namespace tarntv

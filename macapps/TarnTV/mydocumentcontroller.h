@@ -1,0 +1,46 @@
+// The player's document controller and application delegate: it sets the
+// media layer up at launch, keeps the "PromptForSave" default, owns the one
+// video output client that every document shares, opens the blank movie as
+// the untitled document and brings the next document's window to the front
+// on Tab. Main thread only.
+#pragma once
+
+#include <memory>
+
+#include "appkit/button.h"
+#include "appkit/documentcontroller.h"
+#include "appkit/menu.h"
+#include "appkit/textview.h"
+
+namespace tarntv {
+
+class MyDocumentController : public appkit::DocumentController, public appkit::MenuItemValidator {
+public:
+    static constexpr const char* kPromptForSaveKey = "PromptForSave";
+    static constexpr int kDisabledItem = 1;
+
+    MyDocumentController();
+    ~MyDocumentController() override;
+
+    void applicationWillFinishLaunching() override;
+    // The interface is built: the help text, the preference and the output menus.
+    void awakeFromNib();
+    bool applicationShouldOpenUntitledFile() override { return false; }
+    bool applicationOpenUntitledFile() override;
+    appkit::Document* openUntitledDocumentOfType(const std::string& type, bool display) override;
+    void applicationWillTerminate() override;
+    bool validateMenuItem(appkit::MenuItem& item) override { return item.tag() != kDisabledItem; }
+
+    void rotateWindows();
+    void doPromptForSaveButton();
+    bool promptForSaveOnMarkInOut() const { return m_defaultPromptForSave != 0; }
+
+    // Set by the main interface.
+    appkit::TextView* m_helpText = nullptr;
+    appkit::Button* m_prefPromptForSaveButton = nullptr;
+
+private:
+    int m_defaultPromptForSave = 1;
+};
+
+}  // namespace tarntv

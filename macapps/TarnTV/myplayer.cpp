@@ -1,0 +1,124 @@
+#include "TarnTV/myplayer.h"
+
+#include <chrono>
+#include <cmath>
+
+#include "TarnTV/mydocumentcontroller.h"
+#include "TarnTV/mydocumentnib.h"
+#include "TarnTV/myplayerbox.h"
+#include "TarnTV/playerresources.h"
+#include "appkit/application.h"
+#include "appkit/event.h"
+#include "foundation/log.h"
+#include "quicktime/moviecontroller.h"
+#include "quicktime/movieplayback.h"
+
+namespace tarntv {
+
+MyPlayer::MyPlayer() : m_alive(std::make_shared<MyPlayer*>(this)) {}
+
+MyPlayer::~MyPlayer() {
+    *m_alive = nullptr;
+    stopTimer();
+    // The view lets the movie go before the model disposes of it.
+    if (m_movieView) m_movieView->setMovie(nullptr);
+}
+
+MyDocumentController* MyPlayer::documentController() const {
+    return dynamic_cast<MyDocumentController*>(appkit::Document::documentController());
+}
+
+bool MyPlayer::readFromFile(const std::string& path, const std::string&) {
+    // The movie itself opens with the window.
+    m_movieFileString = path;
+    m_bBlankDocument = path == BlankMoviePath();
+    return true;
+}
+
+std::string MyPlayer::displayName() const { return m_bBlankDocument ? " " : appkit::Document::displayName(); }
+
+void MyPlayer::makeWindow() { loadMyDocumentNib(*this); }
+
+void MyPlayer::windowControllerDidLoadNib() {
+    if (m_movieFileString.empty()) return;
+    std::lock_guard startup(m_startupLock);
+    // Paths are plain file paths here: any path names a file.
+    m_myMovie = MyMovie::initWithURL(m_movieFileString);
+    if (!m_myMovie) {
+        fnd::log("Error: TarnTV couldn't open movie file!\n");
+        return;
+    }
+    m_movieView->setMovie(m_myMovie.get());
+    m_movieView->setEditable(true);
+    setMovieInfo();
+
+    const appkit::Size movie = MovieBoxSize(m_myMovie->qtMovie());
+    const float scale = OpeningScale(movie.height, appkit::Application::currentModifierFlags());
+    const appkit::Size content = ContentSizeForMovie(movie, scale);
+    m_window->setContentSize(content);
+    m_window->setContentMinSize(content);
+    m_window->setContentMaxSize(ContentSizeForMovie(movie, 1));
+
+    suppressStepButtons();
+    clearChanges();
+    startTimerWithPeriod(kInfoPeriod);
+}
+
+void MyPlayer::suppressStepButtons() {
+    const MovieController controller = m_movieView ? m_movieView->movieController() : nullptr;
+    if (!controller) return;
+    int32_t flags = 0;
+    MCDoAction(controller, mcActionGetFlags, &flags);
+    flags |= mcFlagSuppressStepButtons;
+    MCDoAction(controller, mcActionSetFlags, reinterpret_cast<void*>(intptr_t(flags)));
+}
+
+void MyPlayer::setOptionsMenuDelegate(appkit::MenuDelegate* delegate) {
+    appkit::Menu* main = appkit::Application::mainMenu();
+    appkit::MenuItem* options = main ? main->itemWithTitle("Options") : nullptr;
+    if (options && options->submenu()) options->submenu()->setDelegate(delegate);
+}
+
+void MyPlayer::windowDidBecomeMain(appkit::Window& window) {
+    if (&window != m_window) return;
+    // Set-up runs on this thread too, so the lock is free unless set-up is
+    // still on the stack; never wait longer than a second for it.
+    if (m_startupLock.try_lock() ||
+        m_startupLock.try_lock_until(std::chrono::steady_clock::now() + std::chrono::seconds(1)))
+        m_startupLock.unlock();
+    else
+        fnd::log("windowDidBecomeMain: WARNING - Couldn't get lock!\n");
+    setOptionsMenuDelegate(this);
+    suppressStepButtons();
+    if (!m_myMovie) return;
+    if (const MovieController controller = m_movieView->movieController()) {
+        MCDoAction(controller, mcActionActivate, nullptr);
+        m_movieView->setNeedsDisplay(true);
+        MCMovieChanged(controller, m_myMovie->qtMovie());
+    }
+    startTimerWithPeriod(kInfoPeriod);
+}
+
+void MyPlayer::windowDidResignMain(appkit::Window& window) {
+    if (&window == m_window) resign();
+}
+
+void MyPlayer::windowWillClose(appkit::Window& window) {
+    if (&window != m_window) return;
+    resign();
+    if (m_drawer) m_drawer->close();
+    if (m_movieView) m_movieView->setMovie(nullptr);
+    m_myMovie.reset();
+}
+
+void MyPlayer::resign() {
+    stopTimer();
+    setOptionsMenuDelegate(nullptr);
+}
+
+appkit::Size MyPlayer::windowWillResize(appkit::Window& window, appkit::Size proposed) {
+    if (&window != m_window || !m_myMovie) return proposed;
+    return SnappedContentSize(MovieBoxSize(m_myMovie->qtMovie()), proposed);
+}
+
+}  // namespace tarntv

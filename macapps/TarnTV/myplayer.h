@@ -1,0 +1,137 @@
+// One movie document of the player: the movie file opened by reference, its
+// window with the movie view, the info drawer, the save panel's accessory
+// and the repeats sheet. While its window is main the document plays its
+// movie out through the shared video output client; loop play and the end
+// of the movie come from the movie's extremes callback, brought back onto
+// the main thread. Everything runs on the main thread.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "TarnTV/mymovie.h"
+#include "TarnTV/mymovieview.h"
+#include "appkit/document.h"
+#include "appkit/drawer.h"
+#include "appkit/matrix.h"
+#include "appkit/menu.h"
+#include "appkit/progressindicator.h"
+#include "appkit/textfield.h"
+#include "appkit/timer.h"
+
+namespace tarntv {
+
+class MyDocumentController;
+
+class MyPlayer : public appkit::Document, public appkit::MenuDelegate, public appkit::MenuItemValidator {
+public:
+    // Tags the player's interface binds to.
+    static constexpr int kSaveFlattened = 0;
+    static constexpr int kSaveReference = 1;
+    static constexpr int kRepeatsOKButton = 1;
+    static constexpr int kInfoItem = 3;
+    static constexpr OSType kCreator = 'ZbTV';
+    static constexpr double kInfoPeriod = 0.03;
+
+    MyPlayer();
+    ~MyPlayer() override;
+
+    std::string windowNibName() const { return "MyDocument"; }
+    bool readFromFile(const std::string& path, const std::string& type) override;
+    std::string displayName() const override;
+    void makeWindow() override;
+
+    // Set-up, main and leaving.
+    void windowControllerDidLoadNib() override;
+    void windowDidBecomeMain(appkit::Window& window) override;
+    void windowDidResignMain(appkit::Window& window) override;
+    void windowWillClose(appkit::Window& window) override;
+    void resign();
+    appkit::Size windowWillResize(appkit::Window& window, appkit::Size proposed) override;
+
+    // The info drawer.
+    void setMovieInfo();
+    void updateInfoWindow();
+    void startTimerWithPeriod(double seconds);
+    void stopTimer();
+    void TimerIRQ();
+    bool infoDrawerOpen() const;
+    void ShowInfo();
+
+    // Menu actions.
+    void markIn();
+    void markOut();
+    void gotoIn();
+    void gotoOut();
+    void LoopPlay() { m_bLoopMode = !m_bLoopMode; }
+    void PlaySelectionOnly();
+    void selectNone();
+    void trimToSelection();
+    void MakeRepeats();
+    void repeatSheetEnd(appkit::Object& button);
+    void movePlayhead(float fraction);
+    void menuNeedsUpdate(appkit::Menu& menu) override;
+    bool validateMenuItem(appkit::MenuItem& item) override;
+
+    // Changes, saving and closing.
+    void changeMarkInOutHappened();
+    void clearChanges();
+    bool isDocumentEdited() const override;
+    void saveDocument() override;
+    bool prepareSavePanel(appkit::SavePanelOptions& panel) override;
+    bool writeToFile(const std::string& path, const std::string& type) override;
+    void canCloseDocument(ShouldCloseHandler shouldClose) override;
+    void alertDidEnd(int returnCode, const ShouldCloseHandler& shouldClose);
+
+    static std::string stringForByteSize(uint64_t bytes);
+
+    appkit::Window* window() const { return m_window; }
+    MyMovie* movie() const { return m_myMovie.get(); }
+    MyMovieView* movieView() const { return m_movieView; }
+    appkit::Drawer* drawer() const { return m_drawer.get(); }
+    bool isBlankDocument() const { return m_bBlankDocument; }
+    bool loopMode() const { return m_bLoopMode; }
+
+private:
+    friend void loadMyDocumentNib(MyPlayer& player);
+    MyDocumentController* documentController() const;
+    void suppressStepButtons();
+    void setOptionsMenuDelegate(appkit::MenuDelegate* delegate);
+    // Saves in place (the opened path) or by the save option; the error, or 0.
+    OSErr saveMovie(const std::string& path);
+
+    appkit::Window* m_window = nullptr;
+    MyMovieView* m_movieView = nullptr;
+    std::unique_ptr<appkit::Drawer> m_drawer;
+
+    appkit::TextField* m_codecInfo = nullptr;
+    appkit::TextField* m_durationInfo = nullptr;
+    appkit::TextField* m_formatInfo = nullptr;
+    appkit::TextField* m_timecodeInfo = nullptr;
+    appkit::TextField* m_moreInfo = nullptr;
+    appkit::TextField* m_markInInfo = nullptr;
+    appkit::TextField* m_markOutInfo = nullptr;
+    appkit::TextField* m_selectDurationInfo = nullptr;
+    appkit::TextField* m_timeDiffText = nullptr;
+
+    std::unique_ptr<appkit::View> m_savePanelAccessory;
+    appkit::Matrix* m_saveOptionMatrix = nullptr;
+    appkit::ProgressIndicator* m_progressIndicator = nullptr;
+
+    std::unique_ptr<appkit::Window> m_MakeRepeatsWindow;
+    appkit::TextField* m_repeatCountText = nullptr;
+
+    // Held while the document sets itself up; becoming main waits for it.
+    // Both run on the main thread.
+    std::timed_mutex m_startupLock;
+    std::unique_ptr<appkit::Timer> m_timer;
+    std::string m_movieFileString;
+    std::unique_ptr<MyMovie> m_myMovie;
+    bool m_bLoopMode = false;
+    bool m_bBlankDocument = false;
+    // Work posted to the main thread finds the document gone through this.
+    std::shared_ptr<MyPlayer*> m_alive;
+};
+
+}  // namespace tarntv

@@ -1,0 +1,28 @@
+// The player window's size from its movie's: the scale a movie opens at,
+// the content around the movie view, and the size a live resize snaps to.
+#pragma once
+
+#include "appkit/geometry.h"
+#include "quicktime/movies.h"
+
+namespace tarntv {
+
+// Around the movie view in the window: 8 at each side; the view's controller
+// bar with 6 above and below the view.
+constexpr float kMarginWidth = 16;
+constexpr float kMarginHeight = 28;
+
+// The movie's box as a size; (0, 0) without a movie.
+appkit::Size MovieBoxSize(Movie movie);
+// 1 with Shift held; else by the movie's height: above 750 lines 4, above
+// 580 3, above 450 2, else 1.
+float OpeningScale(float movieHeight, unsigned modifierFlags);
+// The window's content for the movie shown at 1/scale.
+appkit::Size ContentSizeForMovie(appkit::Size movie, float scale);
+// The content size a resize to `proposed` takes: the movie keeps its shape,
+// scaled by the height when it is wider than the space offered and by the
+// width otherwise; a scale within 2 % of a whole number becomes that number.
+// A proposal no larger than the margins stays as proposed.
+appkit::Size SnappedContentSize(appkit::Size movie, appkit::Size proposed);
+
+}  // namespace tarntv

@@ -1,0 +1,272 @@
+// Player documents in the harness: opening and sizes, the blank document,
+// window rotation, the info drawer, the Options menu, changes from marks,
+// saving and the close sheet.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "TarnTV/playerresources.h"
+#include "appkit/matrix.h"
+#include "appkit/notificationcenter.h"
+#include "foundation/log.h"
+#include "foundation/userdefaults.h"
+#include "playerfixture.h"
+#include "quicktime/movies.h"
+
+using namespace playertest;
+using tarntv::MyPlayer;
+
+namespace {
+
+class Player : public PlayerTest {};
+
+TEST_F(Player, OpensAMovieAtItsScaleAndSnapsResizes) {
+    struct Case { uint16_t width, height; appkit::Size content; };
+    const Case cases[] = {{1920, 1080, {496, 298}}, {720, 486, {376, 271}}, {720, 480, {376, 268}}};
+    for (const Case& c : cases) {
+        MyPlayer* player = open(writeMovie("sized.mov", GreyMovie(c.width, c.height, 1)));
+        ASSERT_NE(player, nullptr);
+        ASSERT_NE(player->movie(), nullptr);
+        EXPECT_EQ(player->window()->frame().size.width, c.content.width) << c.width << "x" << c.height;
+        EXPECT_EQ(player->window()->frame().size.height, c.content.height) << c.width << "x" << c.height;
+        EXPECT_EQ(player->window()->title(), "sized.mov");
+        player->close();
+        appkit::test::processEvents();
+    }
+    MyPlayer* player = open(writeMovie("ntsc.mov", GreyMovie(720, 486, 1)));
+    appkit::test::resizeByUser(*player->window(), {380, 273});
+    appkit::test::processEvents();
+    EXPECT_EQ(player->window()->frame().size.width, 376);
+    EXPECT_EQ(player->window()->frame().size.height, 271);
+}
+
+TEST_F(Player, AMovieThatCannotBeOpenedLeavesAnEmptyWindow) {
+    fnd::LogCapture log;
+    const std::string path = root_.path() + "/not-a-movie.mov";
+    moviefixture::WriteFile(path, {1, 2, 3});
+    MyPlayer* player = open(path);
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(player->movie(), nullptr);
+    EXPECT_TRUE(log.contains("Error: TarnTV couldn't open movie file!"));
+    makeMain(*player);
+    player->ShowInfo();
+    player->updateInfoWindow();
+    EXPECT_FALSE(player->isDocumentEdited());
+}
+
+TEST_F(Player, TheBlankDocumentHasNoTitleNoChangesAndNoDrawer) {
+    ASSERT_TRUE(controller_->applicationOpenUntitledFile());
+    ASSERT_EQ(controller_->documents().size(), 1u);
+    auto* blank = dynamic_cast<MyPlayer*>(controller_->documents()[0]);
+    ASSERT_NE(blank, nullptr);
+    EXPECT_TRUE(blank->isBlankDocument());
+    EXPECT_EQ(blank->fileName(), BlankMoviePath());
+    EXPECT_EQ(blank->window()->title(), " ");
+    blank->movieView()->setMarkIn(0);
+    blank->movieView()->setMarkOut(10);
+    EXPECT_FALSE(blank->isDocumentEdited());
+    blank->ShowInfo();
+    appkit::test::processEvents();
+    EXPECT_EQ(blank->drawer()->state(), appkit::Drawer::Closed);
+    blank->window()->performClose();
+    appkit::test::processEvents();
+    EXPECT_TRUE(modal_.alerts().empty());
+    EXPECT_TRUE(controller_->documents().empty());
+    // Launching opens nothing by itself.
+    EXPECT_FALSE(controller_->applicationShouldOpenUntitledFile());
+}
+
+TEST_F(Player, TabBringsTheNextDocumentToTheFront) {
+    MyPlayer* first = open(writeMovie("one.mov", GreyMovie(64, 48, 2)));
+    makeMain(*first);
+    appkit::NotificationCenter::defaultCenter().postNotification(tarntv::kRotateWindowsNotification, nullptr);
+    appkit::test::processEvents();
+    EXPECT_EQ(controller_->currentDocument(), first);  // one document: nothing happens
+
+    MyPlayer* second = open(writeMovie("two.mov", GreyMovie(64, 48, 2)));
+    makeMain(*second);
+    for (MyPlayer* expected : {first, second, first}) {
+        appkit::NotificationCenter::defaultCenter().postNotification(tarntv::kRotateWindowsNotification, nullptr);
+        appkit::test::processEvents();
+        EXPECT_EQ(controller_->currentDocument(), expected);
+    }
+}
+
+TEST_F(Player, TheInfoDrawerShowsTheMovieAndInventedTimecodeWithAStar) {
+    MyPlayer* player = open(writeMovie("info.mov", GreyMovie(64, 48, 30)));
+    makeMain(*player);
+    player->ShowInfo();
+    EXPECT_EQ(player->drawer()->state(), appkit::Drawer::Opening);
+    appkit::test::runUntil([&] { return player->drawer()->state() == appkit::Drawer::Open; }, 2);
+    player->movieView()->setMarkIn(100);
+    player->movieView()->setMarkOut(400);
+    player->TimerIRQ();
+    auto text = [&](const char* prefix) {
+        for (auto* view : player->drawer()->contentView().subviews())
+            if (auto* field = dynamic_cast<appkit::TextField*>(view);
+                field && field->stringValue().rfind(prefix, 0) == 0)
+                return field->stringValue();
+        return std::string("none with ") + prefix;
+    };
+    EXPECT_EQ(text("64x48"), "64x48, 30.00 fps");
+    EXPECT_EQ(text("Component Video"), "Component Video (2vuy)");
+    EXPECT_EQ(text(" 00:00:00"), " 00:00:00:00*");
+    EXPECT_EQ(text("Mark In"), "Mark In:  00:00:00:05");
+    EXPECT_EQ(text("Mark Out"), "Mark Out:  00:00:00:20");
+    EXPECT_EQ(text("Duration:  00:00:01"), "Duration:  00:00:01:00");
+    EXPECT_EQ(text("Duration:  00:00:00"), "Duration:  00:00:00:15");
+    appkit::test::grabPng(*player->window(), appkit::test::artifactPath("tarntv-info-drawer.png"));
+
+    // The Options menu follows the document.
+    player->LoopPlay();
+    appkit::Menu& options = *appkit::Application::mainMenu()->itemWithTitle("Options")->submenu();
+    ASSERT_EQ(options.delegate(), player);
+    options.update();
+    EXPECT_EQ(options.itemWithTitle("Loop Play")->state(), 1);
+    EXPECT_EQ(options.itemWithTitle("Play Selection Only")->state(), 0);
+    EXPECT_EQ(options.itemWithTag(MyPlayer::kInfoItem)->title(), "Hide Info");
+    player->ShowInfo();
+    appkit::test::runUntil([&] { return player->drawer()->state() == appkit::Drawer::Closed; }, 2);
+    options.update();
+    EXPECT_EQ(options.itemWithTag(MyPlayer::kInfoItem)->title(), "Show Info");
+}
+
+TEST_F(Player, MarksCountAsChangesOnlyWithPromptForSave) {
+    for (int prompt : {0, 1}) {
+        fnd::UserDefaults::standard().setInteger(tarntv::MyDocumentController::kPromptForSaveKey, prompt);
+        controller_->applicationWillFinishLaunching();
+        EXPECT_EQ(controller_->promptForSaveOnMarkInOut(), prompt != 0);
+        MyPlayer* player = open(writeMovie("marks.mov", GreyMovie(64, 48, 10)));
+        EXPECT_FALSE(player->isDocumentEdited());
+        player->movieView()->setMarkIn(40);
+        EXPECT_EQ(player->isDocumentEdited(), prompt != 0) << "PromptForSave " << prompt;
+        player->clearChanges();
+        player->close();
+        appkit::test::processEvents();
+    }
+}
+
+TEST_F(Player, TheCloseSheetsThreeAnswers) {
+    MyPlayer* player = open(writeMovie("close.mov", GreyMovie(64, 48, 10)));
+    makeMain(*player);
+    const auto written = [&] { return std::filesystem::last_write_time(player->fileName()); };
+    player->movieView()->setMarkIn(40);
+    ASSERT_TRUE(player->isDocumentEdited());
+
+    modal_.scriptAlertAnswer(appkit::AlertSecondButtonReturn);  // Cancel
+    player->window()->performClose();
+    appkit::test::processEvents();
+    ASSERT_EQ(modal_.alerts().size(), 1u);
+    EXPECT_EQ(modal_.alerts()[0].alert.messageText,
+              "Do you want to save the changes you made in the document \"close.mov\"?");
+    EXPECT_EQ(modal_.alerts()[0].alert.informativeText, "Your changes will be lost if you don't save them.");
+    EXPECT_EQ(modal_.alerts()[0].alert.buttons, (std::vector<std::string>{"Save", "Cancel", "Don't Save"}));
+    EXPECT_TRUE(player->window()->isVisible());
+
+    // Save: written in place, then closed.
+    const auto before = written();
+    modal_.scriptAlertAnswer(appkit::AlertFirstButtonReturn);
+    player->window()->performClose();
+    appkit::test::processEvents();
+    EXPECT_TRUE(controller_->documents().empty());
+    movieview::MovieObject reopened(root_.path() + "/close.mov");
+    ASSERT_NE(reopened.qtMovie(), nullptr);
+    TimeValue selection = -1, duration = -1;
+    GetMovieSelection(reopened.qtMovie(), &selection, &duration);
+    EXPECT_EQ(selection, 40);
+    (void)before;
+
+    // Don't Save: closed, nothing written.
+    player = open(root_.path() + "/close.mov");
+    player->movieView()->setMarkIn(80);
+    modal_.scriptAlertAnswer(appkit::AlertThirdButtonReturn);
+    player->window()->performClose();
+    appkit::test::processEvents();
+    EXPECT_TRUE(controller_->documents().empty());
+    movieview::MovieObject unchanged(root_.path() + "/close.mov");
+    GetMovieSelection(unchanged.qtMovie(), &selection, &duration);
+    EXPECT_EQ(selection, 40);
+}
+
+TEST_F(Player, SavesInPlaceWhateverTheOptionAndUnderANewNameByIt) {
+    const std::string source = writeMovie("source.mov", GreyMovie(64, 48, 10));
+    MyPlayer* player = open(source);
+    makeMain(*player);
+    player->movieView()->setMarkIn(20);
+    player->saveDocument();  // in place, no panel
+    EXPECT_TRUE(modal_.savePanels().empty());
+    EXPECT_FALSE(player->isDocumentEdited());
+
+    struct Case { int option; const char* name; bool selfContained; };
+    for (const Case& c : {Case{MyPlayer::kSaveReference, "ref", false}, Case{MyPlayer::kSaveFlattened, "flat", true}}) {
+        modal_.scriptSavePanelAnswer(root_.path() + "/" + c.name);
+        player->saveDocumentAs();
+        ASSERT_FALSE(modal_.savePanels().empty());
+        appkit::View* accessory = modal_.savePanels().back().accessoryView;
+        ASSERT_NE(accessory, nullptr);
+        // The user picks the option while the panel is up (its answer waits in the event loop).
+        appkit::Matrix* options = nullptr;
+        for (appkit::View* view : accessory->subviews())
+            if (auto* matrix = dynamic_cast<appkit::Matrix*>(view)) options = matrix;
+        ASSERT_NE(options, nullptr);
+        ASSERT_TRUE(options->selectCellWithTag(c.option));
+        player->movieView()->setMarkOut(100);
+        appkit::test::processEvents();
+        const std::string saved = root_.path() + "/" + c.name + ".mov";
+        ASSERT_TRUE(std::filesystem::is_regular_file(saved)) << saved;
+        const bool holdsFrames = std::filesystem::file_size(saved) > 64u * 48 * 2 * 10;
+        EXPECT_EQ(holdsFrames, c.selfContained) << c.name;
+        movieview::MovieObject reopened(saved);
+        ASSERT_NE(reopened.qtMovie(), nullptr) << c.name;
+        EXPECT_EQ(GetMovieDuration(reopened.qtMovie()), GetMovieDuration(player->movie()->qtMovie())) << c.name;
+        EXPECT_FALSE(player->isDocumentEdited()) << c.name;
+    }
+    // The document still saves in place to the file it opened.
+    player->movieView()->setMarkIn(40);
+    player->saveDocument();
+    EXPECT_EQ(modal_.savePanels().size(), 2u);
+    EXPECT_FALSE(player->isDocumentEdited());
+}
+
+TEST_F(Player, ByteSizesReadAsTheirLargestUnit) {
+    struct Case { uint64_t bytes; const char* text; };
+    const Case cases[] = {
+        {0, "0 bytes"},
+        {1024, "1024 bytes"},
+        {1025, "1.0 KB"},
+        {1048576, "1024.0 KB"},
+        {1048577, "1.0 MB"},
+        {1073741824, "1024.0 MB"},
+        {1073741825, "1.0 GB"},
+        {1099511627775ull, "1024.0 GB"},
+        {1099511627776ull, "1.0 TB"},
+        {UINT64_MAX, "16777216.0 TB"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(MyPlayer::stringForByteSize(c.bytes), c.text) << c.bytes;
+}
+
+}  // namespace
+
+namespace {
+
+// The program's own launch: the movie named at launch opens, its window
+// becomes main and the movie plays in it.
+TEST_F(PlayerTest, ALaunchOpensTheNamedMovieAndPlaysItInItsWindow) {
+    const std::string path = writeMovie("named.mov", GreyMovie(720, 486, 12));
+    controller_->applicationOpenFile(path);
+    ASSERT_EQ(controller_->documents().size(), 1u);
+    auto* player = dynamic_cast<MyPlayer*>(controller_->documents()[0]);
+    makeMain(*player);
+    EXPECT_EQ(controller_->currentDocument(), player);
+    player->movieView()->start();
+    EXPECT_TRUE(appkit::test::runUntil([&] { return player->movieView()->currentTime() >= 60; }, 5));
+    player->ShowInfo();
+    appkit::test::runUntil([&] { return player->drawer()->state() == appkit::Drawer::Open; }, 2);
+    player->movieView()->stop();
+    player->updateInfoWindow();
+    appkit::test::processEvents();
+    appkit::test::grabPng(*player->window(), appkit::test::artifactPath("tarntv-window.png"));
+    appkit::test::grabPng(player->drawer()->panel(), appkit::test::artifactPath("tarntv-window-info-drawer.png"));
+}
+
+}  // namespace

@@ -1,0 +1,46 @@
+// The player window's sizes: opening scales and the snap of a live resize.
+#include <gtest/gtest.h>
+
+#include "TarnTV/myplayerbox.h"
+#include "appkit/event.h"
+
+using namespace tarntv;
+
+TEST(PlayerWindowSize, OpensScaledByTheMoviesHeightOrWholeWithShift) {
+    struct Case { appkit::Size movie; unsigned flags; appkit::Size content; };
+    const Case cases[] = {
+        {{1920, 1080}, 0, {496, 298}},
+        {{1920, 1080}, appkit::ShiftKeyMask, {1936, 1108}},
+        {{1280, 720}, 0, {442.667f, 268}},  // above 580: a third
+        {{720, 486}, 0, {376, 271}},
+        {{720, 480}, 0, {376, 268}},
+        {{720, 450}, 0, {736, 478}},    // 450 is not above 450
+        {{320, 240}, 0, {336, 268}},
+    };
+    for (const Case& c : cases) {
+        const appkit::Size content = ContentSizeForMovie(c.movie, OpeningScale(c.movie.height, c.flags));
+        EXPECT_NEAR(content.width, c.content.width, 0.01) << c.movie.width << "x" << c.movie.height << " flags " << c.flags;
+        EXPECT_NEAR(content.height, c.content.height, 0.01) << c.movie.width << "x" << c.movie.height;
+    }
+}
+
+TEST(PlayerWindowSize, ALiveResizeKeepsTheShapeAndSnapsNearWholeScales) {
+    struct Case { appkit::Size proposed; appkit::Size answer; const char* what; };
+    const appkit::Size movie{720, 486};
+    const Case cases[] = {
+        {{376, 271}, {376, 271}, "exactly half"},
+        {{380, 273}, {376, 271}, "within 2 % of half snaps to half"},
+        {{736, 514}, {736, 514}, "whole"},
+        {{500, 600}, {863.4f, 600}, "a tall space: by the height, so the window widens"},
+        {{500, 400}, {567.1f, 400}, "movie wider than the space: by the height"},
+        {{900, 300}, {900, 624.7f}, "space wider than the movie: by the width"},
+        {{10, 20}, {10, 20}, "smaller than the margins"},
+        {{16, 28}, {16, 28}, "no room at all"},
+    };
+    for (const Case& c : cases) {
+        const appkit::Size answer = SnappedContentSize(movie, c.proposed);
+        EXPECT_NEAR(answer.width, c.answer.width, 0.1) << c.what;
+        EXPECT_NEAR(answer.height, c.answer.height, 0.1) << c.what;
+    }
+    EXPECT_EQ(SnappedContentSize({0, 0}, {400, 300}).width, 400) << "no movie size";
+}

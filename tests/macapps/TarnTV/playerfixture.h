@@ -1,0 +1,88 @@
+// The player's document controller launched in the test harness with its
+// main interface, scripted panels and sheets, and movie files written by
+// the test in its own root folder.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "TarnTV/mainnib.h"
+#include "TarnTV/mydocumentcontroller.h"
+#include "TarnTV/myplayer.h"
+#include "appkit/application.h"
+#include "appkit/recordingmodalservices.h"
+#include "appkit/testharness.h"
+#include "foundation/testroot.h"
+#include "quicktime/components.h"
+#include "quicktime/movieplayback.h"
+#include "quicktime/platformcomponents.h"
+#include "support/moviefixture.h"
+
+namespace playertest {
+
+// A '2vuy' movie of `frames` frames of 1/30 s at 600 a second, of the given
+// size, each frame a flat grey of its own.
+inline moviefixture::MovieRecipe GreyMovie(uint16_t width, uint16_t height, int frames) {
+    moviefixture::TrackSpec video;
+    video.width = width;
+    video.height = height;
+    video.descriptions = {moviefixture::StoredVideoDescription('2vuy', width, height, {}, 24, "Component Video")};
+    for (int i = 0; i < frames; ++i) {
+        video.durations.push_back(20);
+        video.samples.push_back(moviefixture::Bytes(size_t(width) * height * 2, uint8_t(64 + 16 * i)));
+    }
+    moviefixture::MovieRecipe recipe;
+    recipe.tracks = {video};
+    return recipe;
+}
+
+class PlayerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        appkit::test::ensureApplication();
+        EnterMovies();
+    }
+
+    void SetUp() override {
+        quicktime::ResetComponentsForTests();
+        quicktime::RegisterPlatformComponents();
+        controller_ = std::make_unique<tarntv::MyDocumentController>();
+        appkit::Application::launch(*controller_, [this] { nib_ = tarntv::loadMainNib(*controller_); }, {});
+    }
+
+    void TearDown() override {
+        controller_.reset();
+        appkit::test::processEvents();
+        appkit::Application::setDelegate(nullptr);
+        appkit::Application::setMainMenu(nullptr);
+        nib_ = {};
+        quicktime::ResetComponentsForTests();
+    }
+
+    std::string writeMovie(const std::string& name, const moviefixture::MovieRecipe& recipe) {
+        const std::string path = root_.path() + "/" + name;
+        moviefixture::WriteFile(path, moviefixture::BuildMovie(recipe).movie);
+        return path;
+    }
+
+    tarntv::MyPlayer* open(const std::string& path) {
+        auto* player = dynamic_cast<tarntv::MyPlayer*>(controller_->openDocumentWithContentsOfFile(path, true));
+        appkit::test::processEvents();
+        return player;
+    }
+
+    // Makes the document's window main, as a click on it does.
+    void makeMain(tarntv::MyPlayer& player) {
+        player.window()->makeKeyAndOrderFront();
+        appkit::test::processEvents();
+    }
+
+    fnd::ScopedTestRoot root_;
+    appkit::RecordingModalServices modal_;
+    std::unique_ptr<tarntv::MyDocumentController> controller_;
+    tarntv::MainNib nib_;
+};
+
+}  // namespace playertest
