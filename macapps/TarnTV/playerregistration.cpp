@@ -25,8 +25,12 @@ void RegisterCardSoundOutput() {
 
 void RegisterPlayerComponents() {
     MAVKAddSimCardsFromEnvironment();
+    RegisterPlaybackComponents(muxersim::RegisterSimMuxerFromEnvironment() != nullptr);
+}
+
+void RegisterPlaybackComponents(bool withCard) {
     quicktime::RegisterPlatformComponents();
-    if (muxersim::RegisterSimMuxerFromEnvironment()) RegisterCardSoundOutput();
+    if (withCard) RegisterCardSoundOutput();
     QYX::VO::Brisa::RegisterClock();
     QYX::VO::Brisa::RegisterVideoOutput();
     pbcodec::RegisterPlaybackCodec();

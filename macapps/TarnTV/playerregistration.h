@@ -8,3 +8,7 @@
 
 // Once at start; tests call it again after resetting the component manager.
 void RegisterPlayerComponents();
+// All of it but the cards and the Muxer, for tests that bring their own:
+// the platform's components, the card's sound output when `withCard`, and
+// the playback components.
+void RegisterPlaybackComponents(bool withCard);
