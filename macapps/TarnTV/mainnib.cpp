@@ -143,6 +143,8 @@ MainNib loadMainNib(C& c) {
     buildEditMenu(addMenu(bar, "Edit"), c);
     addDocumentItems(addMenu(bar, "Movie"), c, kMovieItems);
     addDocumentItems(addMenu(bar, "Options"), c, kOptionsItems);
+    addMenu(bar, "VideoOut");
+    addMenu(bar, "Display");
     Menu& help = addMenu(bar, "Help");
     addItem(help, "TarnTV Help", "?", "", [window = nib.helpWindow.get()](Object&) { window->makeKeyAndOrderFront(); });
     // A line of information, never chosen.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "TarnTV/myplayer.h"
+#include "TarnTV/myvideoout.h"
 #include "TarnTV/playerresources.h"
 #include "appkit/application.h"
 #include "appkit/notificationcenter.h"
@@ -25,12 +26,18 @@ void MyDocumentController::applicationWillFinishLaunching() {
     m_defaultPromptForSave = int(fnd::UserDefaults::standard().integerForKey(kPromptForSaveKey));
     appkit::NotificationCenter::defaultCenter().addObserver(this, kRotateWindowsNotification, nullptr,
                                                             [this](const appkit::Notification&) { rotateWindows(); });
+    m_videoOut = std::make_unique<MyVideoOut>('vout', 'TarX', 'ZebV');
 }
 
 void MyDocumentController::awakeFromNib() {
     if (m_helpText && !m_helpText->readRTFFromFile(HelpTextPath()))
         fnd::log("TarnTV: no help text at " + HelpTextPath());
     if (m_prefPromptForSaveButton) m_prefPromptForSaveButton->setIntValue(m_defaultPromptForSave);
+    appkit::Menu* main = appkit::Application::mainMenu();
+    if (!m_videoOut || !main) return;
+    for (const char* title : {"VideoOut", "Display"})
+        if (appkit::MenuItem* item = main->itemWithTitle(title); item && item->submenu())
+            item->submenu()->setDelegate(m_videoOut.get());
 }
 
 bool MyDocumentController::applicationOpenUntitledFile() {

@@ -12,6 +12,8 @@
 #include "appkit/menu.h"
 #include "appkit/textview.h"
 
+class MyVideoOut;
+
 namespace tarntv {
 
 class MyDocumentController : public appkit::DocumentController, public appkit::MenuItemValidator {
@@ -31,6 +33,9 @@ public:
     void applicationWillTerminate() override;
     bool validateMenuItem(appkit::MenuItem& item) override { return item.tag() != kDisabledItem; }
 
+    // The shared client; null only before launch.
+    MyVideoOut* videoOut() const { return m_videoOut.get(); }
+
     void rotateWindows();
     void doPromptForSaveButton();
     bool promptForSaveOnMarkInOut() const { return m_defaultPromptForSave != 0; }
@@ -40,6 +45,7 @@ public:
     appkit::Button* m_prefPromptForSaveButton = nullptr;
 
 private:
+    std::unique_ptr<MyVideoOut> m_videoOut;
     int m_defaultPromptForSave = 1;
 };
 

@@ -6,6 +6,7 @@
 #include "TarnTV/mydocumentcontroller.h"
 #include "TarnTV/mydocumentnib.h"
 #include "TarnTV/myplayerbox.h"
+#include "TarnTV/myvideoout.h"
 #include "TarnTV/playerresources.h"
 #include "appkit/application.h"
 #include "appkit/event.h"
@@ -20,6 +21,7 @@ MyPlayer::MyPlayer() : m_alive(std::make_shared<MyPlayer*>(this)) {}
 MyPlayer::~MyPlayer() {
     *m_alive = nullptr;
     stopTimer();
+    disposeStopCallBack();
     // The view lets the movie go before the model disposes of it.
     if (m_movieView) m_movieView->setMovie(nullptr);
 }
@@ -59,7 +61,12 @@ void MyPlayer::windowControllerDidLoadNib() {
     m_window->setContentMinSize(content);
     m_window->setContentMaxSize(ContentSizeForMovie(movie, 1));
 
+    if (MyDocumentController* controller = documentController()) m_videoOut = controller->videoOut();
     suppressStepButtons();
+    if (!m_windowGWorld) {
+        GetMovieGWorld(m_myMovie->qtMovie(), &m_windowGWorld, nullptr);
+        m_bVidOutInitialized = true;
+    }
     clearChanges();
     startTimerWithPeriod(kInfoPeriod);
 }
@@ -90,7 +97,8 @@ void MyPlayer::windowDidBecomeMain(appkit::Window& window) {
         fnd::log("windowDidBecomeMain: WARNING - Couldn't get lock!\n");
     setOptionsMenuDelegate(this);
     suppressStepButtons();
-    if (!m_myMovie) return;
+    if (!m_bVidOutInitialized) return;
+    startVideoOut();
     if (const MovieController controller = m_movieView->movieController()) {
         MCDoAction(controller, mcActionActivate, nullptr);
         m_movieView->setNeedsDisplay(true);
@@ -106,14 +114,18 @@ void MyPlayer::windowDidResignMain(appkit::Window& window) {
 void MyPlayer::windowWillClose(appkit::Window& window) {
     if (&window != m_window) return;
     resign();
+    // The shared client must not keep a movie that is about to go.
+    if (m_videoOut && m_myMovie) m_videoOut->movieWillClose(m_myMovie->qtMovie());
     if (m_drawer) m_drawer->close();
     if (m_movieView) m_movieView->setMovie(nullptr);
+    m_bVidOutInitialized = false;
     m_myMovie.reset();
 }
 
 void MyPlayer::resign() {
     stopTimer();
     setOptionsMenuDelegate(nullptr);
+    if (m_bVidOutInitialized) stopVideoOut();
 }
 
 appkit::Size MyPlayer::windowWillResize(appkit::Window& window, appkit::Size proposed) {

@@ -19,6 +19,9 @@
 #include "appkit/progressindicator.h"
 #include "appkit/textfield.h"
 #include "appkit/timer.h"
+#include "quicktime/moviecallbacks.h"
+
+class MyVideoOut;
 
 namespace tarntv {
 
@@ -49,6 +52,14 @@ public:
     void windowWillClose(appkit::Window& window) override;
     void resign();
     appkit::Size windowWillResize(appkit::Window& window, appkit::Size proposed) override;
+
+    // Output and the end of the movie.
+    short startVideoOut();
+    void stopVideoOut();
+    void setupMoviePlayingCompleteCallback(QTCallBackUPP callback);
+    static void MyStopCallBackProc(QTCallBack cb, intptr_t refCon);
+    void doStopCallBack();
+    void loop();
 
     // The info drawer.
     void setMovieInfo();
@@ -92,12 +103,15 @@ public:
     appkit::Drawer* drawer() const { return m_drawer.get(); }
     bool isBlankDocument() const { return m_bBlankDocument; }
     bool loopMode() const { return m_bLoopMode; }
+    bool videoOutRunning() const { return m_bVideoOutRunning; }
+    int lastVidOutDisplayMode() const { return m_lastVidOutDisplayMode; }
 
 private:
     friend void loadMyDocumentNib(MyPlayer& player);
     MyDocumentController* documentController() const;
     void suppressStepButtons();
     void setOptionsMenuDelegate(appkit::MenuDelegate* delegate);
+    void disposeStopCallBack();
     // Saves in place (the opened path) or by the save option; the error, or 0.
     OSErr saveMovie(const std::string& path);
 
@@ -126,8 +140,15 @@ private:
     // Both run on the main thread.
     std::timed_mutex m_startupLock;
     std::unique_ptr<appkit::Timer> m_timer;
+    MyVideoOut* m_videoOut = nullptr;  // the document controller's
     std::string m_movieFileString;
     std::unique_ptr<MyMovie> m_myMovie;
+    bool m_bVideoOutRunning = false;
+    bool m_bVidOutInitialized = false;
+    CGrafPtr m_windowGWorld = nullptr;
+    QTCallBackUPP gMoviePlayingCompleteCallBack = nullptr;
+    QTCallBack gQtStopCallBack = nullptr;
+    int m_lastVidOutDisplayMode = 0;
     bool m_bLoopMode = false;
     bool m_bBlankDocument = false;
     // Work posted to the main thread finds the document gone through this.

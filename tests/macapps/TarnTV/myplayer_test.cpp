@@ -270,3 +270,23 @@ TEST_F(PlayerTest, ALaunchOpensTheNamedMovieAndPlaysItInItsWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+// Without a card the output is unavailable: documents play in their windows
+// and the VideoOut menu offers "Off" only.
+TEST_F(PlayerTest, WithoutACardTheOutputMenuOffersOffOnly) {
+    MyPlayer* player = open(writeMovie("nocard.mov", GreyMovie(64, 48, 4)));
+    makeMain(*player);
+    EXPECT_FALSE(player->videoOutRunning());
+    appkit::Menu& videoOut = *appkit::Application::mainMenu()->itemWithTitle("VideoOut")->submenu();
+    videoOut.update();
+    ASSERT_EQ(videoOut.numberOfItems(), 1);
+    EXPECT_EQ(videoOut.itemAtIndex(0)->title(), "Off");
+    EXPECT_EQ(videoOut.itemAtIndex(0)->state(), appkit::OnState);
+    appkit::Menu& display = *appkit::Application::mainMenu()->itemWithTitle("Display")->submenu();
+    display.update();
+    EXPECT_EQ(display.numberOfItems(), 0);
+}
+
+}  // namespace

@@ -11,13 +11,13 @@
 #include "TarnTV/mainnib.h"
 #include "TarnTV/mydocumentcontroller.h"
 #include "TarnTV/myplayer.h"
+#include "TarnTV/playerregistration.h"
 #include "appkit/application.h"
 #include "appkit/recordingmodalservices.h"
 #include "appkit/testharness.h"
 #include "foundation/testroot.h"
 #include "quicktime/components.h"
 #include "quicktime/movieplayback.h"
-#include "quicktime/platformcomponents.h"
 #include "support/moviefixture.h"
 
 namespace playertest {
@@ -47,7 +47,7 @@ protected:
 
     void SetUp() override {
         quicktime::ResetComponentsForTests();
-        quicktime::RegisterPlatformComponents();
+        RegisterPlayerComponents();
         controller_ = std::make_unique<tarntv::MyDocumentController>();
         appkit::Application::launch(*controller_, [this] { nib_ = tarntv::loadMainNib(*controller_); }, {});
     }
