@@ -40,7 +40,6 @@ public:
     MyPlayer();
     ~MyPlayer() override;
 
-    std::string windowNibName() const { return "MyDocument"; }
     bool readFromFile(const std::string& path, const std::string& type) override;
     std::string displayName() const override;
     void makeWindow() override;
