@@ -20,24 +20,24 @@ namespace {
 
 using tarntv::MyPlayer;
 
-constexpr uint16_t kWidth = 720, kHeight = 486;
-constexpr size_t kFrameBytes = size_t(kWidth) * kHeight * 2;
-constexpr int kFrames = 8;
-constexpr uint32_t kOneHourDropFrame = 107892;  // 01:00:00;00 counted in drop frame
+constexpr uint16_t kNtscWidth = 720, kNtscHeight = 486;
+constexpr size_t kNtscFrameBytes = size_t(kNtscWidth) * kNtscHeight * 2;
+constexpr int kNtscFrames = 8;
+constexpr uint32_t kOneHourDropFrames = 107892;  // 01:00:00;00 counted in drop frame
 
 // Frame i: every byte of row r is (r + 5 i) & 0xFF, so frames tell apart in any row.
 moviefixture::Bytes FramePicture(int i) {
-    moviefixture::Bytes bytes(kFrameBytes);
-    for (size_t b = 0; b < kFrameBytes; ++b) bytes[b] = uint8_t(b / (kWidth * 2) + 5 * i);
+    moviefixture::Bytes bytes(kNtscFrameBytes);
+    for (size_t b = 0; b < kNtscFrameBytes; ++b) bytes[b] = uint8_t(b / (kNtscWidth * 2) + 5 * i);
     return bytes;
 }
 
-moviefixture::MovieRecipe NtscMovie(int frames = kFrames) {
+moviefixture::MovieRecipe NtscMovie(int frames = kNtscFrames) {
     moviefixture::TrackSpec video;
-    video.width = kWidth;
-    video.height = kHeight;
+    video.width = kNtscWidth;
+    video.height = kNtscHeight;
     video.timeScale = 30000;
-    video.descriptions = {moviefixture::StoredVideoDescription('2vuy', kWidth, kHeight, {}, 24, "Component Video")};
+    video.descriptions = {moviefixture::StoredVideoDescription('2vuy', kNtscWidth, kNtscHeight, {}, 24, "Component Video")};
     for (int i = 0; i < frames; ++i) {
         video.durations.push_back(1001);
         video.samples.push_back(FramePicture(i));
@@ -49,7 +49,7 @@ moviefixture::MovieRecipe NtscMovie(int frames = kFrames) {
     timecode.timeScale = 30000;
     timecode.descriptions = {moviefixture::StoredTimecodeDescription(tcDropFrame | tc24HourMax, 30000, 1001, 30)};
     timecode.durations = {uint32_t(1001 * frames)};
-    timecode.samples = {moviefixture::FrameCounter(kOneHourDropFrame)};
+    timecode.samples = {moviefixture::FrameCounter(kOneHourDropFrames)};
     video.references = {{'tmcd', {2}}};
     moviefixture::MovieRecipe recipe;
     recipe.timeScale = 30000;
@@ -80,7 +80,7 @@ protected:
         quicktime::SetProcessSignature(kUnknownProcessSignature);
     }
 
-    MyPlayer* Open(const std::string& name, int frames = kFrames) {
+    MyPlayer* Open(const std::string& name, int frames = kNtscFrames) {
         const std::string path = root_.path() + "/" + name;
         moviefixture::WriteFile(path, moviefixture::BuildMovie(NtscMovie(frames)).movie);
         auto* player = dynamic_cast<MyPlayer*>(controller_->openDocumentWithContentsOfFile(path, true));
@@ -149,15 +149,15 @@ TEST_F(PlayerEndToEnd, TheMainWindowsMoviePlaysOutThroughTheCard) {
     player->movieView()->start();
     std::vector<int> framesSeen;
     size_t known = muxer().ShownFrames().size();
-    for (int period = 0; period < 40 && (framesSeen.empty() || framesSeen.back() != kFrames - 1); ++period) {
+    for (int period = 0; period < 40 && (framesSeen.empty() || framesSeen.back() != kNtscFrames - 1); ++period) {
         MoviesTask(movie, 0);
         appkit::test::processEvents();
         muxer().Step(1);
         const std::vector<muxersim::ShownFrame> shown = muxer().ShownFrames();
         if (shown.size() > known && shown.back().picture) {
-            const std::string row = CardBytes(shown.back().cardFrame, kWidth * 2);
-            for (int i = 0; i < kFrames; ++i)
-                if (row == std::string(kWidth * 2, char(5 * i))) framesSeen.push_back(i);
+            const std::string row = CardBytes(shown.back().cardFrame, kNtscWidth * 2);
+            for (int i = 0; i < kNtscFrames; ++i)
+                if (row == std::string(kNtscWidth * 2, char(5 * i))) framesSeen.push_back(i);
         }
         known = shown.size();
     }
