@@ -57,39 +57,23 @@ moviefixture::MovieRecipe NtscMovie(int frames = kNtscFrames) {
     return recipe;
 }
 
-class PlayerEndToEnd : public simmuxertest::SimMuxerFixture {
+class PlayerEndToEnd : public simmuxertest::SimMuxerFixture, protected playertest::LaunchedPlayer {
 protected:
-    static void SetUpTestSuite() {
-        appkit::test::ensureApplication();
-        EnterMovies();
-    }
+    static void SetUpTestSuite() { StartApplication(); }
     void SetUp() override {
         SimMuxerFixture::SetUp();
         quicktime::SetProcessSignature('ZbTV');
         RegisterPlaybackComponents(true);
-        controller_ = std::make_unique<tarntv::MyDocumentController>();
-        appkit::Application::launch(*controller_, [this] { nib_ = tarntv::loadMainNib(*controller_); }, {});
+        launch();
     }
     void TearDown() override {
-        controller_.reset();
-        appkit::test::processEvents();
-        appkit::Application::setDelegate(nullptr);
-        appkit::Application::setMainMenu(nullptr);
-        nib_ = {};
+        end();
         SimMuxerFixture::TearDown();
         quicktime::SetProcessSignature(kUnknownProcessSignature);
     }
 
     MyPlayer* Open(const std::string& name, int frames = kNtscFrames) {
-        const std::string path = root_.path() + "/" + name;
-        moviefixture::WriteFile(path, moviefixture::BuildMovie(NtscMovie(frames)).movie);
-        auto* player = dynamic_cast<MyPlayer*>(controller_->openDocumentWithContentsOfFile(path, true));
-        appkit::test::processEvents();
-        return player;
-    }
-    void MakeMain(MyPlayer& player) {
-        player.window()->makeKeyAndOrderFront();
-        appkit::test::processEvents();
+        return open(writeMovie(name, NtscMovie(frames)));
     }
     // The items of a main-menu menu as it opens.
     appkit::Menu& Update(const char* title) {
@@ -103,17 +87,10 @@ protected:
                          size_t{cardFrame} * card().CurrentFrameBufferSize();
         return std::string(at, bytes);
     }
-
-    fnd::ScopedTestRoot root_;
-    appkit::RecordingModalServices modal_;
-    std::unique_ptr<tarntv::MyDocumentController> controller_;
-    tarntv::MainNib nib_;
 };
 
 TEST_F(PlayerEndToEnd, TheMainWindowsMoviePlaysOutThroughTheCard) {
-    const std::string path = root_.path() + "/ntsc.mov";
-    moviefixture::WriteFile(path, moviefixture::BuildMovie(NtscMovie()).movie);
-    auto* player = dynamic_cast<MyPlayer*>(controller_->openDocumentWithContentsOfFile(path, true));
+    MyPlayer* player = Open("ntsc.mov");
     ASSERT_NE(player, nullptr);
     ASSERT_NE(player->movie(), nullptr);
     const Movie movie = player->movie()->qtMovie();
@@ -197,13 +174,13 @@ TEST_F(PlayerEndToEnd, OutputFollowsTheMainWindowAndKeepsTheModeChosen) {
     MyPlayer* first = Open("first.mov");
     MyPlayer* second = Open("second.mov");
     MyVideoOut& out = *controller_->videoOut();
-    MakeMain(*first);
+    makeMain(*first);
     ASSERT_TRUE(first->videoOutRunning());
     const int best = out.displayMode();
 
     // The old window resigns before the new one becomes main, so the hand-over
     // stops the first movie's output before the second's begins.
-    MakeMain(*second);
+    makeMain(*second);
     EXPECT_FALSE(first->videoOutRunning());
     EXPECT_TRUE(second->videoOutRunning());
     EXPECT_EQ(first->lastVidOutDisplayMode(), best);
@@ -215,9 +192,9 @@ TEST_F(PlayerEndToEnd, OutputFollowsTheMainWindowAndKeepsTheModeChosen) {
     ASSERT_NE(other, nullptr);
     ASSERT_TRUE(other->performAction());
     EXPECT_EQ(out.displayMode(), other->tag());
-    MakeMain(*first);
+    makeMain(*first);
     EXPECT_EQ(second->lastVidOutDisplayMode(), other->tag());
-    MakeMain(*second);
+    makeMain(*second);
     EXPECT_EQ(out.displayMode(), other->tag());
 
     // "Off" stops output, and the next main document does not start it again.
@@ -225,13 +202,13 @@ TEST_F(PlayerEndToEnd, OutputFollowsTheMainWindowAndKeepsTheModeChosen) {
     ASSERT_NE(videoOut.itemWithTitle("Off"), nullptr);
     ASSERT_TRUE(videoOut.itemWithTitle("Off")->performAction());
     EXPECT_FALSE(out.running());
-    MakeMain(*first);
+    makeMain(*first);
     EXPECT_FALSE(out.running());
 }
 
 TEST_F(PlayerEndToEnd, LoopPlayStartsAgainFromTheExtremesCallback) {
     MyPlayer* player = Open("loop.mov", 4);
-    MakeMain(*player);
+    makeMain(*player);
     ASSERT_TRUE(player->videoOutRunning());
     const Movie movie = player->movie()->qtMovie();
     player->LoopPlay();
@@ -272,7 +249,7 @@ TEST_F(PlayerEndToEnd, LoopPlayStartsAgainFromTheExtremesCallback) {
 
 TEST_F(PlayerEndToEnd, ACallbackJustBeforeACloseAndMenusAfterTheLastDocumentTouchNothingGone) {
     MyPlayer* player = Open("closing.mov", 4);
-    MakeMain(*player);
+    makeMain(*player);
     ASSERT_TRUE(player->videoOutRunning());
     player->LoopPlay();
     const TimeBase timeBase = GetMovieTimeBase(player->movie()->qtMovie());

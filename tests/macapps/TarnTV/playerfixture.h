@@ -38,27 +38,24 @@ inline moviefixture::MovieRecipe GreyMovie(uint16_t width, uint16_t height, int 
     return recipe;
 }
 
-class PlayerTest : public ::testing::Test {
+// The document controller launched with its interface, and what a test
+// does with it; the components it plays through are the test's.
+class LaunchedPlayer {
 protected:
-    static void SetUpTestSuite() {
+    static void StartApplication() {
         appkit::test::ensureApplication();
         EnterMovies();
     }
-
-    void SetUp() override {
-        quicktime::ResetComponentsForTests();
-        RegisterPlayerComponents();
+    void launch() {
         controller_ = std::make_unique<tarntv::MyDocumentController>();
         appkit::Application::launch(*controller_, [this] { nib_ = tarntv::loadMainNib(*controller_); }, {});
     }
-
-    void TearDown() override {
+    void end() {
         controller_.reset();
         appkit::test::processEvents();
         appkit::Application::setDelegate(nullptr);
         appkit::Application::setMainMenu(nullptr);
         nib_ = {};
-        quicktime::ResetComponentsForTests();
     }
 
     std::string writeMovie(const std::string& name, const moviefixture::MovieRecipe& recipe) {
@@ -83,6 +80,21 @@ protected:
     appkit::RecordingModalServices modal_;
     std::unique_ptr<tarntv::MyDocumentController> controller_;
     tarntv::MainNib nib_;
+};
+
+// Without a card: the player's components as the program registers them.
+class PlayerTest : public ::testing::Test, protected LaunchedPlayer {
+protected:
+    static void SetUpTestSuite() { StartApplication(); }
+    void SetUp() override {
+        quicktime::ResetComponentsForTests();
+        RegisterPlayerComponents();
+        launch();
+    }
+    void TearDown() override {
+        end();
+        quicktime::ResetComponentsForTests();
+    }
 };
 
 }  // namespace playertest
