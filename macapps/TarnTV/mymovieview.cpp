@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "TarnTV/mymovie.h"
 #include "appkit/notificationcenter.h"
 #include "foundation/log.h"
 #include "movieview/movieobject.h"
@@ -277,7 +278,10 @@ void MyMovieView::mouseDown(const appkit::Event& event) {
     setMovieSelection();
 }
 
-void MyMovieView::updateMovie() { setMovieSelection(); }
+void MyMovieView::updateMovie() {
+    if (auto* model = dynamic_cast<MyMovie*>(movie())) model->getMovieInfo();
+    setMovieSelection();
+}
 
 void MyMovieView::editMarkedRange(const std::function<void()>& command) {
     synchronizeMovieSelection();

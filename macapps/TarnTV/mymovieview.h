@@ -25,6 +25,7 @@ public:
 
     // Marks the whole movie (unset, so the controller shows no selection),
     // or the movie's saved selection when it has one shorter than the movie.
+    // A movie model (MyMovie) is read again after each edit.
     void setMovie(movieview::MovieObject* movie) override;
     // Told whenever a mark moves (the document counts it as a change).
     void setMarkChangeHandler(std::function<void()> handler) { markChanged_ = std::move(handler); }

@@ -5,19 +5,18 @@
 #include <string>
 #include <vector>
 
+#include "TarnTV/mymovie.h"
 #include "TarnTV/mymovieview.h"
 #include "appkit/notificationcenter.h"
 #include "appkit/testharness.h"
 #include "appkit/window.h"
 #include "foundation/log.h"
-#include "movieview/movieobject.h"
 #include "platform/movieview/smallmovie.h"
 #include "quicktime/movieplayback.h"
 #include "support/outsidefolder.h"
 #include "support/settableclock.h"
 
 using namespace moviefixture;
-using movieview::MovieObject;
 using tarntv::MyMovieView;
 
 namespace {
@@ -45,8 +44,8 @@ protected:
         Close();
         const std::string path = (folder_.path() / "movie.mov").string();
         WriteFile(path, BuildMovie(recipe).movie);
-        movie_ = std::make_unique<MovieObject>(path);
-        ASSERT_NE(movie_->qtMovie(), nullptr);
+        movie_ = tarntv::MyMovie::initWithURL(path);
+        ASSERT_NE(movie_, nullptr);
         SetMovieMasterClock(movie_->qtMovie(), clock_.instance(), nullptr);
         window_ = std::make_unique<appkit::Window>(appkit::Rect{{100, 100}, {160, 96}});
         view_ = &window_->contentView().addSubview(std::make_unique<MyMovieView>(appkit::Rect{{0, 0}, {160, 96}}));
@@ -80,7 +79,7 @@ protected:
 
     testsupport::OutsideFolder folder_;
     testsupport::SettableClock clock_;
-    std::unique_ptr<MovieObject> movie_;
+    std::unique_ptr<tarntv::MyMovie> movie_;
     std::unique_ptr<appkit::Window> window_;
     MyMovieView* view_ = nullptr;
     int markChanges_ = 0;
@@ -320,6 +319,22 @@ TEST_F(PlayerView, EditsActOnTheMarkedRange) {
     view_->setMarkOut(60);
     view_->clear();
     EXPECT_EQ(GetMovieDuration(qt()), 420);
+}
+
+TEST_F(PlayerView, AnEditedMovieIsReadAgainByItsModel) {
+    // Five frames of 60, then five of 120: the frames between the first and
+    // the last last 90 on average, and 120 once the short ones are cut.
+    MovieRecipe recipe = movieviewtest::SmallMovie(std::vector<Bytes>(10, Bytes(movieviewtest::kFrameBytes, 128)));
+    recipe.tracks[0].durations = {60, 60, 60, 60, 60, 120, 120, 120, 120, 120};
+    Open(recipe);
+    EXPECT_EQ(movie_->avgMovieFrameDuration(), 90);
+    view_->setMarkIn(0);
+    view_->setMarkOut(300);
+    view_->cut();
+    EXPECT_EQ(GetMovieDuration(qt()), 600);
+    EXPECT_EQ(movie_->avgMovieFrameDuration(), 120);
+    EXPECT_EQ(selection(), std::make_pair(TimeValue{0}, TimeValue{240}))
+        << "the marks go back to the controller, on the edited movie's frames";
 }
 
 TEST_F(PlayerView, TrimKeepsTheMarkedRange) {
