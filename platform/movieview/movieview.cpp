@@ -139,7 +139,12 @@ void MovieView::drawRect(appkit::GraphicsContext& context, const appkit::Rect&) 
     if (world_) {
         const PixMap& pixels = **GetGWorldPixMap(world_.get());
         const int width = int(std::lround(area.size.width)), height = int(std::lround(area.size.height));
-        appkit::Bitmap bitmap = scaledBitmapFromWorld(pixels, width, height);
+        appkit::Bitmap bitmap;
+        {
+            // While output runs the world is the echo port, finished on the output's thread.
+            const quicktime::PortPixelsLock locked(world_.get());
+            bitmap = scaledBitmapFromWorld(pixels, width, height);
+        }
         if (!bitmap.data.empty()) {
             const appkit::Image picture(std::move(bitmap), "movie");
             context.drawImage(picture, area.origin, {{0, 0}, picture.size()}, appkit::CompositingOperation::SourceOver,

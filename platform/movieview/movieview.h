@@ -4,7 +4,10 @@
 // stop, and the position). Keys, clicks on the bar and the transport calls
 // reach the controller through its transport entry, and so pass its action
 // filter. A timer idles the controller: often while the movie plays, seldom
-// while it is stopped. Main thread only.
+// while it is stopped. While the movie plays out through a video output,
+// the world is the output's echo port (the player's client hands it over
+// through the movie's graphics world), and the view shows what the output
+// echoes into it. Main thread only.
 #pragma once
 
 #include <memory>

@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <set>
 
 #include "base/byteorder.h"
 #include "quicktime/clockcomponent.h"
@@ -20,6 +22,19 @@ struct BaseVideoOutput {
     GWorldPtr world = nullptr;  // the last one handed out, kept until End
 };
 
+// The live base outputs, so the movie layer can find the echo port of the
+// output a movie is routed to (the base's target). Read on the caller's
+// thread while another output may open or close.
+std::mutex& LiveLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+std::set<BaseVideoOutput*>& LiveOutputs() {
+    static std::set<BaseVideoOutput*> outputs;
+    return outputs;
+}
+
 void CopyPascal(Str255 to, ConstStringPtr from) {
     const size_t length = from ? from[0] : 0;
     to[0] = static_cast<uint8_t>(length);
@@ -36,11 +51,18 @@ ComponentResult Open(BaseVideoOutput*, ComponentInstance self) {
     if (!vo) return memFullErr;
     vo->target = self;
     SetComponentInstanceStorage(self, vo);
+    std::lock_guard guard(LiveLock());
+    LiveOutputs().insert(vo);
     return noErr;
 }
 
 ComponentResult Close(BaseVideoOutput* vo, ComponentInstance) {
-    if (vo) DropWorld(vo);
+    if (!vo) return noErr;
+    {
+        std::lock_guard guard(LiveLock());
+        LiveOutputs().erase(vo);
+    }
+    DropWorld(vo);
     delete vo;
     return noErr;
 }
@@ -48,6 +70,7 @@ ComponentResult Close(BaseVideoOutput* vo, ComponentInstance) {
 ComponentResult CanDo(BaseVideoOutput*, int16_t selector);
 
 ComponentResult Target(BaseVideoOutput* vo, ComponentInstance target) {
+    std::lock_guard guard(LiveLock());
     vo->target = target;
     return noErr;
 }
@@ -157,6 +180,7 @@ ComponentResult GetGWorld(BaseVideoOutput* vo, GWorldPtr* gw) {
 ComponentResult GetIndImageDecompressor(BaseVideoOutput*, int32_t, Component*) { return paramErr; }
 
 ComponentResult BaseSetEchoPort(BaseVideoOutput* vo, CGrafPtr echoPort) {
+    std::lock_guard guard(LiveLock());
     vo->echoPort = echoPort;
     return noErr;
 }
@@ -188,6 +212,15 @@ ComponentResult BaseVideoOutputEntry(ComponentParameters* params, void* storage)
 }  // namespace
 
 namespace quicktime {
+
+CGrafPtr VideoOutputEchoPort(ComponentInstance output) {
+    if (!output) return nullptr;
+    std::lock_guard guard(LiveLock());
+    for (const BaseVideoOutput* vo : LiveOutputs()) {
+        if (vo->target == output) return vo->echoPort;
+    }
+    return nullptr;
+}
 
 Component RegisterBaseVideoOutput() {
     ComponentDescription description;

@@ -14,18 +14,53 @@ namespace {
 
 using quicktime::detail::SequenceTableLock;
 
+// A bare description of pixels of one format, as an intermediate holds them.
+class OwnedDescription {
+public:
+    OwnedDescription(OSType format, int width, int height)
+        : desc_(reinterpret_cast<ImageDescriptionHandle>(NewHandleClear(sizeof(ImageDescription)))) {
+        if (!desc_) return;
+        (*desc_)->idSize = sizeof(ImageDescription);
+        (*desc_)->cType = format;
+        (*desc_)->width = static_cast<int16_t>(width);
+        (*desc_)->height = static_cast<int16_t>(height);
+        (*desc_)->depth = 24;
+    }
+    ~OwnedDescription() { DisposeHandle(reinterpret_cast<Handle>(desc_)); }
+    OwnedDescription(const OwnedDescription&) = delete;
+    OwnedDescription& operator=(const OwnedDescription&) = delete;
+    ImageDescriptionHandle get() const { return desc_; }
+
+private:
+    ImageDescriptionHandle desc_;
+};
+
 class DecompressSequence : public quicktime::detail::Sequence {
 public:
     DecompressSequence(ComponentInstance codec, const CodecDecompressParams& params, GWorldPtr intermediate,
-                       CGrafPtr destination)
-        : Sequence(codec), params(params), intermediate(intermediate), destination(destination) {}
-    ~DecompressSequence() override { DisposeGWorld(intermediate); }
+                       CGrafPtr destination, ImageSequence transfer, std::unique_ptr<OwnedDescription> transferPixels)
+        : Sequence(codec),
+          params(params),
+          intermediate(intermediate),
+          destination(destination),
+          transfer(transfer),
+          transferPixels(std::move(transferPixels)) {}
+    ~DecompressSequence() override {
+        if (transfer) CDSequenceEnd(transfer);
+        DisposeGWorld(intermediate);
+    }
 
     // What every frame's request starts from: the prepared destination.
     CodecDecompressParams params;
     CodecCapabilities capabilities;
-    GWorldPtr intermediate;  // null unless the codec asked for special scaling
+    // Null unless the codec asked for special scaling or draws another
+    // format than the destination's.
+    GWorldPtr intermediate;
     CGrafPtr destination;
+    // Draws the intermediate into the destination when their formats differ;
+    // the description of the intermediate's pixels lives as long as it.
+    ImageSequence transfer;
+    std::unique_ptr<OwnedDescription> transferPixels;
     int32_t frameNumber = 0;
 };
 
@@ -108,9 +143,18 @@ void ScaleIntoDestination(const PixMap& from, const PixMap& to) {
     }
 }
 
-void FinishFrame(const DecompressSequence& sequence) {
+// Frames may finish on the codec's thread and on the caller's at once, and
+// the destination may be read on another thread (an echo port's view).
+void FinishFrame(DecompressSequence& sequence) {
     if (!sequence.intermediate) return;
-    ScaleIntoDestination(**GetGWorldPixMap(sequence.intermediate), **GetPortPixMap(sequence.destination));
+    const PixMap& from = **GetGWorldPixMap(sequence.intermediate);
+    const quicktime::PortPixelsLock pixels(sequence.destination);
+    if (sequence.transfer) {
+        const int32_t size = from.rowBytes * (from.bounds.bottom - from.bounds.top);
+        DecompressSequenceFrameS(sequence.transfer, from.baseAddr, size, 0, nullptr, nullptr);
+    } else {
+        ScaleIntoDestination(from, **GetPortPixMap(sequence.destination));
+    }
 }
 
 // The procedure of the manager's completion records: finishes the frame the
@@ -131,36 +175,97 @@ void CompleteFrameInFlight(OSErr err, int16_t flag, intptr_t frameNumber) {
     client.completionProc(err, flag, client.completionRefCon);
 }
 
+CodecDecompressParams DestinationParams(ImageDescriptionHandle desc, CGrafPtr port) {
+    CodecDecompressParams params;
+    params.imageDescription = desc;
+    params.port = port;
+    params.finalDestinationPort = port;
+    params.dstPixMap = **GetPortPixMap(port);
+    params.dstRect = params.dstPixMap.bounds;
+    return params;
+}
+
+Component FirstDecompressorFor(ImageDescriptionHandle desc, CGrafPtr port);
+
+// A type the candidate wants to draw from which another decompressor draws
+// into the port: the candidate then draws into an intermediate of that type.
+OSType TransferFormatFor(OSType** wanted, const CodecDecompressParams& params) {
+    if (!wanted) return 0;
+    const Size size = GetHandleSize(reinterpret_cast<Handle>(wanted));
+    if (MemError() != noErr) return 0;
+    const Rect& bounds = params.dstRect;
+    for (size_t i = 0; i < static_cast<size_t>(size) / sizeof(OSType) && (*wanted)[i] != 0; ++i) {
+        const OSType format = (*wanted)[i];
+        if (format < 64 || format == PixelFormatOf(params.dstPixMap)) continue;
+        const OwnedDescription description(format, bounds.right - bounds.left, bounds.bottom - bounds.top);
+        if (description.get() && FirstDecompressorFor(description.get(), params.port)) return format;
+    }
+    return 0;
+}
+
 // Opens the candidate and keeps it when it prepares for the destination:
-// pre-decompress succeeds and its wanted types take the port's format.
-ComponentInstance TryCandidate(Component candidate, CodecDecompressParams& params, CodecCapabilities& capabilities) {
+// pre-decompress succeeds and its wanted types take the port's format, or,
+// where `transfer` is given, a format drawn into the port afterwards, which
+// *transfer then names.
+ComponentInstance TryCandidate(Component candidate, CodecDecompressParams& params, CodecCapabilities& capabilities,
+                               OSType* transfer = nullptr) {
     ComponentInstance ci = nullptr;
     if (OpenAComponent(candidate, &ci) != noErr || !ci) return nullptr;
     CodecDecompressParams tried = params;
     capabilities = {};
     tried.capabilities = &capabilities;
-    if (ImageCodecPreDecompress(ci, &tried) == noErr &&
-        WantsFormat(tried.wantedDestinationPixelTypes, PixelFormatOf(tried.dstPixMap))) {
-        params = tried;
-        return ci;
+    if (ImageCodecPreDecompress(ci, &tried) == noErr) {
+        if (WantsFormat(tried.wantedDestinationPixelTypes, PixelFormatOf(tried.dstPixMap))) {
+            params = tried;
+            return ci;
+        }
+        if (transfer && (*transfer = TransferFormatFor(tried.wantedDestinationPixelTypes, tried)) != 0) {
+            params = tried;
+            return ci;
+        }
     }
     CloseComponent(ci);
     return nullptr;
 }
 
+// A codec named by the caller may draw into the port through an
+// intermediate of a type it wants (*transfer names it then); a codec
+// chosen by type must draw the port's format itself.
 ComponentInstance ChooseDecompressor(Component codec, CodecType cType, CodecDecompressParams& params,
-                                     CodecCapabilities& capabilities) {
-    if (!quicktime::detail::IsCodecChoice(codec)) return TryCandidate(codec, params, capabilities);
+                                     CodecCapabilities& capabilities, Component* chosen, OSType* transfer) {
+    if (!quicktime::detail::IsCodecChoice(codec)) return TryCandidate(codec, params, capabilities, transfer);
     ComponentDescription looking;
     looking.componentType = decompressorComponentType;
     looking.componentSubType = cType;
     for (Component c = FindNextComponent(nullptr, &looking); c; c = FindNextComponent(c, &looking)) {
-        if (ComponentInstance ci = TryCandidate(c, params, capabilities)) return ci;
+        if (ComponentInstance ci = TryCandidate(c, params, capabilities)) {
+            if (chosen) *chosen = c;
+            return ci;
+        }
     }
     return nullptr;
 }
 
+Component FirstDecompressorFor(ImageDescriptionHandle desc, CGrafPtr port) {
+    CodecDecompressParams params = DestinationParams(desc, port);
+    CodecCapabilities capabilities;
+    Component chosen = nullptr;
+    const ComponentInstance ci = ChooseDecompressor(anyCodec, (*desc)->cType, params, capabilities, &chosen, nullptr);
+    if (!ci) return nullptr;
+    CloseComponent(ci);
+    return chosen;
+}
+
 }  // namespace
+
+namespace quicktime::detail {
+
+Component DecompressorFor(ImageDescriptionHandle desc, CGrafPtr port) {
+    if (!desc || !*desc || !port) return nullptr;
+    return FirstDecompressorFor(desc, port);
+}
+
+}  // namespace quicktime::detail
 
 OSErr DecompressSequenceBeginS(ImageSequence* seqID, ImageDescriptionHandle desc, Ptr data, int32_t dataSize,
                                CGrafPtr port, GDHandle, const Rect*, MatrixRecord* matrix, int16_t, RgnHandle,
@@ -170,27 +275,38 @@ OSErr DecompressSequenceBeginS(ImageSequence* seqID, ImageDescriptionHandle desc
     if (!desc || !*desc || !port) return paramErr;
     if (GetHandleSize(reinterpret_cast<Handle>(desc)) < static_cast<Size>(sizeof(ImageDescription))) return paramErr;
 
-    CodecDecompressParams params;
-    params.imageDescription = desc;
+    CodecDecompressParams params = DestinationParams(desc, port);
     params.data = data;
     params.bufferSize = dataSize;
-    params.port = port;
-    params.finalDestinationPort = port;
-    params.dstPixMap = **GetPortPixMap(port);
-    params.dstRect = params.dstPixMap.bounds;
     params.matrix = matrix;
     params.accuracy = accuracy;
 
     CodecCapabilities capabilities;
-    const ComponentInstance ci = ChooseDecompressor(codec, (*desc)->cType, params, capabilities);
+    OSType transfer = 0;
+    const ComponentInstance ci = ChooseDecompressor(codec, (*desc)->cType, params, capabilities, nullptr, &transfer);
     if (!ci) return noCodecErr;
 
+    // The codec draws into an intermediate: the smaller one it asked for, or
+    // one of the type it draws, which is then drawn into the port.
+    const bool scaling = (capabilities.flags & codecWantsSpecialScaling) && params.requestedBufferWidth > 0 &&
+                         params.requestedBufferHeight > 0;
     GWorldPtr intermediate = nullptr;
-    if ((capabilities.flags & codecWantsSpecialScaling) && params.requestedBufferWidth > 0 &&
-        params.requestedBufferHeight > 0) {
-        const Rect bounds{0, 0, params.requestedBufferHeight, params.requestedBufferWidth};
-        const OSErr err = QTNewGWorld(&intermediate, PixelFormatOf(params.dstPixMap), &bounds);
+    ImageSequence transferSequence = 0;
+    std::unique_ptr<OwnedDescription> transferPixels;
+    if (scaling || transfer) {
+        const Rect bounds = scaling ? Rect{0, 0, params.requestedBufferHeight, params.requestedBufferWidth}
+                                    : Rect{0, 0, static_cast<int16_t>(params.dstRect.bottom - params.dstRect.top),
+                                           static_cast<int16_t>(params.dstRect.right - params.dstRect.left)};
+        OSErr err = QTNewGWorld(&intermediate, transfer ? transfer : PixelFormatOf(params.dstPixMap), &bounds);
+        if (err == noErr && transfer) {
+            transferPixels = std::make_unique<OwnedDescription>(transfer, bounds.right, bounds.bottom);
+            err = transferPixels->get()
+                      ? DecompressSequenceBeginS(&transferSequence, transferPixels->get(), nullptr, 0, port, nullptr,
+                                                 nullptr, nullptr, 0, nullptr, 0, codecNormalQuality, anyCodec)
+                      : MemError();
+        }
         if (err != noErr) {
+            DisposeGWorld(intermediate);
             CloseComponent(ci);
             return err;
         }
@@ -199,7 +315,8 @@ OSErr DecompressSequenceBeginS(ImageSequence* seqID, ImageDescriptionHandle desc
         params.dstRect = bounds;
     }
     params.capabilities = nullptr;
-    auto sequence = std::make_shared<DecompressSequence>(ci, params, intermediate, port);
+    auto sequence = std::make_shared<DecompressSequence>(ci, params, intermediate, port, transferSequence,
+                                                         std::move(transferPixels));
     sequence->capabilities = capabilities;
     const ImageSequence id = quicktime::detail::AddSequence(sequence);
     sequence->params.sequence = id;

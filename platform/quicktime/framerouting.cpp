@@ -1,6 +1,7 @@
 #include "quicktime/framerouting.h"
 
 #include "quicktime/playbackstate.h"
+#include "quicktime/videooutput.h"
 
 namespace quicktime {
 
@@ -19,9 +20,11 @@ bool InRange(const TrackFrame& frame, const PlayRange& range, bool forward) {
 
 void FrameRouting::SetWorld(CGrafPtr world) {
     if (world == world_) return;
+    const CGrafPtr old = world_;
     world_ = world;
-    if (output_) return;
-    // The old world may go as soon as the caller has a new one in place.
+    if (output_ && destination_.port != old) return;
+    // The old world (the movie's, or the output's echo port) may go as soon
+    // as the caller has a new one in place.
     routers_.clear();
     redraw_ = true;
 }
@@ -45,9 +48,24 @@ void FrameRouting::FlushAhead() {
     }
 }
 
+FrameDestination FrameRouting::Destination() const {
+    if (!output_) return {world_, nullptr};
+    // The echo port shows the movie while it is the movie's own world, so a
+    // world taken from the movie is drawn no more.
+    const CGrafPtr echo = VideoOutputEchoPort(output_);
+    if (echo && echo == world_) return {echo, outputWorld_};
+    return {outputWorld_, nullptr};
+}
+
 void FrameRouting::Task(MoviePlayback& playback, int64_t t, const PlayRange& range) {
-    const CGrafPtr destination = Destination();
-    if (!destination) {
+    const FrameDestination destination = Destination();
+    if (!(destination == destination_)) {
+        // An echo port given or taken away: the frame is shown again on the new road.
+        routers_.clear();
+        redraw_ = true;
+        destination_ = destination;
+    }
+    if (!destination.port) {
         routers_.clear();
         return;
     }
@@ -79,7 +97,7 @@ void FrameRouting::Task(MoviePlayback& playback, int64_t t, const PlayRange& ran
 
 void FrameRouting::Schedule(TrackRouter& router, const VisualTrackFrame& now, int64_t t, MoviePlayback& playback,
                             Fixed rate, const PlayRange& range) {
-    const CGrafPtr destination = Destination();
+    const FrameDestination& destination = destination_;
     TimeBase tb = playback.timeBase.get();
     const bool forward = rate > 0;
     if (redraw_) {

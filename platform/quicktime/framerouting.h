@@ -1,8 +1,11 @@
 // Where a movie's frames go and how they get there. Without a video output
 // each enabled visual track's frame at the movie's time is drawn into the
 // movie's graphics world whenever it changes. With a video output the
-// frames go into the output's graphics world instead (the movie's own world
-// is then only the output's echo port, which the output's codec draws):
+// frames go into the output's graphics world instead; once the output has
+// been given the movie's world as its echo port they go there, decompressed
+// by the codec that draws the output's world, which hands each frame to the
+// output and draws it on the echo port too (the layer never draws the movie
+// there itself):
 // while the movie plays they are handed over a few frames ahead, each with
 // its time on the movie's time base, so the output can show it on its own
 // clock; while stopped, and after a jump, the frame at the movie's time is
@@ -39,7 +42,7 @@ public:
     void Task(MoviePlayback& playback, int64_t t, const PlayRange& range);
 
 private:
-    CGrafPtr Destination() const { return output_ ? outputWorld_ : world_; }
+    FrameDestination Destination() const;
     void FlushAhead();
     void Schedule(TrackRouter& router, const VisualTrackFrame& now, int64_t t, MoviePlayback& playback, Fixed rate,
                   const PlayRange& range);
@@ -47,6 +50,7 @@ private:
     CGrafPtr world_ = nullptr;
     ComponentInstance output_ = nullptr;
     GWorldPtr outputWorld_ = nullptr;
+    FrameDestination destination_;  // where the last task sent frames
     Fixed rate_ = 0;  // the rate the frames in flight were handed over for
     bool redraw_ = true;
     std::map<uint32_t, std::unique_ptr<TrackRouter>> routers_;  // by track

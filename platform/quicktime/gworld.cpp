@@ -1,6 +1,7 @@
 #include "quicktime/gworld.h"
 
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <optional>
 
@@ -14,6 +15,7 @@ struct CGrafPort {
     Rect portBounds;
     bool offscreen = true;
     Ptr ownedPixels = nullptr;
+    std::mutex pixelsLock;
 };
 
 namespace {
@@ -101,6 +103,14 @@ int32_t QTGetPixMapPtrRowBytes(PixMapPtr pm) { return pm ? pm->rowBytes : 0; }
 Fixed QTGetPixMapPtrGammaLevel(PixMapPtr pm) { return pm ? pm->gammaLevel : 0; }
 
 namespace quicktime {
+
+PortPixelsLock::PortPixelsLock(CGrafPtr port) : port_(port) {
+    if (port_) port_->pixelsLock.lock();
+}
+
+PortPixelsLock::~PortPixelsLock() {
+    if (port_) port_->pixelsLock.unlock();
+}
 
 OSErr NewOnScreenPort(CGrafPtr* port, OSType pixelFormat, const Rect* boundsRect, void* baseAddr,
                       int32_t rowBytes) {

@@ -45,6 +45,20 @@ Fixed QTGetPixMapPtrGammaLevel(PixMapPtr pm);
 
 namespace quicktime {
 
+// Held while a port's pixels are written on one thread and read on another:
+// an echo port is finished on the output's thread while its view copies it
+// out on the main thread. A null port holds nothing.
+class PortPixelsLock {
+public:
+    explicit PortPixelsLock(CGrafPtr port);
+    ~PortPixelsLock();
+    PortPixelsLock(const PortPixelsLock&) = delete;
+    PortPixelsLock& operator=(const PortPixelsLock&) = delete;
+
+private:
+    CGrafPtr port_;
+};
+
 // A port over a window's pixels (the caller's memory), which IsPortOffscreen
 // reports as on the screen.
 OSErr NewOnScreenPort(CGrafPtr* port, OSType pixelFormat, const Rect* boundsRect, void* baseAddr,

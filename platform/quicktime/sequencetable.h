@@ -48,6 +48,10 @@ std::shared_ptr<Kind> FindSequence(ImageSequence id) {
 // Takes the sequence out of the table; null when there is none.
 std::shared_ptr<Sequence> RemoveSequence(ImageSequence id);
 
+// The decompressor a sequence of the description into the port takes when
+// asked for any codec; null when none draws there.
+Component DecompressorFor(ImageDescriptionHandle desc, CGrafPtr port);
+
 // Called by CDSequenceEnd once the codec is closed, so frames a codec never
 // completed are let go with their sequence.
 void ForgetFramesOfSequence(ImageSequence id);

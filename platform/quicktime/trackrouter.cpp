@@ -9,9 +9,11 @@
 
 #include "base/clock.h"
 #include "foundation/log.h"
+#include "quicktime/imagecodec.h"
 #include "quicktime/imagesequences.h"
 #include "quicktime/memory.h"
 #include "quicktime/pixelformat.h"
+#include "quicktime/sequencetable.h"
 
 namespace quicktime {
 
@@ -65,21 +67,26 @@ void ReportNoDecompressor(CodecType type, OSType destination, OSErr err) {
 
 }  // namespace
 
-bool TrackRouter::Prepare(uint32_t description, CGrafPtr destination, TimeBase tb) {
+bool TrackRouter::Prepare(uint32_t description, const FrameDestination& destination, TimeBase tb) {
     if (description == description_ && destination == destination_ && (sequence_ || failed_)) return sequence_ != 0;
     EndSequence();
     description_ = description;
     destination_ = destination;
     descriptionHandle_ = CopyTrackDescription(movie_, track_, description);
     OSErr err = descriptionHandle_ ? noErr : paramErr;
+    Component codec = anyCodec;
+    if (err == noErr && destination.codecWorld) {
+        codec = detail::DecompressorFor(descriptionHandle_, destination.codecWorld);
+        if (!codec) err = noCodecErr;
+    }
     if (err == noErr) {
-        err = DecompressSequenceBeginS(&sequence_, descriptionHandle_, nullptr, 0, destination, nullptr, nullptr,
-                                       nullptr, 0, nullptr, 0, codecNormalQuality, anyCodec);
+        err = DecompressSequenceBeginS(&sequence_, descriptionHandle_, nullptr, 0, destination.port, nullptr, nullptr,
+                                       nullptr, 0, nullptr, 0, codecNormalQuality, codec);
     }
     if (err != noErr) {
         failed_ = true;
         ReportNoDecompressor(descriptionHandle_ ? (*descriptionHandle_)->cType : 0,
-                             (**GetPortPixMap(destination)).pixelFormat, err);
+                             (**GetPortPixMap(destination.port)).pixelFormat, err);
         return false;
     }
     ledger_ = std::make_shared<FrameLedger>();
@@ -87,10 +94,11 @@ bool TrackRouter::Prepare(uint32_t description, CGrafPtr destination, TimeBase t
     return true;
 }
 
-void TrackRouter::Draw(const TrackFrame& frame, CGrafPtr destination, TimeBase tb, const ICMFrameTimeRecord* when) {
+void TrackRouter::Draw(const TrackFrame& frame, const FrameDestination& destination, TimeBase tb,
+                       const ICMFrameTimeRecord* when) {
     shown = frame;
     if (!Prepare(frame.description, destination, tb)) {
-        FillGrey(destination);
+        FillGrey(destination.port);
         return;
     }
     FrameLedger::Ticket ticket;

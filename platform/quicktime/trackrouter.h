@@ -16,6 +16,15 @@
 
 namespace quicktime {
 
+// Where a track's frames are drawn and, for a video output's echo port, the
+// output's world, whose decompressor must draw them there so that they
+// still reach the output.
+struct FrameDestination {
+    CGrafPtr port = nullptr;
+    CGrafPtr codecWorld = nullptr;
+    bool operator==(const FrameDestination&) const = default;
+};
+
 class TrackRouter {
 public:
     TrackRouter(Movie movie, uint32_t track) : movie_(movie), track_(track) {}
@@ -25,7 +34,8 @@ public:
 
     // Decompresses the frame into the destination: now when `when` is
     // null, else at that frame time.
-    void Draw(const TrackFrame& frame, CGrafPtr destination, TimeBase tb, const ICMFrameTimeRecord* when);
+    void Draw(const TrackFrame& frame, const FrameDestination& destination, TimeBase tb,
+              const ICMFrameTimeRecord* when);
     // Drops what the codec holds of the frames handed over.
     void Flush();
     int InFlight() const { return ledger_ ? ledger_->InFlight() : 0; }
@@ -34,14 +44,14 @@ public:
     std::optional<TrackFrame> next;   // the next one to schedule while playing
 
 private:
-    bool Prepare(uint32_t description, CGrafPtr destination, TimeBase tb);
+    bool Prepare(uint32_t description, const FrameDestination& destination, TimeBase tb);
     void EndSequence();
 
     Movie movie_;
     uint32_t track_;
     ImageSequence sequence_ = 0;
     uint32_t description_ = 0;     // of the sequence, or of the last failed begin
-    CGrafPtr destination_ = nullptr;
+    FrameDestination destination_;
     bool failed_ = false;          // nothing decompresses that description there: grey
     ImageDescriptionHandle descriptionHandle_ = nullptr;  // the sequence reads it while it lives
     std::shared_ptr<FrameLedger> ledger_;

@@ -65,4 +65,8 @@ namespace quicktime {
 
 Component RegisterBaseVideoOutput();
 
+// The echo port the output was told (through its base, whose target it
+// is); null when none, or when the output has no base of ours.
+CGrafPtr VideoOutputEchoPort(ComponentInstance output);
+
 }  // namespace quicktime

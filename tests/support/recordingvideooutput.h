@@ -6,7 +6,9 @@
 // a sound output and a clock to answer, results for Begin and GetGWorld,
 // and the selectors it claims (all it handles, by default); it keeps what
 // it was told (client name, display mode, echo ports, start timecodes) and
-// answers the private current-frame-time selector with a set time.
+// answers the private current-frame-time selector with a set time. An echo
+// port also goes to the platform's base output, as a card's output hands it
+// on, when the base is registered.
 #pragma once
 
 #include <mutex>
@@ -45,6 +47,7 @@ public:
         instance_ = OpenComponent(component_);
     }
     ~RecordingVideoOutput() {
+        if (base_) CloseComponent(base_);
         CloseComponent(instance_);
         SetComponentRefcon(component_, 0);
         DisposeGWorld(world_);
@@ -112,9 +115,7 @@ private:
             return noErr;
         case kQTVideoOutputSetEchoPortSelect: {
             self->Record("set-echo-port");
-            std::lock_guard guard(self->lock_);
-            self->echoPorts_.push_back(ParamWord<CGrafPtr>(params, 0));
-            return noErr;
+            return self->SetEchoPort(ParamWord<CGrafPtr>(params, 0));
         }
         case kComponentCanDoSelect:
             return self->implemented_.count(ParamWord<int16_t>(params, 0)) ? 1 : 0;
@@ -162,6 +163,16 @@ private:
         }
     }
 
+    ComponentResult SetEchoPort(CGrafPtr port) {
+        {
+            std::lock_guard guard(lock_);
+            echoPorts_.push_back(port);
+        }
+        if (!base_ && OpenADefaultComponent(QTVideoOutputComponentType, QTVideoOutputComponentBaseSubType, &base_) == noErr)
+            ComponentSetTarget(base_, instance_);
+        return base_ ? QTVideoOutputBaseSetEchoPort(base_, port) : noErr;
+    }
+
     mutable std::mutex lock_;
     std::vector<std::string> calls_;
     QTAtomContainer modeList_ = nullptr;
@@ -176,6 +187,7 @@ private:
     GWorldPtr world_ = nullptr;
     Component component_ = nullptr;
     ComponentInstance instance_ = nullptr;
+    ComponentInstance base_ = nullptr;
 };
 
 }  // namespace testsupport

@@ -215,6 +215,62 @@ TEST_F(MovieRouting, WithoutAnOutputFramesReachTheMoviesOwnWorld) {
     EXPECT_EQ(codec_->Frames().back().destination, (*GetGWorldPixMap(world_))->baseAddr);
 }
 
+TEST_F(MovieRouting, AnEchoPortIsDrawnByTheCodecOfTheOutputsWorld) {
+    quicktime::RegisterBaseVideoOutput();
+    Open(TenFrames());
+    const Ptr echoPixels = (*GetGWorldPixMap(world_))->baseAddr;
+    struct Case {
+        const char* what;
+        std::vector<OSType> codecDraws;
+        bool throughIntermediate;
+    };
+    const Case cases[] = {
+        {"the codec draws the echo port's own format", {'TarX', k32ARGBPixelFormat}, false},
+        {"the codec draws '2vuy', drawn on into the port", {'TarX', '2vuy'}, true},
+    };
+    for (const Case& c : cases) {
+        RecordingDecompressor toCard(kTestCodec, c.codecDraws);
+        // Takes the ARGB port too, but only the output's codec may draw there.
+        RecordingDecompressor elsewhere(kTestCodec, {k32ARGBPixelFormat});
+        RecordingDecompressor transfer('2vuy', {k32ARGBPixelFormat});
+        RecordingVideoOutput output;
+        const Ptr cardPixels = (*GetGWorldPixMap(output.world()))->baseAddr;
+        SetMovieTimeValue(movie_, 0);
+        ASSERT_EQ(SetMovieVideoOutput(movie_, output.instance()), noErr);
+        MoviesTask(movie_, 0);
+        ASSERT_EQ(toCard.Frames().size(), 1u) << c.what;
+        EXPECT_EQ(toCard.Frames()[0].destination, cardPixels) << c.what;
+
+        // The echo port given: the frame is drawn again, there.
+        ASSERT_EQ(QTVideoOutputSetEchoPort(output.instance(), world_), noErr);
+        MoviesTask(movie_, 0);
+        SetMovieTimeValue(movie_, 300);
+        MoviesTask(movie_, 0);
+        EXPECT_EQ(toCard.Tags(), (std::vector<uint8_t>{1, 1, 4})) << c.what;
+        EXPECT_TRUE(elsewhere.Frames().empty()) << c.what;
+        for (size_t i = 1; i < toCard.Frames().size(); ++i) {
+            const Ptr drawn = toCard.Frames()[i].destination;
+            EXPECT_NE(drawn, cardPixels) << c.what;
+            EXPECT_EQ(drawn == echoPixels, !c.throughIntermediate) << c.what;
+        }
+        const auto transferred = transfer.Frames();
+        ASSERT_EQ(transferred.size(), c.throughIntermediate ? 2u : 0u) << c.what;
+        for (const auto& frame : transferred) EXPECT_EQ(frame.destination, echoPixels) << c.what;
+
+        // Taken away, or no longer the movie's world: the output's world again.
+        ASSERT_EQ(QTVideoOutputSetEchoPort(output.instance(), nullptr), noErr);
+        MoviesTask(movie_, 0);
+        EXPECT_EQ(toCard.Frames().back().destination, cardPixels) << c.what;
+        ASSERT_EQ(QTVideoOutputSetEchoPort(output.instance(), world_), noErr);
+        SetMovieGWorld(movie_, nullptr, nullptr);
+        MoviesTask(movie_, 0);
+        EXPECT_EQ(toCard.Frames().back().destination, cardPixels) << c.what;
+        EXPECT_EQ(toCard.Tags().size(), 4u) << c.what;
+        SetMovieGWorld(movie_, world_, nullptr);
+        ASSERT_EQ(SetMovieVideoOutput(movie_, nullptr), noErr);
+    }
+}
+
 TEST_F(MovieRouting, ADescriptionChangeRebuildsTheSequence) {
     auto recipe = TenFrames();
     recipe.tracks[0].descriptions.push_back(moviefixture::StoredVideoDescription(kTestCodec, 16, 16));

@@ -4,6 +4,7 @@
 // checked while it is on screen.
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,10 @@
 #include "componentsupport/media/line21captioner.h"
 #include "formatconverter/formatconverter.h"
 #include "pbcodectest.h"
+#include "platform/quicktime/movietestsupport.h"
 #include "quicktime/dv/dvcodecs.h"
+#include "quicktime/movieplayback.h"
+#include "quicktime/pictures/picturecodecs.h"
 #include "quicktime/sequencetable.h"
 #include "support/simmuxerfixture.h"
 
@@ -292,6 +296,57 @@ TEST_F(PlaybackEndToEnd, CaptionsMakeTheRoundTripFromCaptureToPlayback) {
             EXPECT_EQ(second, kCaptions[line][1]) << value;
         }
     }
+}
+
+TEST_F(PlaybackEndToEnd, AMovieRoutedToTheOutputIsEchoedIntoItsWorld) {
+    // Three flat grey frames, lighter each time, for the card's SD mode.
+    quicktime::RegisterPictureDecompressors();
+    constexpr uint8_t kLuma[] = {60, 120, 180};
+    moviefixture::TrackSpec video = movietest::SmallVideo(3, 100, 1440 * 486);
+    video.width = 720;
+    video.height = 486;
+    video.descriptions = {moviefixture::StoredVideoDescription('2vuy', 720, 486)};
+    for (size_t n = 0; n < 3; ++n) {
+        for (size_t b = 0; b < video.samples[n].size(); ++b) video.samples[n][b] = b % 2 ? kLuma[n] : 128;
+    }
+    moviefixture::MovieRecipe recipe;
+    recipe.tracks = {video};
+    // The movie goes before its world.
+    const Rect bounds{0, 0, 486, 720};
+    GWorldPtr world = nullptr;
+    ASSERT_EQ(QTNewGWorld(&world, k32ARGBPixelFormat, &bounds), noErr);
+    const std::unique_ptr<CGrafPort, void (*)(GWorldPtr)> worldOwner(world, DisposeGWorld);
+    movietest::ScopedMovie movie;
+    ASSERT_EQ(movietest::OpenFromMemory(moviefixture::BuildMovie(recipe).movie, movie.out()), noErr);
+
+    int32_t mode = 0;
+    for (const auto& [n, info] : object().ModeTable())
+        if (std::string(info.name) == "525i29.97   8 Bit") mode = n;
+    ASSERT_EQ(QTVideoOutputSetDisplayMode(videoOut, mode), noErr);
+    ASSERT_EQ(QTVideoOutputBegin(videoOut), noErr);
+    begun = true;
+
+    // The player's order: the movie to the output, then its own world as the echo port.
+    SetMovieGWorld(movie.get(), world, nullptr);
+    ASSERT_EQ(SetMovieVideoOutput(movie.get(), videoOut), noErr);
+    ASSERT_EQ(QTVideoOutputSetEchoPort(videoOut, world), noErr);
+    const auto echoed = [&] {
+        const quicktime::PortPixelsLock locked(world);
+        const PixMap& pm = **GetGWorldPixMap(world);
+        return static_cast<uint8_t>(pm.baseAddr[243 * pm.rowBytes + 360 * 4 + 1]);
+    };
+    for (const TimeValue t : {0, 200}) {
+        SetMovieTimeValue(movie.get(), t);
+        MoviesTask(movie.get(), 0);
+        const std::map<int64_t, std::string> seen = Watch(2, 1440);
+        ASSERT_FALSE(seen.empty()) << t;
+        const uint8_t luma = kLuma[t / 100];
+        EXPECT_EQ(static_cast<uint8_t>(seen.rbegin()->second[1]), luma) << "the card shows the frame at " << t;
+        EXPECT_NEAR(echoed(), (luma - 16) * 255 / 219, 2) << "and so does the echo port";
+    }
+
+    SetMovieVideoOutput(movie.get(), nullptr);
+    QTVideoOutputSetEchoPort(videoOut, nullptr);
 }
 
 }  // namespace
