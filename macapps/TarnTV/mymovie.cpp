@@ -87,9 +87,9 @@ OSErr MyMovie::getVideoInfo() {
 }
 
 OSErr MyMovie::readVideoInfo(Track track, Media media) {
-    const auto description = reinterpret_cast<ImageDescriptionHandle>(m_hDesc.get());
+    const ImageDescriptionHandle description = m_hDesc.get();
     GetMediaSampleDescription(media, 1, reinterpret_cast<SampleDescriptionHandle>(description));
-    if (GetMoviesError() != noErr || GetHandleSize(m_hDesc.get()) < Size(sizeof(ImageDescription))) return -1;
+    if (GetMoviesError() != noErr || GetHandleSize(Handle(description)) < Size(sizeof(ImageDescription))) return -1;
     m_movieTrack = track;
     m_movieMedia = media;
     m_frameCount = uint32_t(GetMediaSampleCount(media));
@@ -187,8 +187,8 @@ OSErr MyMovie::GetTrackFPS() {
 }
 
 std::string MyMovie::codecString() const {
-    if (GetHandleSize(m_hDesc.get()) < Size(sizeof(ImageDescription))) return {};
-    return codecName(**reinterpret_cast<ImageDescriptionHandle>(m_hDesc.get()));
+    if (GetHandleSize(Handle(m_hDesc.get())) < Size(sizeof(ImageDescription))) return {};
+    return codecName(**m_hDesc);
 }
 
 uint32_t MyMovie::frameCount() {

@@ -21,11 +21,6 @@
 
 namespace tarntv {
 
-struct HandleDisposer {
-    void operator()(Handle h) const { DisposeHandle(h); }
-};
-using OwnedHandle = std::unique_ptr<char*, HandleDisposer>;
-
 class MyMovie : public movieview::MovieObject {
 public:
     // The creator of the files the saves make unless the caller names one.
@@ -122,8 +117,8 @@ private:
     OSErr addTimecodeSample(Media media, TimeScale scale, TimeValue duration) const;
 
     uint32_t m_frameCount = 0;
-    OwnedHandle m_hDesc{NewHandle(0)};
-    OwnedHandle m_hMovieData;
+    quicktime::OwnedHandle<ImageDescription> m_hDesc{reinterpret_cast<ImageDescriptionHandle>(NewHandle(0))};
+    quicktime::OwnedHandle<> m_hMovieData;
     uint32_t m_dataSize = 0;
     OSType m_movieCodecType = 0;
     appkit::Size m_movieSize{720, 486};

@@ -46,7 +46,7 @@ OSErr saveToPath(Movie movie, const Rect& openedBox, const std::string& path, Sa
     Handle made = nullptr;
     OSType type = 0;
     const OSErr err = QTNewDataReferenceFromFullPathCFString(path, kQTNativeDefaultPathStyle, 0, &made, &type);
-    const OwnedHandle dataRef(made);
+    const quicktime::OwnedHandle<> dataRef(made);
     if (err != noErr) return err;
     return save(movie, dataRef.get(), type);
 }
@@ -60,7 +60,7 @@ OSErr MyMovie::updateMovieFile() {
     Handle made = nullptr;
     OSType type = 0;
     OSErr err = GetMovieDefaultDataRef(movie, &made, &type);
-    const OwnedHandle dataRef(made);
+    const quicktime::OwnedHandle<> dataRef(made);
     if (err != noErr) return err;
     DataHandler storage = nullptr;
     if ((err = OpenMovieStorage(dataRef.get(), type, kDataHCanRead | kDataHCanWrite, &storage)) != noErr) return err;
@@ -94,7 +94,7 @@ OSErr MyMovie::flattenToFile(const std::string& path, OSType creator) {
 
 uint32_t MyMovie::getMovieResourceSize() {
     if (!qtMovie()) return 0;
-    const OwnedHandle atom(NewHandle(0));
+    const quicktime::OwnedHandle<> atom(NewHandle(0));
     if (!atom || PutMovieIntoHandle(qtMovie(), atom.get()) != noErr) return 0;
     return uint32_t(GetHandleSize(atom.get()));
 }
@@ -122,10 +122,11 @@ OSErr MyMovie::addDummyTimecodeTrackToMovie() {
 // One sample lasting the whole video media: frame 0, 00:00:00:00, counted
 // at the video's own time scale and average frame duration.
 OSErr MyMovie::addTimecodeSample(Media media, TimeScale scale, TimeValue duration) const {
-    const OwnedHandle description(NewHandleClear(sizeof(TimeCodeDescription)));
-    const OwnedHandle sample(NewHandle(4));
+    const quicktime::OwnedHandle<TimeCodeDescription> description(
+        reinterpret_cast<TimeCodeDescriptionHandle>(NewHandleClear(sizeof(TimeCodeDescription))));
+    const quicktime::OwnedHandle<> sample(NewHandle(4));
     if (!description || !sample) return MemError();
-    auto& stored = *reinterpret_cast<TimeCodeDescription*>(*description);
+    TimeCodeDescription& stored = **description;
     stored.descSize = sizeof(TimeCodeDescription);
     stored.dataFormat = TimeCodeMediaType;
     stored.timeCodeDef.flags = tc24HourMax;
