@@ -22,7 +22,7 @@ const appkit::Color kRunningColor{0, 0, 1, 1};
 
 void MyController::initTimecodeTab() {
     m_prevRP188 = {};
-    const auto type = TimecodeFormat(m_bBoardOpen ? m_model->GetOutputTimecodeType(true) : kTimecodeFormat30);
+    const auto type = m_bBoardOpen ? TimecodeFormat(m_model->GetOutputTimecodeType(true)) : kTimecodeFormat30;
     m_outTimecodeTypePopup->selectItemWithTag(type);
     m_timecodeFormatter = std::make_shared<TimecodeFormatter>();
     m_timecodeFormatter->setTimecodeFormat(type);
@@ -36,7 +36,7 @@ void MyController::initTimecodeTab() {
 
 void MyController::updateTimecodeTab() {
     CModel* m = m_bBoardOpen ? m_model.get() : nullptr;
-    const auto type = TimecodeFormat(m ? m->GetOutputTimecodeType(true) : kTimecodeFormat30);
+    const auto type = m ? TimecodeFormat(m->GetOutputTimecodeType(true)) : kTimecodeFormat30;
 
     const int select = m_currentBoardState.inputSelect;
     RP188_STRUCT record{};
@@ -137,13 +137,13 @@ void MyController::setupTimecodeBurnInPopup() {
     const int stored = m_bBoardOpen ? int(m_model->GetTimecodeBurnInMode(false)) : 0;
     m_timecodeBurnInModePopup->removeAllItems();
     for (const auto& [tag, title] : kBurnInItems) {
-        if (tag > MAVK_BURNIN_TIMECODE && !m_bDebugTimecode && tag != stored) continue;
+        if (tag > int(MAVK_BURNIN_TIMECODE) && !m_bDebugTimecode && tag != stored) continue;
         page::addItem(*m_timecodeBurnInModePopup, title, tag, *this);
-        m_timecodeBurnInModePopup->lastItem()->setEnabled(tag <= MAVK_BURNIN_TIMECODE || m_bDebugTimecode);
+        m_timecodeBurnInModePopup->lastItem()->setEnabled(tag <= int(MAVK_BURNIN_TIMECODE) || m_bDebugTimecode);
     }
     m_timecodeBurnInModePopup->selectItemWithTag(stored);
 }
 
 bool MyController::validateTimeCodeBurnPopupMenuItem(appkit::MenuItem& item) {
-    return item.tag() <= MAVK_BURNIN_TIMECODE || m_bDebugTimecode;
+    return item.tag() <= int(MAVK_BURNIN_TIMECODE) || m_bDebugTimecode;
 }

@@ -99,7 +99,9 @@ TEST(TabItems, MapItemsNeedTheCardsChannels) {
         {"Something else", 0},
     };
     for (const Case& c : cases) {
-        if (c.fewestChannels > 0) EXPECT_FALSE(AudioMapItemEnabled(c.title, c.fewestChannels - 1)) << c.title;
+        if (c.fewestChannels > 0) {
+            EXPECT_FALSE(AudioMapItemEnabled(c.title, c.fewestChannels - 1)) << c.title;
+        }
         EXPECT_TRUE(AudioMapItemEnabled(c.title, c.fewestChannels)) << c.title;
     }
 }

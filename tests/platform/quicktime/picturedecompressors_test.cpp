@@ -348,7 +348,9 @@ TEST_F(PictureDecompressors, ATenFrameMoviePlaysIntoAWorldFrameByFrameAndThrough
     ASSERT_EQ(frames.size(), 10u);
     for (size_t i = 0; i < frames.size(); ++i) {
         EXPECT_EQ(frames[i].timed, i > 0) << i;
-        if (i > 0) EXPECT_EQ(frames[i].time.value.value(), static_cast<int64_t>(i) * 100);
+        if (i > 0) {
+            EXPECT_EQ(frames[i].time.value.value(), static_cast<int64_t>(i) * 100);
+        }
         EXPECT_TRUE(frames[i].completed && frames[i].bytesIntact) << i;
     }
     DisposeMovie(movie.get());

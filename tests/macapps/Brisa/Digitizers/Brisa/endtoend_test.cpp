@@ -129,7 +129,9 @@ TEST_F(DigitizerEndToEnd, Uncompressed525FromItsFifthLineInOrder) {
         EXPECT_EQ(out.time.scale, 2997);
         TimeCodeRecord record;
         ASSERT_EQ(Call(kVDGetTimeCodeSelect, nullptr, nullptr, &record), noErr);
-        if (i > 0) EXPECT_EQ(record.frames, (lastTimecodeFrame + 1) % 30);
+        if (i > 0) {
+            EXPECT_EQ(record.frames, (lastTimecodeFrame + 1) % 30);
+        }
         lastTimecodeFrame = record.frames;
         ASSERT_EQ(Call(kVDReleaseCompressBufferSelect, out.data), noErr);
     }
