@@ -17,10 +17,14 @@
 //   "vs_muxer" over 1 is the codec's and the video output's own share;
 // - "dma": the card's DMA of the card-ready picture alone, so that
 //   "muxer_ms" less "dma_ms" is the Muxer's own cost of a frame.
+// "cpu_vs_muxer" and "cpu_vs_dma" are the same ratios in the process's CPU
+// time, which a loaded machine disturbs less than the wall time.
 // "quarter_period" is the road's time a frame over a quarter 29.97 period.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <ctime>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -185,21 +189,55 @@ std::vector<char> Noise(size_t bytes) {
     return std::vector<char>(noise.data(0), noise.data(0) + bytes);
 }
 
-// The road beside its two references, which first make the frame card-ready
-// into `picture` with `prepare`.
-template <typename Prepare>
+// The process's CPU time in a routine, summed over its runs: on a shared
+// machine the wall time also holds the waits for a core, the CPU time only
+// the work of every thread.
+class CpuTime {
+public:
+    template <typename Run>
+    auto Of(Run run) {
+        return [this, run] {
+            const double start = Now();
+            run();
+            seconds_ += Now() - start;
+        };
+    }
+    double seconds() const { return seconds_; }
+
+private:
+    static double Now() {
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+    }
+    double seconds_ = 0;
+};
+
+// How a reference makes the frame card-ready: `prepare` writes `picture`.
+struct CardReady {
+    const char* picture;
+    std::function<void()> prepare;
+};
+
+// The road beside its two references; "cpu_vs_muxer" and "cpu_vs_dma" are
+// the ratios of CPU time.
 void RunBesideMuxerAndDma(benchmark::State& state, size_t bytes, Road& road, BareMuxerClient& bare,
-                          std::vector<char>& frame, const char* picture, size_t pictureBytes, Prepare prepare) {
-    framebench::RunBesideReferences(state, bytes, [&] { road.Play(frame); },
-                                    {{"muxer", [&] {
-                                          prepare();
-                                          bare.Play(picture);
-                                      }},
-                                     {"dma", [&] {
-                                          prepare();
-                                          road.Dma(picture, pictureBytes);
-                                      }}});
+                          std::vector<char>& frame, size_t pictureBytes, const CardReady& forMuxer,
+                          const CardReady& forDma) {
+    CpuTime roadTime, muxerTime, dmaTime;
+    framebench::RunBesideReferences(state, bytes, roadTime.Of([&] { road.Play(frame); }),
+                                    {{"muxer", muxerTime.Of([&] {
+                                          forMuxer.prepare();
+                                          bare.Play(forMuxer.picture);
+                                      })},
+                                     {"dma", dmaTime.Of([&] {
+                                          forDma.prepare();
+                                          road.Dma(forDma.picture, pictureBytes);
+                                      })}});
     if (road.Behind() > 2) state.SkipWithError("frames were not completed");
+    const auto ratio = [](double a, double b) { return b > 0 ? a / b : 0; };
+    state.counters["cpu_vs_muxer"] = ratio(roadTime.seconds(), muxerTime.seconds());
+    state.counters["cpu_vs_dma"] = ratio(roadTime.seconds(), dmaTime.seconds());
 }
 
 void BM_2vuyOn2vuyMode(benchmark::State& state) {
@@ -208,7 +246,8 @@ void BM_2vuyOn2vuyMode(benchmark::State& state) {
     Road road("1080i29.97   8 Bit", '2vuy', 1920, 1080, 24, frame);
     BareMuxerClient bare;
     if (!road.ok() || !bare.ok()) return state.SkipWithError("no road");
-    RunBesideMuxerAndDma(state, kBytes, road, bare, frame, frame.data(), kBytes, [] {});
+    const CardReady asItIs{frame.data(), [] {}};
+    RunBesideMuxerAndDma(state, kBytes, road, bare, frame, kBytes, asItIs, asItIs);
 }
 BENCHMARK(BM_2vuyOn2vuyMode)->Unit(benchmark::kMillisecond)->UseManualTime();
 
@@ -225,10 +264,11 @@ void BM_ArgbOnRGBMode(benchmark::State& state) {
     converter.SetSourceType(32);
     converter.SetDestinationType(card.fbFormat);
     converter.LoadTables();
-    RunBesideMuxerAndDma(state, kBytes, road, bare, frame, converted.data(), converted.size(), [&] {
-        converter.CConvertFrame(frame.data(), 1920, 1080, 7680, converted.data(), card.fbWidth, card.fbHeight,
-                                card.fbRowBytes);
-    });
+    const CardReady convert{converted.data(), [&] {
+                                converter.CConvertFrame(frame.data(), 1920, 1080, 7680, converted.data(),
+                                                        card.fbWidth, card.fbHeight, card.fbRowBytes);
+                            }};
+    RunBesideMuxerAndDma(state, kBytes, road, bare, frame, converted.size(), convert, convert);
 }
 BENCHMARK(BM_ArgbOnRGBMode)->Unit(benchmark::kMillisecond)->UseManualTime();
 
@@ -255,24 +295,48 @@ std::vector<char> NTSCDVFrame() {
     return frame;
 }
 
+constexpr size_t kNTSCCardBytes = size_t{1440} * 486;
+
+// The layer's DV decoder of a description into the top of a 525 card frame
+// of its own. Each reference has one, so that no decoder runs warmer than
+// the road's, once an iteration.
+class CardFrameDecoder {
+public:
+    CardFrameDecoder(ImageDescriptionHandle description, std::vector<char>& frame)
+        : frame_(frame), card_(kNTSCCardBytes) {
+        const Rect bounds{0, 0, 480, 720};
+        QTNewGWorldFromPtr(&target_, '2vuy', &bounds, card_.data(), 1440);
+        DecompressSequenceBeginS(&sequence_, description, frame.data(), static_cast<int32_t>(frame.size()), target_,
+                                 nullptr, nullptr, nullptr, 0, nullptr, 0, codecMaxQuality, anyCodec);
+    }
+    ~CardFrameDecoder() {
+        CDSequenceEnd(sequence_);
+        DisposeGWorld(target_);
+    }
+    CardFrameDecoder(const CardFrameDecoder&) = delete;
+    CardFrameDecoder& operator=(const CardFrameDecoder&) = delete;
+
+    CardReady Ready() {
+        return {card_.data(), [this] {
+                    DecompressSequenceFrameS(sequence_, frame_.data(), static_cast<int32_t>(frame_.size()), 0,
+                                             nullptr, nullptr);
+                }};
+    }
+
+private:
+    std::vector<char>& frame_;
+    std::vector<char> card_;
+    GWorldPtr target_ = nullptr;
+    ImageSequence sequence_ = 0;
+};
+
 void BM_NTSCDVThroughConversion(benchmark::State& state) {
-    constexpr size_t kCardBytes = size_t{1440} * 486;
     std::vector<char> frame = NTSCDVFrame();
     Road road("525i29.97   8 Bit", 'dvc ', 720, 480, 24, frame);
     BareMuxerClient bare;
     if (!road.ok() || !bare.ok()) return state.SkipWithError("no road");
-    // The references decode into the top of a card-sized frame.
-    std::vector<char> decoded(kCardBytes);
-    const Rect bounds{0, 0, 480, 720};
-    GWorldPtr target = nullptr;
-    QTNewGWorldFromPtr(&target, '2vuy', &bounds, decoded.data(), 1440);
-    ImageSequence decode = 0;
-    DecompressSequenceBeginS(&decode, road.description(), frame.data(), 120000, target, nullptr, nullptr, nullptr, 0,
-                             nullptr, 0, codecMaxQuality, anyCodec);
-    RunBesideMuxerAndDma(state, kCardBytes, road, bare, frame, decoded.data(), kCardBytes,
-                         [&] { DecompressSequenceFrameS(decode, frame.data(), 120000, 0, nullptr, nullptr); });
-    CDSequenceEnd(decode);
-    DisposeGWorld(target);
+    CardFrameDecoder forMuxer(road.description(), frame), forDma(road.description(), frame);
+    RunBesideMuxerAndDma(state, kNTSCCardBytes, road, bare, frame, kNTSCCardBytes, forMuxer.Ready(), forDma.Ready());
 }
 BENCHMARK(BM_NTSCDVThroughConversion)->Unit(benchmark::kMillisecond)->UseManualTime();
 
