@@ -4,7 +4,7 @@
 #include <new>
 
 #include "TarnTV/bestdisplaymode.h"
-#include "TarnTV/moviespecs.h"
+#include "TarnTV/movieformat.h"
 #include "base/fourcc.h"
 #include "foundation/log.h"
 #include "quicktime/memory.h"
@@ -118,12 +118,12 @@ OSErr MyVideoOut::StartVideoOutForMovie(Movie movie, MovieController controller,
 }
 
 int MyVideoOut::ChooseBestDisplayModeForMovie(Movie movie) {
-    tarntv::MovieSpecs specs;
-    if (const OSErr err = tarntv::GetMovieSpecs(movie, &specs); err != noErr) {
+    tarntv::MovieSpecs format;
+    if (const OSErr err = tarntv::GetMovieSpecs(movie, &format); err != noErr) {
         fnd::log(fnd::format("Error %d getting Movie specs...?\n", err));
         return 1;
     }
-    return ChooseBestDisplayModeForFormat(specs.codecType, specs.width, specs.height, specs.frameRate);
+    return ChooseBestDisplayModeForFormat(format.codecType, format.width, format.height, format.frameRate);
 }
 
 int MyVideoOut::ChooseBestDisplayModeForImageDescription(ImageDescriptionHandle description, OSType codec,

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "TarnTV/movieframerate.h"
-#include "TarnTV/moviespecs.h"
+#include "TarnTV/movieformat.h"
 #include "platform/quicktime/movietestsupport.h"
 
 using tarntv::snapModelFrameRate;

@@ -24,7 +24,7 @@ constexpr OSType kTestOutputSubType = 'rvo ';
 constexpr OSType kTestOutputMaker = 'test';
 constexpr uint32_t kOneHourDropFrame = 107892;  // frames of 01:00:00;00 at 29.97 drop frame
 
-struct MovieSpec {
+struct ClientMovie {
     OSType codec = '2vuy';
     uint16_t width = 720;
     uint16_t height = 486;
@@ -35,47 +35,47 @@ struct MovieSpec {
 };
 
 // Video of that codec, size and rate (scale over 100 frames a second).
-inline MovieSpec Picture(OSType codec, uint16_t width, uint16_t height, uint32_t scale = 2997) {
-    MovieSpec spec;
-    spec.codec = codec;
-    spec.width = width;
-    spec.height = height;
-    spec.scale = scale;
-    return spec;
+inline ClientMovie Picture(OSType codec, uint16_t width, uint16_t height, uint32_t scale = 2997) {
+    ClientMovie movie;
+    movie.codec = codec;
+    movie.width = width;
+    movie.height = height;
+    movie.scale = scale;
+    return movie;
 }
 
 // NTSC video with sound tracks at these rates, and a timecode track.
-inline MovieSpec WithSound(std::vector<uint32_t> rates, bool timecode = false) {
-    MovieSpec spec;
-    spec.soundRates = std::move(rates);
-    spec.timecode = timecode;
-    return spec;
+inline ClientMovie WithSound(std::vector<uint32_t> rates, bool timecode = false) {
+    ClientMovie movie;
+    movie.soundRates = std::move(rates);
+    movie.timecode = timecode;
+    return movie;
 }
 
-inline moviefixture::Bytes BuildClientMovie(const MovieSpec& spec) {
+inline moviefixture::Bytes BuildClientMovie(const ClientMovie& movie) {
     moviefixture::MovieRecipe recipe;
     moviefixture::TrackSpec video;
-    video.width = spec.width;
-    video.height = spec.height;
-    video.timeScale = spec.scale;
-    video.descriptions = {moviefixture::StoredVideoDescription(spec.codec, spec.width, spec.height)};
-    video.durations.assign(10, spec.frameDuration);
+    video.width = movie.width;
+    video.height = movie.height;
+    video.timeScale = movie.scale;
+    video.descriptions = {moviefixture::StoredVideoDescription(movie.codec, movie.width, movie.height)};
+    video.durations.assign(10, movie.frameDuration);
     video.samples = moviefixture::NumberedSamples(10, 8, 1);
     recipe.tracks.push_back(video);
     uint32_t id = 1;
-    for (const uint32_t rate : spec.soundRates) {
+    for (const uint32_t rate : movie.soundRates) {
         moviefixture::TrackSpec sound = movietest::SmallSound(100, ++id);
         sound.descriptions = {moviefixture::StoredSoundDescription('twos', 1, 16, rate << 16)};
         recipe.tracks.push_back(sound);
     }
-    if (spec.timecode) {
+    if (movie.timecode) {
         moviefixture::TrackSpec tc;
         tc.mediaType = 'tmcd';
         tc.trackId = ++id;
-        tc.timeScale = spec.scale;
-        tc.descriptions = {moviefixture::StoredTimecodeDescription(tcDropFrame | tc24HourMax, spec.scale,
-                                                                   spec.frameDuration, 30)};
-        tc.durations = {10 * spec.frameDuration};
+        tc.timeScale = movie.scale;
+        tc.descriptions = {moviefixture::StoredTimecodeDescription(tcDropFrame | tc24HourMax, movie.scale,
+                                                                   movie.frameDuration, 30)};
+        tc.durations = {10 * movie.frameDuration};
         tc.samples = {moviefixture::FrameCounter(kOneHourDropFrame)};
         recipe.tracks.push_back(tc);
     }
@@ -104,9 +104,9 @@ protected:
         return *client;
     }
     // A movie drawing into the test's window.
-    Movie NewMovie(const MovieSpec& spec) {
+    Movie NewMovie(const ClientMovie& movie) {
         auto& owned = movies.emplace_back(std::make_unique<movietest::ScopedMovie>());
-        EXPECT_EQ(movietest::OpenFromMemory(BuildClientMovie(spec), owned->out()), noErr);
+        EXPECT_EQ(movietest::OpenFromMemory(BuildClientMovie(movie), owned->out()), noErr);
         SetMovieGWorld(owned->get(), window, nullptr);
         return owned->get();
     }

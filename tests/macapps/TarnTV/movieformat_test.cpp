@@ -1,7 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "TarnTV/moviespecs.h"
+#include "TarnTV/movieformat.h"
 #include "foundation/log.h"
 #include "platform/quicktime/movietestsupport.h"
 
@@ -55,7 +55,7 @@ moviefixture::Bytes SpecsMovie(uint32_t mediaType, OSType codec, uint32_t scale,
 }
 
 TEST(MovieSpecs, FromTheVideoTrackOrTheMpegTrack) {
-    struct Case { const char* what; uint32_t mediaType; OSType codec; uint32_t scale; MovieSpecs specs; bool failed; };
+    struct Case { const char* what; uint32_t mediaType; OSType codec; uint32_t scale; MovieSpecs format; bool failed; };
     const Case cases[] = {
         // The description's size, not the track's.
         {"video", 'vide', 'dvc ', 2997, {640, 480, k2997, 'dvc '}, false},
@@ -66,12 +66,12 @@ TEST(MovieSpecs, FromTheVideoTrackOrTheMpegTrack) {
     for (const Case& c : cases) {
         movietest::ScopedMovie movie;
         ASSERT_EQ(movietest::OpenFromMemory(SpecsMovie(c.mediaType, c.codec, c.scale, 100), movie.out()), noErr);
-        MovieSpecs specs;
-        EXPECT_EQ(GetMovieSpecs(movie.get(), &specs) != noErr, c.failed) << c.what;
-        EXPECT_EQ(specs.width, c.specs.width) << c.what;
-        EXPECT_EQ(specs.height, c.specs.height) << c.what;
-        EXPECT_EQ(specs.frameRate, c.specs.frameRate) << c.what;
-        EXPECT_EQ(specs.codecType, c.specs.codecType) << c.what;
+        MovieSpecs format;
+        EXPECT_EQ(GetMovieSpecs(movie.get(), &format) != noErr, c.failed) << c.what;
+        EXPECT_EQ(format.width, c.format.width) << c.what;
+        EXPECT_EQ(format.height, c.format.height) << c.what;
+        EXPECT_EQ(format.frameRate, c.format.frameRate) << c.what;
+        EXPECT_EQ(format.codecType, c.format.codecType) << c.what;
     }
 }
 
@@ -81,11 +81,11 @@ TEST(MovieSpecs, AMovieWithoutPicturesHasNone) {
     movietest::ScopedMovie movie;
     ASSERT_EQ(movietest::OpenFromMemory(moviefixture::BuildMovie(recipe).movie, movie.out()), noErr);
     fnd::LogCapture log;
-    MovieSpecs specs;
-    EXPECT_EQ(GetMovieSpecs(movie.get(), &specs), -1);
+    MovieSpecs format;
+    EXPECT_EQ(GetMovieSpecs(movie.get(), &format), -1);
     EXPECT_THAT(log.messages(), testing::ElementsAre("No video track found!\n"));
-    EXPECT_EQ(specs.width, 0);
-    EXPECT_EQ(specs.frameRate, 0);
+    EXPECT_EQ(format.width, 0);
+    EXPECT_EQ(format.frameRate, 0);
 }
 
 }  // namespace

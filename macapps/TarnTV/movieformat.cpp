@@ -1,4 +1,4 @@
-#include "TarnTV/moviespecs.h"
+#include "TarnTV/movieformat.h"
 
 #include "TarnTV/movieframerate.h"
 #include "foundation/log.h"
@@ -33,9 +33,9 @@ OSErr GetTrackFPS(Movie movie, Track track, Fixed* rate) {
     return found.error;
 }
 
-OSErr GetMovieSpecs(Movie movie, MovieSpecs* specs) {
+OSErr GetMovieSpecs(Movie movie, MovieSpecs* format) {
     if (const Track video = GetMovieIndTrackType(movie, 1, VideoMediaType, movieTrackMediaType)) {
-        GetTrackFPS(movie, video, &specs->frameRate);
+        GetTrackFPS(movie, video, &format->frameRate);
         const quicktime::OwnedHandle<SampleDescription> description(
             reinterpret_cast<SampleDescriptionHandle>(NewHandle(0)));
         if (!description) return MemError();
@@ -45,19 +45,19 @@ OSErr GetMovieSpecs(Movie movie, MovieSpecs* specs) {
         if (err == noErr && GetHandleSize(reinterpret_cast<Handle>(description.get())) >=
                                 static_cast<Size>(sizeof(ImageDescription))) {
             const auto* image = reinterpret_cast<const ImageDescription*>(*description);
-            specs->width = image->width;
-            specs->height = image->height;
-            specs->codecType = image->cType;
+            format->width = image->width;
+            format->height = image->height;
+            format->codecType = image->cType;
         }
         return err;
     }
     if (const Track mpeg = GetMovieIndTrackType(movie, 1, MPEGMediaType, movieTrackMediaType)) {
         Rect box{};
         GetMovieBox(movie, &box);
-        specs->width = box.right - box.left;
-        specs->height = box.bottom - box.top;
-        specs->codecType = MPEGMediaType;
-        return GetTrackFPS(movie, mpeg, &specs->frameRate);
+        format->width = box.right - box.left;
+        format->height = box.bottom - box.top;
+        format->codecType = MPEGMediaType;
+        return GetTrackFPS(movie, mpeg, &format->frameRate);
     }
     fnd::log("No video track found!\n");
     return -1;

@@ -30,6 +30,6 @@ OSErr GetTrackFPS(Movie movie, Track track, Fixed* rate);
 // codec type; the result is the sample read's), else the first MPEG track's
 // rate and the movie's box (the result is the rate's); -1, logged, when the
 // movie has neither.
-OSErr GetMovieSpecs(Movie movie, MovieSpecs* specs);
+OSErr GetMovieSpecs(Movie movie, MovieSpecs* format);
 
 }  // namespace tarntv
