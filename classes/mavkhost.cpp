@@ -180,10 +180,7 @@ constexpr CodecPair kConflictCheckedPairs[] = {
 
 constexpr OSType kConflictAcceptedManufacturers[] = {'Zebv', 'ZebV', 'app3', 'appx', 'appl', 'KeyG', 'Brsn'};
 
-struct HandleDisposer {
-    void operator()(Handle h) const { DisposeHandle(h); }
-};
-using OwnedHandle = std::unique_ptr<char*, HandleDisposer>;
+using OwnedHandle = quicktime::OwnedHandle<>;
 
 // The name a component registered with (a Pascal string), empty when none.
 std::string componentName(Handle name) {

@@ -38,10 +38,7 @@ struct CompressOptions {
 };
 constexpr int32_t kCompressOptionsStoredSize = 16;
 
-struct HandleDisposer {
-    void operator()(char** h) const { DisposeHandle(h); }
-};
-using OwnedHandle = std::unique_ptr<char*, HandleDisposer>;
+using OwnedHandle = quicktime::OwnedHandle<>;
 
 struct ComponentCloser {
     void operator()(ComponentInstanceRecord* ci) const { CloseComponent(ci); }
