@@ -206,18 +206,21 @@ void CRP188::SetRP188(uint32_t frames, uint32_t seconds, uint32_t minutes, uint3
     _ulVal[2] = static_cast<uint32_t>(m);
     _ulVal[3] = static_cast<uint32_t>(h);
 
-    char text[16];
-    std::snprintf(text, sizeof text, drop ? "%02u:%02u:%02u;%02u" : "%02u:%02u:%02u:%02u",
-                  _ulVal[3], _ulVal[2], _ulVal[1], _ulVal[0]);
-    _sHMSF = text;
-
+    // Every value is below 100 now, so each is two digits, tens first. Built
+    // by hand: this runs for every frame played out.
+    char text[] = "00:00:00:00";
+    if (drop) text[8] = ';';
     // The digits go in whole; a frames tens digit above 3 spills into the
     // drop-frame bit, which SetDropFrame below sets from the format again.
     uint32_t words[2] = {0, 0};
     for (int i = 0; i < 8; ++i) {
+        const uint32_t value = _ulVal[3 - i / 2];
+        const uint32_t digit = i % 2 == 0 ? value / 10 : value % 10;
+        text[kDigitPositions[i]] = static_cast<char>('0' + digit);
         const DigitField& field = kDigitFields[i];
-        words[field.word] |= static_cast<uint32_t>(_sHMSF[kDigitPositions[i]] - '0') << field.shift;
+        words[field.word] |= digit << field.shift;
     }
+    _sHMSF.assign(text, sizeof text - 1);
     _rp188 = {0, words[0], words[1]};
 
     _bInitialized = true;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -56,6 +57,64 @@ TEST(RP188, TextOfFrameCountsAtEveryRate) {
     for (const auto& c : cases) {
         CRP188 tc(c.count, c.format);
         EXPECT_EQ(TextOf(tc), c.text) << "format " << c.format << " count " << c.count;
+    }
+}
+
+// The text as printf gives it from the object's own values, and the BCD
+// digit fields of its register image read back as text the same way.
+std::string PrintedText(const CRP188& tc) {
+    uint32_t h = 0, m = 0, s = 0, f = 0;
+    tc.GetRP188Hrs(h);
+    tc.GetRP188Mins(m);
+    tc.GetRP188Secs(s);
+    tc.GetRP188Frms(f);
+    char text[32];
+    std::snprintf(text, sizeof text, tc.FormatIsDropFrame() ? "%02u:%02u:%02u;%02u" : "%02u:%02u:%02u:%02u", h, m,
+                  s, f);
+    return text;
+}
+
+std::string DigitFieldsOf(const CRP188& tc, bool drop) {
+    const RP188_STRUCT image = ImageOf(tc);
+    char text[32];
+    // The frame-tens field is two bits wide: its digit's third bit is the
+    // drop-frame flag, set from the format.
+    std::snprintf(text, sizeof text, drop ? "%X%X:%X%X:%X%X;%X%X" : "%X%X:%X%X:%X%X:%X%X", (image.High >> 24) & 0x3,
+                  (image.High >> 16) & 0xF, (image.High >> 8) & 0x7, image.High & 0xF, (image.Low >> 24) & 0x7,
+                  (image.Low >> 16) & 0xF, (image.Low >> 8) & 0x3, image.Low & 0xF);
+    return text;
+}
+
+TEST(RP188, DigitsAsPrintfWouldFormatThem) {
+    struct Case { uint32_t hours, minutes, seconds, frames; };
+    constexpr Case times[] = {
+        {0, 0, 0, 0},         {23, 59, 59, 59},      {25, 61, 61, 31},  {0, 0, 0, UINT32_MAX},
+        {0, 0, UINT32_MAX, 30}, {UINT32_MAX, 0, 0, 0}, {9, 9, 9, 9},      {10, 10, 10, 10},
+        {0, 1, 0, 0},         {0, 1, 0, 1},          {0, 10, 0, 1},     {19, 39, 0, 49},
+    };
+    for (TimecodeFormat format : kAllFormats) {
+        const bool drop = format == kTimecodeFormat2997Drop;
+        const uint32_t fps = CRP188().FramesPerSecond(format);
+        for (const Case& c : times) {
+            const CRP188 tc(c.frames, c.seconds, c.minutes, c.hours, format);
+            ASSERT_EQ(TextOf(tc), PrintedText(tc)) << "format " << format << " " << c.hours << ":" << c.minutes;
+            uint32_t f = 0;
+            tc.GetRP188Frms(f);
+            if (f < 40) {
+                EXPECT_EQ(DigitFieldsOf(tc, drop), TextOf(tc)) << "format " << format;
+            }
+        }
+        const uint32_t perDay = CRP188().MaxFramesPerDay(format);
+        for (uint32_t count = 0; count <= perDay; count += count < 2 * 1800 ? 1 : 331) {
+            const CRP188 tc(count, format);
+            ASSERT_EQ(TextOf(tc), PrintedText(tc)) << "format " << format << " count " << count;
+            uint32_t f = 0;
+            tc.GetRP188Frms(f);
+            ASSERT_LT(f, fps);
+            if (f < 40) {
+                ASSERT_EQ(DigitFieldsOf(tc, drop), TextOf(tc)) << "format " << format << " count " << count;
+            }
+        }
     }
 }
 
