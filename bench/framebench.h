@@ -85,16 +85,34 @@ Seconds Run(benchmark::State& state, size_t copyBytes, Work&& work, Reference&& 
 
 inline double Ratio(double a, double b) { return b > 0 ? a / b : 0; }
 
+inline void SetMemcpyCounters(benchmark::State& state, const Seconds& s) {
+    const auto frames = static_cast<double>(state.iterations());
+    state.counters["vs_memcpy"] = Ratio(s.work, s.copy);
+    state.counters["quarter_period"] = Ratio(s.work / std::max(frames, 1.0), kQuarterFramePeriodSeconds);
+}
+
 }  // namespace detail
 
 // Runs `work` once per iteration, then copies `copyBytes` with memcpy, and
 // reports the two counters; only the work's time is the iteration's time.
 template <typename Work>
 void RunBesideMemcpy(benchmark::State& state, size_t copyBytes, Work&& work) {
-    const detail::Seconds s = detail::Run(state, copyBytes, work, [] {});
-    const auto frames = static_cast<double>(state.iterations());
-    state.counters["vs_memcpy"] = detail::Ratio(s.work, s.copy);
-    state.counters["quarter_period"] = detail::Ratio(s.work / std::max(frames, 1.0), kQuarterFramePeriodSeconds);
+    detail::SetMemcpyCounters(state, detail::Run(state, copyBytes, work, [] {}));
+}
+
+// As RunBesideMemcpy, for work that reads or writes a frame larger than
+// the memcpy reference's: moving that frame is the work's floor, so each
+// iteration also copies `largerBytes`, and "vs_larger_copy" is the work's
+// time over that copy's.
+template <typename Work>
+void RunBesideMemcpyAndLargerCopy(benchmark::State& state, size_t copyBytes, size_t largerBytes, Work&& work) {
+    AlignedBuffer from(largerBytes), to(largerBytes);
+    const detail::Seconds s = detail::Run(state, copyBytes, work, [&] {
+        std::memcpy(to.data(), from.data(), largerBytes);
+        benchmark::DoNotOptimize(to.data());
+    });
+    detail::SetMemcpyCounters(state, s);
+    state.counters["vs_larger_copy"] = detail::Ratio(s.work, s.reference);
 }
 
 // As RunBesideMemcpy, with a second reference: `reference` does the same

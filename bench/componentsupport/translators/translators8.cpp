@@ -3,14 +3,17 @@
 // '2vuy' (width × height × 2 bytes). The reported time is one frame's
 // translation; "vs_memcpy" is that time over memcpy's, measured alternately
 // in the same loop, and "quarter_period" the time over a quarter of a
-// 29.97 frame period (8.34 ms). Entries with a vector body run on aligned
+// 29.97 frame period (8.34 ms). The 'v210' pair, which reads or writes a
+// frame larger than the '2vuy' one, also reports "vs_larger_copy": its
+// time over a copy of that larger frame, its floor, in the same loop.
+// Entries with a vector body run on aligned
 // buffers (vector) and on buffers offset by 4 bytes (the scalar fall-back);
 // the matrix translators run at each vector level.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <random>
@@ -53,6 +56,7 @@ struct Entry {
     Translate translate;
     Runs runs;
     bool r4flSource = false;
+    bool besideLargerCopy = false;
 };
 
 ColorMatrix Matrix(void (*make)(ColorMatrix&)) {
@@ -91,15 +95,10 @@ std::vector<Entry> Entries() {
          Runs::kOnce},
         {"Translatev210To2vuy", V210Row, TwoVuyRow,
          [](const char* s, char* d, int w, int h, int sr, int dr) { Translatev210To2vuy(s, d, w, h, sr, dr, 1); },
-         Runs::kAlignedAndOffset},
+         Runs::kAlignedAndOffset, false, true},
         {"Translate2vuyTov210", TwoVuyRow, V210Row,
          [](const char* s, char* d, int w, int h, int sr, int dr) { Translate2vuyTov210(s, d, w, h, sr, dr, 1); },
-         Runs::kAlignedAndOffset},
-        // The floor of the 'v210' pair: a copy of the larger of its two
-        // frames, which each of the pair reads or writes whole.
-        {"memcpy/v210_frame", V210Row, V210Row,
-         [](const char* s, char* d, int, int h, int sr, int) { std::memcpy(d, s, static_cast<size_t>(sr) * h); },
-         Runs::kOnce},
+         Runs::kAlignedAndOffset, false, true},
         {"Translate2vuyToR408", TwoVuyRow, FourByteRow,
          [](const char* s, char* d, int w, int h, int sr, int dr) { Translate2vuyToR408(s, d, w, h, sr, dr, 1, 1); },
          Runs::kAlignedAndOffset},
@@ -159,8 +158,9 @@ void FillRandom(uint8_t* p, size_t size, uint32_t seed) {
 void Run(benchmark::State& state, const Entry& entry, Size size, int offset) {
     const int srcRowBytes = entry.srcRow(size.width), dstRowBytes = entry.dstRow(size.width);
     const size_t srcBytes = static_cast<size_t>(srcRowBytes) * size.height;
+    const size_t dstBytes = static_cast<size_t>(dstRowBytes) * size.height;
     const size_t copyBytes = static_cast<size_t>(TwoVuyRow(size.width)) * size.height;
-    AlignedBuffer src(srcBytes), dst(static_cast<size_t>(dstRowBytes) * size.height);
+    AlignedBuffer src(srcBytes), dst(dstBytes);
     if (entry.r4flSource) {
         // Sample values as a real 'r4fl' frame holds them.
         AlignedBuffer picture(copyBytes);
@@ -173,10 +173,15 @@ void Run(benchmark::State& state, const Entry& entry, Size size, int offset) {
     const auto* from = reinterpret_cast<const char*>(src.data() + offset);
     auto* to = reinterpret_cast<char*>(dst.data() + offset);
 
-    framebench::RunBesideMemcpy(state, copyBytes, [&] {
+    const auto translate = [&] {
         entry.translate(from, to, size.width, size.height, srcRowBytes, dstRowBytes);
         benchmark::DoNotOptimize(to);
-    });
+    };
+    if (entry.besideLargerCopy) {
+        framebench::RunBesideMemcpyAndLargerCopy(state, copyBytes, std::max(srcBytes, dstBytes), translate);
+    } else {
+        framebench::RunBesideMemcpy(state, copyBytes, translate);
+    }
 }
 
 void Register() {
