@@ -35,6 +35,9 @@ std::string artifactPath(const std::string& fileName);
 // Writes what the window's content (or the view) shows as a PNG file.
 bool grabPng(Window& window, const std::string& path);
 bool grabPng(View& view, const std::string& path);
+// Writes the visible windows, each where it stands on the screen, as one
+// PNG file: a window with its drawer beside it, say.
+bool grabPng(const std::vector<Window*>& windows, const std::string& path);
 // The colour the window shows at a point of its content view (y up).
 Color pixelAt(Window& window, Point point);
 

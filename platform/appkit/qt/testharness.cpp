@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPixmap>
 #include <QPointer>
 #include <QTimer>
@@ -127,6 +128,23 @@ bool grabPng(Window& window, const std::string& path) {
 
 bool grabPng(View& view, const std::string& path) {
     return qt::widgetOf(view)->grab().save(QString::fromStdString(path), "PNG");
+}
+
+bool grabPng(const std::vector<Window*>& windows, const std::string& path) {
+    QRect area;
+    for (Window* window : windows)
+        if (qt::widgetOf(*window)->isVisible()) area |= qt::widgetOf(*window)->geometry();
+    if (area.isEmpty()) return false;
+    QPixmap picture(area.size());
+    picture.fill(Qt::transparent);
+    {
+        QPainter painter(&picture);
+        for (Window* window : windows) {
+            QWidget* widget = qt::widgetOf(*window);
+            if (widget->isVisible()) painter.drawPixmap(widget->geometry().topLeft() - area.topLeft(), widget->grab());
+        }
+    }
+    return picture.save(QString::fromStdString(path), "PNG");
 }
 
 Color pixelAt(Window& window, Point point) {

@@ -40,6 +40,30 @@ TEST_F(Player, OpensAMovieAtItsScaleAndSnapsResizes) {
     EXPECT_EQ(player->window()->frame().size.height, 271);
 }
 
+TEST_F(Player, AMovieOpenedWithShiftHeldOpensWhole) {
+    MyPlayer* first = open(writeMovie("small.mov", GreyMovie(64, 48, 1)));
+    makeMain(*first);
+    const std::string hd = writeMovie("hd.mov", GreyMovie(1920, 1080, 1));
+    // File > Open... chosen with Shift held, as the movie opens.
+    modal_.scriptOpenPanelAnswer(std::vector<std::string>{hd});
+    ASSERT_TRUE(appkit::test::openMenuBarMenu(*first->window(), "File", appkit::ShiftKeyMask));
+    ASSERT_TRUE(appkit::test::chooseMenuItem("Open..."));
+    appkit::test::processEvents();
+    ASSERT_EQ(controller_->documents().size(), 2u);
+    auto* whole = dynamic_cast<MyPlayer*>(controller_->documents()[1]);
+    ASSERT_NE(whole, nullptr);
+    EXPECT_EQ(whole->window()->frame().size.width, 1936);
+    EXPECT_EQ(whole->window()->frame().size.height, 1108);
+
+    // Shift let go, the next one opens at its quarter size.
+    appkit::test::openMenuBarMenu(*first->window(), "File");
+    appkit::test::dismissMenu();
+    MyPlayer* quarter = open(hd);
+    ASSERT_NE(quarter, nullptr);
+    EXPECT_EQ(quarter->window()->frame().size.width, 496);
+    EXPECT_EQ(quarter->window()->frame().size.height, 298);
+}
+
 TEST_F(Player, AMovieThatCannotBeOpenedLeavesAnEmptyWindow) {
     fnd::LogCapture log;
     const std::string path = root_.path() + "/not-a-movie.mov";

@@ -8,13 +8,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "TarnTV/myvideoout.h"
-#include "TarnTV/playerregistration.h"
-#include "playerfixture.h"
-#include "quicktime/process.h"
-#include "quicktime/timecode.h"
-#include "support/simmuxerfixture.h"
-#include "videoout/videooutput.h"
+#include "endtoendfixture.h"
 
 namespace {
 
@@ -57,35 +51,11 @@ moviefixture::MovieRecipe NtscMovie(int frames = kNtscFrames) {
     return recipe;
 }
 
-class PlayerEndToEnd : public simmuxertest::SimMuxerFixture, protected playertest::LaunchedPlayer {
+// The end-to-end fixture with movies of the writer's own.
+class PlayerEndToEnd : public playertest::PlayerEndToEnd {
 protected:
-    static void SetUpTestSuite() { StartApplication(); }
-    void SetUp() override {
-        SimMuxerFixture::SetUp();
-        quicktime::SetProcessSignature('ZbTV');
-        RegisterPlaybackComponents(true);
-        launch();
-    }
-    void TearDown() override {
-        end();
-        SimMuxerFixture::TearDown();
-        quicktime::SetProcessSignature(kUnknownProcessSignature);
-    }
-
     MyPlayer* Open(const std::string& name, int frames = kNtscFrames) {
         return open(writeMovie(name, NtscMovie(frames)));
-    }
-    // The items of a main-menu menu as it opens.
-    appkit::Menu& Update(const char* title) {
-        appkit::Menu& menu = *appkit::Application::mainMenu()->itemWithTitle(title)->submenu();
-        menu.update();
-        return menu;
-    }
-
-    std::string CardBytes(uint32_t cardFrame, size_t bytes) {
-        const auto* at = reinterpret_cast<const char*>(card().FrameMemory()) +
-                         size_t{cardFrame} * card().CurrentFrameBufferSize();
-        return std::string(at, bytes);
     }
 };
 
@@ -106,61 +76,21 @@ TEST_F(PlayerEndToEnd, TheMainWindowsMoviePlaysOutThroughTheCard) {
     EXPECT_STREQ(out.displayModes()[size_t(out.displayMode() - 1)].name, "525i29.97   8 Bit");
 
     // The start timecode reached the output: 01:00:00;00 in drop frame.
-    ComponentDescription looking{};
-    looking.componentType = 'vout';
-    looking.componentSubType = 'TarX';
-    looking.componentManufacturer = 'ZebV';
-    auto* output = reinterpret_cast<QYX::VO::Brisa::VideoOutput*>(
-        GetComponentRefcon(FindNextComponent(nullptr, &looking)));
-    ASSERT_NE(output, nullptr);
-    TimeCodeDef definition{};
-    TimeCodeRecord start{};
-    ASSERT_TRUE(output->GetTimeCode(&definition, &start));
-    EXPECT_TRUE(definition.flags & tcDropFrame);
-    EXPECT_EQ(start.hours, 1);
-    EXPECT_EQ(start.minutes, 0);
-    EXPECT_EQ(start.seconds, 0);
-    EXPECT_EQ(start.frames, 0);
+    ExpectStartTimecode(true, {1, 0, 0, 0});
 
-    // Play, a period at a time, and keep what stands in the card's frames.
-    player->movieView()->start();
-    std::vector<int> framesSeen;
-    size_t known = muxer().ShownFrames().size();
-    for (int period = 0; period < 40 && (framesSeen.empty() || framesSeen.back() != kNtscFrames - 1); ++period) {
-        MoviesTask(movie, 0);
-        appkit::test::processEvents();
-        muxer().Step(1);
-        const std::vector<muxersim::ShownFrame> shown = muxer().ShownFrames();
-        if (shown.size() > known && shown.back().picture) {
-            const std::string row = CardBytes(shown.back().cardFrame, kNtscWidth * 2);
-            for (int i = 0; i < kNtscFrames; ++i)
-                if (row == std::string(kNtscWidth * 2, char(5 * i))) framesSeen.push_back(i);
-        }
-        known = shown.size();
-    }
-    // Once playing, one frame a period in order to the last. The first
-    // frame, drawn as output starts, may stand before or among the first
-    // scheduled ones.
-    const std::string seen = testing::PrintToString(framesSeen);
-    ASSERT_GE(framesSeen.size(), 5u) << seen;
-    EXPECT_EQ(std::vector<int>(framesSeen.end() - 5, framesSeen.end()), (std::vector<int>{3, 4, 5, 6, 7})) << seen;
-    EXPECT_EQ(std::count(framesSeen.begin(), framesSeen.end(), 2), 1) << seen;
+    // Played a period at a time, each frame stands in the card's frame memory.
+    const std::vector<int> framesSeen = PlayAndWatch(*player, kNtscFrames, [](const uint8_t* cardFrame) {
+        for (int i = 0; i < kNtscFrames; ++i)
+            if (std::all_of(cardFrame, cardFrame + kNtscWidth * 2, [i](uint8_t b) { return b == uint8_t(5 * i); }))
+                return i;
+        return -1;
+    });
+    // Frame 1 comes too soon after the standing frame to be handed over a
+    // period ahead: the playback codec lets it go and frame 0 stays a period longer.
+    EXPECT_EQ(framesSeen, (std::vector<int>{0, 2, 3, 4, 5, 6, 7}));
 
-    player->ShowInfo();
-    appkit::test::runUntil([&] { return player->drawer()->state() == appkit::Drawer::Open; }, 2);
-    player->movieView()->stop();
-    player->updateInfoWindow();
-    appkit::test::processEvents();
-    appkit::test::grabPng(player->drawer()->panel(), appkit::test::artifactPath("tarntv-tarn2-info-drawer.png"));
-
-    // Resigning main ends output and gives the movie its window's world back.
-    player->window()->orderOut();
-    appkit::test::processEvents();
-    EXPECT_FALSE(player->videoOutRunning());
-    EXPECT_FALSE(out.running());
-    CGrafPtr after = nullptr;
-    GetMovieGWorld(movie, &after, nullptr);
-    EXPECT_EQ(after, windowWorld);
+    ShowInfoAndGrab(*player, "tarntv-tarn2-info-drawer.png");
+    ExpectResignEndsOutput(*player, windowWorld);
     EXPECT_EQ(player->lastVidOutDisplayMode(), out.displayMode());
     // The window shows the movie again.
     player->movieView()->stepBack();

@@ -192,6 +192,37 @@ TEST_F(AppkitWindow, TextLiesAboveAndRightOfItsPoint) {
     EXPECT_GT(inkTop - inkBottom, size.height / 2) << "capitals fill most of the line";
 }
 
+TEST_F(AppkitWindow, WindowsGrabbedTogetherStandWhereTheScreenHasThem) {
+    Window left(Rect{40, 40, 100, 60}), right(Rect{140, 60, 50, 40});
+    left.contentView().addSubview(std::make_unique<SplitView>(Rect{0, 0, 100, 60}));
+    right.contentView().addSubview(std::make_unique<SplitView>(Rect{0, 0, 50, 40}));
+    left.makeKeyAndOrderFront();
+    test::processEvents();
+    const std::string png = test::artifactPath("appkit_two_windows.png");
+    // A window not on the screen is left out.
+    ASSERT_TRUE(test::grabPng({&left, &right}, png));
+    EXPECT_EQ(Image::fromFile(png)->size(), (Size{100, 60}));
+
+    right.makeKeyAndOrderFront();
+    test::processEvents();
+    ASSERT_TRUE(test::grabPng({&left, &right}, png));
+    const auto shot = Image::fromFile(png);
+    ASSERT_TRUE(shot);
+    const Bitmap& b = shot->bitmap();
+    ASSERT_EQ(shot->size(), (Size{150, 60}));
+    const auto red = [&b](int x, int row) {
+        const uint8_t* p = &b.data[size_t(row * b.bytesPerRow + x * 4)];
+        return p[0] > 200 && p[1] < 50 && p[2] < 50 && p[3] == 255;
+    };
+    // Each window's lower half is red; the right one, 20 higher and 20
+    // shorter, shares the left one's top, and below it nothing was drawn.
+    EXPECT_TRUE(red(10, 50));
+    EXPECT_FALSE(red(10, 20));
+    EXPECT_TRUE(red(105, 30));
+    EXPECT_FALSE(red(105, 10));
+    EXPECT_EQ(b.data[size_t(50 * b.bytesPerRow + 105 * 4 + 3)], 0) << "below the right window";
+}
+
 TEST_F(AppkitWindow, FramesAreYUpOnTheScreen) {
     Window window(Rect{50, 60, 300, 200});
     EXPECT_EQ(window.frame(), (Rect{50, 60, 300, 200}));

@@ -1,0 +1,131 @@
+// The player on a simulated TARN 2 through the real playback components and
+// the simulated Muxer in stepped mode, and what its end-to-end tests read
+// back: the card's frames and output frame register, the start timecode the
+// video output was given, the player window beside its info drawer.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "TarnTV/myvideoout.h"
+#include "TarnTV/playerregistration.h"
+#include "playerfixture.h"
+#include "quicktime/process.h"
+#include "quicktime/timecode.h"
+#include "support/simmuxerfixture.h"
+#include "videoout/videooutput.h"
+
+namespace playertest {
+
+class PlayerEndToEnd : public simmuxertest::SimMuxerFixture, protected LaunchedPlayer {
+protected:
+    // The output frame register of channel 2, which the Muxer plays out on.
+    static constexpr uint32_t kOutputFrameRegister = 7;
+    static_assert(muxersim::SimMuxer::kOutputChannel == MAVK_CHANNEL2);
+
+    static void SetUpTestSuite() { StartApplication(); }
+    void SetUp() override {
+        SimMuxerFixture::SetUp();
+        quicktime::SetProcessSignature('ZbTV');
+        RegisterPlaybackComponents(true);
+        launch();
+    }
+    void TearDown() override {
+        end();
+        SimMuxerFixture::TearDown();
+        quicktime::SetProcessSignature(kUnknownProcessSignature);
+    }
+
+    // The items of a main-menu menu as it opens.
+    appkit::Menu& Update(const char* title) {
+        appkit::Menu& menu = *appkit::Application::mainMenu()->itemWithTitle(title)->submenu();
+        menu.update();
+        return menu;
+    }
+
+    const uint8_t* CardFrame(uint32_t cardFrame) {
+        return card().FrameMemory() + size_t{cardFrame} * card().CurrentFrameBufferSize();
+    }
+
+    // The video output component's object, which keeps the start timecode it was given.
+    static QYX::VO::Brisa::VideoOutput* Output() {
+        ComponentDescription looking{};
+        looking.componentType = 'vout';
+        looking.componentSubType = 'TarX';
+        looking.componentManufacturer = 'ZebV';
+        return reinterpret_cast<QYX::VO::Brisa::VideoOutput*>(
+            GetComponentRefcon(FindNextComponent(nullptr, &looking)));
+    }
+    // Checks the start timecode the output holds: drop frame or not, and its fields.
+    static void ExpectStartTimecode(bool dropFrame, const TimeCodeRecord& expected) {
+        QYX::VO::Brisa::VideoOutput* output = Output();
+        ASSERT_NE(output, nullptr);
+        TimeCodeDef definition{};
+        TimeCodeRecord start{};
+        ASSERT_TRUE(output->GetTimeCode(&definition, &start));
+        EXPECT_EQ((definition.flags & tcDropFrame) != 0, dropFrame);
+        EXPECT_EQ(start.hours, expected.hours);
+        EXPECT_EQ(start.minutes, expected.minutes);
+        EXPECT_EQ(start.seconds, expected.seconds);
+        EXPECT_EQ(start.frames, expected.frames);
+    }
+
+    // The card frame now on screen, named by `identify` (-1 for none); the
+    // card's output frame register must name the frame the Muxer shows.
+    int OnScreen(const std::function<int(const uint8_t*)>& identify) {
+        const std::vector<muxersim::ShownFrame> shown = muxer().ShownFrames();
+        if (shown.empty() || !shown.back().picture) return -1;
+        EXPECT_EQ(card().Reg(kOutputFrameRegister), shown.back().cardFrame);
+        return identify(CardFrame(shown.back().cardFrame));
+    }
+
+    // Shows the frame where the movie stands, as the output does within a
+    // period of starting, then plays the movie a period at a time until the
+    // last of `frames` is on screen or 40 periods have passed. Answers the
+    // frames named, in the order the card showed them.
+    std::vector<int> PlayAndWatch(tarntv::MyPlayer& player, int frames,
+                                  const std::function<int(const uint8_t*)>& identify) {
+        const Movie movie = player.movie()->qtMovie();
+        MoviesTask(movie, 0);
+        muxer().Step(1);
+        std::vector<int> seen{OnScreen(identify)};
+        player.movieView()->start();
+        size_t known = muxer().ShownFrames().size();
+        for (int period = 0; period < 40 && seen.back() != frames - 1; ++period) {
+            MoviesTask(movie, 0);
+            appkit::test::processEvents();
+            muxer().Step(1);
+            if (muxer().ShownFrames().size() > known) seen.push_back(OnScreen(identify));
+            known = muxer().ShownFrames().size();
+        }
+        player.movieView()->stop();
+        return seen;
+    }
+
+    // Opens the document's info drawer and writes the window with the drawer beside it.
+    void ShowInfoAndGrab(tarntv::MyPlayer& player, const std::string& fileName) {
+        player.ShowInfo();
+        appkit::test::runUntil([&] { return player.drawer()->state() == appkit::Drawer::Open; }, 2);
+        player.updateInfoWindow();
+        player.movieView()->setNeedsDisplay(true);
+        appkit::test::processEvents();
+        EXPECT_TRUE(appkit::test::grabPng({player.window(), &player.drawer()->panel()},
+                                          appkit::test::artifactPath(fileName)));
+    }
+
+    // Resigning main ends output and gives the movie its window's world back.
+    void ExpectResignEndsOutput(tarntv::MyPlayer& player, CGrafPtr windowWorld) {
+        player.window()->orderOut();
+        appkit::test::processEvents();
+        EXPECT_FALSE(player.videoOutRunning());
+        EXPECT_FALSE(controller_->videoOut()->running());
+        CGrafPtr after = nullptr;
+        GetMovieGWorld(player.movie()->qtMovie(), &after, nullptr);
+        EXPECT_EQ(after, windowWorld);
+    }
+};
+
+}  // namespace playertest
