@@ -1,56 +1,131 @@
-// The road of a played frame in the movie player: a 1080 '2vuy' movie at
-// 29.97 started on the card's video output through the player's client, each
-// period the movie's task (the playback codec hands the frame to the video
-// output) and one period of the simulated Muxer in stepped mode (the frame
-// written into card memory and shown), beside memcpy of the same frame.
-// Goal: the whole road under a quarter of a frame period ("quarter_period"
-// below 1). The Muxer's own period is benchmarked in simmuxer.cpp.
+// The road of a played frame in the movie player: a movie at 29.97 started
+// on the card's video output through the player's client, each period the
+// movie's task (the playback codec hands the frame to the video output) and
+// one period of the simulated Muxer in stepped mode (the frame written into
+// card memory and shown), beside memcpy of the same frame. Two movies: 1080
+// '2vuy', which goes to the card as it is, and NTSC DV, which the software
+// codec decodes into the output's 525 '2vuy' mode on the way. Goal: the
+// whole road under a quarter of a frame period ("quarter_period" below 1).
+// The Muxer's own period is benchmarked in simmuxer.cpp.
+//
+// Beside them, one update of a document's info drawer, which its timer makes
+// every 0.03 s while the drawer is open, with the drawer's redraw:
+// "timer_period" is its time over those 0.03 s.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
+#include "TarnTV/mainnib.h"
+#include "TarnTV/mydocumentcontroller.h"
 #include "TarnTV/mymovie.h"
+#include "TarnTV/myplayer.h"
 #include "TarnTV/myvideoout.h"
 #include "TarnTV/playerregistration.h"
+#include "appkit/testharness.h"
 #include "cardsim/simbus.h"
 #include "classes/mavksimcards.h"
+#include "foundation/testroot.h"
 #include "framebench.h"
 #include "muxer/simmuxerregistration.h"
+#include "quicktime/dv/dvprofiles.h"
 #include "quicktime/gworld.h"
+#include "quicktime/imagesequences.h"
+#include "quicktime/memory.h"
 #include "quicktime/movieplayback.h"
 #include "quicktime/pixelformat.h"
 #include "quicktime/process.h"
+#include "quicktime/timecode.h"
 #include "support/moviefixture.h"
 #include "support/outsidefolder.h"
 
 namespace {
 
-constexpr uint16_t kWidth = 1920, kHeight = 1080;
-constexpr size_t kFrameBytes = size_t(kWidth) * kHeight * 2;
 constexpr int kFrames = 30;
+constexpr size_t kNtscOutputFrameBytes = size_t(720) * 486 * 2;  // the 525 mode's '2vuy' frame
+constexpr uint32_t kOneHourDropFrames = 107892;                 // 01:00:00;00 counted in drop frame
+constexpr double kInfoTimerSeconds = 0.03;
 
-std::string WriteMovie(const std::filesystem::path& folder) {
+// A movie of the samples at 29.97, optionally with a drop-frame timecode
+// track from 01:00:00;00, written to the folder.
+std::string WriteMovie(const std::filesystem::path& path, OSType codec, uint16_t width, uint16_t height,
+                       std::vector<moviefixture::Bytes> samples, bool timecode) {
     moviefixture::TrackSpec video;
-    video.width = kWidth;
-    video.height = kHeight;
+    video.width = width;
+    video.height = height;
     video.timeScale = 30000;
-    video.descriptions = {moviefixture::StoredVideoDescription('2vuy', kWidth, kHeight, {}, 24, "Component Video")};
-    for (int i = 0; i < kFrames; ++i) {
-        video.durations.push_back(1001);
-        video.samples.push_back(moviefixture::Bytes(kFrameBytes, uint8_t(0x40 + i)));
-    }
+    video.descriptions = {moviefixture::StoredVideoDescription(codec, width, height, {}, 24, "Bench")};
+    video.durations.assign(samples.size(), 1001);
+    video.samples = std::move(samples);
     moviefixture::MovieRecipe recipe;
     recipe.timeScale = 30000;
-    recipe.tracks = {video};
-    const std::string path = (folder / "road.mov").string();
-    moviefixture::WriteFile(path, moviefixture::BuildMovie(recipe).movie);
-    return path;
+    if (timecode) {
+        moviefixture::TrackSpec track;
+        track.mediaType = 'tmcd';
+        track.trackId = 2;
+        track.enabled = false;
+        track.timeScale = 30000;
+        track.descriptions = {moviefixture::StoredTimecodeDescription(tcDropFrame | tc24HourMax, 30000, 1001, 30)};
+        track.durations = {uint32_t(1001 * video.durations.size())};
+        track.samples = {moviefixture::FrameCounter(kOneHourDropFrames)};
+        video.references = {{'tmcd', {2}}};
+        recipe.tracks = {video, track};
+    } else {
+        recipe.tracks = {video};
+    }
+    moviefixture::WriteFile(path.string(), moviefixture::BuildMovie(recipe).movie);
+    return path.string();
 }
 
-void PlayerRoad2vuy(benchmark::State& state) {
+std::vector<moviefixture::Bytes> FlatFrames(size_t bytes) {
+    std::vector<moviefixture::Bytes> frames;
+    for (int i = 0; i < kFrames; ++i) frames.emplace_back(bytes, uint8_t(0x40 + i));
+    return frames;
+}
+
+// NTSC DV frames made by the platform's DV compressor from a picture with
+// ramps and the edges of a checkerboard, panned 8 pixels a frame.
+std::vector<moviefixture::Bytes> DvFrames() {
+    const quicktime::dv::Profile& p = quicktime::dv::kProfiles[0];
+    const Rect bounds{0, 0, int16_t(p.codedHeight), int16_t(p.codedWidth)};
+    GWorldPtr picture = nullptr;
+    QTNewGWorld(&picture, k2vuyPixelFormat, &bounds);
+    const PixMap& pm = **GetGWorldPixMap(picture);
+    quicktime::OwnedHandle description(NewHandleClear(sizeof(ImageDescription)));
+    ImageSequence sequence = 0;
+    CompressSequenceBegin(&sequence, GetGWorldPixMap(picture), nullptr, nullptr, nullptr, 0, p.type, anyCodec,
+                          codecNormalQuality, 0, 0, nullptr, 0,
+                          reinterpret_cast<ImageDescriptionHandle>(description.get()));
+    std::vector<moviefixture::Bytes> frames;
+    for (int i = 0; i < kFrames; ++i) {
+        for (int y = 0; y < p.codedHeight; ++y) {
+            auto* row = reinterpret_cast<uint8_t*>(pm.baseAddr) + y * pm.rowBytes;
+            for (int x = 0; x < p.codedWidth; ++x) {
+                const int u = x + 8 * i;
+                const bool light = (u / 32 + y / 32) % 2;
+                row[2 * x] = uint8_t(x % 2 ? 64 + y * 128 / p.codedHeight : 64 + (u % p.codedWidth) * 128 / p.codedWidth);
+                row[2 * x + 1] = uint8_t(16 + (u % p.codedWidth) * 100 / p.codedWidth + (light ? 100 : 0));
+            }
+        }
+        moviefixture::Bytes frame(size_t(p.frameSize));
+        int32_t size = 0;
+        CompressSequenceFrame(sequence, GetGWorldPixMap(picture), nullptr, 0, reinterpret_cast<Ptr>(frame.data()),
+                              &size, nullptr, nullptr);
+        frame.resize(size_t(size));
+        frames.push_back(std::move(frame));
+    }
+    CDSequenceEnd(sequence);
+    DisposeGWorld(picture);
+    return frames;
+}
+
+// The road for the movie the writer makes, once the player's components are
+// registered on a simulated TARN 2 with its Muxer.
+void RunRoad(benchmark::State& state, uint16_t width, uint16_t height, size_t copyBytes,
+             const std::function<std::string(const std::filesystem::path&)>& write) {
     testsupport::OutsideFolder folder;
-    const std::string path = WriteMovie(folder.path());
     cardsim::ScopedSimCards cards{MAVKSimCardConfig(BOARD_ID_TARN2)};
     {
         muxersim::ScopedSimMuxer muxer;
@@ -58,18 +133,19 @@ void PlayerRoad2vuy(benchmark::State& state) {
         quicktime::SetProcessSignature('ZbTV');
         RegisterPlaybackComponents(true);
         {
-            auto movie = tarntv::MyMovie::initWithURL(path);
+            auto movie = tarntv::MyMovie::initWithURL(write(folder.path()));
             GWorldPtr window = nullptr;
-            const Rect bounds{0, 0, kHeight, kWidth};
+            const Rect bounds{0, 0, int16_t(height), int16_t(width)};
             QTNewGWorld(&window, k32ARGBPixelFormat, &bounds);
             SetMovieGWorld(movie->qtMovie(), window, nullptr);
             MyVideoOut out('vout', 'TarX', 'ZebV');
             if (out.StartVideoOutForMovie(movie->qtMovie(), nullptr, 0) != noErr) {
                 state.SkipWithError("output did not start");
             } else {
+                state.SetLabel(out.displayModes()[size_t(out.displayMode() - 1)].name);
                 const Movie qt = movie->qtMovie();
                 SetMovieRate(qt, fixed1);
-                framebench::RunBesideMemcpy(state, kFrameBytes, [&] {
+                framebench::RunBesideMemcpy(state, copyBytes, [&] {
                     if (GetMovieTime(qt, nullptr) >= GetMovieDuration(qt)) {
                         SetMovieTimeValue(qt, 0);
                         SetMovieRate(qt, fixed1);
@@ -86,6 +162,68 @@ void PlayerRoad2vuy(benchmark::State& state) {
     quicktime::SetProcessSignature(kUnknownProcessSignature);
 }
 
+void PlayerRoad2vuy(benchmark::State& state) {
+    constexpr uint16_t kWidth = 1920, kHeight = 1080;
+    constexpr size_t kFrameBytes = size_t(kWidth) * kHeight * 2;
+    RunRoad(state, kWidth, kHeight, kFrameBytes, [&](const std::filesystem::path& folder) {
+        return WriteMovie(folder / "road.mov", '2vuy', kWidth, kHeight, FlatFrames(kFrameBytes), false);
+    });
+}
+
+void PlayerRoadNtscDv(benchmark::State& state) {
+    RunRoad(state, 720, 480, kNtscOutputFrameBytes, [](const std::filesystem::path& folder) {
+        return WriteMovie(folder / "dv.mov", 'dvc ', 720, 480, DvFrames(), false);
+    });
+}
+
+void PlayerInfoDrawerUpdate(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    appkit::test::ensureApplication();  // offscreen unless QT_QPA_PLATFORM says otherwise
+    fnd::ScopedTestRoot root;
+    testsupport::OutsideFolder folder;
+    quicktime::ResetComponentsForTests();
+    RegisterPlayerComponents();  // no card: the movie plays in its window only
+    {
+        auto controller = std::make_unique<tarntv::MyDocumentController>();
+        tarntv::MainNib nib;
+        appkit::Application::launch(*controller, [&] { nib = tarntv::loadMainNib(*controller); }, {});
+        const std::string path =
+            WriteMovie(folder.path() / "info.mov", '2vuy', 720, 486, FlatFrames(kNtscOutputFrameBytes), true);
+        auto* player = dynamic_cast<tarntv::MyPlayer*>(controller->openDocumentWithContentsOfFile(path, true));
+        if (!player || !player->movie()) {
+            state.SkipWithError("the movie did not open");
+        } else {
+            player->ShowInfo();
+            appkit::test::runUntil([&] { return player->drawer()->state() == appkit::Drawer::Open; }, 2);
+            const Movie movie = player->movie()->qtMovie();
+            const TimeValue duration = GetMovieDuration(movie);
+            TimeValue at = 0;
+            double seconds = 0;
+            for (auto _ : state) {
+                // A new time each update, so the timecode field changes as in play.
+                at = (at + 1001) % duration;
+                SetMovieTimeValue(movie, at);
+                const auto t0 = Clock::now();
+                player->updateInfoWindow();
+                appkit::test::processEvents();
+                const double update = std::chrono::duration<double>(Clock::now() - t0).count();
+                seconds += update;
+                state.SetIterationTime(update);
+            }
+            const double mean = seconds / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+            state.counters["timer_period"] = mean / kInfoTimerSeconds;
+            state.counters["quarter_period"] = mean / framebench::kQuarterFramePeriodSeconds;
+        }
+        controller.reset();
+        appkit::test::processEvents();
+        appkit::Application::setDelegate(nullptr);
+        appkit::Application::setMainMenu(nullptr);
+    }
+    quicktime::ResetComponentsForTests();
+}
+
 BENCHMARK(PlayerRoad2vuy)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(PlayerRoadNtscDv)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(PlayerInfoDrawerUpdate)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
