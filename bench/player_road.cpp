@@ -49,7 +49,7 @@ constexpr uint32_t kOneHourDropFrames = 107892;                 // 01:00:00;00 c
 constexpr double kInfoTimerSeconds = 0.03;
 
 // A movie of the samples at 29.97, optionally with a drop-frame timecode
-// track from 01:00:00;00, written to the folder.
+// track from 01:00:00;00, written at the path.
 std::string WriteMovie(const std::filesystem::path& path, OSType codec, uint16_t width, uint16_t height,
                        std::vector<moviefixture::Bytes> samples, bool timecode) {
     moviefixture::TrackSpec video;
@@ -62,15 +62,8 @@ std::string WriteMovie(const std::filesystem::path& path, OSType codec, uint16_t
     moviefixture::MovieRecipe recipe;
     recipe.timeScale = 30000;
     if (timecode) {
-        moviefixture::TrackSpec track;
-        track.mediaType = 'tmcd';
-        track.trackId = 2;
-        track.enabled = false;
-        track.timeScale = 30000;
-        track.descriptions = {moviefixture::StoredTimecodeDescription(tcDropFrame | tc24HourMax, 30000, 1001, 30)};
-        track.durations = {uint32_t(1001 * video.durations.size())};
-        track.samples = {moviefixture::FrameCounter(kOneHourDropFrames)};
-        video.references = {{'tmcd', {2}}};
+        const moviefixture::TrackSpec track =
+            moviefixture::NtscTimecodeTrack(video, 2, tcDropFrame | tc24HourMax, kOneHourDropFrames);
         recipe.tracks = {video, track};
     } else {
         recipe.tracks = {video};

@@ -398,4 +398,20 @@ inline std::vector<Bytes> NumberedSamples(size_t count, size_t size, uint8_t tag
 // A timecode sample: the frame number of its start.
 inline Bytes FrameCounter(uint32_t frame) { return Fields().u32(frame).take(); }
 
+// A disabled 29.97 timecode track at 30000 a second with the flags given:
+// one sample counting from `firstFrame` over the whole video track (at
+// 30000 a second too), which is made to refer to it.
+inline TrackSpec NtscTimecodeTrack(TrackSpec& video, uint32_t trackId, uint32_t flags, uint32_t firstFrame) {
+    TrackSpec timecode;
+    timecode.mediaType = 'tmcd';
+    timecode.trackId = trackId;
+    timecode.enabled = false;
+    timecode.timeScale = 30000;
+    timecode.descriptions = {StoredTimecodeDescription(flags, 30000, 1001, 30)};
+    timecode.durations = {static_cast<uint32_t>(video.MediaDuration())};
+    timecode.samples = {FrameCounter(firstFrame)};
+    video.references = {{'tmcd', {trackId}}};
+    return timecode;
+}
+
 }  // namespace moviefixture

@@ -36,15 +36,8 @@ moviefixture::MovieRecipe NtscMovie(int frames = kNtscFrames) {
         video.durations.push_back(1001);
         video.samples.push_back(FramePicture(i));
     }
-    moviefixture::TrackSpec timecode;
-    timecode.mediaType = 'tmcd';
-    timecode.trackId = 2;
-    timecode.enabled = false;
-    timecode.timeScale = 30000;
-    timecode.descriptions = {moviefixture::StoredTimecodeDescription(tcDropFrame | tc24HourMax, 30000, 1001, 30)};
-    timecode.durations = {uint32_t(1001 * frames)};
-    timecode.samples = {moviefixture::FrameCounter(kOneHourDropFrames)};
-    video.references = {{'tmcd', {2}}};
+    const moviefixture::TrackSpec timecode =
+        moviefixture::NtscTimecodeTrack(video, 2, tcDropFrame | tc24HourMax, kOneHourDropFrames);
     moviefixture::MovieRecipe recipe;
     recipe.timeScale = 30000;
     recipe.tracks = {video, timecode};
