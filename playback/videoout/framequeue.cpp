@@ -172,10 +172,9 @@ int32_t VideoOutput::QueueTimed(DecompressRecord* record, uint32_t frameNumber, 
         for (uint32_t i = 0; i < copies; ++i) {
             SetRP188TimeCode(record, timecodeFrame, true, i == copies - 1);
             if (phaseFour) record->pulldownPhase = i + 4;
-            DecompressRecord* slot = freeRecords.front();
-            freeRecords.pop_front();
-            *slot = *record;
-            scheduledQueue.push_back(slot);
+            *freeRecords.front() = *record;
+            // The pool's list node moves with its record: the road allocates nothing.
+            scheduledQueue.splice(scheduledQueue.end(), freeRecords, freeRecords.begin());
             record->firstCopy = 0;
             ++timecodeFrame;
         }
@@ -239,8 +238,7 @@ DecompressRecord* VideoOutput::GetNextDrp(FrameOut*) {
         QYX::PTA::SynchronizableLock lock(recordLock);
         if (queue.empty()) return;
         chosen = queue.front();
-        queue.pop_front();
-        takenRecords.push_back(chosen);
+        takenRecords.splice(takenRecords.end(), queue, queue.begin());
     };
     if (muxer->IsScheduledPlayback(0)) {
         bool queued = false;
@@ -292,8 +290,13 @@ void VideoOutput::FrameNew(FrameOut* frame) {
         if (!record->completed) {
             record->completed = 1;
             QYX::PTA::SynchronizableLock lock(recordLock);
-            takenRecords.remove(record);
-            freeRecords.push_back(record);
+            // A flush may have let go of the taken records already.
+            const auto taken = std::find(takenRecords.begin(), takenRecords.end(), record);
+            if (taken != takenRecords.end()) {
+                freeRecords.splice(freeRecords.end(), takenRecords, taken);
+            } else {
+                freeRecords.push_back(record);
+            }
         }
     } else {
         frame->attachedRecord = 0;
