@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -77,8 +78,11 @@ struct FrameInFlight {
     ICMCompletionProcRecord client;  // the caller's procedure
 };
 
-std::unordered_map<intptr_t, std::unique_ptr<FrameInFlight>>& FramesInFlight() {
-    static std::unordered_map<intptr_t, std::unique_ptr<FrameInFlight>> frames;
+// Held in the table's own nodes, which never move: one allocation a frame.
+using FrameTable = std::unordered_map<intptr_t, FrameInFlight>;
+
+FrameTable& FramesInFlight() {
+    static FrameTable frames;
     return frames;
 }
 
@@ -160,18 +164,17 @@ void FinishFrame(DecompressSequence& sequence) {
 // The procedure of the manager's completion records: finishes the frame the
 // reference names and calls the caller's procedure, once.
 void CompleteFrameInFlight(OSErr err, int16_t flag, intptr_t frameNumber) {
-    std::unique_ptr<FrameInFlight> frame;
+    FrameTable::node_type frame;
     {
         std::lock_guard guard(SequenceTableLock());
         auto& frames = FramesInFlight();
         const auto it = frames.find(frameNumber);
         if (it == frames.end()) return;
-        frame = std::move(it->second);
-        frames.erase(it);
+        frame = frames.extract(it);
     }
-    if (err == noErr && (flag & codecCompletionDest)) FinishFrame(*frame->sequence);
-    const ICMCompletionProcRecord client = frame->client;
-    frame.reset();
+    if (err == noErr && (flag & codecCompletionDest)) FinishFrame(*frame.mapped().sequence);
+    const ICMCompletionProcRecord client = frame.mapped().client;
+    frame = {};
     client.completionProc(err, flag, client.completionRefCon);
 }
 
@@ -351,21 +354,21 @@ OSErr DecompressSequenceFrameWhen(ImageSequence seqID, Ptr data, int32_t dataSiz
     }
 
     // The codec may hold on to the request until it completes the frame.
-    auto frame = std::make_unique<FrameInFlight>();
-    frame->id = seqID;
-    frame->sequence = sequence;
-    frame->params = request;
-    frame->client = *asyncCompletionProc;
-    if (frameTime) {
-        frame->frameTime = *frameTime;
-        frame->params.frameTime = &frame->frameTime;
-    }
-    CodecDecompressParams* params = &frame->params;
+    CodecDecompressParams* params = nullptr;
     {
         std::lock_guard guard(SequenceTableLock());
         const intptr_t number = NextFrameNumber();
-        frame->params.completionProcRecord = {CompleteFrameInFlight, number};
-        FramesInFlight().emplace(number, std::move(frame));
+        FrameInFlight& frame = FramesInFlight()[number];
+        frame.id = seqID;
+        frame.sequence = sequence;
+        frame.params = request;
+        frame.client = *asyncCompletionProc;
+        if (frameTime) {
+            frame.frameTime = *frameTime;
+            frame.params.frameTime = &frame.frameTime;
+        }
+        frame.params.completionProcRecord = {CompleteFrameInFlight, number};
+        params = &frame.params;
     }
     return static_cast<OSErr>(ImageCodecBandDecompress(sequence->codec(), params));
 }
@@ -390,17 +393,14 @@ OSErr ICMSequenceUnlockBits(ImageSequence, int32_t) { return noErr; }
 namespace quicktime::detail {
 
 void ForgetFramesOfSequence(ImageSequence id) {
-    std::vector<std::unique_ptr<FrameInFlight>> forgotten;
+    std::vector<FrameTable::node_type> forgotten;
     {
         std::lock_guard guard(SequenceTableLock());
         auto& frames = FramesInFlight();
         for (auto it = frames.begin(); it != frames.end();) {
-            if (it->second->id == id) {
-                forgotten.push_back(std::move(it->second));
-                it = frames.erase(it);
-            } else {
-                ++it;
-            }
+            const auto next = std::next(it);
+            if (it->second.id == id) forgotten.push_back(frames.extract(it));
+            it = next;
         }
     }
 }
