@@ -369,12 +369,19 @@ void SimCard::LogCall(uint32_t selector, const iokit::MethodArguments& args,
                       iokit::IOReturn result) {
     // Long runs (benchmarks, flash images) keep the latest calls only.
     constexpr size_t kMostCalls = 65536;
-    SimCall call{selector, {}, {}, result};
-    call.in.assign(args.scalarsIn, args.scalarsIn + args.scalarInCount);
     const auto* bytes = static_cast<const uint8_t*>(args.structIn);
-    call.structIn.assign(bytes, bytes + args.structInSize);
     std::lock_guard lock(localMutex_);
-    if (calls_.size() == kMostCalls) calls_.pop_front();
+    // Once the log is full, the oldest call's storage takes the new one, so
+    // that a driver call allocates nothing.
+    SimCall call{};
+    if (calls_.size() == kMostCalls) {
+        call = std::move(calls_.front());
+        calls_.pop_front();
+    }
+    call.selector = selector;
+    call.in.assign(args.scalarsIn, args.scalarsIn + args.scalarInCount);
+    call.structIn.assign(bytes, bytes + args.structInSize);
+    call.result = result;
     calls_.push_back(std::move(call));
 }
 

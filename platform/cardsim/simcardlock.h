@@ -28,10 +28,14 @@ public:
 class CardLock {
 public:
     explicit CardLock(SimCardState& state) : mutex_(&state.mutex) {
-        timespec deadline{};
-        clock_gettime(CLOCK_REALTIME, &deadline);
-        deadline.tv_sec += kCardLockWaitSeconds;
-        const int result = pthread_mutex_timedlock(mutex_, &deadline);
+        // A free lock is taken at once; only a busy one is waited for, up to a deadline.
+        int result = pthread_mutex_trylock(mutex_);
+        if (result == EBUSY) {
+            timespec deadline{};
+            clock_gettime(CLOCK_REALTIME, &deadline);
+            deadline.tv_sec += kCardLockWaitSeconds;
+            result = pthread_mutex_timedlock(mutex_, &deadline);
+        }
         if (result == EOWNERDEAD) {
             pthread_mutex_consistent(mutex_);
         } else if (result == ETIMEDOUT) {
