@@ -10,9 +10,11 @@ namespace {
 
 class CompressSequence : public quicktime::detail::Sequence {
 public:
+    static constexpr quicktime::detail::SequenceKind kKind = quicktime::detail::SequenceKind::kCompress;
+
     CompressSequence(ComponentInstance codec, ImageDescriptionHandle desc, const Rect& srcRect, int16_t depth,
                      CodecQ spatialQuality, CodecQ temporalQuality)
-        : Sequence(codec),
+        : Sequence(codec, kKind),
           desc(desc),
           srcRect(srcRect),
           depth(depth),

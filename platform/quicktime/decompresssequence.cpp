@@ -38,9 +38,11 @@ private:
 
 class DecompressSequence : public quicktime::detail::Sequence {
 public:
+    static constexpr quicktime::detail::SequenceKind kKind = quicktime::detail::SequenceKind::kDecompress;
+
     DecompressSequence(ComponentInstance codec, const CodecDecompressParams& params, GWorldPtr intermediate,
                        CGrafPtr destination, ImageSequence transfer, std::unique_ptr<OwnedDescription> transferPixels)
-        : Sequence(codec),
+        : Sequence(codec, kKind),
           params(params),
           intermediate(intermediate),
           destination(destination),
@@ -78,12 +80,39 @@ struct FrameInFlight {
     ICMCompletionProcRecord client;  // the caller's procedure
 };
 
-// Held in the table's own nodes, which never move: one allocation a frame.
+// Held in the table's own nodes, which never move. A finished frame's node
+// waits among the spares for a later frame, so that playing allocates nothing.
 using FrameTable = std::unordered_map<intptr_t, FrameInFlight>;
+constexpr size_t kSpareFrameNodes = 16;
 
-FrameTable& FramesInFlight() {
-    static FrameTable frames;
+struct FrameNodes {
+    FrameNodes() { spare.reserve(kSpareFrameNodes); }
+    FrameTable inFlight;
+    std::vector<FrameTable::node_type> spare;
+};
+
+// Under the sequence table's lock.
+FrameNodes& TheFrames() {
+    static FrameNodes frames;
     return frames;
+}
+
+// Under the sequence table's lock: the frame's entry, in a spare node if any.
+FrameInFlight& AddFrameInFlight(intptr_t number) {
+    FrameNodes& frames = TheFrames();
+    if (frames.spare.empty()) return frames.inFlight[number];
+    FrameTable::node_type node = std::move(frames.spare.back());
+    frames.spare.pop_back();
+    node.key() = number;
+    return frames.inFlight.insert(std::move(node)).position->second;
+}
+
+// Keeps a finished frame's node for a later frame, its sequence let go.
+void RecycleFrameNode(FrameTable::node_type node) {
+    node.mapped() = {};
+    std::lock_guard guard(SequenceTableLock());
+    auto& spare = TheFrames().spare;
+    if (spare.size() < kSpareFrameNodes) spare.push_back(std::move(node));
 }
 
 intptr_t NextFrameNumber() {
@@ -167,14 +196,14 @@ void CompleteFrameInFlight(OSErr err, int16_t flag, intptr_t frameNumber) {
     FrameTable::node_type frame;
     {
         std::lock_guard guard(SequenceTableLock());
-        auto& frames = FramesInFlight();
+        auto& frames = TheFrames().inFlight;
         const auto it = frames.find(frameNumber);
         if (it == frames.end()) return;
         frame = frames.extract(it);
     }
     if (err == noErr && (flag & codecCompletionDest)) FinishFrame(*frame.mapped().sequence);
     const ICMCompletionProcRecord client = frame.mapped().client;
-    frame = {};
+    RecycleFrameNode(std::move(frame));
     client.completionProc(err, flag, client.completionRefCon);
 }
 
@@ -358,7 +387,7 @@ OSErr DecompressSequenceFrameWhen(ImageSequence seqID, Ptr data, int32_t dataSiz
     {
         std::lock_guard guard(SequenceTableLock());
         const intptr_t number = NextFrameNumber();
-        FrameInFlight& frame = FramesInFlight()[number];
+        FrameInFlight& frame = AddFrameInFlight(number);
         frame.id = seqID;
         frame.sequence = sequence;
         frame.params = request;
@@ -396,7 +425,7 @@ void ForgetFramesOfSequence(ImageSequence id) {
     std::vector<FrameTable::node_type> forgotten;
     {
         std::lock_guard guard(SequenceTableLock());
-        auto& frames = FramesInFlight();
+        auto& frames = TheFrames().inFlight;
         for (auto it = frames.begin(); it != frames.end();) {
             const auto next = std::next(it);
             if (it->second.id == id) forgotten.push_back(frames.extract(it));

@@ -12,17 +12,23 @@
 
 namespace quicktime::detail {
 
+// Each kind names itself as kKind, so that a lookup of one kind checks a
+// field rather than walking the type information on every frame.
+enum class SequenceKind { kCompress, kDecompress };
+
 class Sequence {
 public:
-    explicit Sequence(ComponentInstance codec) : codec_(codec) {}
+    Sequence(ComponentInstance codec, SequenceKind kind) : codec_(codec), kind_(kind) {}
     virtual ~Sequence() = default;
     Sequence(const Sequence&) = delete;
     Sequence& operator=(const Sequence&) = delete;
 
     ComponentInstance codec() const { return codec_; }
+    SequenceKind kind() const { return kind_; }
 
 private:
     ComponentInstance codec_;
+    SequenceKind kind_;
 };
 
 // Whether a sequence is asked for a codec of the type rather than a given one.
@@ -42,7 +48,9 @@ std::shared_ptr<Sequence> FindAnySequence(ImageSequence id);
 
 template <typename Kind>
 std::shared_ptr<Kind> FindSequence(ImageSequence id) {
-    return std::dynamic_pointer_cast<Kind>(FindAnySequence(id));
+    std::shared_ptr<Sequence> sequence = FindAnySequence(id);
+    if (!sequence || sequence->kind() != Kind::kKind) return nullptr;
+    return std::static_pointer_cast<Kind>(std::move(sequence));
 }
 
 // Takes the sequence out of the table; null when there is none.
