@@ -107,9 +107,10 @@ FrameInFlight& AddFrameInFlight(intptr_t number) {
     return frames.inFlight.insert(std::move(node)).position->second;
 }
 
-// Keeps a finished frame's node for a later frame, its sequence let go.
+// Keeps a finished frame's node for a later frame, its sequence let go; the
+// next frame writes every other field afresh.
 void RecycleFrameNode(FrameTable::node_type node) {
-    node.mapped() = {};
+    node.mapped().sequence.reset();
     std::lock_guard guard(SequenceTableLock());
     auto& spare = TheFrames().spare;
     if (spare.size() < kSpareFrameNodes) spare.push_back(std::move(node));
