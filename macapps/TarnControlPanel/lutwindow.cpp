@@ -18,7 +18,7 @@ struct LUTRow {
     appkit::TextField* MyController::*offsetText;
 };
 
-constexpr LUTRow kRows[] = {
+constexpr LUTRow kLUTRows[] = {
     {"Red:", &MyController::m_rGainSlider, &MyController::m_rGainTextEdit, &MyController::m_rOffsetSlider,
      &MyController::m_rOffsetTextEdit},
     {"Green:", &MyController::m_gGainSlider, &MyController::m_gGainTextEdit, &MyController::m_gOffsetSlider,
@@ -73,7 +73,7 @@ std::unique_ptr<appkit::Window> loadLUTWindow(MyController& c) {
     page::addLabel(view, {310, 155, 150, 20}, "Offset");
     float y = 125;
     int tag = 1;
-    for (const LUTRow& row : kRows) {
+    for (const LUTRow& row : kLUTRows) {
         page::addLabel(view, {20, y, 60, 20}, row.label);
         c.*row.gainSlider = &addSlider(view, {80, y, 150, 22}, 0, kMaxGain, tag, c);
         c.*row.gainText = &addField(view, {235, y, 60, 22}, tag + 6, c);

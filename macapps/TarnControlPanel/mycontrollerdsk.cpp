@@ -14,9 +14,9 @@
 namespace {
 
 constexpr char kDSKGraphicFilesKey[] = "DSKGraphicFiles";
-constexpr int kChooseFileTag = 0;
-constexpr int kFirstFileTag = 1;
-constexpr int kClearTag = -1;
+constexpr int kChooseGraphicTag = 0;
+constexpr int kFirstGraphicTag = 1;
+constexpr int kClearGraphicTag = -1;
 constexpr uint32_t kGraphicFrame = 13;
 constexpr uint32_t kDefaultMatte = 0x20080200;
 
@@ -74,7 +74,7 @@ void MyController::updateDSKTab() {
     m_dskOpacitySlider->setDoubleValue(FadeToOpacity(m ? m->GetDSKForegroundFade(true) : 0));
 
     uint32_t index = m ? m->GetDSKGraphicFileIndex(false) : 0;
-    if (index > m_dskGraphicFiles.size()) index = kChooseFileTag;
+    if (index > m_dskGraphicFiles.size()) index = kChooseGraphicTag;
     m_dskGraphicFilePopup->selectItemWithTag(int(index));
 }
 
@@ -129,23 +129,23 @@ void MyController::setDSKForegroundFade(int32_t fade) {
 
 void MyController::DSKGraphicFilePopup(appkit::Object& sender) {
     const int choice = page::selectedTag(sender);
-    if (choice == kClearTag) {
+    if (choice == kClearGraphicTag) {
         fnd::log("Clear Menu!\n");
         clearDSKGraphicFileMenu();
         updateUI();
         return;
     }
-    if (choice != kChooseFileTag) {
+    if (choice != kChooseGraphicTag) {
         loadGraphicFile(choice);
         updateUI();
         return;
     }
     // The panel answers later; a cancelled one loads nothing.
     getImageFileName([this](std::optional<std::string> path) {
-        int chosen = kChooseFileTag;
+        int chosen = kChooseGraphicTag;
         if (path) {
             const RecentFileAdded added = AddRecentFile(m_dskGraphicFiles, *path, size_t(m_maxDSKGraphicFiles));
-            chosen = kFirstFileTag + int(added.index);
+            chosen = kFirstGraphicTag + int(added.index);
             if (added.isNew) {
                 StoreRecentFiles(kDSKGraphicFilesKey, m_dskGraphicFiles);
                 dropGraphicFileEntries(added.dropped);
@@ -182,8 +182,8 @@ int32_t MyController::clearDSKGraphicFileMenu() {
 }
 
 void MyController::initGraphicFilePopup() {
-    FillRecentFileItems(*m_dskGraphicFilePopup, m_dskGraphicFilePopup->indexOfItemWithTag(kChooseFileTag),
-                        m_dskGraphicFiles, kFirstFileTag, this);
+    FillRecentFileItems(*m_dskGraphicFilePopup, m_dskGraphicFilePopup->indexOfItemWithTag(kChooseGraphicTag),
+                        m_dskGraphicFiles, kFirstGraphicTag, this);
 }
 
 void MyController::loadGraphicFile(int32_t index) {
@@ -211,7 +211,7 @@ bool MyController::validateDSKModePopupMenuItem(appkit::MenuItem& item) {
 }
 
 bool MyController::validateGraphicFilePopupMenuItem(appkit::MenuItem& item) {
-    const int entry = item.tag() - kFirstFileTag;
+    const int entry = item.tag() - kFirstGraphicTag;
     if (entry < 0) return true;
     return size_t(entry) < m_dskGraphicFiles.size() && fnd::fileExists(m_dskGraphicFiles[size_t(entry)]);
 }

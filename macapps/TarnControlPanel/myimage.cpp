@@ -2,7 +2,7 @@
 
 namespace {
 
-constexpr size_t kBytesPerPixel = 4;
+constexpr size_t kBitmapBytesPerPixel = 4;
 
 }  // namespace
 
@@ -14,8 +14,8 @@ std::unique_ptr<MyImage> MyImage::initWithImage(std::shared_ptr<appkit::Image> i
 const uint8_t* MyImage::pixel(int x, int line) const {
     const appkit::Bitmap& bitmap = bitmapRep();
     if (x < 0 || line < 0 || x >= bitmap.pixelsWide || line >= bitmap.pixelsHigh) return nullptr;
-    const size_t at = size_t(line) * size_t(bitmap.bytesPerRow) + size_t(x) * kBytesPerPixel;
-    if (at + kBytesPerPixel > bitmap.data.size()) return nullptr;
+    const size_t at = size_t(line) * size_t(bitmap.bytesPerRow) + size_t(x) * kBitmapBytesPerPixel;
+    if (at + kBitmapBytesPerPixel > bitmap.data.size()) return nullptr;
     return bitmap.data.data() + at;
 }
 

@@ -13,7 +13,7 @@ namespace {
 // size, so that the layout never divides by a zero side.
 constexpr appkit::Size kDisabledFrame{2048, 1556};
 // The room left round the frame for its shadow.
-constexpr float kMargin = 22;
+constexpr float kPanModeMargin = 22;
 
 float Round(float v) { return std::floor(v + 0.5f); }
 
@@ -60,11 +60,11 @@ void MyPanModeControl::controlRectPrimary(appkit::Rect* primary, appkit::Rect* s
     if (!(p.width > 0 && p.height > 0)) p = kDisabledFrame;
     float k = 0, dw = 0, dh = 0;
     if (b.size.height <= 0 || p.width / p.height >= b.size.width / b.size.height) {
-        dw = Round(b.size.width - kMargin);
+        dw = Round(b.size.width - kPanModeMargin);
         k = dw / p.width;
         dh = Round(k * p.height);
     } else {
-        dh = Round(b.size.height - kMargin);
+        dh = Round(b.size.height - kPanModeMargin);
         k = dh / p.height;
         dw = Round(k * p.width);
     }

@@ -10,7 +10,7 @@ struct ProcAmpRow {
     page::Action action;
 };
 
-constexpr ProcAmpRow kRows[] = {
+constexpr ProcAmpRow kProcAmpRows[] = {
     {"Brightness:", &MyController::m_ProcAmpBrightnessSlider, &MyController::m_ProcAmpBrightnessText,
      &MyController::ProcAmpBrightnessSlider},
     {"Contrast:", &MyController::m_ProcAmpContrastSlider, &MyController::m_ProcAmpContrastText,
@@ -26,7 +26,7 @@ void layoutProcAmpPage(MyController& c, appkit::View& view) {
     c.m_ProcAmpBox = &page::addBox(view, {20, 70, 560, 230}, "SD Analog Input");
     appkit::View& box = *c.m_ProcAmpBox;
     float y = 160;
-    for (const ProcAmpRow& row : kRows) {
+    for (const ProcAmpRow& row : kProcAmpRows) {
         page::addLabel(box, {15, y, 90, 20}, row.label);
         auto& slider = box.addSubview(std::make_unique<appkit::Slider>(appkit::Rect{110, y - 1, 330, 22}));
         slider.setAction([&c, action = row.action](appkit::Object& sender) { (c.*action)(sender); });

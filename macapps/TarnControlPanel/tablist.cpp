@@ -8,23 +8,23 @@ struct TabRow {
     bool (*present)(const OurBoardInfo&);
 };
 
-bool Always(const OurBoardInfo&) { return true; }
+bool EveryBoard(const OurBoardInfo&) { return true; }
 
 // In the selector's order.
 constexpr TabRow kTabRows[] = {
-    {"Inputs", kTabInputs, Always},
+    {"Inputs", kTabInputs, EveryBoard},
     {"Proc Amp", kTabProcAmp, [](const OurBoardInfo& b) { return b.hasProcAmp; }},
-    {"Format", kTabFormat, Always},
+    {"Format", kTabFormat, EveryBoard},
     {"Digital Out", kTabDigitalOut,
      [](const OurBoardInfo& b) { return b.outputConverterCount > 0 || b.hasDualLink || b.hasRGBPlusAlphaOut; }},
     {"Analog Out", kTabAnalogOut, [](const OurBoardInfo& b) { return b.analogVideoOutputCount > 0; }},
-    {"Control", kTabControl, Always},
+    {"Control", kTabControl, EveryBoard},
     {"DS Keyer", kTabDSKeyer, [](const OurBoardInfo& b) { return b.hasVideoProcessing; }},
-    {"Setup", kTabSetup, Always},
-    {"Codec", kTabCodec, Always},
-    {"Timecode", kTabTimecode, Always},
+    {"Setup", kTabSetup, EveryBoard},
+    {"Codec", kTabCodec, EveryBoard},
+    {"Timecode", kTabTimecode, EveryBoard},
     {"2K Crop", kTab2KCrop, [](const OurBoardInfo& b) { return b.has2KVideo; }},
-    {"Info", kTabInfo, Always},
+    {"Info", kTabInfo, EveryBoard},
 };
 
 }  // namespace

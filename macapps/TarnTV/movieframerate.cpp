@@ -7,8 +7,6 @@ namespace tarntv {
 
 namespace {
 
-constexpr Fixed k2997 = 0x001DF851;
-
 constexpr RateRow kModelRates[] = {
     {0x00098000, 0x000EFD6F, 0x000EFC29},  // 9.5 to 14.99: 14.985
     {0x000EFD70, 0x00137FFF, 0x000F0000},  // 14.99 to 19.5: 15

@@ -11,6 +11,9 @@
 
 namespace tarntv {
 
+// 29.97 frames a second, the rate every rate the tables do not name snaps to.
+constexpr Fixed k2997 = 0x001DF851;
+
 // One row of a snapping table: raw 16.16 rates from `from` to `to`
 // (inclusive) are taken as `rate`.
 struct RateRow {

@@ -25,7 +25,7 @@ struct BaseCodec {
     ImageSubCodecDecompressRecord* band = nullptr;  // the band being drawn
 };
 
-ComponentResult Open(BaseCodec*, ComponentInstance self) {
+ComponentResult CodecOpen(BaseCodec*, ComponentInstance self) {
     auto* codec = new (std::nothrow) BaseCodec;
     if (!codec) return memFullErr;
     codec->target = self;
@@ -33,14 +33,14 @@ ComponentResult Open(BaseCodec*, ComponentInstance self) {
     return noErr;
 }
 
-ComponentResult Close(BaseCodec* codec, ComponentInstance) {
+ComponentResult CodecClose(BaseCodec* codec, ComponentInstance) {
     delete codec;
     return noErr;
 }
 
-ComponentResult CanDo(BaseCodec*, int16_t selector);
+ComponentResult CodecCanDo(BaseCodec*, int16_t selector);
 
-ComponentResult Target(BaseCodec* codec, ComponentInstance target) {
+ComponentResult CodecTarget(BaseCodec* codec, ComponentInstance target) {
     codec->target = target;
     return noErr;
 }
@@ -63,7 +63,7 @@ ComponentResult GetBaseMPWorkFunction(BaseCodec* codec, ComponentMPWorkFunctionU
     return noErr;
 }
 
-ComponentResult PreDecompress(BaseCodec* codec, CodecDecompressParams* params) {
+ComponentResult CodecPreDecompress(BaseCodec* codec, CodecDecompressParams* params) {
     if (!params) return paramErr;
     ComponentResult result = ImageCodecPreflight(codec->target, params);
     if (result != noErr) return result;
@@ -82,7 +82,7 @@ ComponentResult PreDecompress(BaseCodec* codec, CodecDecompressParams* params) {
     return noErr;
 }
 
-ComponentResult BandDecompress(BaseCodec* codec, CodecDecompressParams* params) {
+ComponentResult CodecBandDecompress(BaseCodec* codec, CodecDecompressParams* params) {
     if (!params) return paramErr;
     std::fill(codec->userRecord.begin(), codec->userRecord.end(), 0);
     ImageSubCodecDecompressRecord band;
@@ -111,20 +111,20 @@ ComponentResult BandDecompress(BaseCodec* codec, CodecDecompressParams* params) 
     return result;
 }
 
-constexpr ComponentRoute kRoutes[] = {
-    {kComponentOpenSelect, ComponentFunction<Open>},
-    {kComponentCloseSelect, ComponentFunction<Close>},
-    {kComponentCanDoSelect, ComponentFunction<CanDo>},
-    {kComponentTargetSelect, ComponentFunction<Target>},
-    {kImageCodecPreDecompressSelect, ComponentFunction<PreDecompress>},
-    {kImageCodecBandDecompressSelect, ComponentFunction<BandDecompress>},
+constexpr ComponentRoute kCodecRoutes[] = {
+    {kComponentOpenSelect, ComponentFunction<CodecOpen>},
+    {kComponentCloseSelect, ComponentFunction<CodecClose>},
+    {kComponentCanDoSelect, ComponentFunction<CodecCanDo>},
+    {kComponentTargetSelect, ComponentFunction<CodecTarget>},
+    {kImageCodecPreDecompressSelect, ComponentFunction<CodecPreDecompress>},
+    {kImageCodecBandDecompressSelect, ComponentFunction<CodecBandDecompress>},
     {kImageCodecGetBaseMPWorkFunctionSelect, ComponentFunction<GetBaseMPWorkFunction>},
 };
 
-ComponentResult CanDo(BaseCodec*, int16_t selector) { return FindComponentRoute(kRoutes, selector) ? 1 : 0; }
+ComponentResult CodecCanDo(BaseCodec*, int16_t selector) { return FindComponentRoute(kCodecRoutes, selector) ? 1 : 0; }
 
 ComponentResult BaseCodecEntry(ComponentParameters* params, void* storage) {
-    return DispatchComponentRoute(kRoutes, params, storage);
+    return DispatchComponentRoute(kCodecRoutes, params, storage);
 }
 
 }  // namespace

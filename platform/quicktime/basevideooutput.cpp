@@ -46,7 +46,7 @@ void DropWorld(BaseVideoOutput* vo) {
     vo->world = nullptr;
 }
 
-ComponentResult Open(BaseVideoOutput*, ComponentInstance self) {
+ComponentResult VideoOutputOpen(BaseVideoOutput*, ComponentInstance self) {
     auto* vo = new (std::nothrow) BaseVideoOutput;
     if (!vo) return memFullErr;
     vo->target = self;
@@ -56,7 +56,7 @@ ComponentResult Open(BaseVideoOutput*, ComponentInstance self) {
     return noErr;
 }
 
-ComponentResult Close(BaseVideoOutput* vo, ComponentInstance) {
+ComponentResult VideoOutputClose(BaseVideoOutput* vo, ComponentInstance) {
     if (!vo) return noErr;
     {
         std::lock_guard guard(LiveLock());
@@ -67,9 +67,9 @@ ComponentResult Close(BaseVideoOutput* vo, ComponentInstance) {
     return noErr;
 }
 
-ComponentResult CanDo(BaseVideoOutput*, int16_t selector);
+ComponentResult VideoOutputCanDo(BaseVideoOutput*, int16_t selector);
 
-ComponentResult Target(BaseVideoOutput* vo, ComponentInstance target) {
+ComponentResult VideoOutputTarget(BaseVideoOutput* vo, ComponentInstance target) {
     std::lock_guard guard(LiveLock());
     vo->target = target;
     return noErr;
@@ -185,11 +185,11 @@ ComponentResult BaseSetEchoPort(BaseVideoOutput* vo, CGrafPtr echoPort) {
     return noErr;
 }
 
-constexpr ComponentRoute kRoutes[] = {
-    {kComponentOpenSelect, ComponentFunction<Open>},
-    {kComponentCloseSelect, ComponentFunction<Close>},
-    {kComponentCanDoSelect, ComponentFunction<CanDo>},
-    {kComponentTargetSelect, ComponentFunction<Target>},
+constexpr ComponentRoute kVideoOutputRoutes[] = {
+    {kComponentOpenSelect, ComponentFunction<VideoOutputOpen>},
+    {kComponentCloseSelect, ComponentFunction<VideoOutputClose>},
+    {kComponentCanDoSelect, ComponentFunction<VideoOutputCanDo>},
+    {kComponentTargetSelect, ComponentFunction<VideoOutputTarget>},
     {kQTVideoOutputGetCurrentClientNameSelect, ComponentFunction<GetCurrentClientName>},
     {kQTVideoOutputSetClientNameSelect, ComponentFunction<SetClientName>},
     {kQTVideoOutputGetClientNameSelect, ComponentFunction<GetClientName>},
@@ -203,10 +203,12 @@ constexpr ComponentRoute kRoutes[] = {
     {kQTVideoOutputBaseSetEchoPortSelect, ComponentFunction<BaseSetEchoPort>},
 };
 
-ComponentResult CanDo(BaseVideoOutput*, int16_t selector) { return FindComponentRoute(kRoutes, selector) ? 1 : 0; }
+ComponentResult VideoOutputCanDo(BaseVideoOutput*, int16_t selector) {
+    return FindComponentRoute(kVideoOutputRoutes, selector) ? 1 : 0;
+}
 
 ComponentResult BaseVideoOutputEntry(ComponentParameters* params, void* storage) {
-    return DispatchComponentRoute(kRoutes, params, storage);
+    return DispatchComponentRoute(kVideoOutputRoutes, params, storage);
 }
 
 }  // namespace

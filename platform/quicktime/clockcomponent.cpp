@@ -25,8 +25,6 @@ ComponentResult ClockGetRateChangeConstraints(ComponentInstance aClock, TimeReco
 
 namespace {
 
-constexpr TimeScale kMicrosecondScale = 1000000;
-
 // The microsecond clock keeps no state; its instances need no storage.
 struct NoStorage;
 
@@ -37,9 +35,9 @@ void SetMicroseconds(TimeRecord* tr, int64_t value) {
     tr->base = nullptr;
 }
 
-ComponentResult Open(NoStorage*, ComponentInstance) { return noErr; }
-ComponentResult Close(NoStorage*, ComponentInstance) { return noErr; }
-ComponentResult CanDo(NoStorage*, int16_t selector);
+ComponentResult ClockOpen(NoStorage*, ComponentInstance) { return noErr; }
+ComponentResult ClockClose(NoStorage*, ComponentInstance) { return noErr; }
+ComponentResult ClockCanDo(NoStorage*, int16_t selector);
 
 ComponentResult GetTime(NoStorage*, TimeRecord* out) {
     if (!out) return paramErr;
@@ -62,19 +60,19 @@ ComponentResult GetRateChangeConstraints(NoStorage*, TimeRecord* minimumDelay, T
     return noErr;
 }
 
-constexpr ComponentRoute kRoutes[] = {
-    {kComponentOpenSelect, ComponentFunction<Open>},
-    {kComponentCloseSelect, ComponentFunction<Close>},
-    {kComponentCanDoSelect, ComponentFunction<CanDo>},
+constexpr ComponentRoute kClockRoutes[] = {
+    {kComponentOpenSelect, ComponentFunction<ClockOpen>},
+    {kComponentCloseSelect, ComponentFunction<ClockClose>},
+    {kComponentCanDoSelect, ComponentFunction<ClockCanDo>},
     {kClockGetTimeSelect, ComponentFunction<GetTime>},
     {kClockGetTimesForRateChangeSelect, ComponentFunction<GetTimesForRateChange>},
     {kClockGetRateChangeConstraintsSelect, ComponentFunction<GetRateChangeConstraints>},
 };
 
-ComponentResult CanDo(NoStorage*, int16_t selector) { return FindComponentRoute(kRoutes, selector) ? 1 : 0; }
+ComponentResult ClockCanDo(NoStorage*, int16_t selector) { return FindComponentRoute(kClockRoutes, selector) ? 1 : 0; }
 
 ComponentResult MicrosecondClockEntry(ComponentParameters* params, void* storage) {
-    return DispatchComponentRoute(kRoutes, params, storage);
+    return DispatchComponentRoute(kClockRoutes, params, storage);
 }
 
 }  // namespace

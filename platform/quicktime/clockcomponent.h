@@ -10,6 +10,10 @@ constexpr OSType clockComponentType = 'clok';
 constexpr OSType systemMicrosecondClock = 'micr';
 constexpr OSType kAppleManufacturer = 'appl';
 
+// The microsecond clock's time scale, which time bases without a clock of
+// their own keep too.
+constexpr TimeScale kMicrosecondScale = 1000000;
+
 enum : int16_t {
     kClockGetTimeSelect = 1,
     kClockGetTimesForRateChangeSelect = 11,

@@ -1,7 +1,7 @@
 #include "quicktime/fixmath.h"
 
 namespace {
-Fixed Saturate(int64_t v) {
+Fixed SaturateFixed(int64_t v) {
     if (v > INT32_MAX) return INT32_MAX;
     if (v < INT32_MIN) return INT32_MIN;
     return static_cast<Fixed>(v);
@@ -10,7 +10,7 @@ Fixed Saturate(int64_t v) {
 
 Fixed FixMul(Fixed a, Fixed b) {
     const int64_t product = static_cast<int64_t>(a) * b;
-    return Saturate((product + 0x8000) >> 16);
+    return SaturateFixed((product + 0x8000) >> 16);
 }
 
 Fixed FixRatio(int16_t numer, int16_t denom) {
@@ -21,5 +21,5 @@ Fixed FixRatio(int16_t numer, int16_t denom) {
     // Rounded half away from zero, whatever the signs.
     const int64_t magnitude = (absScaled + absDenom / 2) / absDenom;
     const int64_t quotient = (scaled < 0) != (denom < 0) ? -magnitude : magnitude;
-    return Saturate(quotient);
+    return SaturateFixed(quotient);
 }

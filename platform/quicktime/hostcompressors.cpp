@@ -23,7 +23,7 @@ constexpr HostCompressor kHostCompressors[] = {
 constexpr int32_t kHostCompressorVersion = 0x00010000;
 
 // An instance's storage is its row of the table.
-ComponentResult Open(const HostCompressor*, ComponentInstance self) {
+ComponentResult HostOpen(const HostCompressor*, ComponentInstance self) {
     ComponentDescription description;
     if (GetComponentInfo(self, &description, nullptr, nullptr, nullptr) != noErr) return codecOpenErr;
     const auto it = std::find_if(std::begin(kHostCompressors), std::end(kHostCompressors),
@@ -33,8 +33,8 @@ ComponentResult Open(const HostCompressor*, ComponentInstance self) {
     return noErr;
 }
 
-ComponentResult Close(const HostCompressor*, ComponentInstance) { return noErr; }
-ComponentResult CanDo(const HostCompressor*, int16_t selector);
+ComponentResult HostClose(const HostCompressor*, ComponentInstance) { return noErr; }
+ComponentResult HostCanDo(const HostCompressor*, int16_t selector);
 ComponentResult Version(const HostCompressor*) { return kHostCompressorVersion; }
 
 ComponentResult GetCodecInfo(const HostCompressor* c, CodecInfo* info) {
@@ -49,20 +49,20 @@ ComponentResult GetCodecInfo(const HostCompressor* c, CodecInfo* info) {
     return noErr;
 }
 
-constexpr ComponentRoute kRoutes[] = {
-    {kComponentOpenSelect, ComponentFunction<Open>},
-    {kComponentCloseSelect, ComponentFunction<Close>},
-    {kComponentCanDoSelect, ComponentFunction<CanDo>},
+constexpr ComponentRoute kHostRoutes[] = {
+    {kComponentOpenSelect, ComponentFunction<HostOpen>},
+    {kComponentCloseSelect, ComponentFunction<HostClose>},
+    {kComponentCanDoSelect, ComponentFunction<HostCanDo>},
     {kComponentVersionSelect, ComponentFunction<Version>},
     {kImageCodecGetCodecInfoSelect, ComponentFunction<GetCodecInfo>},
 };
 
-ComponentResult CanDo(const HostCompressor*, int16_t selector) {
-    return FindComponentRoute(kRoutes, selector) ? 1 : 0;
+ComponentResult HostCanDo(const HostCompressor*, int16_t selector) {
+    return FindComponentRoute(kHostRoutes, selector) ? 1 : 0;
 }
 
 ComponentResult HostCompressorEntry(ComponentParameters* params, void* storage) {
-    return DispatchComponentRoute(kRoutes, params, storage);
+    return DispatchComponentRoute(kHostRoutes, params, storage);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@ constexpr size_t kMaxTopLevelAtoms = 100000;
 }  // namespace
 
 void RefuseMovieFile(std::string problem, OSErr err) { throw MovieFileError{err, std::move(problem)}; }
+void RefuseInvalidMovie(std::string problem) { RefuseMovieFile(std::move(problem), invalidMovie); }
 
 std::string AtomName(OSType type) { return "'" + FourCCText(type) + "'"; }
 

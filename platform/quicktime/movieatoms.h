@@ -21,6 +21,8 @@ struct MovieFileError {
 
 // Throws MovieFileError{err, problem}.
 [[noreturn]] void RefuseMovieFile(std::string problem, OSErr err);
+// A file whose atoms break the format: invalidMovie.
+[[noreturn]] void RefuseInvalidMovie(std::string problem);
 
 constexpr int kMaxAtomDepth = 12;
 

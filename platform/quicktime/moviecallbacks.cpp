@@ -15,43 +15,43 @@ struct Armed {
     int32_t triggers = 0;
 };
 
-struct Entry {
+struct CallBackEntry {
     TimeBase base = nullptr;
     bool armed = false;
     Armed arming;
 };
 
-struct Table {
+struct CallBackTable {
     std::mutex lock;
     uintptr_t next = 1;
-    std::map<uintptr_t, Entry> entries;  // ordered: callbacks fire in the order they were made
+    std::map<uintptr_t, CallBackEntry> entries;  // ordered: callbacks fire in the order they were made
 };
 
-Table& TheTable() {
-    static Table table;
+CallBackTable& TheCallBackTable() {
+    static CallBackTable table;
     return table;
 }
 
-uintptr_t IdOf(QTCallBack cb) { return reinterpret_cast<uintptr_t>(cb); }
+uintptr_t CallBackId(QTCallBack cb) { return reinterpret_cast<uintptr_t>(cb); }
 QTCallBack CallBackOf(uintptr_t id) { return reinterpret_cast<QTCallBack>(id); }
 
 }  // namespace
 
 QTCallBack NewCallBack(TimeBase tb, int16_t cbType) {
     if (!tb || cbType != callBackAtExtremes) return nullptr;
-    Table& table = TheTable();
+    CallBackTable& table = TheCallBackTable();
     std::lock_guard guard(table.lock);
     const uintptr_t id = table.next++;
-    table.entries.emplace(id, Entry{tb, false, {}});
+    table.entries.emplace(id, CallBackEntry{tb, false, {}});
     return CallBackOf(id);
 }
 
 OSErr CallMeWhen(QTCallBack cb, QTCallBackUPP callBackProc, intptr_t refCon, int32_t param1, int32_t, int32_t) {
     const int32_t triggers = param1 & (triggerAtStart | triggerAtStop);
     if (!callBackProc || !triggers) return paramErr;
-    Table& table = TheTable();
+    CallBackTable& table = TheCallBackTable();
     std::lock_guard guard(table.lock);
-    const auto it = table.entries.find(IdOf(cb));
+    const auto it = table.entries.find(CallBackId(cb));
     if (it == table.entries.end()) return paramErr;
     it->second.armed = true;
     it->second.arming = {callBackProc, refCon, triggers};
@@ -59,22 +59,22 @@ OSErr CallMeWhen(QTCallBack cb, QTCallBackUPP callBackProc, intptr_t refCon, int
 }
 
 void CancelCallBack(QTCallBack cb) {
-    Table& table = TheTable();
+    CallBackTable& table = TheCallBackTable();
     std::lock_guard guard(table.lock);
-    const auto it = table.entries.find(IdOf(cb));
+    const auto it = table.entries.find(CallBackId(cb));
     if (it != table.entries.end()) it->second.armed = false;
 }
 
 void DisposeCallBack(QTCallBack cb) {
-    Table& table = TheTable();
+    CallBackTable& table = TheCallBackTable();
     std::lock_guard guard(table.lock);
-    table.entries.erase(IdOf(cb));
+    table.entries.erase(CallBackId(cb));
 }
 
 TimeBase GetCallBackTimeBase(QTCallBack cb) {
-    Table& table = TheTable();
+    CallBackTable& table = TheCallBackTable();
     std::lock_guard guard(table.lock);
-    const auto it = table.entries.find(IdOf(cb));
+    const auto it = table.entries.find(CallBackId(cb));
     return it == table.entries.end() ? nullptr : it->second.base;
 }
 
@@ -83,7 +83,7 @@ namespace quicktime {
 void FireExtremesCallBacks(TimeBase tb, int32_t trigger) {
     std::vector<std::pair<uintptr_t, Armed>> due;
     {
-        Table& table = TheTable();
+        CallBackTable& table = TheCallBackTable();
         std::lock_guard guard(table.lock);
         for (auto& [id, entry] : table.entries) {
             if (entry.base != tb || !entry.armed || !(entry.arming.triggers & trigger)) continue;
@@ -95,7 +95,7 @@ void FireExtremesCallBacks(TimeBase tb, int32_t trigger) {
     // one disposed of by an earlier routine is passed over.
     for (const auto& [id, armed] : due) {
         {
-            Table& table = TheTable();
+            CallBackTable& table = TheCallBackTable();
             std::lock_guard guard(table.lock);
             if (!table.entries.count(id)) continue;
         }
@@ -104,7 +104,7 @@ void FireExtremesCallBacks(TimeBase tb, int32_t trigger) {
 }
 
 void DisposeCallBacksOf(TimeBase tb) {
-    Table& table = TheTable();
+    CallBackTable& table = TheCallBackTable();
     std::lock_guard guard(table.lock);
     std::erase_if(table.entries, [&](const auto& item) { return item.second.base == tb; });
 }

@@ -26,7 +26,7 @@ std::array<uint8_t, 36> IdentityMatrix() {
 
 // The index (from 1) of the media's self reference, made when it has none:
 // added samples are written into whatever file the movie is saved to.
-int16_t SelfReference(MediaData& media) {
+int16_t SelfReferenceIndex(MediaData& media) {
     auto& refs = media.dataReferences;
     const auto self = std::find_if(refs.begin(), refs.end(), [](const DataReference& r) { return r.IsSelf(); });
     if (self != refs.end()) return static_cast<int16_t>(self - refs.begin() + 1);
@@ -46,7 +46,7 @@ std::vector<uint8_t> CheckedDescription(MediaData& media, SampleDescriptionHandl
         const std::vector<uint8_t> stored =
             DescriptionToStored(media.mediaType, std::vector<uint8_t>(*h, *h + size));
         std::vector<uint8_t> description = DescriptionFromStored(media.mediaType, stored.data(), stored.size());
-        const int16_t ref = SelfReference(media);
+        const int16_t ref = SelfReferenceIndex(media);
         std::memcpy(description.data() + offsetof(SampleDescription, dataRefIndex), &ref, sizeof ref);
         return description;
     } catch (const MovieFileError&) {

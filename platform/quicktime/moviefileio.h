@@ -19,6 +19,10 @@ namespace quicktime {
 // path and its terminating zero); false for any other.
 bool DataRefPath(Handle dataRef, OSType dataRefType, std::string* path);
 
+// The folder a file path names its file in: "." for a bare name, "/" for a
+// file at the top.
+std::string FolderOf(const std::string& path);
+
 // Whether new-file flags ask for what a save does: replace the file.
 bool ReplacesTheFile(int32_t createMovieFileFlags);
 

@@ -12,20 +12,18 @@ namespace quicktime {
 
 namespace {
 
-[[noreturn]] void Refuse(const std::string& problem) { RefuseMovieFile(problem, invalidMovie); }
-
 KeptAtom Keep(const AtomSpan& atom, size_t position) {
     return {position, std::vector<uint8_t>(atom.start, atom.start + atom.size)};
 }
 
 int64_t NeedTime(uint64_t value, const char* what) {
-    if (value > static_cast<uint64_t>(INT32_MAX)) Refuse(std::string(what) + " does not fit a 32-bit time");
+    if (value > static_cast<uint64_t>(INT32_MAX)) RefuseInvalidMovie(std::string(what) + " does not fit a 32-bit time");
     return static_cast<int64_t>(value);
 }
 
 TimeScale NeedScale(uint32_t scale, const char* what) {
     if (scale == 0 || scale > static_cast<uint32_t>(INT32_MAX)) {
-        Refuse(std::string(what) + " has time scale " + std::to_string(scale));
+        RefuseInvalidMovie(std::string(what) + " has time scale " + std::to_string(scale));
     }
     return static_cast<TimeScale>(scale);
 }
@@ -87,12 +85,14 @@ void ReadEditList(const AtomSpan& atom, TrackData& track) {
         edit.duration = NeedTime(VersionedTime(f, version), "an edit's duration");
         const int64_t mediaTime = version == 1 ? static_cast<int64_t>(f.U64()) : static_cast<int32_t>(f.U32());
         edit.rate = static_cast<Fixed>(f.U32());
-        if (mediaTime < -1 || mediaTime > INT32_MAX) Refuse("an edit starts at media time " + std::to_string(mediaTime));
-        if (edit.rate < 0) Refuse("an edit plays its media backwards");
+        if (mediaTime < -1 || mediaTime > INT32_MAX) {
+            RefuseInvalidMovie("an edit starts at media time " + std::to_string(mediaTime));
+        }
+        if (edit.rate < 0) RefuseInvalidMovie("an edit plays its media backwards");
         edit.mediaTime = mediaTime;
         edit.start = start;
         start += edit.duration;
-        if (start > INT32_MAX) Refuse("a track's edits last longer than a 32-bit time");
+        if (start > INT32_MAX) RefuseInvalidMovie("a track's edits last longer than a 32-bit time");
         // An edit of no length shows nothing and ends nowhere: it is dropped.
         if (edit.duration > 0) track.edits.push_back(edit);
     }
@@ -142,7 +142,7 @@ void ReadDataReferences(const AtomSpan& atom, MediaData& media, int depth) {
     const uint32_t count = f.U32();
     f.NeedEntries(count, 12);
     const auto entries = ChildAtoms(atom.Payload() + 8, atom.PayloadSize() - 8, depth + 1);
-    if (entries.size() < count) Refuse("'dref' holds fewer entries than it counts");
+    if (entries.size() < count) RefuseInvalidMovie("'dref' holds fewer entries than it counts");
     for (uint32_t i = 0; i < count; ++i) {
         AtomFields e(entries[i]);
         DataReference ref;
@@ -162,11 +162,11 @@ void ReadDescriptions(const AtomSpan& atom, MediaData& media, int depth) {
     const uint32_t count = f.U32();
     f.NeedEntries(count, 16);
     const auto entries = ChildAtoms(atom.Payload() + 8, atom.PayloadSize() - 8, depth + 1);
-    if (entries.size() < count) Refuse("'stsd' holds fewer descriptions than it counts");
+    if (entries.size() < count) RefuseInvalidMovie("'stsd' holds fewer descriptions than it counts");
     for (uint32_t i = 0; i < count; ++i) {
         // A description's size word is its first field: only the plain form says how long it is.
         if (load_be32(entries[i].start) != entries[i].size || entries[i].headerSize != 8) {
-            Refuse("a sample description without a plain 32-bit size");
+            RefuseInvalidMovie("a sample description without a plain 32-bit size");
         }
         std::vector<uint8_t> description = DescriptionFromStored(media.mediaType, entries[i].start, entries[i].size);
         const uint16_t dataRef = load_be16(entries[i].start + 14);
@@ -258,7 +258,7 @@ void ReadSampleTable(const AtomSpan& stbl, MediaData& media, int depth) {
                 break;
             }
             case 'stz2':
-                Refuse("compact sample sizes ('stz2') are not read");
+                RefuseInvalidMovie("compact sample sizes ('stz2') are not read");
             default:
                 media.stblOthers.push_back(Keep(atom, position));
                 break;
@@ -266,7 +266,7 @@ void ReadSampleTable(const AtomSpan& stbl, MediaData& media, int depth) {
     }
     static const char* const kNames[] = {"'stsd'", "'stts'", "'stsc'", "'stsz'", "chunk offsets"};
     for (int i = 0; i < 5; ++i) {
-        if (!t.seen[i]) Refuse(std::string("a sample table without ") + kNames[i]);
+        if (!t.seen[i]) RefuseInvalidMovie(std::string("a sample table without ") + kNames[i]);
     }
     media.samples.Build(t.times, t.chunkRuns, t.chunkOffsets, t.fixedSize, t.sampleCount, std::move(t.sizes),
                         t.hasSync ? &t.sync : nullptr, static_cast<uint32_t>(media.descriptions.size()));
@@ -295,7 +295,7 @@ void ReadMediaInformation(const AtomSpan& minf, MediaData& media, int depth) {
             case 'dinf':
                 break;
             case 'stbl':
-                if (haveTable) Refuse("a media with two sample tables");
+                if (haveTable) RefuseInvalidMovie("a media with two sample tables");
                 ReadSampleTable(atom, media, depth + 1);
                 haveTable = true;
                 break;
@@ -314,7 +314,7 @@ void ReadMediaInformation(const AtomSpan& minf, MediaData& media, int depth) {
                 break;
         }
     }
-    if (!haveTable) Refuse("a media without a sample table");
+    if (!haveTable) RefuseInvalidMovie("a media without a sample table");
 }
 
 void ReadMedia(const AtomSpan& mdia, MediaData& media, int depth) {
@@ -334,7 +334,7 @@ void ReadMedia(const AtomSpan& mdia, MediaData& media, int depth) {
             media.mdiaOthers.push_back(Keep(atom, position));
         }
     }
-    if (!header || !handler || !information) Refuse("a media without its header, handler or information");
+    if (!header || !handler || !information) RefuseInvalidMovie("a media without its header, handler or information");
     ReadMediaHeader(*header, media);
     ReadHandler(*handler, media);
     ReadMediaInformation(*information, media, depth + 1);
@@ -348,8 +348,8 @@ void CheckChunksInFile(const MediaData& media) {
         const auto* description = reinterpret_cast<const SampleDescription*>(media.descriptions[chunk.descriptionIndex - 1].data());
         const DataReference& ref = media.dataReferences[static_cast<size_t>(description->dataRefIndex) - 1];
         if (ref.IsSelf() && (chunk.offset > fileSize || chunk.bytes > fileSize - chunk.offset)) {
-            Refuse("samples at offset " + std::to_string(chunk.offset) + " lie past the end of the file (" +
-                   std::to_string(fileSize) + " bytes)");
+            RefuseInvalidMovie("samples at offset " + std::to_string(chunk.offset) + " lie past the end of the file (" +
+                               std::to_string(fileSize) + " bytes)");
         }
     }
 }
@@ -384,7 +384,7 @@ std::unique_ptr<TrackData> ReadTrack(const AtomSpan& trak, const MovieData& movi
             track->trakOthers.push_back(Keep(atom, position));
         }
     }
-    if (!haveHeader || !haveMedia) Refuse("a track without its header or media");
+    if (!haveHeader || !haveMedia) RefuseInvalidMovie("a track without its header or media");
     if (!haveEdits) {
         // Without an edit list the whole media plays once from the start.
         const __int128 scaled = (static_cast<__int128>(media.samples.Duration()) * movie.timeScale +
@@ -395,7 +395,9 @@ std::unique_ptr<TrackData> ReadTrack(const AtomSpan& trak, const MovieData& movi
     for (const Edit& edit : track->edits) {
         const __int128 span = static_cast<__int128>(edit.duration) * media.timeScale * edit.rate /
                               (static_cast<__int128>(movie.timeScale) * fixed1);
-        if (edit.mediaTime >= 0 && edit.mediaTime + span > INT32_MAX) Refuse("an edit reaches past a 32-bit media time");
+        if (edit.mediaTime >= 0 && edit.mediaTime + span > INT32_MAX) {
+            RefuseInvalidMovie("an edit reaches past a 32-bit media time");
+        }
     }
     CheckChunksInFile(media);
     return track;
@@ -415,8 +417,8 @@ std::unique_ptr<MovieData> ReadMovie(std::shared_ptr<const MovieBytes> file, con
     for (const FileAtom& atom : atoms) {
         if (atom.type == 'moov') moov = &atom;
     }
-    if (!moov) Refuse("the file holds no complete movie ('moov')");
-    if (moov->size > static_cast<uint64_t>(INT32_MAX)) Refuse("a 'moov' larger than 2 GB");
+    if (!moov) RefuseInvalidMovie("the file holds no complete movie ('moov')");
+    if (moov->size > static_cast<uint64_t>(INT32_MAX)) RefuseInvalidMovie("a 'moov' larger than 2 GB");
     std::vector<uint8_t> bytes(static_cast<size_t>(moov->size - moov->headerSize));
     if (const OSErr err = file->Read(moov->offset + moov->headerSize, bytes.data(), bytes.size())) {
         RefuseMovieFile("the movie cannot be read", err);
@@ -426,7 +428,7 @@ std::unique_ptr<MovieData> ReadMovie(std::shared_ptr<const MovieBytes> file, con
     movie->file = std::move(file);
     const auto children = ChildAtoms(bytes.data(), bytes.size(), 1);
     const auto header = std::find_if(children.begin(), children.end(), [](const AtomSpan& a) { return a.type == 'mvhd'; });
-    if (header == children.end()) Refuse("a movie without its header ('mvhd')");
+    if (header == children.end()) RefuseInvalidMovie("a movie without its header ('mvhd')");
     ReadMovieHeader(*header, *movie);
     for (size_t position = 0; position < children.size(); ++position) {
         const AtomSpan& atom = children[position];

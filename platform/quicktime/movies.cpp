@@ -10,6 +10,7 @@
 #include "quicktime/memory.h"
 #include "quicktime/movieatoms.h"
 #include "quicktime/moviecalls.h"
+#include "quicktime/moviefileio.h"
 #include "quicktime/movieparse.h"
 #include "quicktime/movietime.h"
 #include "quicktime/playbackstate.h"
@@ -51,7 +52,7 @@ Movies& TheMovies() {
 thread_local OSErr tError = noErr;
 thread_local std::string tProblem;
 
-uint32_t IdOf(const void* p) {
+uint32_t RefIdOf(const void* p) {
     const auto value = reinterpret_cast<uintptr_t>(p);
     return value > UINT32_MAX ? 0 : static_cast<uint32_t>(value);
 }
@@ -63,7 +64,7 @@ uint32_t NewId(Movies& movies, Kind kind, Entry entry) {
 }
 
 const Entry* Find(const void* ref, Kind kind) {
-    const uint32_t id = IdOf(ref);
+    const uint32_t id = RefIdOf(ref);
     if (id >> kKindShift != static_cast<uint32_t>(kind)) return nullptr;
     const auto& entries = TheMovies().entries;
     const auto it = entries.find(id);
@@ -94,11 +95,6 @@ OSErr OpenFrom(Movie* theMovie, std::shared_ptr<const MovieBytes> bytes, const s
         tProblem = "not enough memory for the movie";
         return SetMoviesError(memFullErr);
     }
-}
-
-std::string FolderOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "." : path.substr(0, std::max<size_t>(slash, 1));
 }
 
 bool HasCharacteristic(OSType mediaType, OSType characteristic) {

@@ -45,7 +45,7 @@ Storage* FindStorage(DataHandler dh) {
     return it == open.end() ? nullptr : &it->second;
 }
 
-bool SameFile(int fd, const std::string& path) {
+bool IsFileAt(int fd, const std::string& path) {
     struct stat a {}, b {};
     return ::fstat(fd, &a) == 0 && ::stat(path.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
@@ -332,7 +332,7 @@ OSErr UpdateMovieInStorage(Movie theMovie, DataHandler dh) {
     Storage* storage = FindStorage(dh);
     if (!storage || storage->fd < 0) return SetMoviesError(paramErr);
     // In place means into the file the movie's own samples are in.
-    if (movie->filePath.empty() || !SameFile(storage->fd, movie->filePath)) return SetMoviesError(paramErr);
+    if (movie->filePath.empty() || !IsFileAt(storage->fd, movie->filePath)) return SetMoviesError(paramErr);
     try {
         SaveLayout layout = KeepingLayout(*movie, movie->file.get());
         uint64_t base = 0;

@@ -12,13 +12,13 @@ namespace quicktime {
 
 namespace {
 
-struct Registry {
+struct PlaybackRegistry {
     std::mutex lock;
     std::unordered_map<Movie, std::shared_ptr<MoviePlayback>> movies;
 };
 
-Registry& TheRegistry() {
-    static Registry registry;
+PlaybackRegistry& ThePlaybackRegistry() {
+    static PlaybackRegistry registry;
     return registry;
 }
 
@@ -37,7 +37,7 @@ PlayRange PlayRangeOf(const MoviePlayback& playback, TimeValue duration) {
 }
 
 std::shared_ptr<MoviePlayback> PlaybackOf(Movie movie) {
-    Registry& registry = TheRegistry();
+    PlaybackRegistry& registry = ThePlaybackRegistry();
     {
         std::lock_guard guard(registry.lock);
         const auto it = registry.movies.find(movie);
@@ -65,7 +65,7 @@ std::shared_ptr<MoviePlayback> PlaybackOf(Movie movie) {
 }
 
 std::vector<std::shared_ptr<MoviePlayback>> AllPlayback() {
-    Registry& registry = TheRegistry();
+    PlaybackRegistry& registry = ThePlaybackRegistry();
     std::lock_guard guard(registry.lock);
     std::vector<std::shared_ptr<MoviePlayback>> all;
     all.reserve(registry.movies.size());
@@ -75,7 +75,7 @@ std::vector<std::shared_ptr<MoviePlayback>> AllPlayback() {
 
 void ForgetMoviePlayback(Movie movie) {
     std::shared_ptr<MoviePlayback> forgotten;
-    Registry& registry = TheRegistry();
+    PlaybackRegistry& registry = ThePlaybackRegistry();
     std::lock_guard guard(registry.lock);
     const auto it = registry.movies.find(movie);
     if (it == registry.movies.end()) return;

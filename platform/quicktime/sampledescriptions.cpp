@@ -44,7 +44,7 @@ void SwapToHost(uint8_t* bytes, const uint8_t (&widths)[N]) {
     }
 }
 
-[[noreturn]] void Refuse(OSType mediaType, size_t size, size_t needed) {
+[[noreturn]] void RefuseShortDescription(OSType mediaType, size_t size, size_t needed) {
     RefuseMovieFile("a " + AtomName(mediaType) + " sample description of " + std::to_string(size) +
                         " bytes is shorter than its " + std::to_string(needed) + "-byte header",
                     invalidMovie);
@@ -56,22 +56,22 @@ std::vector<uint8_t> DescriptionFromStored(OSType mediaType, const uint8_t* stor
     std::vector<uint8_t> out(stored, stored + size);
     switch (mediaType) {
         case VideoMediaType:
-            if (size < sizeof(ImageDescription)) Refuse(mediaType, size, sizeof(ImageDescription));
+            if (size < sizeof(ImageDescription)) RefuseShortDescription(mediaType, size, sizeof(ImageDescription));
             SwapToHost(out.data(), kImageFields);
             break;
         case SoundMediaType: {
-            if (size < sizeof(SoundDescription)) Refuse(mediaType, size, sizeof(SoundDescription));
+            if (size < sizeof(SoundDescription)) RefuseShortDescription(mediaType, size, sizeof(SoundDescription));
             const uint16_t version = load_be16(stored + 16);
             // Versions 1 and 2 carry 16 and 36 more bytes of their own.
             const size_t needed = version == 1 ? 52 : version == 2 ? 72 : sizeof(SoundDescription);
             if (version > 2) RefuseMovieFile("a sound description of version " + std::to_string(version), invalidMovie);
-            if (size < needed) Refuse(mediaType, size, needed);
+            if (size < needed) RefuseShortDescription(mediaType, size, needed);
             SwapToHost(out.data(), kSoundFields);
             break;
         }
         case TimeCodeMediaType: {
             constexpr size_t kWithoutSource = offsetof(TimeCodeDescription, srcRef);
-            if (size < kWithoutSource) Refuse(mediaType, size, kWithoutSource);
+            if (size < kWithoutSource) RefuseShortDescription(mediaType, size, kWithoutSource);
             if (size < sizeof(TimeCodeDescription)) out.resize(sizeof(TimeCodeDescription), 0);
             const uint32_t scale = load_be32(stored + 24);
             const uint32_t frameDuration = load_be32(stored + 28);

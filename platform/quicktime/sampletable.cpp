@@ -8,17 +8,11 @@
 
 namespace quicktime {
 
-namespace {
-
-[[noreturn]] void Refuse(const std::string& problem) { RefuseMovieFile(problem, invalidMovie); }
-
-}  // namespace
-
 void SampleTable::Build(const std::vector<TimeRun>& times, const std::vector<ChunkRun>& chunkRuns,
                         const std::vector<uint64_t>& chunkOffsets, uint32_t fixedSize, uint32_t sampleCount,
                         std::vector<uint32_t> sizes, const std::vector<uint32_t>* syncSamples,
                         uint32_t descriptionCount) {
-    if (sampleCount > static_cast<uint32_t>(INT32_MAX)) Refuse("more samples than a media can count");
+    if (sampleCount > static_cast<uint32_t>(INT32_MAX)) RefuseInvalidMovie("more samples than a media can count");
     count_ = sampleCount;
     fixedSize_ = fixedSize;
 
@@ -35,7 +29,8 @@ void SampleTable::Build(const std::vector<TimeRun>& times, const std::vector<Chu
         start += int64_t{run.count} * run.duration;
     }
     if (timed != sampleCount) {
-        Refuse("'stts' times " + std::to_string(timed) + " samples where 'stsz' has " + std::to_string(sampleCount));
+        RefuseInvalidMovie("'stts' times " + std::to_string(timed) + " samples where 'stsz' has " +
+                           std::to_string(sampleCount));
     }
     duration_ = start;
 
@@ -47,20 +42,20 @@ void SampleTable::Build(const std::vector<TimeRun>& times, const std::vector<Chu
         const uint64_t first = run.firstChunk;
         const uint64_t next = r + 1 < chunkRuns.size() ? chunkRuns[r + 1].firstChunk : chunkOffsets.size() + 1;
         if (first != (r == 0 ? 1 : chunks_.size() + 1) || next <= first) {
-            Refuse("'stsc' runs do not start at chunk 1 and rise");
+            RefuseInvalidMovie("'stsc' runs do not start at chunk 1 and rise");
         }
         if (next > chunkOffsets.size() + 1) {
-            Refuse("'stsc' names chunk " + std::to_string(next - 1) + " beyond the " +
-                   std::to_string(chunkOffsets.size()) + " chunks of the chunk offsets");
+            RefuseInvalidMovie("'stsc' names chunk " + std::to_string(next - 1) + " beyond the " +
+                               std::to_string(chunkOffsets.size()) + " chunks of the chunk offsets");
         }
-        if (run.samplesPerChunk == 0) Refuse("'stsc' has a run of empty chunks");
+        if (run.samplesPerChunk == 0) RefuseInvalidMovie("'stsc' has a run of empty chunks");
         if (run.descriptionIndex == 0 || run.descriptionIndex > descriptionCount) {
-            Refuse("'stsc' names sample description " + std::to_string(run.descriptionIndex) + " of " +
-                   std::to_string(descriptionCount));
+            RefuseInvalidMovie("'stsc' names sample description " + std::to_string(run.descriptionIndex) + " of " +
+                               std::to_string(descriptionCount));
         }
         for (uint64_t c = first; c < next; ++c) {
             if (placed + run.samplesPerChunk > sampleCount) {
-                Refuse("'stsc' places more samples than the " + std::to_string(sampleCount) + " of 'stsz'");
+                RefuseInvalidMovie("'stsc' places more samples than the " + std::to_string(sampleCount) + " of 'stsz'");
             }
             chunks_.push_back({static_cast<uint32_t>(placed), run.samplesPerChunk, run.descriptionIndex,
                                chunkOffsets[c - 1], 0});
@@ -68,7 +63,8 @@ void SampleTable::Build(const std::vector<TimeRun>& times, const std::vector<Chu
         }
     }
     if (placed != sampleCount) {
-        Refuse("'stsc' places " + std::to_string(placed) + " samples where 'stsz' has " + std::to_string(sampleCount));
+        RefuseInvalidMovie("'stsc' places " + std::to_string(placed) + " samples where 'stsz' has " +
+                           std::to_string(sampleCount));
     }
 
     sizes_ = std::move(sizes);
@@ -85,7 +81,7 @@ void SampleTable::Build(const std::vector<TimeRun>& times, const std::vector<Chu
             }
             chunk.bytes = at - chunk.offset;
         }
-        if (chunk.offset + chunk.bytes < chunk.offset) Refuse("a chunk runs past the largest file offset");
+        if (chunk.offset + chunk.bytes < chunk.offset) RefuseInvalidMovie("a chunk runs past the largest file offset");
     }
 
     hasSyncTable_ = syncSamples != nullptr;
@@ -94,7 +90,7 @@ void SampleTable::Build(const std::vector<TimeRun>& times, const std::vector<Chu
         for (size_t i = 0; i < syncSamples->size(); ++i) {
             const uint32_t number = (*syncSamples)[i];
             if (number == 0 || number > sampleCount || (i > 0 && number <= (*syncSamples)[i - 1])) {
-                Refuse("'stss' lists sample " + std::to_string(number) + " out of order or out of range");
+                RefuseInvalidMovie("'stss' lists sample " + std::to_string(number) + " out of order or out of range");
             }
         }
         sync_ = *syncSamples;

@@ -66,12 +66,12 @@ std::mutex& OutputsLock() {
     return lock;
 }
 
-ComponentResult Open(DeviceOutput*, ComponentInstance self) {
+ComponentResult SoundOpen(DeviceOutput*, ComponentInstance self) {
     SetComponentInstanceStorage(self, reinterpret_cast<void*>(GetComponentRefcon(self)));
     return noErr;
 }
-ComponentResult Close(DeviceOutput*, ComponentInstance) { return noErr; }
-ComponentResult CanDo(DeviceOutput*, int16_t selector);
+ComponentResult SoundClose(DeviceOutput*, ComponentInstance) { return noErr; }
+ComponentResult SoundCanDo(DeviceOutput*, int16_t selector);
 
 OSErr AvailableRates(DeviceOutput* output, SoundInfoList* list) {
     std::lock_guard guard(output->lock);
@@ -84,7 +84,7 @@ OSErr AvailableRates(DeviceOutput* output, SoundInfoList* list) {
     return noErr;
 }
 
-ComponentResult GetInfo(DeviceOutput* output, SoundSource, OSType selector, void* infoPtr) {
+ComponentResult SoundGetInfo(DeviceOutput* output, SoundSource, OSType selector, void* infoPtr) {
     if (!output || !infoPtr) return paramErr;
     switch (selector) {
     case siHardwareUID:
@@ -102,25 +102,27 @@ ComponentResult GetInfo(DeviceOutput* output, SoundSource, OSType selector, void
     }
 }
 
-ComponentResult SetInfo(DeviceOutput* output, SoundSource, OSType selector, void* infoPtr) {
+ComponentResult SoundSetInfo(DeviceOutput* output, SoundSource, OSType selector, void* infoPtr) {
     if (!output || selector != siSampleRate) return paramErr;
     std::lock_guard guard(output->lock);
     output->rate = static_cast<UnsignedFixed>(reinterpret_cast<uintptr_t>(infoPtr));
     return noErr;
 }
 
-constexpr ComponentRoute kRoutes[] = {
-    {kComponentOpenSelect, ComponentFunction<Open>},
-    {kComponentCloseSelect, ComponentFunction<Close>},
-    {kComponentCanDoSelect, ComponentFunction<CanDo>},
-    {kSoundComponentGetInfoSelect, ComponentFunction<GetInfo>},
-    {kSoundComponentSetInfoSelect, ComponentFunction<SetInfo>},
+constexpr ComponentRoute kSoundRoutes[] = {
+    {kComponentOpenSelect, ComponentFunction<SoundOpen>},
+    {kComponentCloseSelect, ComponentFunction<SoundClose>},
+    {kComponentCanDoSelect, ComponentFunction<SoundCanDo>},
+    {kSoundComponentGetInfoSelect, ComponentFunction<SoundGetInfo>},
+    {kSoundComponentSetInfoSelect, ComponentFunction<SoundSetInfo>},
 };
 
-ComponentResult CanDo(DeviceOutput*, int16_t selector) { return FindComponentRoute(kRoutes, selector) ? 1 : 0; }
+ComponentResult SoundCanDo(DeviceOutput*, int16_t selector) {
+    return FindComponentRoute(kSoundRoutes, selector) ? 1 : 0;
+}
 
 ComponentResult HALSoundOutputEntry(ComponentParameters* params, void* storage) {
-    return DispatchComponentRoute(kRoutes, params, storage);
+    return DispatchComponentRoute(kSoundRoutes, params, storage);
 }
 
 }  // namespace

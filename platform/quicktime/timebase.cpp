@@ -10,14 +10,12 @@
 
 namespace {
 
-constexpr TimeScale kMicrosecondScale = 1000000;
-
 struct ClockReading {
     int64_t value = 0;
     TimeScale scale = 0;
 };
 
-int64_t Saturate(__int128 v) {
+int64_t SaturateInt64(__int128 v) {
     if (v > INT64_MAX) return INT64_MAX;
     if (v < INT64_MIN) return INT64_MIN;
     return static_cast<int64_t>(v);
@@ -25,7 +23,7 @@ int64_t Saturate(__int128 v) {
 
 // value counted in `from` units per second, counted in `to` units; both > 0.
 int64_t Rescale(int64_t value, TimeScale from, TimeScale to) {
-    return Saturate(static_cast<__int128>(value) * to / from);
+    return SaturateInt64(static_cast<__int128>(value) * to / from);
 }
 
 }  // namespace
@@ -47,7 +45,7 @@ struct TimeBaseRecord {
     // The time at clock value c, with the rate in effect.
     int64_t ValueAt(int64_t c) const {
         const __int128 delta = (static_cast<__int128>(c) - anchor.value) * running * scale;
-        return Saturate(anchorValue + delta / (static_cast<__int128>(anchor.scale) * 65536));
+        return SaturateInt64(anchorValue + delta / (static_cast<__int128>(anchor.scale) * 65536));
     }
 
     // The clock's value in the anchor's scale. A clock that cannot be read
@@ -258,7 +256,8 @@ void AddSigned(TimeRecord* dst, const TimeRecord* src, int sign) {
     if (!dst || !src || src->scale <= 0) return;
     if (dst->scale <= 0) dst->scale = src->scale;
     const int64_t delta = Rescale(src->value.value(), src->scale, dst->scale);
-    dst->value = wide::from(Saturate(static_cast<__int128>(dst->value.value()) + sign * static_cast<__int128>(delta)));
+    dst->value =
+        wide::from(SaturateInt64(static_cast<__int128>(dst->value.value()) + sign * static_cast<__int128>(delta)));
 }
 }  // namespace
 

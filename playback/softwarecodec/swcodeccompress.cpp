@@ -19,10 +19,6 @@ constexpr uint16_t kNclcPrimariesRec709 = 1, kNclcPrimariesPAL = 5, kNclcPrimari
 constexpr uint16_t kNclcTransferRec709 = 1, kNclcTransferRec601 = 2;
 constexpr uint16_t kNclcMatrixRec709Code = 1, kNclcMatrixRec601Code = 6;
 
-OSType PixelFormatOf(const PixMap& pm) {
-    return pm.pixelFormat ? pm.pixelFormat : static_cast<OSType>(pm.pixelSize);
-}
-
 // Extra pixels the application adds to each row so the stored rows hold
 // whole pixel groups.
 int16_t ExtendWidth(OSType subtype, int16_t width, int16_t current) {

@@ -47,10 +47,6 @@ struct BandRecord {
 };
 static_assert(sizeof(BandRecord) == 40, "the record the base decompressor keeps for the codec");
 
-OSType PixelFormatOf(const PixMap& pm) {
-    return pm.pixelFormat ? pm.pixelFormat : static_cast<OSType>(pm.pixelSize);
-}
-
 bool EchoPortIsDestination(Component videoOutput, const CodecDecompressParams& params) {
     if (!videoOutput || CountComponentInstances(videoOutput) == 0 || !GetComponentRefcon(videoOutput)) return false;
     ComponentInstance ci = nullptr;

@@ -87,3 +87,7 @@ constexpr OSType kDialogItemsResourceType = 'DITL';
 int16_t CodecInfoResourceID(OSType subtype);
 
 inline bool IsRGB10Subtype(OSType subtype) { return subtype == kR10kPixelFormat || subtype == kR10gPixelFormat; }
+// A pixel map's format; one without a pixel format has its depth as its type.
+inline OSType PixelFormatOf(const PixMap& pm) {
+    return pm.pixelFormat ? pm.pixelFormat : static_cast<OSType>(pm.pixelSize);
+}

@@ -16,8 +16,6 @@ namespace {
 
 using QYX::Brisa::DecompressRecord;
 
-bool IsTimed(const DecompressRecord* r) { return r->async && !r->untimed; }
-
 // The burn-in's frame-buffer code of a card format; 16 cannot be burnt.
 MAVKFrameBufferFormat BurnInFormat(OSType format) {
     switch (format) {

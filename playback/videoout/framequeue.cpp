@@ -26,7 +26,6 @@ constexpr uint32_t kFreeRecordWaitTicks = 60;
 constexpr uint32_t kSyncFrameWaitTicks = 180;
 constexpr uint32_t kFlushWaitTicks = 60;
 
-bool IsTimed(const DecompressRecord* r) { return r->async && !r->untimed; }
 bool IsSynchronous(const DecompressRecord* r) { return !r->async; }
 int64_t ValueOf(const DecompressRecord* r) { return r->frameTime.value.value(); }
 

@@ -54,6 +54,10 @@ using OwnedInstance = std::unique_ptr<ComponentInstanceRecord, ComponentCloser>;
 
 using RecordList = std::list<QYX::Brisa::DecompressRecord*>;
 
+// A record queued for its movie time: an asynchronous one that is not
+// untimed. The others go out as soon as the card takes them.
+inline bool IsTimed(const QYX::Brisa::DecompressRecord* r) { return r->async && !r->untimed; }
+
 class VideoOutput : public QYX::VO::VideoOutput {
 public:
     explicit VideoOutput(ComponentInstance self);

@@ -83,7 +83,7 @@ OSErr FillFrame(Compressor& c, const PixMap& src) {
     return noErr;
 }
 
-ComponentResult Open(Compressor*, ComponentInstance self) {
+ComponentResult CompressorOpen(Compressor*, ComponentInstance self) {
     const Profile* profile = ProfileOfInstance(self);
     if (!profile) return codecOpenErr;
     auto* c = new (std::nothrow) Compressor;
@@ -93,12 +93,12 @@ ComponentResult Open(Compressor*, ComponentInstance self) {
     return noErr;
 }
 
-ComponentResult Close(Compressor* c, ComponentInstance) {
+ComponentResult CompressorClose(Compressor* c, ComponentInstance) {
     delete c;
     return noErr;
 }
 
-ComponentResult CanDo(Compressor*, int16_t selector);
+ComponentResult CompressorCanDo(Compressor*, int16_t selector);
 
 ComponentResult GetMaxCompressionSize(Compressor* c, PixMapHandle, const Rect*, int16_t, CodecQ, int32_t* size) {
     if (!size) return paramErr;
@@ -154,21 +154,23 @@ ComponentResult BandCompress(Compressor* c, CodecCompressParams* params) {
     return noErr;
 }
 
-constexpr ComponentRoute kRoutes[] = {
-    {kComponentOpenSelect, ComponentFunction<Open>},
-    {kComponentCloseSelect, ComponentFunction<Close>},
-    {kComponentCanDoSelect, ComponentFunction<CanDo>},
+constexpr ComponentRoute kCompressorRoutes[] = {
+    {kComponentOpenSelect, ComponentFunction<CompressorOpen>},
+    {kComponentCloseSelect, ComponentFunction<CompressorClose>},
+    {kComponentCanDoSelect, ComponentFunction<CompressorCanDo>},
     {kImageCodecGetMaxCompressionSizeSelect, ComponentFunction<GetMaxCompressionSize>},
     {kImageCodecPreCompressSelect, ComponentFunction<PreCompress>},
     {kImageCodecBandCompressSelect, ComponentFunction<BandCompress>},
 };
 
-ComponentResult CanDo(Compressor*, int16_t selector) { return FindComponentRoute(kRoutes, selector) ? 1 : 0; }
+ComponentResult CompressorCanDo(Compressor*, int16_t selector) {
+    return FindComponentRoute(kCompressorRoutes, selector) ? 1 : 0;
+}
 
 }  // namespace
 
 ComponentResult CompressorEntry(ComponentParameters* params, void* storage) {
-    return DispatchComponentRoute(kRoutes, params, storage);
+    return DispatchComponentRoute(kCompressorRoutes, params, storage);
 }
 
 }  // namespace quicktime::dv

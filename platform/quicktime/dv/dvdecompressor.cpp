@@ -82,13 +82,13 @@ OSErr Draw(Decompressor& d, const DecompressDestination& dst) {
     return noErr;
 }
 
-ComponentResult Open(Decompressor*, ComponentInstance self) {
+ComponentResult DecompressorOpen(Decompressor*, ComponentInstance self) {
     const Profile* profile = ProfileOfInstance(self);
     if (!profile) return codecOpenErr;
     return OpenDecompressor<Decompressor>(self, profile);
 }
 
-ComponentResult CanDo(Decompressor*, int16_t selector);
+ComponentResult DecompressorCanDo(Decompressor*, int16_t selector);
 
 ComponentResult PreDecompress(Decompressor* d, CodecDecompressParams* params) {
     if (!params || !params->imageDescription) return paramErr;
@@ -106,20 +106,22 @@ ComponentResult BandDecompress(Decompressor* d, CodecDecompressParams* params) {
     });
 }
 
-constexpr ComponentRoute kRoutes[] = {
-    {kComponentOpenSelect, ComponentFunction<Open>},
+constexpr ComponentRoute kDecompressorRoutes[] = {
+    {kComponentOpenSelect, ComponentFunction<DecompressorOpen>},
     {kComponentCloseSelect, ComponentFunction<CloseDecompressor<Decompressor>>},
-    {kComponentCanDoSelect, ComponentFunction<CanDo>},
+    {kComponentCanDoSelect, ComponentFunction<DecompressorCanDo>},
     {kImageCodecPreDecompressSelect, ComponentFunction<PreDecompress>},
     {kImageCodecBandDecompressSelect, ComponentFunction<BandDecompress>},
 };
 
-ComponentResult CanDo(Decompressor*, int16_t selector) { return FindComponentRoute(kRoutes, selector) ? 1 : 0; }
+ComponentResult DecompressorCanDo(Decompressor*, int16_t selector) {
+    return FindComponentRoute(kDecompressorRoutes, selector) ? 1 : 0;
+}
 
 }  // namespace
 
 ComponentResult DecompressorEntry(ComponentParameters* params, void* storage) {
-    return DispatchComponentRoute(kRoutes, params, storage);
+    return DispatchComponentRoute(kDecompressorRoutes, params, storage);
 }
 
 }  // namespace quicktime::dv

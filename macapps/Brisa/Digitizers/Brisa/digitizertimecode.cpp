@@ -11,7 +11,7 @@ namespace QYX::VDO::Brisa {
 
 namespace {
 
-constexpr uint32_t kWaitTicks = 60;
+constexpr uint32_t kMuxerTimeWaitTicks = 60;
 
 struct FramesPerSecond {
     Fixed rate;
@@ -86,7 +86,7 @@ uint32_t Digitizer::WaitForMuxerTime(uint32_t n) {
     const uint32_t wanted = n % 1000;
     const uint32_t target = counter % 1000 < wanted ? counter - counter % 1000 + wanted
                                                     : counter - counter % 1000 + 1000 + wanted;
-    const uint32_t deadline = TickCount() + kWaitTicks;
+    const uint32_t deadline = TickCount() + kMuxerTimeWaitTicks;
     while (counter < target && TickCount() < deadline) {
         usleep(1000);
         counter = muxer.GetTransportTime(&record, 0);
