@@ -1,11 +1,32 @@
 # Small helpers so that each folder's CMakeLists.txt stays a few lines long.
 
-# tarn_library(<target> [DEPS <targets>...] [PRIVATE_DEPS <targets>...])
+# tarn_unity_build(<target>)
+# A target's files are compiled eight to a unit, so the standard library, the
+# test framework and the platform's headers are parsed once per unit rather
+# than once per file: helpers a file keeps to itself need names its
+# neighbours in the target don't use. Files with compile options of their own
+# (tarn_pixel_code) are left out of the units by CMake, so they keep them; a
+# file that cannot share a unit says why beside its SKIP_UNITY_BUILD_INCLUSION.
+# In a unit a file is no longer the main file, which the subobject-linkage
+# warning mistakes for a header.
+function(tarn_unity_build target)
+    if(NOT TARN_UNITY_BUILD)
+        return()
+    endif()
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+endfunction()
+
+# tarn_library(<target> [LINKED_BY_NEED] [DEPS <targets>...] [PRIVATE_DEPS <targets>...])
 # A static library from every .cpp in the calling folder (subfolders listed in
 # SUBDIRS are included too); the folder's parent is the include root, so code
-# includes "base/fourcc.h", "classes/mavkcard.h" and the like.
+# includes "base/fourcc.h", "classes/mavkcard.h" and the like. The files are
+# compiled in units (tarn_unity_build), except those of a LINKED_BY_NEED
+# library: component modules link its archive and take only the objects they
+# call, so each file stays an object of its own, and a module carries no code,
+# and no reference to a layer its loading program may lack, beyond its needs.
 function(tarn_library target)
-    cmake_parse_arguments(ARG "" "INCLUDE_ROOT" "DEPS;PRIVATE_DEPS;SUBDIRS" ${ARGN})
+    cmake_parse_arguments(ARG "LINKED_BY_NEED" "INCLUDE_ROOT" "DEPS;PRIVATE_DEPS;SUBDIRS" ${ARGN})
     set(patterns "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
     foreach(sub IN LISTS ARG_SUBDIRS)
         list(APPEND patterns "${CMAKE_CURRENT_SOURCE_DIR}/${sub}/*.cpp")
@@ -18,6 +39,9 @@ function(tarn_library target)
         add_library(${target} STATIC ${sources})
         target_include_directories(${target} PUBLIC "${ARG_INCLUDE_ROOT}")
         target_link_libraries(${target} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+        if(NOT ARG_LINKED_BY_NEED)
+            tarn_unity_build(${target})
+        endif()
     else()
         # A folder of headers only.
         add_library(${target} INTERFACE)
@@ -63,13 +87,7 @@ function(tarn_test name)
     if(TARN_SANITIZE)
         target_compile_options(${name} PRIVATE -fno-sanitize=undefined)
     endif()
-    # Test files are compiled eight to a unit, so the test framework and the
-    # headers under test are parsed once per unit: helpers a test file keeps
-    # to itself need names its neighbours don't use. In a unit a test file is
-    # no longer the main file, which the subobject-linkage warning mistakes
-    # for a header.
-    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
-    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+    tarn_unity_build(${name})
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES)
 
     # gtest_discover_tests flattens a list given as a property, so the
