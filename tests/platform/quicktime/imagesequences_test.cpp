@@ -309,6 +309,63 @@ TEST_F(SequenceTest, AFrameCompletesOnceThroughACopyOfItsRecord) {
     CDSequenceEnd(seq);
 }
 
+TEST_F(SequenceTest, AFrameAfterAFinishedOneCarriesOnlyItsOwnRequest) {
+    // A finished frame's entry serves a later frame: nothing of the first
+    // may show through, and the first frame's record completes nothing more.
+    FakeCodec codec('imdc', 'fake', 'test');
+    codec.behaviour.completeLater = true;
+    ImageSequence seq = 0;
+    ASSERT_EQ(BeginDecompress(&seq, anyCodec), noErr);
+    char frame[8] = {};
+    ICMFrameTimeRecord time;
+    time.value = wide::from(3003);
+    time.scale = 2997;
+    time.duration = 100;
+    time.rate = 0x10000;
+    Completions first, second;
+    ICMCompletionProcRecord firstRecord = first.Record(), secondRecord = second.Record();
+    ASSERT_EQ(DecompressSequenceFrameWhen(seq, frame, 8, 0, nullptr, &firstRecord, &time), noErr);
+    ICMCompletionProcRecord stale = codec.Decompressions()[0].completionProcRecord;
+    codec.Complete();
+    EXPECT_EQ(first.count, 1);
+
+    ASSERT_EQ(DecompressSequenceFrameWhen(seq, frame, 8, 0, nullptr, &secondRecord, nullptr), noErr);
+    ASSERT_EQ(codec.Decompressions().size(), 2u);
+    EXPECT_NE(codec.Decompressions()[0].frameTime, nullptr);
+    EXPECT_EQ(codec.Decompressions()[1].frameTime, nullptr);
+    ICMDecompressComplete(seq, noErr, codecCompletionSource, &stale);
+    EXPECT_EQ(first.count, 1);
+    EXPECT_EQ(second.count, 0);
+    codec.Complete(-50);
+    EXPECT_EQ(second.count, 1);
+    EXPECT_EQ(second.lastError, -50);
+    EXPECT_EQ(first.count, 1);
+    CDSequenceEnd(seq);
+}
+
+TEST_F(SequenceTest, ASequenceIsFoundOnlyAsItsOwnKind) {
+    FakeCodec compressor('imco', 'fake', 'test');
+    FakeCodec decompressor('imdc', 'fake', 'test');
+    ImageSequence compress = 0, decompress = 0;
+    ASSERT_EQ(CompressSequenceBegin(&compress, GetGWorldPixMap(world_), nullptr, nullptr, nullptr, 0, 'fake',
+                                    anyCodec, codecNormalQuality, 0, 0, nullptr, 0, desc_),
+              noErr);
+    ASSERT_EQ(BeginDecompress(&decompress, anyCodec), noErr);
+    char frame[8] = {};
+    std::vector<char> out(4096);
+    int32_t size = 0;
+    EXPECT_EQ(DecompressSequenceFrameS(compress, frame, 8, 0, nullptr, nullptr), paramErr);
+    EXPECT_EQ(CompressSequenceFrame(decompress, GetGWorldPixMap(world_), nullptr, 0, out.data(), &size, nullptr,
+                                    nullptr),
+              paramErr);
+    EXPECT_EQ(DecompressSequenceFrameS(decompress, frame, 8, 0, nullptr, nullptr), noErr);
+    EXPECT_EQ(CompressSequenceFrame(compress, GetGWorldPixMap(world_), nullptr, 0, out.data(), &size, nullptr,
+                                    nullptr),
+              noErr);
+    EXPECT_EQ(CDSequenceEnd(compress), noErr);
+    EXPECT_EQ(CDSequenceEnd(decompress), noErr);
+}
+
 TEST_F(SequenceTest, ARecordTheManagerDidNotMakeRunsItsOwnProcedure) {
     Completions done;
     ICMCompletionProcRecord record = done.Record();
