@@ -104,6 +104,10 @@ void FrameRouting::Schedule(TrackRouter& router, const VisualTrackFrame& now, in
         if (now.frame.Valid()) router.Draw(now.frame, destination, tb, nullptr);
         router.next.reset();
     }
+    // An output hands the card its timed frames before any frame given it
+    // now, so a frame given now that it has not taken yet would reach the
+    // card after later ones: nothing is scheduled behind it until it has.
+    if (router.FrameNowOnItsWay()) return;
     // Starting, or catching up with a movie that ran past what was handed
     // over. Played backward from the end of a frame, the frame before it
     // comes first.

@@ -97,6 +97,7 @@ bool TrackRouter::Prepare(uint32_t description, const FrameDestination& destinat
 void TrackRouter::Draw(const TrackFrame& frame, const FrameDestination& destination, TimeBase tb,
                        const ICMFrameTimeRecord* when) {
     shown = frame;
+    drewNow_ = when == nullptr;
     if (!Prepare(frame.description, destination, tb)) {
         FillGrey(destination.port);
         return;

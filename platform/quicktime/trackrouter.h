@@ -39,6 +39,9 @@ public:
     // Drops what the codec holds of the frames handed over.
     void Flush();
     int InFlight() const { return ledger_ ? ledger_->InFlight() : 0; }
+    // The last frame was handed over now and the codec has not completed it:
+    // a video output completes such a frame once it has taken it for the card.
+    bool FrameNowOnItsWay() const { return drewNow_ && InFlight() > 0; }
 
     TrackFrame shown;                 // the frame handed over last
     std::optional<TrackFrame> next;   // the next one to schedule while playing
@@ -53,6 +56,7 @@ private:
     uint32_t description_ = 0;     // of the sequence, or of the last failed begin
     FrameDestination destination_;
     bool failed_ = false;          // nothing decompresses that description there: grey
+    bool drewNow_ = false;         // the last frame handed over had no frame time
     ImageDescriptionHandle descriptionHandle_ = nullptr;  // the sequence reads it while it lives
     std::shared_ptr<FrameLedger> ledger_;
 };

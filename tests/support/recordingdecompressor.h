@@ -96,12 +96,18 @@ public:
             std::optional<Held> held = TakeOldest();
             if (!held) return;
             Finish(*held, noErr);
+            std::lock_guard guard(lock_);
+            --finishing_;
         }
     }
-    // Waits (up to a second) until the thread has completed every frame.
+    // Waits (up to a second) until the thread has completed every frame,
+    // its completion delivered.
     bool Drained() const {
         for (int i = 0; i < 1000; ++i) {
-            if (Pending() == 0) return true;
+            {
+                std::lock_guard guard(lock_);
+                if (pending_.empty() && finishing_ == 0) return true;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         return false;
@@ -119,6 +125,7 @@ private:
         if (pending_.empty()) return std::nullopt;
         Held held = std::move(pending_.front());
         pending_.pop_front();
+        ++finishing_;
         return held;
     }
 
@@ -245,6 +252,7 @@ private:
     std::vector<Frame> frames_;
     std::deque<Held> pending_;
     size_t mostPending_ = 0;
+    size_t finishing_ = 0;  // taken from pending_, completion not yet delivered
     int flushes_ = 0;
     int opens_ = 0;
     void* timeBase_ = nullptr;

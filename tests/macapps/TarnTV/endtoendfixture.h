@@ -82,19 +82,16 @@ protected:
         return identify(CardFrame(shown.back().cardFrame));
     }
 
-    // Shows the frame where the movie stands, as the output does within a
-    // period of starting, then plays the movie a period at a time until the
+    // Plays the movie from where it stands, a period at a time, until the
     // last of `frames` is on screen or 40 periods have passed. Answers the
-    // frames named, in the order the card showed them.
-    std::vector<int> PlayAndWatch(tarntv::MyPlayer& player, int frames,
-                                  const std::function<int(const uint8_t*)>& identify) {
+    // frames named while it played, in the order the card showed them.
+    std::vector<int> WatchPlay(tarntv::MyPlayer& player, int frames,
+                               const std::function<int(const uint8_t*)>& identify) {
         const Movie movie = player.movie()->qtMovie();
-        MoviesTask(movie, 0);
-        muxer().Step(1);
-        std::vector<int> seen{OnScreen(identify)};
         player.movieView()->start();
+        std::vector<int> seen;
         size_t known = muxer().ShownFrames().size();
-        for (int period = 0; period < 40 && seen.back() != frames - 1; ++period) {
+        for (int period = 0; period < 40 && (seen.empty() || seen.back() != frames - 1); ++period) {
             MoviesTask(movie, 0);
             appkit::test::processEvents();
             muxer().Step(1);
@@ -102,6 +99,19 @@ protected:
             known = muxer().ShownFrames().size();
         }
         player.movieView()->stop();
+        return seen;
+    }
+
+    // Shows the frame where the movie stands, as the output does within a
+    // period of starting, then plays it (WatchPlay). Answers the frame
+    // standing and those played.
+    std::vector<int> PlayAndWatch(tarntv::MyPlayer& player, int frames,
+                                  const std::function<int(const uint8_t*)>& identify) {
+        MoviesTask(player.movie()->qtMovie(), 0);
+        muxer().Step(1);
+        std::vector<int> seen{OnScreen(identify)};
+        const std::vector<int> played = WatchPlay(player, frames, identify);
+        seen.insert(seen.end(), played.begin(), played.end());
         return seen;
     }
 

@@ -44,6 +44,13 @@ moviefixture::MovieRecipe NtscMovie(int frames = kNtscFrames) {
     return recipe;
 }
 
+// The frame whose first row stands in the card frame, or -1.
+int NtscFrameOnCard(const uint8_t* cardFrame) {
+    for (int i = 0; i < kNtscFrames; ++i)
+        if (std::all_of(cardFrame, cardFrame + kNtscWidth * 2, [i](uint8_t b) { return b == uint8_t(5 * i); })) return i;
+    return -1;
+}
+
 // The end-to-end fixture with movies of the writer's own.
 class PlayerEndToEnd : public playertest::PlayerEndToEnd {
 protected:
@@ -72,12 +79,7 @@ TEST_F(PlayerEndToEnd, TheMainWindowsMoviePlaysOutThroughTheCard) {
     ExpectStartTimecode(true, {1, 0, 0, 0});
 
     // Played a period at a time, each frame stands in the card's frame memory.
-    const std::vector<int> framesSeen = PlayAndWatch(*player, kNtscFrames, [](const uint8_t* cardFrame) {
-        for (int i = 0; i < kNtscFrames; ++i)
-            if (std::all_of(cardFrame, cardFrame + kNtscWidth * 2, [i](uint8_t b) { return b == uint8_t(5 * i); }))
-                return i;
-        return -1;
-    });
+    const std::vector<int> framesSeen = PlayAndWatch(*player, kNtscFrames, NtscFrameOnCard);
     // Frame 1 comes too soon after the standing frame to be handed over a
     // period ahead: the playback codec lets it go and frame 0 stays a period longer.
     EXPECT_EQ(framesSeen, (std::vector<int>{0, 2, 3, 4, 5, 6, 7}));
@@ -91,6 +93,19 @@ TEST_F(PlayerEndToEnd, TheMainWindowsMoviePlaysOutThroughTheCard) {
     player->movieView()->setNeedsDisplay(true);
     appkit::test::processEvents();
     appkit::test::grabPng(*player->window(), appkit::test::artifactPath("tarntv-tarn2-window.png"));
+}
+
+TEST_F(PlayerEndToEnd, PlayStartedAsOutputStartsNeverStepsBack) {
+    // The frame standing goes to the output at once, as play starts; the
+    // frames after it must not reach the card before it.
+    MyPlayer* player = Open("at-once.mov");
+    makeMain(*player);
+    ASSERT_TRUE(player->videoOutRunning());
+    const std::vector<int> seen = WatchPlay(*player, kNtscFrames, NtscFrameOnCard);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.front(), 0) << testing::PrintToString(seen);
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end())) << testing::PrintToString(seen);
+    EXPECT_EQ(seen.back(), kNtscFrames - 1) << testing::PrintToString(seen);
 }
 
 TEST_F(PlayerEndToEnd, OutputFollowsTheMainWindowAndKeepsTheModeChosen) {

@@ -127,18 +127,19 @@ TEST_F(MovieRouting, AStopFlushesWhatWasHandedAheadAndEveryFrameCompletesOnce) {
     Open(TenFrames());
     ToOutput(Completion::byTest);
     MoviesTask(movie_, 0);
+    codec_->Complete();  // the card took the stopped frame
     SetMovieRate(movie_, kRate1);
     MoviesTask(movie_, 0);
     clock_->Advance(150);
-    EXPECT_EQ(codec_->Pending(), 3u);  // the stopped frame and two ahead, none shown yet
+    EXPECT_EQ(codec_->Pending(), size_t{quicktime::kFramesAhead});  // those ahead, none shown yet
     SetMovieRate(movie_, 0);
     MoviesTask(movie_, 0);
     EXPECT_EQ(codec_->Flushes(), 1);
     const auto frames = codec_->Frames();
-    ASSERT_EQ(frames.size(), 4u);
+    ASSERT_EQ(frames.size(), quicktime::kFramesAhead + 2u);
     EXPECT_EQ(frames.back().tag, 2);  // the frame where it stopped, at once
     EXPECT_FALSE(frames.back().timed);
-    for (size_t i = 0; i + 1 < frames.size(); ++i) EXPECT_TRUE(frames[i].flushed && frames[i].bytesIntact) << i;
+    for (size_t i = 1; i + 1 < frames.size(); ++i) EXPECT_TRUE(frames[i].flushed && frames[i].bytesIntact) << i;
     EXPECT_EQ(codec_->Pending(), 1u);
     codec_->Complete();
     EXPECT_TRUE(codec_->Frames().back().bytesIntact);
@@ -172,6 +173,7 @@ TEST_F(MovieRouting, AJumpHandsOverTheFrameAtTheNewTimeAtOnce) {
     EXPECT_EQ(frames[1].tag, 5);
     EXPECT_FALSE(frames[1].timed);
     // Playing, a jump flushes what was ahead and starts again from there.
+    codec_->Complete(codec_->Pending());
     SetMovieRate(movie_, kRate1);
     MoviesTask(movie_, 0);
     const int flushes = codec_->Flushes();
@@ -179,11 +181,46 @@ TEST_F(MovieRouting, AJumpHandsOverTheFrameAtTheNewTimeAtOnce) {
     MoviesTask(movie_, 0);
     EXPECT_EQ(codec_->Flushes(), flushes + 1);
     frames = codec_->Frames();
-    const auto jumped = std::find_if(frames.begin(), frames.end(), [](const auto& f) { return f.tag == 8 && !f.timed; });
-    ASSERT_NE(jumped, frames.end());
-    ASSERT_NE(jumped + 1, frames.end());
-    EXPECT_EQ((jumped + 1)->tag, 9);
-    EXPECT_TRUE((jumped + 1)->timed);
+    EXPECT_EQ(frames.back().tag, 8);
+    EXPECT_FALSE(frames.back().timed);
+}
+
+TEST_F(MovieRouting, NothingIsScheduledBehindAFrameGivenNowUntilTheOutputHasTakenIt) {
+    // The output gives the card its timed frames first: frames scheduled
+    // behind one it has not taken yet would be shown before it.
+    Open(TenFrames());
+    ToOutput(Completion::byTest);
+    SetMovieRate(movie_, kRate1);  // playing as the output starts: the frame standing goes now
+    MoviesTask(movie_, 0);
+    MoviesTask(movie_, 0);
+    ASSERT_EQ(codec_->Tags(), (std::vector<uint8_t>{1}));
+    EXPECT_FALSE(codec_->Frames()[0].timed);
+    codec_->Complete();
+    MoviesTask(movie_, 0);
+    auto frames = codec_->Frames();
+    ASSERT_EQ(frames.size(), quicktime::kFramesAhead + 1u);
+    for (size_t i = 1; i < frames.size(); ++i) {
+        EXPECT_EQ(frames[i].tag, i + 1) << i;
+        EXPECT_TRUE(frames[i].timed) << i;
+    }
+
+    // A jump while playing: the frame at the new time goes now, alone.
+    SetMovieTimeValue(movie_, 520);
+    MoviesTask(movie_, 0);
+    clock_->Advance(50);
+    MoviesTask(movie_, 0);
+    frames = codec_->Frames();
+    const size_t jumped = frames.size() - 1;
+    EXPECT_EQ(frames[jumped].tag, 6);
+    EXPECT_FALSE(frames[jumped].timed);
+    codec_->Complete(codec_->Pending());
+    MoviesTask(movie_, 0);
+    frames = codec_->Frames();
+    ASSERT_EQ(frames.size(), jumped + 1 + quicktime::kFramesAhead);
+    for (size_t i = jumped + 1; i < frames.size(); ++i) {
+        EXPECT_EQ(frames[i].tag, 6 + i - jumped) << i;
+        EXPECT_TRUE(frames[i].timed) << i;
+    }
 }
 
 TEST_F(MovieRouting, WithoutAnOutputFramesReachTheMoviesOwnWorld) {
