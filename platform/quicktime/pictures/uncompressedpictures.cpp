@@ -1,13 +1,16 @@
 // Uncompressed pictures. Y'CbCr drawn at its own size goes through our own
-// rows; everything scaled, and 'raw ', goes to libswscale: '2vuy' and 'raw '
-// rows as they are, 'v210' words unpacked into 10-bit planes first, since
-// libswscale does not read them. Rows are the sample's size divided by the
-// height, and must hold the width.
+// rows, and so does Y'CbCr drawn only taller (a codec's picture at a fraction
+// of the height), whose rows are then stretched; everything else scaled, and
+// 'raw ', goes to libswscale: '2vuy' and 'raw ' rows as they are, 'v210'
+// words unpacked into 10-bit planes first, since libswscale does not read
+// them. Rows are the sample's size divided by the height, and must hold the
+// width.
 #include <vector>
 
 #include "base/byteorder.h"
 #include "quicktime/imagecodec.h"
 #include "quicktime/pictures/picturedecoder.h"
+#include "quicktime/pictures/rowstretch.h"
 #include "quicktime/pictures/ycbcrrows.h"
 
 namespace quicktime::pictures {
@@ -34,16 +37,18 @@ public:
             if (planes.width == 0 || rowBytes < int64_t{planes.width} * 2) return codecErr;
             planes.format = AV_PIX_FMT_UYVY422;
             colours = VideoColoursOf(desc);
-            if (YCbCrRows::Draws(planes.width, height, colours, to)) {
-                rows_.Draw2vuy(data, static_cast<int>(rowBytes), colours, to);
+            if (DrawnByRows(planes.width, height, colours, to, [&](const DecompressDestination& rows) {
+                    rows_.Draw2vuy(data, static_cast<int>(rowBytes), colours, rows);
+                })) {
                 return noErr;
             }
             break;
         case 'v210':
             if (rowBytes < int64_t{(width + kV210GroupPixels - 1) / kV210GroupPixels} * kV210GroupBytes) return codecErr;
             colours = VideoColoursOf(desc);
-            if (YCbCrRows::Draws(width, height, colours, to)) {
-                rows_.DrawV210(data, static_cast<int>(rowBytes), colours, to);
+            if (DrawnByRows(width, height, colours, to, [&](const DecompressDestination& rows) {
+                    rows_.DrawV210(data, static_cast<int>(rowBytes), colours, rows);
+                })) {
                 return noErr;
             }
             Unpackv210(data, static_cast<int>(rowBytes), width, height, &planes);
@@ -62,6 +67,26 @@ public:
     }
 
 private:
+    // Draws through the rows into the destination, or at the picture's own
+    // size and then stretched down a destination only taller; false, with
+    // nothing drawn, for what the rows do not draw.
+    template <typename DrawRows>
+    bool DrawnByRows(int width, int height, const Colours& colours, const DecompressDestination& to, DrawRows draw) {
+        if (YCbCrRows::Draws(width, height, colours, to)) {
+            draw(to);
+            return true;
+        }
+        DecompressDestination own{nullptr, width * 4, width, height, k32ARGBPixelFormat};
+        if (to.format != k32ARGBPixelFormat || to.height <= height || !YCbCrRows::Draws(width, height, colours, own) ||
+            to.width != width)
+            return false;
+        unstretched_.resize(static_cast<size_t>(own.rowBytes) * static_cast<size_t>(height));
+        own.base = unstretched_.data();
+        draw(own);
+        StretchRowsDown(own.base, own.rowBytes, height, to);
+        return true;
+    }
+
     void Unpackv210(const uint8_t* data, int rowBytes, int width, int height, Planes* planes) {
         const int groups = (width + kV210GroupPixels - 1) / kV210GroupPixels;
         // Room for whole groups, so the last one needs no test of its own.
@@ -94,6 +119,7 @@ private:
     }
 
     YCbCrRows rows_;
+    std::vector<uint8_t> unstretched_;  // the picture at its own size, before stretching
     PictureScaler scaler_;
     std::vector<uint16_t> luma_, cb_, cr_;
 };

@@ -1,5 +1,7 @@
 // Our unscaled Y'CbCr rows against libswscale's exact path, which draws the
-// same pictures when they are scaled: the bytes must be the same.
+// same pictures when they are scaled: the bytes must be the same. Pictures
+// drawn taller go through the rows and are then stretched: they must stay
+// within a level of what libswscale draws.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,7 +9,9 @@
 #include <vector>
 
 #include "base/byteorder.h"
+#include "quicktime/memory.h"
 #include "quicktime/pictures/picturedecoder.h"
+#include "quicktime/pictures/rowstretch.h"
 #include "quicktime/pictures/ycbcrrows.h"
 #include "quicktime/pixelformat.h"
 
@@ -30,10 +34,11 @@ struct Picture {
     uint16_t Cr(int x, int y) const { return cr[static_cast<size_t>(y * width / 2 + x / 2)]; }
 };
 
-enum class Fill { kRamps, kRandom };
+enum class Fill { kRamps, kRandom, kInGamut };
 
 // Ramps run through every code of legal luma and chroma across the picture;
-// random samples take any code.
+// random samples take any code; colours in gamut change by large steps from
+// row to row but never meet the edges of RGB.
 Picture MakePicture(int width, int height, int bits, Fill fill, uint32_t seed) {
     Picture p{width, height, {}, {}, {}};
     std::mt19937 random(seed);
@@ -41,6 +46,14 @@ Picture MakePicture(int width, int height, int bits, Fill fill, uint32_t seed) {
     const auto sample = [&](int i, int low, int high) {
         return static_cast<uint16_t>(fill == Fill::kRandom ? random() % (1u << bits) : (low + i % (high - low + 1)) * scale);
     };
+    if (fill == Fill::kInGamut) {
+        for (int i = 0; i < width * height; ++i) p.luma.push_back(sample(i / width * 37 + i % width * 3, 60, 180));
+        for (int i = 0; i < width * height / 2; ++i) {
+            p.cb.push_back(sample(i / width * 11 + i * 7, 110, 146));
+            p.cr.push_back(sample(i * 3 + 5, 110, 146));
+        }
+        return p;
+    }
     for (int i = 0; i < width * height; ++i) p.luma.push_back(sample(i, 16, 235));
     for (int i = 0; i < width * height / 2; ++i) {
         p.cb.push_back(sample(i * 7, 16, 240));
@@ -82,9 +95,11 @@ std::vector<uint8_t> AsV210(const Picture& p, int rowBytes) {
     return frame;
 }
 
-// What libswscale draws, from the planes it reads.
-std::vector<uint8_t> Scaled(const Picture& p, int bits, const Colours& colours) {
-    std::vector<uint8_t> out(static_cast<size_t>(p.width) * p.height * 4);
+// What libswscale draws, from the planes it reads, at the picture's width
+// and the height asked for (its own by default).
+std::vector<uint8_t> Scaled(const Picture& p, int bits, const Colours& colours, int height = 0) {
+    if (height == 0) height = p.height;
+    std::vector<uint8_t> out(static_cast<size_t>(p.width) * height * 4);
     std::vector<uint8_t> packed;
     Planes planes;
     planes.width = p.width;
@@ -102,7 +117,7 @@ std::vector<uint8_t> Scaled(const Picture& p, int bits, const Colours& colours) 
             planes.strides[i] = (i ? p.width / 2 : p.width) * 2;
         }
     }
-    const DecompressDestination to{out.data(), p.width * 4, p.width, p.height, k32ARGBPixelFormat};
+    const DecompressDestination to{out.data(), p.width * 4, p.width, height, k32ARGBPixelFormat};
     PictureScaler scaler;
     EXPECT_EQ(scaler.Scale(planes, colours, to), noErr);
     return out;
@@ -195,4 +210,58 @@ TEST(YCbCrRows, LeaveToTheScalerWhatTheyWouldDrawOtherwise) {
     EXPECT_FALSE(YCbCrRows::Draws(6, 4, video, to(6, 4, k32ARGBPixelFormat))) << "too narrow";
     EXPECT_FALSE(YCbCrRows::Draws(9, 4, video, to(9, 4, k32ARGBPixelFormat))) << "odd width";
     EXPECT_FALSE(YCbCrRows::Draws(8, 4, Colours{SWS_CS_ITU709, true}, to(8, 4, k32ARGBPixelFormat))) << "full range";
+}
+
+TEST(YCbCrRows, PicturesDrawnTallerStayWithinALevelOfTheScaler) {
+    // A codec's echo at a quarter of the height, and sizes that do not divide.
+    struct Case {
+        OSType type;
+        int width, height, toHeight;
+    };
+    constexpr Case cases[] = {
+        {'2vuy', 64, 6, 24}, {'2vuy', 40, 5, 7}, {'2vuy', 1920, 4, 16}, {'v210', 48, 4, 16}, {'v210', 36, 5, 12},
+    };
+    for (const Case& c : cases) {
+        const int bits = c.type == 'v210' ? 10 : 8;
+        SCOPED_TRACE(testing::Message() << bits << "-bit " << c.width << "x" << c.height << " drawn " << c.toHeight
+                                        << " high");
+        const Picture p = MakePicture(c.width, c.height, bits, Fill::kInGamut, 0);
+        const int rowBytes = bits == 8 ? c.width * 2 : (c.width + 47) / 48 * 128;
+        const std::vector<uint8_t> frame = bits == 8 ? As2vuy(p, rowBytes) : AsV210(p, rowBytes);
+        quicktime::OwnedHandle handle(NewHandleClear(sizeof(ImageDescription)));
+        const auto desc = reinterpret_cast<ImageDescriptionHandle>(handle.get());
+        (*desc)->cType = c.type;
+        (*desc)->width = static_cast<int16_t>(c.width);
+        (*desc)->height = static_cast<int16_t>(c.height);
+
+        std::vector<uint8_t> got(static_cast<size_t>(c.width) * c.toHeight * 4);
+        const DecompressDestination to{got.data(), c.width * 4, c.width, c.toHeight, k32ARGBPixelFormat};
+        ASSERT_EQ(quicktime::pictures::MakeUncompressedDecoder()->Draw(desc, frame.data(),
+                                                                       static_cast<int32_t>(frame.size()), to),
+                  noErr);
+        const std::vector<uint8_t> expected = Scaled(p, bits, quicktime::pictures::VideoColoursOf(desc), c.toHeight);
+        int worst = 0;
+
+        for (size_t i = 0; i < got.size(); ++i) worst = std::max(worst, std::abs(got[i] - expected[i]));
+        EXPECT_LE(worst, 1);
+    }
+}
+
+TEST(YCbCrRows, StretchedRowsMixTheNearestTwoAndHoldTheEdges) {
+    // Two rows of six pixels (sixteen bytes at a time, then the rest) made
+    // four times as tall: row centres at -3/8, -1/8, 1/8, ... of the source,
+    // so the first two and the last two rows are held.
+    constexpr int kBytes = 24;
+    std::vector<uint8_t> rows(2 * kBytes, 0);
+    for (int i = 0; i < kBytes; ++i) rows[size_t(kBytes + i)] = static_cast<uint8_t>(i * 37 % 256);
+    std::vector<uint8_t> out(8 * kBytes);
+    quicktime::pictures::StretchRowsDown(rows.data(), kBytes, 2,
+                                         DecompressDestination{out.data(), kBytes, 6, 8, k32ARGBPixelFormat});
+    constexpr int kEighths[] = {0, 0, 1, 3, 5, 7, 8, 8};
+    for (int y = 0; y < 8; ++y) {
+        for (int i = 0; i < kBytes; ++i) {
+            EXPECT_EQ(out[size_t(y * kBytes + i)], (rows[size_t(kBytes + i)] * kEighths[y] + 4) / 8)
+                << "row " << y << " byte " << i;
+        }
+    }
 }
