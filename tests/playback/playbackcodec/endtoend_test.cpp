@@ -2,6 +2,7 @@
 // the video output's world, the playback codec, the video output, the
 // simulated Muxer and the card's output frame memory, where each picture is
 // checked while it is on screen.
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -71,9 +72,8 @@ protected:
     QYX::VO::Brisa::VideoOutput& object() const {
         return *static_cast<QYX::VO::Brisa::VideoOutput*>(GetComponentInstanceStorage(videoOut));
     }
-    // Begins on the mode of that name and starts a sequence of the
-    // description on the video output's world.
-    void Play(const char* mode, ImageDescriptionHandle description, std::vector<char>& first) {
+    // Begins output on the mode of that name.
+    void Begin(const char* mode) {
         int32_t number = 0;
         for (const auto& [n, info] : object().ModeTable())
             if (std::string(info.name) == mode) number = n;
@@ -81,6 +81,11 @@ protected:
         ASSERT_EQ(QTVideoOutputSetDisplayMode(videoOut, number), noErr);
         ASSERT_EQ(QTVideoOutputBegin(videoOut), noErr);
         begun = true;
+    }
+    // Begins on the mode of that name and starts a sequence of the
+    // description on the video output's world.
+    void Play(const char* mode, ImageDescriptionHandle description, std::vector<char>& first) {
+        ASSERT_NO_FATAL_FAILURE(Begin(mode));
         GWorldPtr world = nullptr;
         ASSERT_EQ(QTVideoOutputGetGWorld(videoOut, &world), noErr);
         ASSERT_EQ(DecompressSequenceBeginS(&sequence, description, first.data(), static_cast<int32_t>(first.size()),
@@ -298,55 +303,109 @@ TEST_F(PlaybackEndToEnd, CaptionsMakeTheRoundTripFromCaptureToPlayback) {
     }
 }
 
+// A movie of '2vuy' frames of the size, each sample made by `fill` from
+// its frame number and byte offset, routed to the output begun on the
+// mode with the movie's world (32-bit, the movie's size) as the echo port,
+// in the player's order.
+class EchoedMovie {
+public:
+    EchoedMovie(int width, int height, size_t frames, uint8_t (*fill)(size_t frame, size_t byte)) {
+        moviefixture::TrackSpec video = movietest::SmallVideo(frames, 100, size_t(width) * 2 * size_t(height));
+        video.width = static_cast<uint16_t>(width);
+        video.height = static_cast<uint16_t>(height);
+        video.descriptions = {moviefixture::StoredVideoDescription('2vuy', video.width, video.height)};
+        for (size_t n = 0; n < frames; ++n) {
+            for (size_t b = 0; b < video.samples[n].size(); ++b) video.samples[n][b] = fill(n, b);
+        }
+        moviefixture::MovieRecipe recipe;
+        recipe.tracks = {video};
+        // The movie goes before its world.
+        const Rect bounds{0, 0, static_cast<int16_t>(height), static_cast<int16_t>(width)};
+        GWorldPtr world = nullptr;
+        EXPECT_EQ(QTNewGWorld(&world, k32ARGBPixelFormat, &bounds), noErr);
+        world_.reset(world);
+        EXPECT_EQ(movietest::OpenFromMemory(moviefixture::BuildMovie(recipe).movie, movie_.out()), noErr);
+    }
+    ~EchoedMovie() {
+        if (output_) {
+            SetMovieVideoOutput(movie_.get(), nullptr);
+            QTVideoOutputSetEchoPort(output_, nullptr);
+        }
+    }
+    EchoedMovie(const EchoedMovie&) = delete;
+    EchoedMovie& operator=(const EchoedMovie&) = delete;
+
+    void Route(ComponentInstance output) {
+        ASSERT_TRUE(world_ && movie_.get());
+        // The player's order: the movie to the output, then its own world as the echo port.
+        SetMovieGWorld(movie_.get(), world_.get(), nullptr);
+        ASSERT_EQ(SetMovieVideoOutput(movie_.get(), output), noErr);
+        output_ = output;
+        ASSERT_EQ(QTVideoOutputSetEchoPort(output, world_.get()), noErr);
+    }
+    void Show(TimeValue t) {
+        SetMovieTimeValue(movie_.get(), t);
+        MoviesTask(movie_.get(), 0);
+    }
+    // The red byte of the world's pixel, read as the movie view reads it.
+    uint8_t EchoedRed(int x, int y) const {
+        const quicktime::PortPixelsLock locked(world_.get());
+        const PixMap& pm = **GetGWorldPixMap(world_.get());
+        return static_cast<uint8_t>(pm.baseAddr[y * pm.rowBytes + x * 4 + 1]);
+    }
+
+private:
+    std::unique_ptr<CGrafPort, void (*)(GWorldPtr)> world_{nullptr, DisposeGWorld};
+    movietest::ScopedMovie movie_;  // goes before its world
+    ComponentInstance output_ = nullptr;
+};
+
+// Full-range red of a grey video-range luma.
+double RedOfGrey(double luma) { return (luma - 16) * 255 / 219; }
+
 TEST_F(PlaybackEndToEnd, AMovieRoutedToTheOutputIsEchoedIntoItsWorld) {
     // Three flat grey frames, lighter each time, for the card's SD mode.
     quicktime::RegisterPictureDecompressors();
-    constexpr uint8_t kLuma[] = {60, 120, 180};
-    moviefixture::TrackSpec video = movietest::SmallVideo(3, 100, 1440 * 486);
-    video.width = 720;
-    video.height = 486;
-    video.descriptions = {moviefixture::StoredVideoDescription('2vuy', 720, 486)};
-    for (size_t n = 0; n < 3; ++n) {
-        for (size_t b = 0; b < video.samples[n].size(); ++b) video.samples[n][b] = b % 2 ? kLuma[n] : 128;
-    }
-    moviefixture::MovieRecipe recipe;
-    recipe.tracks = {video};
-    // The movie goes before its world.
-    const Rect bounds{0, 0, 486, 720};
-    GWorldPtr world = nullptr;
-    ASSERT_EQ(QTNewGWorld(&world, k32ARGBPixelFormat, &bounds), noErr);
-    const std::unique_ptr<CGrafPort, void (*)(GWorldPtr)> worldOwner(world, DisposeGWorld);
-    movietest::ScopedMovie movie;
-    ASSERT_EQ(movietest::OpenFromMemory(moviefixture::BuildMovie(recipe).movie, movie.out()), noErr);
-
-    int32_t mode = 0;
-    for (const auto& [n, info] : object().ModeTable())
-        if (std::string(info.name) == "525i29.97   8 Bit") mode = n;
-    ASSERT_EQ(QTVideoOutputSetDisplayMode(videoOut, mode), noErr);
-    ASSERT_EQ(QTVideoOutputBegin(videoOut), noErr);
-    begun = true;
-
-    // The player's order: the movie to the output, then its own world as the echo port.
-    SetMovieGWorld(movie.get(), world, nullptr);
-    ASSERT_EQ(SetMovieVideoOutput(movie.get(), videoOut), noErr);
-    ASSERT_EQ(QTVideoOutputSetEchoPort(videoOut, world), noErr);
-    const auto echoed = [&] {
-        const quicktime::PortPixelsLock locked(world);
-        const PixMap& pm = **GetGWorldPixMap(world);
-        return static_cast<uint8_t>(pm.baseAddr[243 * pm.rowBytes + 360 * 4 + 1]);
-    };
+    static constexpr uint8_t kLuma[] = {60, 120, 180};
+    EchoedMovie movie(720, 486, 3, [](size_t n, size_t b) { return b % 2 ? kLuma[n] : uint8_t(128); });
+    ASSERT_NO_FATAL_FAILURE(Begin("525i29.97   8 Bit"));
+    ASSERT_NO_FATAL_FAILURE(movie.Route(videoOut));
     for (const TimeValue t : {0, 200}) {
-        SetMovieTimeValue(movie.get(), t);
-        MoviesTask(movie.get(), 0);
+        movie.Show(t);
         const std::map<int64_t, std::string> seen = Watch(2, 1440);
         ASSERT_FALSE(seen.empty()) << t;
         const uint8_t luma = kLuma[t / 100];
         EXPECT_EQ(static_cast<uint8_t>(seen.rbegin()->second[1]), luma) << "the card shows the frame at " << t;
-        EXPECT_NEAR(echoed(), (luma - 16) * 255 / 219, 2) << "and so does the echo port";
+        EXPECT_NEAR(movie.EchoedRed(360, 243), RedOfGrey(luma), 2) << "and so does the echo port";
     }
+}
 
-    SetMovieVideoOutput(movie.get(), nullptr);
-    QTVideoOutputSetEchoPort(videoOut, nullptr);
+TEST_F(PlaybackEndToEnd, AnHDMovieIsEchoedThroughAQuarterHeightPicture) {
+    // A grey frame in bands of four lines, seven levels apart and wrapping.
+    // The codec echoes one line of each band into a quarter-height
+    // picture, whose lines are mixed down the world again.
+    quicktime::RegisterPictureDecompressors();
+    constexpr int kWidth = 1920, kHeight = 1080, kEchoLines = kHeight / 4;
+    const auto bandLuma = [](int band) { return 16 + band * 7 % 200; };
+    EchoedMovie movie(kWidth, kHeight, 1, [](size_t, size_t b) {
+        return b % 2 ? static_cast<uint8_t>(16 + b / (2 * kWidth) / 4 * 7 % 200) : uint8_t(128);
+    });
+    ASSERT_NO_FATAL_FAILURE(Begin("1080i29.97   8 Bit"));
+    ASSERT_NO_FATAL_FAILURE(movie.Route(videoOut));
+    movie.Show(0);
+    const std::map<int64_t, std::string> seen = Watch(2, 2 * kWidth);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(static_cast<uint8_t>(seen.rbegin()->second[1]), 16) << "the card shows the frame";
+
+    for (const int y : {0, 2, 300, 541, 1079}) {
+        // Where the world's row falls among the echo's lines, held at the ends.
+        const double at = std::clamp((y + 0.5) / 4 - 0.5, 0.0, double(kEchoLines - 1));
+        const int line = std::min(static_cast<int>(at), kEchoLines - 2);
+        const double luma = bandLuma(line) + (at - line) * (bandLuma(line + 1) - bandLuma(line));
+        for (const int x : {0, 961, kWidth - 1}) {
+            EXPECT_NEAR(movie.EchoedRed(x, y), RedOfGrey(luma), 2) << "row " << y << ", column " << x;
+        }
+    }
 }
 
 }  // namespace
