@@ -3,6 +3,7 @@
 // simulated Muxer and the card's output frame memory, where each picture is
 // checked while it is on screen.
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -163,6 +164,35 @@ TEST_F(PlaybackEndToEnd, NativeFramesStandInCardMemoryInOrder) {
         EXPECT_TRUE(picture == std::string(frames[static_cast<size_t>(n)].data(), kBytes)) << "frame " << n;
         ++n;
     }
+}
+
+// The movie layer reads its next sample into the buffer of a frame that
+// has completed, and a frame shown now completes before the Muxer writes it
+// to the card: its picture must have left that buffer by then.
+TEST_F(PlaybackEndToEnd, AFrameShownNowHasLeftItsBufferWhenItCompletes) {
+    constexpr size_t kBytes = 1440 * 486;
+    Description description('2vuy', 720, 486);
+    std::vector<char> frame = Picture(kBytes, 4);
+    const std::string picture(frame.data(), kBytes);
+    Play("525i29.97   8 Bit", description.get(), frame);
+    struct Reuse {
+        std::vector<char>* buffer;
+        std::atomic<int> completions{0};
+    } reuse{&frame};
+    ICMCompletionProcRecord completion{[](OSErr, int16_t, intptr_t refcon) {
+                                                 auto* r = reinterpret_cast<Reuse*>(refcon);
+                                                 // The next sample, read into the buffer given back.
+                                                 std::fill(r->buffer->begin(), r->buffer->end(), char(0x11));
+                                                 ++r->completions;
+                                             },
+                                             reinterpret_cast<intptr_t>(&reuse)};
+    ASSERT_EQ(DecompressSequenceFrameWhen(sequence, frame.data(), static_cast<int32_t>(kBytes), 0, nullptr,
+                                          &completion, nullptr),
+              noErr);
+    const std::map<int64_t, std::string> seen = Watch(3, kBytes);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(reuse.completions, 1);
+    EXPECT_TRUE(seen.begin()->second == picture) << "the card shows the frame, not the next sample";
 }
 
 TEST_F(PlaybackEndToEnd, ARGBFramesStandAsTheConverterGivesThem) {
