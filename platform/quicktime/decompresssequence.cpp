@@ -5,9 +5,11 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/byteorder.h"
 #include "quicktime/imagecodec.h"
 #include "quicktime/imagesequences.h"
 #include "quicktime/memory.h"
+#include "quicktime/pictures/picturecodecs.h"
 #include "quicktime/pixelformat.h"
 #include "quicktime/sequencetable.h"
 
@@ -31,6 +33,20 @@ public:
     OwnedDescription(const OwnedDescription&) = delete;
     OwnedDescription& operator=(const OwnedDescription&) = delete;
     ImageDescriptionHandle get() const { return desc_; }
+
+    // The pixels hold the source's picture, at whatever size: they are in
+    // its matrix, which the height of a smaller intermediate would not give.
+    OSErr TakeColoursOf(ImageDescriptionHandle source) {
+        const int16_t matrix = quicktime::YCbCrMatrixOf(source);
+        const quicktime::OwnedHandle<> colr(NewHandle(10));
+        if (!colr.get()) return MemError();
+        auto* at = reinterpret_cast<uint8_t*>(*colr.get());
+        store_be32(at, 'nclc');
+        store_be16(at + 4, static_cast<uint16_t>(matrix));  // primaries named as the matrix
+        store_be16(at + 6, 1);                              // Rec. 709 transfer function
+        store_be16(at + 8, static_cast<uint16_t>(matrix));
+        return AddImageDescriptionExtension(desc_, colr.get(), 'colr');
+    }
 
 private:
     ImageDescriptionHandle desc_;
@@ -333,10 +349,11 @@ OSErr DecompressSequenceBeginS(ImageSequence* seqID, ImageDescriptionHandle desc
         OSErr err = QTNewGWorld(&intermediate, transfer ? transfer : PixelFormatOf(params.dstPixMap), &bounds);
         if (err == noErr && transfer) {
             transferPixels = std::make_unique<OwnedDescription>(transfer, bounds.right, bounds.bottom);
-            err = transferPixels->get()
-                      ? DecompressSequenceBeginS(&transferSequence, transferPixels->get(), nullptr, 0, port, nullptr,
-                                                 nullptr, nullptr, 0, nullptr, 0, codecNormalQuality, anyCodec)
-                      : MemError();
+            err = transferPixels->get() ? transferPixels->TakeColoursOf(desc) : MemError();
+            if (err == noErr) {
+                err = DecompressSequenceBeginS(&transferSequence, transferPixels->get(), nullptr, 0, port, nullptr,
+                                               nullptr, nullptr, 0, nullptr, 0, codecNormalQuality, anyCodec);
+            }
         }
         if (err != noErr) {
             DisposeGWorld(intermediate);

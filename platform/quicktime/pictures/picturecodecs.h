@@ -19,8 +19,19 @@
 // or one libavcodec refuses, answers codecErr and draws nothing.
 #pragma once
 
+#include <cstdint>
+
+#include "quicktime/imagedescription.h"
+
 namespace quicktime {
 
 void RegisterPictureDecompressors();
+
+constexpr int16_t kNclcMatrix709 = 1;
+constexpr int16_t kNclcMatrix601 = 6;
+
+// The 'nclc' matrix code the decompressors draw a Y'CbCr picture of the
+// description in, by the rule above.
+int16_t YCbCrMatrixOf(ImageDescriptionHandle desc);
 
 }  // namespace quicktime

@@ -3,6 +3,7 @@
 #include "base/byteorder.h"
 #include "quicktime/imagecodec.h"
 #include "quicktime/memory.h"
+#include "quicktime/pictures/picturecodecs.h"
 
 namespace quicktime::pictures {
 
@@ -31,15 +32,25 @@ OSErr PictureScaler::Scale(const Planes& from, const Colours& colours, const Dec
 
 Colours VideoColoursOf(ImageDescriptionHandle desc) {
     Colours colours;
-    colours.matrix = (*desc)->height > 576 ? SWS_CS_ITU709 : SWS_CS_ITU601;
-    Handle colr = nullptr;
-    // 'nclc', primaries, transfer function, matrix.
-    if (GetImageDescriptionExtension(desc, &colr, 'colr', 1) == noErr && GetHandleSize(colr) >= 10 &&
-        load_be32(reinterpret_cast<const uint8_t*>(*colr)) == 'nclc') {
-        colours.matrix = load_be16(reinterpret_cast<const uint8_t*>(*colr) + 8) == 1 ? SWS_CS_ITU709 : SWS_CS_ITU601;
-    }
-    DisposeHandle(colr);
+    colours.matrix = YCbCrMatrixOf(desc) == kNclcMatrix709 ? SWS_CS_ITU709 : SWS_CS_ITU601;
     return colours;
 }
 
 }  // namespace quicktime::pictures
+
+namespace quicktime {
+
+int16_t YCbCrMatrixOf(ImageDescriptionHandle desc) {
+    int16_t matrix = (*desc)->height > 576 ? kNclcMatrix709 : kNclcMatrix601;
+    Handle colr = nullptr;
+    // 'nclc', primaries, transfer function, matrix.
+    if (GetImageDescriptionExtension(desc, &colr, 'colr', 1) == noErr && GetHandleSize(colr) >= 10 &&
+        load_be32(reinterpret_cast<const uint8_t*>(*colr)) == 'nclc') {
+        matrix = load_be16(reinterpret_cast<const uint8_t*>(*colr) + 8) == kNclcMatrix709 ? kNclcMatrix709
+                                                                                           : kNclcMatrix601;
+    }
+    DisposeHandle(colr);
+    return matrix;
+}
+
+}  // namespace quicktime

@@ -411,14 +411,17 @@ TEST_F(PlaybackEndToEnd, AMovieRoutedToTheOutputIsEchoedIntoItsWorld) {
 }
 
 TEST_F(PlaybackEndToEnd, AnHDMovieIsEchoedThroughAQuarterHeightPicture) {
-    // A grey frame in bands of four lines, seven levels apart and wrapping.
-    // The codec echoes one line of each band into a quarter-height
-    // picture, whose lines are mixed down the world again.
+    // A reddish frame in bands of four lines, seven luma levels apart and
+    // wrapping. The codec echoes one line of each band into a quarter-height
+    // picture, whose lines are mixed down the world again, in the colours of
+    // an HD picture.
     quicktime::RegisterPictureDecompressors();
     constexpr int kWidth = 1920, kHeight = 1080, kEchoLines = kHeight / 4;
-    const auto bandLuma = [](int band) { return 16 + band * 7 % 200; };
+    constexpr uint8_t kCr = 160;
+    const auto bandLuma = [](int band) { return 16 + band * 7 % 150; };
     EchoedMovie movie(kWidth, kHeight, 1, [](size_t, size_t b) {
-        return b % 2 ? static_cast<uint8_t>(16 + b / (2 * kWidth) / 4 * 7 % 200) : uint8_t(128);
+        if (b % 2) return static_cast<uint8_t>(16 + b / (2 * kWidth) / 4 * 7 % 150);
+        return b % 4 == 2 ? kCr : uint8_t(128);
     });
     ASSERT_NO_FATAL_FAILURE(Begin("1080i29.97   8 Bit"));
     ASSERT_NO_FATAL_FAILURE(movie.Route(videoOut));
@@ -427,13 +430,15 @@ TEST_F(PlaybackEndToEnd, AnHDMovieIsEchoedThroughAQuarterHeightPicture) {
     ASSERT_FALSE(seen.empty());
     EXPECT_EQ(static_cast<uint8_t>(seen.rbegin()->second[1]), 16) << "the card shows the frame";
 
+    // Rec. 709's red from Cr, in full-range levels.
+    constexpr double kRedOfCr = (kCr - 128) * 255.0 / 224 * 1.5748;
     for (const int y : {0, 2, 300, 541, 1079}) {
         // Where the world's row falls among the echo's lines, held at the ends.
         const double at = std::clamp((y + 0.5) / 4 - 0.5, 0.0, double(kEchoLines - 1));
         const int line = std::min(static_cast<int>(at), kEchoLines - 2);
         const double luma = bandLuma(line) + (at - line) * (bandLuma(line + 1) - bandLuma(line));
         for (const int x : {0, 961, kWidth - 1}) {
-            EXPECT_NEAR(movie.EchoedRed(x, y), RedOfGrey(luma), 2) << "row " << y << ", column " << x;
+            EXPECT_NEAR(movie.EchoedRed(x, y), RedOfGrey(luma) + kRedOfCr, 2) << "row " << y << ", column " << x;
         }
     }
 }
