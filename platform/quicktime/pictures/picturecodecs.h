@@ -9,7 +9,8 @@
 //
 // Each draws a whole frame at any destination size, scaled bilinearly;
 // '2vuy' and 'v210' drawn at their own size take our own rows, which draw
-// the same bytes faster.
+// the same bytes faster, and drawn only taller they take those rows and are
+// then stretched, within a level of what libswscale draws.
 // Y'CbCr pictures are video range, in the Rec. 709 colours when their 'colr'
 // extension names matrix 1 or, without one, when they are taller than 576
 // lines, else in Rec. 601; JPEG pictures are full-range Rec. 601 as JPEG
