@@ -69,16 +69,7 @@ bool MakeSourceMovie(const std::string& path) {
     const Movie movie = NewMovie(0);
     const Track video = NewMovieTrack(movie, kWidth << 16, kHeight << 16, 0);
     const Media videoMedia = NewTrackMedia(video, VideoMediaType, kScale, nullptr, 0);
-    ImageDescriptionHandle desc = reinterpret_cast<ImageDescriptionHandle>(NewHandleClear(sizeof(ImageDescription)));
-    ImageDescription& id = **desc;
-    id.idSize = sizeof(ImageDescription);
-    id.cType = '2vuy';
-    id.width = kWidth;
-    id.height = kHeight;
-    id.hRes = id.vRes = 72 << 16;
-    id.frameCount = 1;
-    id.depth = 24;
-    id.clutID = -1;
+    const ImageDescriptionHandle desc = quicktime::NewPictureDescription('2vuy', kWidth, kHeight);
     Handle frame = NewHandle(kFrameBytes);
     bool made = true;
     for (int i = 0; i < kFrames && made; ++i) {

@@ -122,3 +122,22 @@ OSErr RemoveImageDescriptionExtension(ImageDescriptionHandle desc, OSType idType
     SetHandleSize(h, static_cast<Size>(handleSize - found->size));
     return MemError();
 }
+
+namespace quicktime {
+
+ImageDescriptionHandle NewPictureDescription(OSType type, int16_t width, int16_t height, int16_t depth) {
+    const auto desc = reinterpret_cast<ImageDescriptionHandle>(NewHandleClear(sizeof(ImageDescription)));
+    if (!desc) return nullptr;
+    ImageDescription& d = **desc;
+    d.idSize = sizeof(ImageDescription);
+    d.cType = type;
+    d.width = width;
+    d.height = height;
+    d.hRes = d.vRes = 72 << 16;
+    d.frameCount = 1;
+    d.depth = depth;
+    d.clutID = -1;
+    return desc;
+}
+
+}  // namespace quicktime

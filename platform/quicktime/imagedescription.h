@@ -49,3 +49,12 @@ OSErr AddImageDescriptionExtension(ImageDescriptionHandle desc, Handle extension
 // of idType; paramErr and a null handle when there is none.
 OSErr GetImageDescriptionExtension(ImageDescriptionHandle desc, Handle* extension, OSType idType, int32_t index);
 OSErr RemoveImageDescriptionExtension(ImageDescriptionHandle desc, OSType idType, int32_t index);
+
+namespace quicktime {
+
+// A new description (the caller's) of pictures of a type and size as a
+// movie's samples carry them: 72 dpi, one frame a sample, no colour table.
+// Null when memory is short.
+ImageDescriptionHandle NewPictureDescription(OSType type, int16_t width, int16_t height, int16_t depth = 24);
+
+}  // namespace quicktime

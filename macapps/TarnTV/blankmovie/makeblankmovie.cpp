@@ -22,16 +22,7 @@ bool AddBlackFrame(Movie movie) {
     const Track video = NewMovieTrack(movie, Fixed(kWidth) << 16, Fixed(kHeight) << 16, 0);
     const Media media = NewTrackMedia(video, VideoMediaType, kScale, nullptr, 0);
     if (!video || !media) return false;
-    auto desc = reinterpret_cast<ImageDescriptionHandle>(NewHandleClear(sizeof(ImageDescription)));
-    ImageDescription& id = **desc;
-    id.idSize = sizeof(ImageDescription);
-    id.cType = '2vuy';
-    id.width = kWidth;
-    id.height = kHeight;
-    id.hRes = id.vRes = 72 << 16;
-    id.frameCount = 1;
-    id.depth = 24;
-    id.clutID = -1;
+    const ImageDescriptionHandle desc = quicktime::NewPictureDescription('2vuy', kWidth, kHeight);
     // Black in 8-bit 4:2:2: Cb Y Cr Y = 128 16 128 16.
     Handle frame = NewHandle(kFrameBytes);
     for (uint32_t i = 0; i < kFrameBytes; i += 4) store_be32(reinterpret_cast<uint8_t*>(*frame) + i, 0x80108010);
