@@ -6,6 +6,9 @@
 
 #include "base/fourcc.h"
 #include "cardsim/simbus.h"
+#include "cardsim/simcard.h"
+#include "cardsim/simcardlock.h"
+#include "classes/mavkregister.h"
 #include "classes/mavkboardfeatures.h"
 #include "foundation/log.h"
 
@@ -188,6 +191,49 @@ bool SimMuxer::WillLog(int level, const char*) {
 
 // ---- Settings --------------------------------------------------------------
 
+namespace {
+
+// The card fields the set-up is read from: rate, raster, standard and the
+// two channels' frame-buffer formats (the video format derives from them).
+struct SetUpField {
+    MAVKField field;
+    uint32_t select;
+};
+constexpr SetUpField kSetUpFields[] = {
+    {MAVKField::FrameRate, 0},
+    {MAVKField::FrameRateHigh, 0},
+    {MAVKField::FrameGeometry, 0},
+    {MAVKField::Standard, 0},
+    {MAVKField::Smpte372, 0},
+    {MAVKField::FrameBufferFormat, SimMuxer::kInputChannel},
+    {MAVKField::FrameBufferFormat, SimMuxer::kOutputChannel},
+};
+
+// The words of the registers holding those fields, as the card holds them
+// now; empty when the card's state cannot be read.
+std::vector<uint32_t> SetUpWords(const cardsim::SimCard& card) {
+    std::vector<uint32_t> words;
+    try {
+        for (const SetUpField& f : kSetUpFields)
+            words.push_back(card.Reg(MAVKFieldRegister(MAVKRegisterFieldOf(f.field), f.select)));
+    } catch (const cardsim::CardStateUnusable&) {
+        words.clear();
+    }
+    return words;
+}
+
+// The card's own fields of `from` over `settings`.
+void TakeCardFields(const QYX::Brisa::Settings& from, QYX::Brisa::Settings& settings) {
+    settings.videoFormat = from.videoFormat;
+    settings.frameRate = from.frameRate;
+    settings.frameGeometry = from.frameGeometry;
+    settings.standard = from.standard;
+    settings.videoInFormat = from.videoInFormat;
+    settings.videoOutFormat = from.videoOutFormat;
+}
+
+}  // namespace
+
 QYX::Brisa::Settings SimMuxer::ReadCard() {
     QYX::Brisa::Settings settings;
     {
@@ -195,17 +241,33 @@ QYX::Brisa::Settings SimMuxer::ReadCard() {
         settings = answers_.settings;
     }
     std::lock_guard card(cardLock_);
+    const std::vector<uint32_t> before = SetUpWords(*simCard_);
+    if (cardSetUp_ && !before.empty() && cardSetUp_->words == before) {
+        TakeCardFields(cardSetUp_->read, settings);
+        return settings;
+    }
+    cardSetUp_.reset();
     MAVKVideoFormat format = MAVK_FORMAT_UNKNOWN;
-    if (card_->GetVideoFormat(&format)) settings.videoFormat = static_cast<int32_t>(format);
     MAVKFrameRate rate = MAVK_FRAMERATE_UNKNOWN;
-    if (card_->GetFrameRate(&rate)) settings.frameRate = static_cast<int32_t>(rate);
     MAVKFrameGeometry geometry = MAVK_FG_1920x1080;
-    if (card_->GetFrameGeometry(&geometry)) settings.frameGeometry = static_cast<int32_t>(geometry);
     MAVKStandard standard = MAVK_STANDARD_UNKNOWN;
-    if (card_->GetStandard(&standard)) settings.standard = static_cast<int32_t>(standard);
-    MAVKFrameBufferFormat buffer = MAVK_FBF_8BIT_YCBCR;
-    if (card_->GetFrameBufferFormat(kInputChannel, &buffer)) settings.videoInFormat = static_cast<int32_t>(buffer);
-    if (card_->GetFrameBufferFormat(kOutputChannel, &buffer)) settings.videoOutFormat = static_cast<int32_t>(buffer);
+    MAVKFrameBufferFormat input = MAVK_FBF_8BIT_YCBCR, output = MAVK_FBF_8BIT_YCBCR;
+    const bool read[] = {card_->GetVideoFormat(&format),
+                         card_->GetFrameRate(&rate),
+                         card_->GetFrameGeometry(&geometry),
+                         card_->GetStandard(&standard),
+                         card_->GetFrameBufferFormat(kInputChannel, &input),
+                         card_->GetFrameBufferFormat(kOutputChannel, &output)};
+    // A field whose read failed keeps the held answer.
+    if (read[0]) settings.videoFormat = static_cast<int32_t>(format);
+    if (read[1]) settings.frameRate = static_cast<int32_t>(rate);
+    if (read[2]) settings.frameGeometry = static_cast<int32_t>(geometry);
+    if (read[3]) settings.standard = static_cast<int32_t>(standard);
+    if (read[4]) settings.videoInFormat = static_cast<int32_t>(input);
+    if (read[5]) settings.videoOutFormat = static_cast<int32_t>(output);
+    const bool whole = std::all_of(std::begin(read), std::end(read), [](bool r) { return r; });
+    // Kept only when every read succeeded and no register moved under them.
+    if (whole && !before.empty() && SetUpWords(*simCard_) == before) cardSetUp_ = CardSetUp{before, settings};
     return settings;
 }
 

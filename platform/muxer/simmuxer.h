@@ -45,6 +45,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -277,7 +278,10 @@ private:
              const SimMuxerOptions& options);
     void InitAnswersFromBoard();
 
-    // The card's set-up, read through the device library (cardLock_ taken).
+    // The card's set-up over the held answers. It is read through the
+    // device library only when a register it comes from has changed since
+    // the last read, as a Muxer told of the card's changes would (cardLock_
+    // taken).
     QYX::Brisa::Settings ReadCard();
     void WriteCard(int32_t direction, const QYX::Brisa::Settings& settings);
     // Bytes of a direction's frame, 0 for a format the settings record does
@@ -328,6 +332,13 @@ private:
     cardsim::SimCard* simCard_;             // the card's own side: its input
     MAVKBoardID boardID_;
     std::mutex cardLock_;
+    // The card's set-up as last read whole, and the register words it was
+    // read from (cardLock_).
+    struct CardSetUp {
+        std::vector<uint32_t> words;
+        QYX::Brisa::Settings read;
+    };
+    std::optional<CardSetUp> cardSetUp_;
     // The signal is drawn into card memory outside the Muxer's lock.
     std::mutex signalLock_;
     InputSignal signal_;

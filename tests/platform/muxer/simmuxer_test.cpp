@@ -1,4 +1,5 @@
 // The simulated Muxer's answers, settings, clients, fault switches and time.
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -191,6 +192,50 @@ TEST_F(SimMuxerTest, SettingsAreMergedPerDirectionAndReadFromTheCard) {
     EXPECT_EQ(read.videoFormat, MAVK_FORMAT_525_5994);
     EXPECT_EQ(read.frameGeometry, MAVK_FG_720x486);
     EXPECT_EQ(read.videoInFormat, MAVK_FBF_8BIT_YCBCR);
+}
+
+// The card's set-up is read through the driver only when a register it
+// comes from has changed, however it changed; a read that failed is not kept.
+TEST_F(SimMuxerTest, TheCardIsReadAgainOnlyWhenItsSetUpRegistersChanged) {
+    constexpr uint32_t kReadRegisterSelector = 2;
+    SimMuxer& m = muxer();
+    m.Stop();  // no periods reading the card beside the test
+    const auto registerReads = [&] {
+        const auto calls = card().Calls();
+        return std::count_if(calls.begin(), calls.end(),
+                             [](const cardsim::SimCall& c) { return c.selector == kReadRegisterSelector; });
+    };
+    Apply(kMuxerOutput, MAVK_FORMAT_1080i_5994, MAVK_FBF_8BIT_YCBCR);
+    QYX::Brisa::Settings read;
+    m.GetSettings(read);
+    card().ClearCalls();
+    m.GetSettings(read);
+    EXPECT_EQ(registerReads(), 0);
+    EXPECT_EQ(read.videoFormat, MAVK_FORMAT_1080i_5994);
+    EXPECT_EQ(read.videoOutFormat, MAVK_FBF_8BIT_YCBCR);
+
+    // Written on the card's side, not through the driver.
+    CMAVKCard panel(0, false, 0xF);
+    panel.SetFrameBufferFormat(SimMuxer::kOutputChannel, MAVK_FBF_10BIT_YCBCR);
+    const uint32_t channelControl = card().Reg(5);
+    card().PokeReg(5, 0);
+    card().PokeReg(5, channelControl);  // the same word again: nothing to read
+    card().ClearCalls();
+    m.GetSettings(read);
+    EXPECT_EQ(read.videoOutFormat, MAVK_FBF_10BIT_YCBCR);
+    EXPECT_GT(registerReads(), 0);
+
+    // One field unreadable: it keeps the held answer, and the card is read
+    // again next time.
+    panel.SetVideoFormat(MAVK_FORMAT_525_5994);
+    card().FailRegisterRead(5, 1);
+    m.GetSettings(read);
+    EXPECT_EQ(read.videoFormat, MAVK_FORMAT_525_5994);
+    EXPECT_EQ(read.videoOutFormat, MAVK_FBF_8BIT_YCBCR) << "the held answer";
+    card().ClearCalls();
+    m.GetSettings(read);
+    EXPECT_GT(registerReads(), 0);
+    EXPECT_EQ(read.videoOutFormat, MAVK_FBF_10BIT_YCBCR);
 }
 
 TEST_F(SimMuxerTest, TransportTimeCountsPeriodsAtTenTimesTheRecordsScale) {
