@@ -154,6 +154,14 @@ uint32_t SimCard::Reg(uint32_t n) const {
     return n < kRegisterCount ? state_->registers[n] : 0;
 }
 
+void SimCard::Regs(std::span<const uint32_t> numbers, std::span<uint32_t> words) const {
+    CardLock lock(*state_);
+    for (size_t i = 0; i < numbers.size() && i < words.size(); ++i) {
+        const uint32_t n = numbers[i];
+        words[i] = n == 17 ? ReadProgrammingRegister() : n < kRegisterCount ? state_->registers[n] : 0;
+    }
+}
+
 void SimCard::PokeReg(uint32_t n, uint32_t value) {
     CardLock lock(*state_);
     if (n == 17) {

@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,8 @@ public:
 
     // Registers as the card holds them; the pokes pass the read-only masks.
     uint32_t Reg(uint32_t n) const;
+    // Several registers as they stand together, under one hold of the lock.
+    void Regs(std::span<const uint32_t> numbers, std::span<uint32_t> words) const;
     void PokeReg(uint32_t n, uint32_t value);
     uint32_t VReg(uint32_t n) const;
     void PokeVReg(uint32_t n, uint32_t value);

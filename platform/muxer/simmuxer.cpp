@@ -193,35 +193,6 @@ bool SimMuxer::WillLog(int level, const char*) {
 
 namespace {
 
-// The card fields the set-up is read from: rate, raster, standard and the
-// two channels' frame-buffer formats (the video format derives from them).
-struct SetUpField {
-    MAVKField field;
-    uint32_t select;
-};
-constexpr SetUpField kSetUpFields[] = {
-    {MAVKField::FrameRate, 0},
-    {MAVKField::FrameRateHigh, 0},
-    {MAVKField::FrameGeometry, 0},
-    {MAVKField::Standard, 0},
-    {MAVKField::Smpte372, 0},
-    {MAVKField::FrameBufferFormat, SimMuxer::kInputChannel},
-    {MAVKField::FrameBufferFormat, SimMuxer::kOutputChannel},
-};
-
-// The words of the registers holding those fields, as the card holds them
-// now; empty when the card's state cannot be read.
-std::vector<uint32_t> SetUpWords(const cardsim::SimCard& card) {
-    std::vector<uint32_t> words;
-    try {
-        for (const SetUpField& f : kSetUpFields)
-            words.push_back(card.Reg(MAVKFieldRegister(MAVKRegisterFieldOf(f.field), f.select)));
-    } catch (const cardsim::CardStateUnusable&) {
-        words.clear();
-    }
-    return words;
-}
-
 // The card's own fields of `from` over `settings`.
 void TakeCardFields(const QYX::Brisa::Settings& from, QYX::Brisa::Settings& settings) {
     settings.videoFormat = from.videoFormat;
@@ -234,6 +205,38 @@ void TakeCardFields(const QYX::Brisa::Settings& from, QYX::Brisa::Settings& sett
 
 }  // namespace
 
+std::optional<SimMuxer::SetUpWords> SimMuxer::ReadSetUpWords() const {
+    // The card fields of the set-up: rate, raster, standard and the two
+    // channels' frame-buffer formats (the video format derives from them).
+    struct Field {
+        MAVKField field;
+        uint32_t select;
+    };
+    static constexpr Field kFields[] = {
+        {MAVKField::FrameRate, 0},
+        {MAVKField::FrameRateHigh, 0},
+        {MAVKField::FrameGeometry, 0},
+        {MAVKField::Standard, 0},
+        {MAVKField::Smpte372, 0},
+        {MAVKField::FrameBufferFormat, kInputChannel},
+        {MAVKField::FrameBufferFormat, kOutputChannel},
+    };
+    static constexpr SetUpWords kRegisters = [] {
+        static_assert(std::size(kFields) == std::tuple_size_v<SetUpWords>);
+        SetUpWords registers{};
+        for (size_t i = 0; i < registers.size(); ++i)
+            registers[i] = MAVKFieldRegister(MAVKRegisterFieldOf(kFields[i].field), kFields[i].select);
+        return registers;
+    }();
+    SetUpWords words{};
+    try {
+        simCard_->Regs(kRegisters, words);
+    } catch (const cardsim::CardStateUnusable&) {
+        return std::nullopt;
+    }
+    return words;
+}
+
 QYX::Brisa::Settings SimMuxer::ReadCard() {
     QYX::Brisa::Settings settings;
     {
@@ -241,8 +244,8 @@ QYX::Brisa::Settings SimMuxer::ReadCard() {
         settings = answers_.settings;
     }
     std::lock_guard card(cardLock_);
-    const std::vector<uint32_t> before = SetUpWords(*simCard_);
-    if (cardSetUp_ && !before.empty() && cardSetUp_->words == before) {
+    const auto before = ReadSetUpWords();
+    if (cardSetUp_ && before && cardSetUp_->words == *before) {
         TakeCardFields(cardSetUp_->read, settings);
         return settings;
     }
@@ -267,7 +270,7 @@ QYX::Brisa::Settings SimMuxer::ReadCard() {
     if (read[5]) settings.videoOutFormat = static_cast<int32_t>(output);
     const bool whole = std::all_of(std::begin(read), std::end(read), [](bool r) { return r; });
     // Kept only when every read succeeded and no register moved under them.
-    if (whole && !before.empty() && SetUpWords(*simCard_) == before) cardSetUp_ = CardSetUp{before, settings};
+    if (whole && before && ReadSetUpWords() == before) cardSetUp_ = CardSetUp{*before, settings};
     return settings;
 }
 

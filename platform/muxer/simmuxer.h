@@ -283,6 +283,10 @@ private:
     // the last read, as a Muxer told of the card's changes would (cardLock_
     // taken).
     QYX::Brisa::Settings ReadCard();
+    // The words of the registers the set-up is read from, as the card holds
+    // them now; none when the card's state cannot be read.
+    using SetUpWords = std::array<uint32_t, 7>;
+    std::optional<SetUpWords> ReadSetUpWords() const;
     void WriteCard(int32_t direction, const QYX::Brisa::Settings& settings);
     // Bytes of a direction's frame, 0 for a format the settings record does
     // not know (whose sizes it would report as a caller's error).
@@ -335,7 +339,7 @@ private:
     // The card's set-up as last read whole, and the register words it was
     // read from (cardLock_).
     struct CardSetUp {
-        std::vector<uint32_t> words;
+        SetUpWords words;
         QYX::Brisa::Settings read;
     };
     std::optional<CardSetUp> cardSetUp_;
