@@ -20,6 +20,7 @@
 // "cpu_vs_muxer" and "cpu_vs_dma" are the same ratios in the process's CPU
 // time, which a loaded machine disturbs less than the wall time.
 // "quarter_period" is the road's time a frame over a quarter 29.97 period.
+// Frames lie in frame memory, as the movie layer reads samples into it.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -39,6 +40,7 @@
 #include "playbackcodec/playbackcodec.h"
 #include "quicktime/clockcomponent.h"
 #include "quicktime/dv/dvcodecs.h"
+#include "quicktime/framememory.h"
 #include "quicktime/gworld.h"
 #include "quicktime/imagesequences.h"
 #include "quicktime/memory.h"
@@ -49,6 +51,7 @@
 namespace {
 
 using QYX::Mux::Brisa::FrameOut;
+using quicktime::FrameMemory;
 
 // Any board type; a card frame the Muxer never uses, for the reference's DMA.
 constexpr uint16_t kAnyBoardType = 0xFFFF;
@@ -60,7 +63,7 @@ void Completed(OSErr, int16_t, intptr_t refcon) { ++*reinterpret_cast<int64_t*>(
 // the description on its world.
 class Road {
 public:
-    Road(const char* modeName, OSType type, int16_t width, int16_t height, int16_t depth, std::vector<char>& first)
+    Road(const char* modeName, OSType type, int16_t width, int16_t height, int16_t depth, FrameMemory& first)
         : cards_{MAVKSimCardConfig(BOARD_ID_TARN2)},
           muxer_(std::make_unique<muxersim::ScopedSimMuxer>()),
           card_(0, false, kAnyBoardType) {
@@ -101,7 +104,7 @@ public:
     ImageDescriptionHandle description() const { return description_; }
 
     // One frame down the road and one period of the card.
-    void Play(std::vector<char>& data) {
+    void Play(FrameMemory& data) {
         ICMFrameTimeRecord time;
         time.value = wide::from(frames_ * 1001);
         time.scale = 30000;
@@ -184,9 +187,11 @@ private:
     uint32_t sequence_ = 0;
 };
 
-std::vector<char> Noise(size_t bytes) {
+FrameMemory Noise(size_t bytes) {
     framebench::AlignedBuffer noise(bytes);
-    return std::vector<char>(noise.data(0), noise.data(0) + bytes);
+    FrameMemory frame(bytes);
+    std::memcpy(frame.data(), noise.data(0), bytes);
+    return frame;
 }
 
 // The process's CPU time in a routine, summed over its runs: on a shared
@@ -222,7 +227,7 @@ struct CardReady {
 // The road beside its two references; "cpu_vs_muxer" and "cpu_vs_dma" are
 // the ratios of CPU time.
 void RunBesideMuxerAndDma(benchmark::State& state, size_t bytes, Road& road, BareMuxerClient& bare,
-                          std::vector<char>& frame, size_t pictureBytes, const CardReady& forMuxer,
+                          FrameMemory& frame, size_t pictureBytes, const CardReady& forMuxer,
                           const CardReady& forDma) {
     CpuTime roadTime, muxerTime, dmaTime;
     framebench::RunBesideReferences(state, bytes, roadTime.Of([&] { road.Play(frame); }),
@@ -242,7 +247,7 @@ void RunBesideMuxerAndDma(benchmark::State& state, size_t bytes, Road& road, Bar
 
 void BM_2vuyOn2vuyMode(benchmark::State& state) {
     constexpr size_t kBytes = 3840 * 1080;
-    std::vector<char> frame = Noise(kBytes);
+    FrameMemory frame = Noise(kBytes);
     Road road("1080i29.97   8 Bit", '2vuy', 1920, 1080, 24, frame);
     BareMuxerClient bare;
     if (!road.ok() || !bare.ok()) return state.SkipWithError("no road");
@@ -253,7 +258,7 @@ BENCHMARK(BM_2vuyOn2vuyMode)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 void BM_ArgbOnRGBMode(benchmark::State& state) {
     constexpr size_t kBytes = 7680 * 1080;
-    std::vector<char> frame = Noise(kBytes);
+    FrameMemory frame = Noise(kBytes);
     Road road("1080i29.97  RGBA", 'raw ', 1920, 1080, 32, frame);
     BareMuxerClient bare;
     if (!road.ok() || !bare.ok()) return state.SkipWithError("no road");
@@ -273,16 +278,16 @@ void BM_ArgbOnRGBMode(benchmark::State& state) {
 BENCHMARK(BM_ArgbOnRGBMode)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // An NTSC DV frame of noise, by the layer's own compressor.
-std::vector<char> NTSCDVFrame() {
+FrameMemory NTSCDVFrame() {
     quicktime::RegisterDVCodecs();
     const Rect bounds{0, 0, 480, 720};
     GWorldPtr picture = nullptr;
     QTNewGWorld(&picture, '2vuy', &bounds);
     const PixMap& pm = **GetGWorldPixMap(picture);
-    const std::vector<char> noise = Noise(size_t{1440} * 480);
+    const FrameMemory noise = Noise(size_t{1440} * 480);
     for (int y = 0; y < 480; ++y) std::memcpy(pm.baseAddr + y * pm.rowBytes, noise.data() + y * 1440, 1440);
     Handle description = NewHandleClear(sizeof(ImageDescription));
-    std::vector<char> frame(120000);
+    FrameMemory frame(120000);
     ImageSequence compress = 0;
     int32_t size = 0;
     CompressSequenceBegin(&compress, GetGWorldPixMap(picture), nullptr, nullptr, nullptr, 0, 'dvc ', anyCodec,
@@ -302,7 +307,7 @@ constexpr size_t kNTSCCardBytes = size_t{1440} * 486;
 // the road's, once an iteration.
 class CardFrameDecoder {
 public:
-    CardFrameDecoder(ImageDescriptionHandle description, std::vector<char>& frame)
+    CardFrameDecoder(ImageDescriptionHandle description, FrameMemory& frame)
         : frame_(frame), card_(kNTSCCardBytes) {
         const Rect bounds{0, 0, 480, 720};
         QTNewGWorldFromPtr(&target_, '2vuy', &bounds, card_.data(), 1440);
@@ -324,14 +329,14 @@ public:
     }
 
 private:
-    std::vector<char>& frame_;
+    FrameMemory& frame_;
     std::vector<char> card_;
     GWorldPtr target_ = nullptr;
     ImageSequence sequence_ = 0;
 };
 
 void BM_NTSCDVThroughConversion(benchmark::State& state) {
-    std::vector<char> frame = NTSCDVFrame();
+    FrameMemory frame = NTSCDVFrame();
     Road road("525i29.97   8 Bit", 'dvc ', 720, 480, 24, frame);
     BareMuxerClient bare;
     if (!road.ok() || !bare.ok()) return state.SkipWithError("no road");

@@ -11,7 +11,7 @@ constexpr size_t kSpareBuffers = 8;
 
 struct Open {
     std::shared_ptr<FrameLedger> ledger;
-    std::vector<char> buffer;
+    FrameMemory buffer;
 };
 
 }  // namespace
@@ -45,7 +45,7 @@ struct Tickets {
 };
 
 FrameLedger::Ticket FrameLedger::Issue(size_t size) {
-    std::vector<char> buffer;
+    FrameMemory buffer;
     {
         std::lock_guard guard(lock_);
         const auto fits = std::find_if(spare_.begin(), spare_.end(), [&](const auto& b) { return b.capacity() >= size; });
@@ -80,7 +80,7 @@ void FrameLedger::Abandon() {
     for (const uint64_t id : mine) Tickets::Take(id);
 }
 
-void FrameLedger::Done(std::vector<char> buffer) {
+void FrameLedger::Done(FrameMemory buffer) {
     {
         std::lock_guard guard(lock_);
         if (spare_.size() < kSpareBuffers) spare_.push_back(std::move(buffer));

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "quicktime/codecrecords.h"
+#include "quicktime/framememory.h"
 
 namespace quicktime {
 
@@ -38,11 +39,11 @@ public:
 
 private:
     friend struct Tickets;
-    void Done(std::vector<char> buffer);
+    void Done(FrameMemory buffer);
 
     std::atomic<int> inFlight_{0};
     std::mutex lock_;
-    std::vector<std::vector<char>> spare_;  // buffers of settled tickets
+    std::vector<FrameMemory> spare_;  // buffers of settled tickets
 };
 
 }  // namespace quicktime

@@ -1,0 +1,45 @@
+// Memory for whole frames of video. A block of 2 MB or more is mapped on its
+// own, aligned to 2 MB and advised into huge pages where the system has them:
+// a 1080 frame then lies in two or three pages instead of a thousand, so the
+// codecs' walk touching every page of a frame before its transfer, and the
+// transfer itself, take no page-table walks. Smaller blocks come from the
+// heap. Contents are not kept across a resize, and new bytes are not cleared.
+#pragma once
+
+#include <cstddef>
+
+namespace quicktime {
+
+class FrameMemory {
+public:
+    FrameMemory() = default;
+    explicit FrameMemory(size_t size) { resize(size); }
+    ~FrameMemory() { Release(); }
+    FrameMemory(FrameMemory&& other) noexcept;
+    FrameMemory& operator=(FrameMemory&& other) noexcept;
+    FrameMemory(const FrameMemory&) = delete;
+    FrameMemory& operator=(const FrameMemory&) = delete;
+
+    char* data() const { return data_; }
+    size_t size() const { return size_; }
+    size_t capacity() const { return capacity_; }
+
+    // `size` bytes from now on: the block stays when it holds them, else a
+    // new one takes its place. Throws std::bad_alloc when there is no memory.
+    void resize(size_t size);
+
+    // The size from which blocks lie in huge pages.
+    static constexpr size_t kHugePage = size_t{2} << 20;
+
+private:
+    void Swap(FrameMemory& other) noexcept;
+    void Release();
+
+    char* data_ = nullptr;
+    size_t size_ = 0;
+    size_t capacity_ = 0;
+    void* mapping_ = nullptr;  // the whole mapping of a large block
+    size_t mappingBytes_ = 0;
+};
+
+}  // namespace quicktime

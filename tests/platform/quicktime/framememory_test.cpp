@@ -1,0 +1,102 @@
+// Frame memory: large blocks aligned to and advised into huge pages, small
+// ones from the heap, blocks kept across resizes that fit.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <utility>
+
+#include "quicktime/framememory.h"
+
+namespace {
+
+using quicktime::FrameMemory;
+
+constexpr size_t kHD2vuyFrame = size_t{3840} * 1080;
+
+bool HugePagesOnAdvice() {
+    std::ifstream enabled("/sys/kernel/mm/transparent_hugepage/enabled");
+    std::string modes;
+    std::getline(enabled, modes);
+    return modes.find("[always]") != std::string::npos || modes.find("[madvise]") != std::string::npos;
+}
+
+// Kilobytes of huge pages in the mapping that holds `address`.
+long HugeKilobytesAt(const void* address) {
+    std::ifstream smaps("/proc/self/smaps");
+    const auto at = reinterpret_cast<uintptr_t>(address);
+    bool inside = false;
+    for (std::string line; std::getline(smaps, line);) {
+        uintptr_t start = 0, end = 0;
+        char dash = 0;
+        std::istringstream range(line);
+        if (range >> std::hex >> start >> dash >> end && dash == '-') {
+            inside = start <= at && at < end;
+        } else if (inside && line.rfind("AnonHugePages:", 0) == 0) {
+            return std::stol(line.substr(14));
+        }
+    }
+    return -1;
+}
+
+TEST(FrameMemory, BlocksOfAHugePageOrMoreAreAlignedToOneAndWritableThroughout) {
+    struct Case {
+        size_t size;
+        bool aligned;
+    };
+    const Case cases[] = {
+        {100, false}, {FrameMemory::kHugePage - 1, false}, {FrameMemory::kHugePage, true}, {kHD2vuyFrame, true},
+        {size_t{7680} * 1080 + 1, true},
+    };
+    for (const Case& c : cases) {
+        FrameMemory block(c.size);
+        ASSERT_NE(block.data(), nullptr) << c.size;
+        EXPECT_EQ(block.size(), c.size);
+        EXPECT_GE(block.capacity(), c.size);
+        if (c.aligned) EXPECT_EQ(reinterpret_cast<uintptr_t>(block.data()) % FrameMemory::kHugePage, 0u) << c.size;
+        std::memset(block.data(), 0x5A, c.size);
+        EXPECT_EQ(block.data()[c.size - 1], 0x5A) << c.size;
+    }
+}
+
+TEST(FrameMemory, AFrameLiesInHugePagesWhereTheSystemHasThem) {
+    if (!HugePagesOnAdvice()) GTEST_SKIP() << "the system gives no huge pages on advice";
+    FrameMemory frame(kHD2vuyFrame);
+    std::memset(frame.data(), 1, frame.size());
+    EXPECT_GT(HugeKilobytesAt(frame.data()), 0);
+}
+
+TEST(FrameMemory, AResizeThatFitsKeepsTheBlockAndALargerOneReplacesIt) {
+    FrameMemory block(kHD2vuyFrame);
+    char* const first = block.data();
+    block.resize(1000);
+    EXPECT_EQ(block.data(), first);
+    EXPECT_EQ(block.size(), 1000u);
+    block.resize(kHD2vuyFrame);
+    EXPECT_EQ(block.data(), first);
+    const size_t larger = block.capacity() + 1;
+    block.resize(larger);
+    ASSERT_NE(block.data(), nullptr);
+    EXPECT_EQ(block.size(), larger);
+    EXPECT_GE(block.capacity(), larger);
+    std::memset(block.data(), 7, larger);
+}
+
+TEST(FrameMemory, MovingHandsTheBlockOver) {
+    FrameMemory from(kHD2vuyFrame);
+    char* const data = from.data();
+    FrameMemory to(std::move(from));
+    EXPECT_EQ(to.data(), data);
+    EXPECT_EQ(from.data(), nullptr);
+    EXPECT_EQ(from.size(), 0u);
+    FrameMemory small(10);
+    small = std::move(to);
+    EXPECT_EQ(small.data(), data);
+    EXPECT_EQ(small.size(), kHD2vuyFrame);
+    EXPECT_EQ(to.data(), nullptr);
+}
+
+}  // namespace
