@@ -7,7 +7,27 @@
 #include <new>
 #include <utility>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define TARN_POISON(address, bytes) ASAN_POISON_MEMORY_REGION(address, bytes)
+#define TARN_UNPOISON(address, bytes) ASAN_UNPOISON_MEMORY_REGION(address, bytes)
+#else
+#define TARN_POISON(address, bytes) ((void)(address), (void)(bytes))
+#define TARN_UNPOISON(address, bytes) ((void)(address), (void)(bytes))
+#endif
+
 namespace quicktime {
+
+namespace {
+
+// Under AddressSanitizer the bytes past the size stay unreadable, as past the
+// end of any heap block.
+void Fence(char* data, size_t size, size_t capacity) {
+    TARN_UNPOISON(data, size);
+    TARN_POISON(data + size, capacity - size);
+}
+
+}  // namespace
 
 FrameMemory::FrameMemory(FrameMemory&& other) noexcept { Swap(other); }
 
@@ -28,6 +48,7 @@ void FrameMemory::Swap(FrameMemory& other) noexcept {
 void FrameMemory::resize(size_t size) {
     if (size <= capacity_) {
         size_ = size;
+        Fence(data_, size_, capacity_);
         return;
     }
     Release();
@@ -52,12 +73,15 @@ void FrameMemory::resize(size_t size) {
     madvise(data_, bytes, MADV_HUGEPAGE);
     capacity_ = bytes;
     size_ = size;
+    Fence(data_, size_, capacity_);
 }
 
 void FrameMemory::Release() {
     if (mapping_) {
+        TARN_UNPOISON(data_, capacity_);
         munmap(mapping_, mappingBytes_);
     } else {
+        TARN_UNPOISON(data_, capacity_);
         std::free(data_);
     }
     data_ = nullptr;

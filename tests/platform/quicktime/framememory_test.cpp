@@ -85,6 +85,22 @@ TEST(FrameMemory, AResizeThatFitsKeepsTheBlockAndALargerOneReplacesIt) {
     std::memset(block.data(), 7, larger);
 }
 
+// A codec reading past a sample is caught by AddressSanitizer, in frame
+// memory as past a heap block, also once a block is reused for a smaller frame.
+TEST(FrameMemoryDeathTest, BytesPastTheSizeAreFencedUnderAddressSanitizer) {
+#if defined(__SANITIZE_ADDRESS__)
+    for (const size_t size : {size_t{1000}, kHD2vuyFrame}) {
+        FrameMemory block(size + 4096);
+        block.resize(size);
+        const volatile char* bytes = block.data();
+        EXPECT_EQ(bytes[size - 1], bytes[size - 1]);
+        EXPECT_DEATH((void)bytes[size], "AddressSanitizer") << size;
+    }
+#else
+    GTEST_SKIP() << "built without AddressSanitizer";
+#endif
+}
+
 TEST(FrameMemory, MovingHandsTheBlockOver) {
     FrameMemory from(kHD2vuyFrame);
     char* const data = from.data();
