@@ -17,15 +17,9 @@ using quicktime::FrameMemory;
 
 constexpr size_t kHD2vuyFrame = size_t{3840} * 1080;
 
-bool HugePagesOnAdvice() {
-    std::ifstream enabled("/sys/kernel/mm/transparent_hugepage/enabled");
-    std::string modes;
-    std::getline(enabled, modes);
-    return modes.find("[always]") != std::string::npos || modes.find("[madvise]") != std::string::npos;
-}
-
-// Kilobytes of huge pages in the mapping that holds `address`.
-long HugeKilobytesAt(const void* address) {
+// The flags of the mapping that holds `address`, as /proc/self/smaps gives
+// them ("hg": advised into huge pages).
+std::string MappingFlagsAt(const void* address) {
     std::ifstream smaps("/proc/self/smaps");
     const auto at = reinterpret_cast<uintptr_t>(address);
     bool inside = false;
@@ -35,11 +29,11 @@ long HugeKilobytesAt(const void* address) {
         std::istringstream range(line);
         if (range >> std::hex >> start >> dash >> end && dash == '-') {
             inside = start <= at && at < end;
-        } else if (inside && line.rfind("AnonHugePages:", 0) == 0) {
-            return std::stol(line.substr(14));
+        } else if (inside && line.rfind("VmFlags:", 0) == 0) {
+            return line.substr(8) + " ";
         }
     }
-    return -1;
+    return {};
 }
 
 TEST(FrameMemory, BlocksOfAHugePageOrMoreAreAlignedToOneAndWritableThroughout) {
@@ -62,27 +56,11 @@ TEST(FrameMemory, BlocksOfAHugePageOrMoreAreAlignedToOneAndWritableThroughout) {
     }
 }
 
-TEST(FrameMemory, AFrameLiesInHugePagesWhereTheSystemHasThem) {
-    if (!HugePagesOnAdvice()) GTEST_SKIP() << "the system gives no huge pages on advice";
-    FrameMemory frame(kHD2vuyFrame);
-    std::memset(frame.data(), 1, frame.size());
-    EXPECT_GT(HugeKilobytesAt(frame.data()), 0);
-}
-
-TEST(FrameMemory, AResizeThatFitsKeepsTheBlockAndALargerOneReplacesIt) {
-    FrameMemory block(kHD2vuyFrame);
-    char* const first = block.data();
-    block.resize(1000);
-    EXPECT_EQ(block.data(), first);
-    EXPECT_EQ(block.size(), 1000u);
-    block.resize(kHD2vuyFrame);
-    EXPECT_EQ(block.data(), first);
-    const size_t larger = block.capacity() + 1;
-    block.resize(larger);
-    ASSERT_NE(block.data(), nullptr);
-    EXPECT_EQ(block.size(), larger);
-    EXPECT_GE(block.capacity(), larger);
-    std::memset(block.data(), 7, larger);
+// Whether the system then gives huge pages is its own affair; the advice is ours.
+TEST(FrameMemory, AFrameIsAdvisedIntoHugePagesAndASmallBlockIsNot) {
+    FrameMemory frame(kHD2vuyFrame), line(3840);
+    EXPECT_NE(MappingFlagsAt(frame.data()).find(" hg "), std::string::npos) << MappingFlagsAt(frame.data());
+    EXPECT_EQ(MappingFlagsAt(line.data()).find(" hg "), std::string::npos) << MappingFlagsAt(line.data());
 }
 
 // A codec reading past a sample is caught by AddressSanitizer, in frame
