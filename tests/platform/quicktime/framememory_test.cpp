@@ -63,6 +63,22 @@ TEST(FrameMemory, AFrameIsAdvisedIntoHugePagesAndASmallBlockIsNot) {
     EXPECT_EQ(MappingFlagsAt(line.data()).find(" hg "), std::string::npos) << MappingFlagsAt(line.data());
 }
 
+TEST(FrameMemory, AResizeThatFitsKeepsTheBlockAndALargerOneReplacesIt) {
+    FrameMemory block(kHD2vuyFrame);
+    char* const first = block.data();
+    block.resize(1000);
+    EXPECT_EQ(block.data(), first);
+    EXPECT_EQ(block.size(), 1000u);
+    block.resize(kHD2vuyFrame);
+    EXPECT_EQ(block.data(), first);
+    const size_t larger = block.capacity() + 1;
+    block.resize(larger);
+    ASSERT_NE(block.data(), nullptr);
+    EXPECT_EQ(block.size(), larger);
+    EXPECT_GE(block.capacity(), larger);
+    std::memset(block.data(), 7, larger);
+}
+
 // A codec reading past a sample is caught by AddressSanitizer, in frame
 // memory as past a heap block, also once a block is reused for a smaller frame.
 TEST(FrameMemoryDeathTest, BytesPastTheSizeAreFencedUnderAddressSanitizer) {
