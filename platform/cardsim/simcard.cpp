@@ -149,9 +149,9 @@ void SimCard::PowerUp(SimCardState& state, uint8_t* flash) {
 }
 
 uint32_t SimCard::Reg(uint32_t n) const {
-    CardLock lock(*state_);
-    if (n == 17) return ReadProgrammingRegister();
-    return n < kRegisterCount ? state_->registers[n] : 0;
+    uint32_t word = 0;
+    Regs({&n, 1}, {&word, 1});
+    return word;
 }
 
 void SimCard::Regs(std::span<const uint32_t> numbers, std::span<uint32_t> words) const {

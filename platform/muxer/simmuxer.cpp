@@ -8,8 +8,8 @@
 #include "cardsim/simbus.h"
 #include "cardsim/simcard.h"
 #include "cardsim/simcardlock.h"
-#include "classes/mavkregister.h"
 #include "classes/mavkboardfeatures.h"
+#include "classes/mavkregister.h"
 #include "foundation/log.h"
 
 namespace muxersim {
