@@ -1,8 +1,9 @@
-// DV through the media framework layer's sequences: one frame of 'dvc ' and
-// of 'dvh6' encoded from '2vuy' and decoded back, each beside the same
-// libavcodec call made directly on the same frame (the layer adds only the
-// '2vuy' repacking and the sequence calls) and beside memcpy of the '2vuy'
-// frame. A second benchmark hands a 1080 '2vuy' frame through
+// DV through the media framework layer's sequences: one frame of 'dvc ',
+// 'dvh6' and 'dvhp' encoded from '2vuy' and decoded back, each beside the
+// same libavcodec call made directly on the same frame (the layer adds only
+// the '2vuy' repacking and the sequence calls) and beside memcpy of the
+// '2vuy' frame. The HD types code on the profile's slice threads: run on
+// that many cores (taskset -c 4-7) for their figure against the period. A second benchmark hands a 1080 '2vuy' frame through
 // DecompressSequenceFrameWhen to a codec that only copies it, beside calling
 // that codec's band decompress directly.
 extern "C" {
@@ -18,6 +19,7 @@ extern "C" {
 #include "quicktime/dv/dvcodecs.h"
 #include "quicktime/dv/dvpacking.h"
 #include "quicktime/dv/dvprofiles.h"
+#include "quicktime/dv/ffmpegobjects.h"
 #include "quicktime/imagecodec.h"
 #include "quicktime/imagesequences.h"
 #include "quicktime/memory.h"
@@ -65,11 +67,10 @@ struct DirectCoder {
         context = avcodec_alloc_context3(codec);
         context->width = p.codedWidth;
         context->height = p.codedHeight;
-        context->pix_fmt = p.sampling == quicktime::dv::Sampling::k411   ? AV_PIX_FMT_YUV411P
-                           : p.sampling == quicktime::dv::Sampling::k420 ? AV_PIX_FMT_YUV420P
-                                                                          : AV_PIX_FMT_YUV422P;
+        context->pix_fmt = quicktime::dv::PixelFormatOf(p.sampling);
         context->time_base = {p.periodNumerator, p.periodDenominator};
         if (p.interlaced) context->flags |= AV_CODEC_FLAG_INTERLACED_DCT;
+        quicktime::dv::UseSliceThreads(*context, p);
         avcodec_open2(context, codec, nullptr);
         frame = av_frame_alloc();
         packet = av_packet_alloc();
@@ -86,6 +87,13 @@ struct DirectCoder {
 
 const Profile& ProfileOf(benchmark::State& state) {
     return quicktime::dv::kProfiles[state.range(0)];
+}
+
+// "own_period": the frame's time over the profile's own frame period
+// ("frame_period" is over 29.97's).
+void SetOwnPeriod(benchmark::State& state, const Profile& p) {
+    const double period = static_cast<double>(p.periodNumerator) / p.periodDenominator;
+    state.counters["own_period"] = state.counters["frame_period"] * framebench::kFramePeriodSeconds / period;
 }
 
 void BM_DVEncode(benchmark::State& state) {
@@ -124,6 +132,7 @@ void BM_DVEncode(benchmark::State& state) {
             std::memcpy(out.data(), direct.packet->data, static_cast<size_t>(direct.packet->size));
             av_packet_unref(direct.packet);
         });
+    SetOwnPeriod(state, p);
     CDSequenceEnd(seq);
     DisposeHandle(reinterpret_cast<Handle>(desc));
 }
@@ -157,6 +166,7 @@ void BM_DVDecode(benchmark::State& state) {
             avcodec_send_packet(direct.context, direct.packet);
             avcodec_receive_frame(direct.context, direct.frame);
         });
+    SetOwnPeriod(state, p);
     CDSequenceEnd(seq);
     DisposeHandle(reinterpret_cast<Handle>(desc));
 }
@@ -212,9 +222,9 @@ void BM_SequenceOverhead(benchmark::State& state) {
     DisposeHandle(reinterpret_cast<Handle>(desc));
 }
 
-// Rows of kProfiles: 'dvc ' and 'dvh6'.
-BENCHMARK(BM_DVEncode)->Arg(0)->Arg(5)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DVDecode)->Arg(0)->Arg(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+// Rows of kProfiles: 'dvc ', 'dvh6' and 'dvhp'.
+BENCHMARK(BM_DVEncode)->Arg(0)->Arg(5)->Arg(7)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DVDecode)->Arg(0)->Arg(5)->Arg(7)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SequenceOverhead)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

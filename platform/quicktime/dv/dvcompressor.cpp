@@ -47,6 +47,7 @@ OSErr OpenEncoder(Compressor& c) {
     context->pix_fmt = PixelFormatOf(p.sampling);
     context->time_base = {p.periodNumerator, p.periodDenominator};
     if (p.interlaced) context->flags |= AV_CODEC_FLAG_INTERLACED_DCT;
+    UseSliceThreads(*context, p);
     if (avcodec_open2(context.get(), codec, nullptr) < 0) return codecErr;
     frame->width = p.codedWidth;
     frame->height = p.codedHeight;

@@ -36,6 +36,7 @@ OSErr OpenDecoder(Decompressor& d) {
     FramePtr frame(av_frame_alloc());
     PacketPtr packet(av_packet_alloc());
     if (!context || !frame || !packet) return memFullErr;
+    UseSliceThreads(*context, *d.profile);
     if (avcodec_open2(context.get(), codec, nullptr) < 0) return codecErr;
     if (av_new_packet(packet.get(), d.profile->frameSize) < 0) return memFullErr;
     d.context = std::move(context);

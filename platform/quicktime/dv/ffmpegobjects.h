@@ -44,6 +44,13 @@ inline AVPixelFormat PixelFormatOf(Sampling sampling) {
     return AV_PIX_FMT_YUV422P;
 }
 
+// The profile's slice threads, set before the coder opens. Slices are
+// coded independently, so the bytes do not depend on the count.
+inline void UseSliceThreads(AVCodecContext& context, const Profile& profile) {
+    context.thread_count = profile.sliceThreads;
+    context.thread_type = FF_THREAD_SLICE;
+}
+
 // The frame's planes; false for a layout the DV profiles do not use.
 inline bool PlanesOf(const AVFrame& frame, Planes* planes) {
     Sampling sampling;

@@ -9,6 +9,7 @@
 #include "quicktime/dv/dvcodecs.h"
 #include "quicktime/dv/dvpacking.h"
 #include "quicktime/dv/dvprofiles.h"
+#include "quicktime/dv/ffmpegobjects.h"
 #include "quicktime/imagecodec.h"
 #include "quicktime/imagesequences.h"
 #include "quicktime/memory.h"
@@ -203,6 +204,68 @@ TEST_F(DVCodecsTest, PicturesRoundTripWithinTolerance) {
             EXPECT_LE(worst, picture.worst);
             EXPECT_LE(mean, picture.mean);
         }
+    }
+}
+
+namespace {
+
+// libavcodec's DV coder of the profile on the calling thread alone.
+quicktime::dv::CodecContextPtr OneThreadCoder(const Profile& p, bool encoder) {
+    const AVCodec* codec =
+        encoder ? avcodec_find_encoder(AV_CODEC_ID_DVVIDEO) : avcodec_find_decoder(AV_CODEC_ID_DVVIDEO);
+    quicktime::dv::CodecContextPtr context(avcodec_alloc_context3(codec));
+    context->width = p.codedWidth;
+    context->height = p.codedHeight;
+    context->pix_fmt = quicktime::dv::PixelFormatOf(p.sampling);
+    context->time_base = {p.periodNumerator, p.periodDenominator};
+    if (p.interlaced) context->flags |= AV_CODEC_FLAG_INTERLACED_DCT;
+    context->thread_count = 1;
+    EXPECT_GE(avcodec_open2(context.get(), codec, nullptr), 0);
+    return context;
+}
+
+}  // namespace
+
+// The HD types code on slice threads: their frames and pictures must be the
+// bytes one thread gives.
+TEST_F(DVCodecsTest, FramesAndPicturesAreThoseOfOneThread) {
+    const auto ramp = [](int x, int y, int c) -> uint8_t {
+        return static_cast<uint8_t>(c == 1 ? 16 + (x * 7 + y * 3) % 219 : c == 0 ? 40 + x % 176 : 40 + y % 176);
+    };
+    for (const Profile& p : kProfiles) {
+        SCOPED_TRACE(p.name);
+        const auto encoder = OneThreadCoder(p, true);
+        const quicktime::dv::FramePtr frame(av_frame_alloc());
+        frame->width = p.codedWidth;
+        frame->height = p.codedHeight;
+        frame->format = encoder->pix_fmt;
+        ASSERT_GE(av_frame_get_buffer(frame.get(), 0), 0);
+        quicktime::dv::Planes planes;
+        ASSERT_TRUE(quicktime::dv::PlanesOf(*frame, &planes));
+        World src(p.codedWidth, p.codedHeight);
+        src.Fill(ramp);
+        quicktime::dv::PackedToPlanes(src.row(0), src.pm().rowBytes, planes);
+        const quicktime::dv::PacketPtr packet(av_packet_alloc());
+        ASSERT_GE(avcodec_send_frame(encoder.get(), frame.get()), 0);
+        ASSERT_GE(avcodec_receive_packet(encoder.get(), packet.get()), 0);
+        std::vector<char> data = Compress(src, p.type);
+        ASSERT_EQ(static_cast<int32_t>(data.size()), p.frameSize);
+        ASSERT_EQ(packet->size, p.frameSize);
+        EXPECT_EQ(std::memcmp(packet->data, data.data(), data.size()), 0);
+
+        World out(p.codedWidth, p.codedHeight);
+        ASSERT_EQ(Decompress(data, p.type, out), noErr);
+        const auto decoder = OneThreadCoder(p, false);
+        const quicktime::dv::PacketPtr in(av_packet_alloc());
+        ASSERT_GE(av_new_packet(in.get(), p.frameSize), 0);
+        std::memcpy(in->data, data.data(), data.size());
+        const quicktime::dv::FramePtr picture(av_frame_alloc());
+        ASSERT_GE(avcodec_send_packet(decoder.get(), in.get()), 0);
+        ASSERT_GE(avcodec_receive_frame(decoder.get(), picture.get()), 0);
+        ASSERT_TRUE(quicktime::dv::PlanesOf(*picture, &planes));
+        World expected(p.codedWidth, p.codedHeight);
+        quicktime::dv::PlanesToPacked(planes, expected.row(0), expected.pm().rowBytes);
+        EXPECT_EQ(Difference(out, expected).first, 0);
     }
 }
 
