@@ -7,9 +7,10 @@
 // Channels: the input direction uses channel 1 (the channel with the
 // quarter-size scaler, which 'Qrez' capture needs) and card frames 8 and 9 in
 // turn; the output direction uses channel 2 and the lowest of card frames 0
-// to 6 that no frame on its way to the screen or on it holds, so a picture
-// never lands in the frame on screen and the card ping-pongs between two
-// while frames flow.
+// to 6 that no frame on its way to the screen or on it holds and that the
+// output register does not show, so a picture never lands in the frame on
+// air (not even after a flush) and the card ping-pongs between two while
+// frames flow.
 //
 // One thread of its own runs every callback. Each period it waits for the
 // card's output vertical (at once in the card's instant time) and then, in

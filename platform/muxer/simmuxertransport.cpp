@@ -424,8 +424,10 @@ void SimMuxer::CaptureInput(std::unique_lock<std::mutex>& lock, const QYX::Brisa
 
 uint32_t SimMuxer::FreeOutputCardFrame() {
     // The lowest card frame that no frame on its way to the screen, or on it,
-    // holds: the card ping-pongs between two frames while frames flow.
-    uint32_t used = 0;
+    // holds, and that the output register does not show: the card ping-pongs
+    // between two frames while frames flow, and the frame left on air by a
+    // flush stays untouched until another replaces it.
+    uint32_t used = 1u << (outputRegister_ - kFirstOutputCardFrame);
     for (const OutputSlot& slot : output_) {
         const bool holding = slot.state == OutState::Writing || slot.state == OutState::Queued ||
                              slot.state == OutState::OnScreen;

@@ -118,8 +118,55 @@ TEST_F(SimMuxerTest, PlayedFramesStandInCardMemoryEachShownForItsRepeatCount) {
     std::vector<uint32_t> written = card().FieldWrites(7, 0xFFFFFFFF);
     written.resize(std::min(written.size(), std::size(repeats)));
     EXPECT_THAT(written, ElementsAreArray(registerWrites));
-    // Two card frames in turn: one on screen, the next being written.
-    EXPECT_THAT(registerWrites, ElementsAreArray({0u, 1u, 0u, 1u, 0u}));
+    // Two card frames in turn: one on screen, the next being written; the
+    // first picture keeps out of frame 0, which the register showed before.
+    EXPECT_THAT(registerWrites, ElementsAreArray({1u, 0u, 1u, 0u, 1u}));
+}
+
+TEST_F(SimMuxerTest, TheFrameOnAirStaysUntouchedAfterAFlush) {
+    Apply(kMuxerOutput, MAVK_FORMAT_525_5994, MAVK_FBF_8BIT_YCBCR);
+    constexpr size_t kFrameBytes = 1440 * 486;
+    std::vector<char> first(kFrameBytes, 0x11), second(kFrameBytes, 0x22);
+    FrameOut* kept = nullptr;
+    int fills = 0;
+    FakeClient output(muxer(), kMuxerOutput, 1);
+    output.fill = [&](FrameOut& frame) {
+        std::vector<char>& picture = fills++ == 0 ? first : second;
+        QYX::Brisa::DecompressRecord& record = *frame.GetRecordSlot();
+        record.srcData = picture.data();
+        record.srcDataSize = kFrameBytes;
+        record.srcRowBytes = 1440;
+        record.srcHeight = 486;
+        frame.attachedRecord = 2;
+        frame.sequenceNumber = static_cast<uint32_t>(fills);
+        frame.GetFrameInfo().repeatCount = 1;
+    };
+    muxer().Step(1);
+    ASSERT_THAT(muxer().ShownFrames(), SizeIs(1));
+    const uint32_t onAir = muxer().ShownFrames().back().cardFrame;
+
+    // A jump while the first picture is on air; the next picture comes back
+    // from the client between verticals.
+    muxer().FlushOutput(nullptr, 0);
+    output.keep = [&](uint32_t message, void* frame) {
+        if (message == kNew) kept = static_cast<FrameOut*>(frame);
+        return message == kNew;
+    };
+    muxer().Step(1);
+    ASSERT_NE(kept, nullptr);
+    output.keep = nullptr;
+    muxer().ReleaseFrame(kept);
+
+    uint32_t shown = 0;
+    CMAVKCard reader(0, false, 0xF);
+    ASSERT_TRUE(reader.GetOutputFrame(SimMuxer::kOutputChannel, &shown));
+    EXPECT_EQ(shown, onAir);
+    EXPECT_EQ(std::memcmp(CardFrame(card(), shown), first.data(), kFrameBytes), 0)
+        << "the next picture landed in the frame on air";
+    muxer().Step(1);
+    const muxersim::ShownFrame next = muxer().ShownFrames().back();
+    EXPECT_NE(next.cardFrame, onAir);
+    EXPECT_EQ(std::memcmp(CardFrame(card(), next.cardFrame), second.data(), kFrameBytes), 0);
 }
 
 TEST_F(SimMuxerTest, PicturesAreCutToTheCardFrameAndEmptyFramesWriteNothing) {
@@ -129,7 +176,7 @@ TEST_F(SimMuxerTest, PicturesAreCutToTheCardFrameAndEmptyFramesWriteNothing) {
     constexpr size_t kWideRow = 2000, kRows = 100;
     std::vector<char> wide(kWideRow * kRows);
     for (size_t b = 0; b < wide.size(); ++b) wide[b] = static_cast<char>(b % 251);
-    std::memset(card().FrameMemory(), 0x5A, kCardRow * 486);
+    std::memset(card().FrameMemory(), 0x5A, card().CurrentFrameBufferSize() * SimMuxer::kOutputCardFrames);
     int frames = 0;
     FakeClient output(muxer(), kMuxerOutput, 1);
     output.fill = [&](FrameOut& frame) {
@@ -145,7 +192,9 @@ TEST_F(SimMuxerTest, PicturesAreCutToTheCardFrameAndEmptyFramesWriteNothing) {
         frame.GetFrameInfo().repeatCount = 1;
     };
     muxer().Step(4);
-    const uint8_t* cardFrame = CardFrame(card(), 0);
+    const std::vector<muxersim::ShownFrame> shown = muxer().ShownFrames();
+    ASSERT_GE(shown.size(), 3u);
+    const uint8_t* cardFrame = CardFrame(card(), shown[0].cardFrame);
     for (size_t row = 0; row + 1 < kRows; ++row)
         ASSERT_EQ(std::memcmp(cardFrame + row * kCardRow, wide.data() + row * kWideRow, kCardRow), 0) << "row " << row;
     const size_t lastRow = (kRows - 1) * kCardRow;
@@ -153,13 +202,11 @@ TEST_F(SimMuxerTest, PicturesAreCutToTheCardFrameAndEmptyFramesWriteNothing) {
     EXPECT_EQ(cardFrame[lastRow + kWideRow - 700], 0x5A) << "nothing past srcDataSize";
     EXPECT_EQ(cardFrame[kRows * kCardRow], 0x5A) << "nothing below the picture";
 
-    const std::vector<muxersim::ShownFrame> shown = muxer().ShownFrames();
-    ASSERT_GE(shown.size(), 3u);
     EXPECT_TRUE(shown[0].picture);
     EXPECT_EQ(shown[0].scaling[3], 1u);
     EXPECT_FALSE(shown[1].picture);
-    EXPECT_EQ(shown[1].cardFrame, 0u) << "the card keeps showing the last picture";
-    EXPECT_THAT(card().FieldWrites(7, 0xFFFFFFFF), ElementsAreArray({0u}));
+    EXPECT_EQ(shown[1].cardFrame, shown[0].cardFrame) << "the card keeps showing the last picture";
+    EXPECT_THAT(card().FieldWrites(7, 0xFFFFFFFF), ElementsAreArray({shown[0].cardFrame}));
     bool logged = false;
     for (const muxersim::LoggedLine& line : muxer().LoggedLines())
         logged = logged || line.text.find("written unscaled") != std::string::npos;
