@@ -1,5 +1,6 @@
 #include "TarnSystemTest/mainnib.h"
 
+#include "appkit/modalservices.h"
 #include "foundation/log.h"
 
 namespace {
@@ -155,6 +156,49 @@ appkit::TextView* buildTextWindow(std::unique_ptr<appkit::Window>& window, const
     return &text;
 }
 
+appkit::Menu& addMenu(appkit::Menu& bar, const std::string& title) {
+    auto menu = std::make_unique<appkit::Menu>(title);
+    appkit::Menu& added = *menu;
+    bar.addItemWithTitle(title).setSubmenu(std::move(menu));
+    return added;
+}
+
+appkit::MenuItem& addWindowItem(appkit::Menu& menu, const std::string& title, appkit::Window& window,
+                                const std::string& key = {}) {
+    return menu.addItemWithTitle(title, [&window](appkit::Object&) { window.makeKeyAndOrderFront(); }, key);
+}
+
+// The bar's menus: the application's, "Window" and "Help". Every item is
+// validated by the controller, which enables all of them.
+std::unique_ptr<appkit::Menu> makeMainMenu(const MainNib& nib) {
+    auto bar = std::make_unique<appkit::Menu>("Main");
+    appkit::Window& mainWindow = *nib.mainWindow;
+
+    appkit::Menu& application = addMenu(*bar, "Tarn System Test");
+    application.addItemWithTitle("About Tarn System Test", [&mainWindow](appkit::Object&) {
+        appkit::Alert about;
+        about.messageText = "Tarn System Test";
+        about.informativeText =
+            "Measures how fast a volume reads and writes video frames, and how fast frames move between this "
+            "computer and a Tarn card.";
+        about.style = appkit::AlertStyle::Informational;
+        appkit::ModalServices::shared().beginAlertSheet(mainWindow, about, [](int) {});
+    });
+    application.addItem(appkit::MenuItem::separatorItem());
+    addWindowItem(application, "Preferences...", *nib.prefsWindow, ",");
+    application.addItem(appkit::MenuItem::separatorItem());
+    application.addItemWithTitle("Quit Tarn System Test", [](appkit::Object&) { appkit::Application::terminate(); },
+                                 "q");
+
+    appkit::Menu& window = addMenu(*bar, "Window");
+    addWindowItem(window, "System Test", mainWindow);
+    addWindowItem(window, "Data Rates", *nib.dataRateWindow);
+
+    appkit::Menu& help = addMenu(*bar, "Help");
+    addWindowItem(help, "System Test Help", *nib.helpWindow, "?");
+    return bar;
+}
+
 }  // namespace
 
 MainNib loadMainNib(SysTestController& controller) {
@@ -164,6 +208,9 @@ MainNib loadMainNib(SysTestController& controller) {
     buildPreferences(nib, controller);
     controller.m_helpTextView = buildTextWindow(nib.helpWindow, {160, 160, 520, 420}, "System Test Help");
     controller.m_dataRateTextView = buildTextWindow(nib.dataRateWindow, {200, 140, 480, 420}, "Data Rates");
+    nib.mainMenu = makeMainMenu(nib);
+    appkit::Application::setMainMenu(nib.mainMenu.get());
+    nib.mainWindow->setShowsMainMenu(true);
     controller.awakeFromNib();
     nib.mainWindow->makeKeyAndOrderFront();
     return nib;

@@ -1,7 +1,7 @@
 // The main nib: the test window with its setup controls, results and drawer
 // (graph and text tabs), the preferences window and the help and data-rate
-// windows; the engines and the graph; outlets and actions connected to the
-// controller, which then awakes.
+// windows, the main menu that opens them; the engines and the graph; outlets
+// and actions connected to the controller, which then awakes.
 #pragma once
 
 #include <memory>
@@ -9,6 +9,7 @@
 #include "TarnSystemTest/systestcontroller.h"
 
 struct MainNib {
+    std::unique_ptr<appkit::Menu> mainMenu;
     std::unique_ptr<appkit::Window> mainWindow;
     std::unique_ptr<appkit::Drawer> drawer;
     std::unique_ptr<appkit::Window> prefsWindow;

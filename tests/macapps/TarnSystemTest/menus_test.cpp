@@ -1,0 +1,82 @@
+// The system test's menu bar: each menu opened from the bar as a click
+// opens it, each item validated and chosen.
+#include "appkit/menu.h"
+#include "appkit/recordingmodalservices.h"
+#include "systemtestfixture.h"
+
+using Menus = SystemTestProgram;
+
+namespace {
+
+std::vector<std::string> titles(const appkit::Menu& menu) {
+    std::vector<std::string> names;
+    for (const appkit::MenuItem* item : menu.itemArray()) names.push_back(item->isSeparatorItem() ? "-" : item->title());
+    return names;
+}
+
+}  // namespace
+
+TEST_F(Menus, TheBarHoldsTheApplicationWindowAndHelpMenus) {
+    launch();
+    ASSERT_TRUE(nib.mainWindow->showsMainMenu());
+    const std::pair<const char*, std::vector<std::string>> menus[] = {
+        {"Tarn System Test", {"About Tarn System Test", "-", "Preferences...", "-", "Quit Tarn System Test"}},
+        {"Window", {"System Test", "Data Rates"}},
+        {"Help", {"System Test Help"}},
+    };
+    for (const auto& [title, items] : menus) {
+        ASSERT_TRUE(appkit::test::openMenuBarMenu(*nib.mainWindow, title)) << title;
+        appkit::Menu* shown = appkit::test::shownMenu();
+        ASSERT_NE(shown, nullptr) << title;
+        EXPECT_EQ(titles(*shown), items) << title;
+        for (const appkit::MenuItem* item : shown->itemArray()) {
+            EXPECT_TRUE(item->isSeparatorItem() || item->isEnabled()) << item->title();
+        }
+        appkit::test::dismissMenu();
+    }
+    const appkit::MenuItem* preferences =
+        nib.mainMenu->itemWithTitle("Tarn System Test")->submenu()->itemWithTitle("Preferences...");
+    EXPECT_EQ(preferences->keyEquivalent(), ",");
+    EXPECT_EQ(preferences->keyEquivalentModifierMask(), unsigned(appkit::CommandKeyMask));
+}
+
+TEST_F(Menus, EachItemOpensItsWindow) {
+    launch();
+    struct Case {
+        const char* menu;
+        const char* item;
+        appkit::Window* window;
+    };
+    const Case cases[] = {
+        {"Tarn System Test", "Preferences...", nib.prefsWindow.get()},
+        {"Window", "Data Rates", nib.dataRateWindow.get()},
+        {"Help", "System Test Help", nib.helpWindow.get()},
+    };
+    for (const Case& c : cases) {
+        EXPECT_FALSE(c.window->isVisible()) << c.item;
+        ASSERT_TRUE(appkit::test::openMenuBarMenu(*nib.mainWindow, c.menu)) << c.menu;
+        ASSERT_TRUE(appkit::test::chooseMenuItem(c.item)) << c.item;
+        appkit::test::processEvents();
+        EXPECT_TRUE(c.window->isVisible()) << c.item;
+    }
+    // The preferences reach the engines from the window the menu opened.
+    controller->m_speedLabelMatrix->selectCellWithTag(kSpeedFramesPerSecond);
+    controller->doSpeedLabel();
+    EXPECT_EQ(nib.diskThumpThread->speedLabel(), kSpeedFramesPerSecond);
+
+    nib.mainWindow->orderOut();
+    ASSERT_TRUE(appkit::test::openMenuBarMenu(*nib.mainWindow, "Window"));
+    ASSERT_TRUE(appkit::test::chooseMenuItem("System Test"));
+    EXPECT_TRUE(nib.mainWindow->isVisible());
+}
+
+TEST_F(Menus, AboutShowsTheProgramsSheet) {
+    launch();
+    appkit::RecordingModalServices modal;
+    ASSERT_TRUE(appkit::test::openMenuBarMenu(*nib.mainWindow, "Tarn System Test"));
+    EXPECT_TRUE(appkit::test::chooseMenuItem("About Tarn System Test"));
+    ASSERT_EQ(modal.alerts().size(), 1u);
+    EXPECT_EQ(modal.alerts()[0].alert.messageText, "Tarn System Test");
+    EXPECT_EQ(modal.alerts()[0].window, nib.mainWindow.get());
+    EXPECT_TRUE(modal.answerAlert(appkit::AlertFirstButtonReturn));
+}
