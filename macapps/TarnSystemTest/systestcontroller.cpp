@@ -257,8 +257,9 @@ void SysTestController::doStartButton() {
             }
             {
                 std::string description;
+                // The display name ends in a blank already.
                 m_pCard->GetBoardString(description);
-                description += " DMA";
+                description += "DMA";
                 if (m_pCard->GetBoardID() == kTarn2BoardID) {
                     uint32_t bus = 0;
                     m_pCard->ReadRegister(kBusRegister, &bus, 0xFFFFFFFF, 0);

@@ -142,8 +142,7 @@ TEST_F(Controller, TheDMATestThenItsStop) {
     launch(BOARD_ID_TARN2);
     chooseTest(kTestTarnDMA);
     controller->doStartButton();
-    EXPECT_TRUE(controller->m_descText->stringValue().find(" DMA: PCI") != std::string::npos)
-        << controller->m_descText->stringValue();
+    EXPECT_EQ(controller->m_descText->stringValue(), "TARN2 DMA: PCI-X") << "one blank after the name";
     ASSERT_TRUE(runToResults());
     EXPECT_EQ(nib.pciThumpThread->totalWriteFrames(), 1000u);
     EXPECT_EQ(nib.pciThumpThread->totalReadFrames(), 1000u);
