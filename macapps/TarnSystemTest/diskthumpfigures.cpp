@@ -1,11 +1,37 @@
 #include "TarnSystemTest/diskthumpfigures.h"
 
+#include "files/fileerrors.h"
 #include "foundation/log.h"
 
 namespace {
 
 constexpr uint64_t kFillerThreshold = 104857600;  // 100 MiB
 constexpr uint64_t kBlock = 4096;
+
+struct ErrorMeaning {
+    int32_t error;
+    const char* meaning;
+};
+
+// The results the engine's file calls give: the File Manager's codes, and
+// the POSIX calls' own 42 (open), 60 (read) and 61 (write).
+constexpr ErrorMeaning kErrorMeanings[] = {
+    {dskFulErr, "volume full"},
+    {wPrErr, "volume locked"},
+    {wrPermErr, "no write permission"},
+    {permErr, "permission denied"},
+    {ioErr, "I/O error"},
+    {fnfErr, "file not found"},
+    {dupFNErr, "file exists"},
+    {bdNamErr, "bad file name"},
+    {dirNFErr, "folder not found"},
+    {nsvErr, "no such volume"},
+    {notAFileErr, "not a file"},
+    {memFullErr, "out of memory"},
+    {42, "can't open file"},
+    {60, "read stopped short"},
+    {61, "write stopped short"},
+};
 
 }  // namespace
 
@@ -49,4 +75,11 @@ std::string diskSpeedText(const char* direction, float speed, uint32_t frameSize
         default:
             return fnd::format("%s: %3.1f MB/s", direction, speed);
     }
+}
+
+std::string diskErrorText(const char* direction, int32_t error) {
+    for (const ErrorMeaning& row : kErrorMeanings) {
+        if (row.error == error) return fnd::format("%s: error %d (%s)", direction, error, row.meaning);
+    }
+    return fnd::format("%s: error %d", direction, error);
 }

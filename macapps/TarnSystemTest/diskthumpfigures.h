@@ -33,3 +33,7 @@ TestFileSizes testFileSizes(int32_t testType, uint64_t freeBytes, int32_t stream
 // "Write: 12.3 MB/s" and the like; speeds in MB/s of 1,048,576 bytes. A frame
 // size or frame rate of 0 gives 0 frames or streams.
 std::string diskSpeedText(const char* direction, float speed, uint32_t frameSize, int32_t unit, float frameRate);
+
+// "Write: error -34 (volume full)": the code, and what it means where the
+// disk calls give it a meaning.
+std::string diskErrorText(const char* direction, int32_t error);

@@ -87,6 +87,7 @@ void DiskThumpThread::runOneTest() {
     mTest = copySettings();
     mTestFrameSize = mTest.frameSize;
     mWriteError = 0;
+    mReadError = 0;
     {
         std::lock_guard lock(mLogLock);
         m_readData.clear();
@@ -94,8 +95,16 @@ void DiskThumpThread::runOneTest() {
         mReadDone = 0;
         mWriteDone = 0;
     }
-    if (!alloc_mem(mTest.frameSize)) return;
-    if (makeTestFiles() == noErr) {
+    // A test that cannot begin shows why where its first phase's speed would
+    // stand: the write text, or the read text for an existing file.
+    std::atomic<int32_t>& setupError = mTest.isDirectory ? mWriteError : mReadError;
+    if (!alloc_mem(mTest.frameSize)) {
+        setupError = memFullErr;
+        return;
+    }
+    if (const OSErr err = makeTestFiles()) {
+        setupError = err;
+    } else {
         init_Iozone();
         if (mTest.isDirectory) {
             mTestMode = kModeWriting;
@@ -251,12 +260,14 @@ void DiskThumpThread::displayTestResults() {
     const auto black = appkit::Color::blackColor();
     if (m_threadWriteResultsText) {
         const int32_t error = writeError();
-        m_threadWriteResultsText->setObjectValue(error != 0 ? fnd::format("Write: error %d", error)
+        m_threadWriteResultsText->setObjectValue(error != 0 ? diskErrorText("Write", error)
                                                             : diskSpeedText("Write", writeSpeed(), frame, unit, rate));
         m_threadWriteResultsText->setTextColor(mode == kModeWriting ? red : black);
     }
     if (m_threadReadResultsText) {
-        m_threadReadResultsText->setObjectValue(diskSpeedText("Read", readSpeed(), frame, unit, rate));
+        const int32_t error = readError();
+        m_threadReadResultsText->setObjectValue(error != 0 ? diskErrorText("Read", error)
+                                                           : diskSpeedText("Read", readSpeed(), frame, unit, rate));
         m_threadReadResultsText->setTextColor(mode == kModeReading ? red : black);
     }
 }
@@ -313,7 +324,7 @@ OSErr DiskThumpThread::open_file(int slot, const std::string& path, int flags, u
             if (size != 0) {
                 if (const int error = files::reserveFileSize(fd, static_cast<int64_t>(size))) {
                     fnd::log(fnd::format("ftruncate returned error %d, errno = %d\n", -1, error));
-                    result = error == ENOSPC ? dskFulErr : 42;
+                    result = error == ENOSPC || error == EDQUOT || error == EFBIG ? dskFulErr : 42;
                 }
             }
         }
@@ -640,6 +651,7 @@ OSErr DiskThumpThread::read_perf_test() {
     if (fetchon) fetchit(mainbuffer, frame);
     if (const OSErr warm = read_frame(0, kWarmUpBytes, mainbuffer)) {
         fnd::log(fnd::format("read: error %d", warm));
+        mReadError = warm;
         return warm;
     }
     rewind_file(0);
@@ -659,6 +671,7 @@ OSErr DiskThumpThread::read_perf_test() {
         stamp.end = mClock.microseconds();
         if (result != noErr) {
             fnd::log(fnd::format("read: error %d", result));
+            mReadError = result;
             return result;
         }
         mReadDone.store(static_cast<int32_t>(k + 1), std::memory_order_release);

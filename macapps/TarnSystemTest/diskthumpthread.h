@@ -124,8 +124,10 @@ public:
     float readSpeed() const { return mReadSpeed.load(std::memory_order_relaxed); }
     float writeSpeed() const { return mWriteSpeed.load(std::memory_order_relaxed); }
     int32_t testMode() const { return mTestMode.load(std::memory_order_relaxed); }
-    // The last write error of the running or last test (0 for none).
+    // The error that ended the write (read) phase of the running or last
+    // test, or kept it from starting (0 for none).
     int32_t writeError() const { return mWriteError.load(std::memory_order_relaxed); }
+    int32_t readError() const { return mReadError.load(std::memory_order_relaxed); }
     // The frame size of the running or last test.
     uint32_t testFrameSize() const { return mTestFrameSize.load(std::memory_order_relaxed); }
     // The transactions completed in the last read and write phases.
@@ -206,6 +208,7 @@ private:
     std::atomic<float> mWriteSpeed{0};
     std::atomic<int32_t> mTestMode{kModeIdle};
     std::atomic<int32_t> mWriteError{0};
+    std::atomic<int32_t> mReadError{0};
     std::atomic<uint32_t> mTestFrameSize{0};
 
     std::unique_ptr<char[]> mpHostBuffer;

@@ -218,6 +218,50 @@ TEST_F(DiskEngine, AFailedWriteEndsTheWritePhaseWithItsError) {
     }
 }
 
+// A test that cannot make or open its file ends before any transfer and
+// keeps the reason for the window: the write text's for a volume, the read
+// text's for an existing file.
+TEST_F(DiskEngine, ATestThatCannotBeginKeepsItsReason) {
+    const std::string user = folder_ + "/footage.mov";
+    struct Case {
+        const char* what;
+        int32_t api;
+        bool existingFile;
+        uint64_t file;
+        int32_t writeError;
+        int32_t readError;
+    };
+    // A pebibyte does not fit: the file system refuses to size the file.
+    const Case cases[] = {
+        {"volume full", kMacAPI, false, 1ull << 50, dskFulErr, 0},
+        {"volume full", kUnixAPI, false, 1ull << 50, dskFulErr, 0},
+        {"folder gone", kMacAPI, false, 1 << 20, fnfErr, 0},
+        {"folder gone", kUnixAPI, false, 1 << 20, 42, 0},
+        {"file gone", kMacAPI, true, 0, 0, fnfErr},
+        {"file gone", kUnixAPI, true, 0, 0, 42},
+    };
+    for (const auto& c : cases) {
+        fs::create_directories(folder_);
+        DiskThumpThread engine;
+        configure(engine, kTestOuter, c.api, true, 65536, c.file);
+        if (c.existingFile) {
+            std::ofstream(user) << "footage";
+            engine.setTestType(kTestReadFile);
+            engine.setFilePath(&user);
+            fs::remove(user);
+        } else if (c.writeError != dskFulErr) {
+            fs::remove_all(folder_);
+        }
+        start(engine);
+        waitEnd(engine);
+        EXPECT_EQ(engine.writeError(), c.writeError) << c.what << " api " << c.api;
+        EXPECT_EQ(engine.readError(), c.readError) << c.what << " api " << c.api;
+        EXPECT_EQ(engine.writeDataSize() + engine.readDataSize(), 0) << c.what;
+        fs::create_directories(folder_);
+        EXPECT_TRUE(leftovers().empty()) << c.what;
+    }
+}
+
 TEST_F(DiskEngine, SettingsChangedMidRunApplyToTheNextTest) {
     files::ScopedTransferHooks hooks;
     hooks.setRequestDelay(std::chrono::milliseconds(1));

@@ -49,3 +49,15 @@ TEST(DiskFigures, SpeedTextsInEveryUnit) {
     }
     EXPECT_EQ(diskSpeedText("Read", 50.0f, 524288, kSpeedFramesPerSecond, 29.97f), "Read: 100.0 fps");
 }
+
+TEST(DiskFigures, ErrorTextsSayWhatTheCodeMeans) {
+    const std::pair<int32_t, const char*> cases[] = {
+        {-34, "Write: error -34 (volume full)"},
+        {-44, "Write: error -44 (volume locked)"},
+        {42, "Write: error 42 (can't open file)"},
+        {-108, "Write: error -108 (out of memory)"},
+        {-5000, "Write: error -5000"},
+    };
+    for (const auto& [error, text] : cases) EXPECT_EQ(diskErrorText("Write", error), text);
+    EXPECT_EQ(diskErrorText("Read", 60), "Read: error 60 (read stopped short)");
+}
