@@ -18,6 +18,9 @@ constexpr uint32_t kBusRegister = 17;
 constexpr uint32_t kPCIBit = 0x01000000;
 constexpr uint32_t kEndWaitTicks = 60;
 
+constexpr char kNotEnoughSpace[] = "Can't run test: not enough free space available on designated volume!";
+constexpr char kNoVolume[] = "Can't run test: no volume available for testing!";
+
 const appkit::Color kReadColor = appkit::Color::calibrated(0, 0.5f, 0, 1);
 const appkit::Color kWriteColor = appkit::Color::calibrated(0, 0, 0.8f, 1);
 const appkit::Color kReadAverageColor = appkit::Color::calibrated(0.95f, 0.95f, 0, 1);
@@ -180,9 +183,21 @@ void SysTestController::TimerIRQ() {
                 break;
         }
     }
+    updateStartButton();
+    updateTabButtonStatus();
+}
+
+void SysTestController::updateStartButton() {
     const bool canDo = IsDiskTest() ? m_diskThumpThread->canDoTest() : m_pciThumpThread->canDoTest();
     m_goButton->setEnabled(canDo && !(m_currentTest == kTestReadFile && m_fileArray.empty()));
-    updateTabButtonStatus();
+    if (!IsDiskTest() || m_currentTest < 0 || m_currentMode == kModeRunning || m_currentMode == kModeStopping) return;
+    const std::string shown = m_descText->stringValue();
+    if (!canDo) {
+        const char* reason = m_diskThumpThread->volume() ? kNotEnoughSpace : kNoVolume;
+        if (shown != reason) m_descText->setStringValue(reason);
+    } else if (shown == kNotEnoughSpace || shown == kNoVolume) {
+        m_descText->setStringValue(kTestDescriptions[m_currentTest]);
+    }
 }
 
 // ---- The start/stop button -------------------------------------------------------
@@ -283,7 +298,7 @@ void SysTestController::doStartButton() {
 
 bool SysTestController::volumeSizeOK() {
     const bool ok = m_diskThumpThread->volumeHasEnoughFreeSpaceForTest();
-    if (!ok) m_descText->setStringValue("Can't run test: not enough free space available on designated volume!");
+    if (!ok) m_descText->setStringValue(m_diskThumpThread->volume() ? kNotEnoughSpace : kNoVolume);
     return ok;
 }
 

@@ -86,6 +86,10 @@ public:
     void TimerIRQ();
     void doStartButton();
     bool volumeSizeOK();
+    // Start is enabled while the current engine can run its test; a disk
+    // test that cannot says why on the description line, which shows the
+    // test's description again once it can.
+    void updateStartButton();
     void setSingleFileDescription();
     bool IsDiskTest() const { return m_currentTest != kTestTarnDMA; }
     uint32_t getFrameSize(int index, const std::vector<uint32_t>& table) const;

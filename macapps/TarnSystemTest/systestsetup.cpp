@@ -58,8 +58,9 @@ void SysTestController::selectTest(int32_t test) {
         }
         m_diskThumpThread->setFilePath(m_fileArray.empty() ? nullptr : &m_fileArray[m_lastFileIndexUsed]);
     }
-    initTestOptions();
+    // The options may then replace the description by why the test cannot run.
     if (test >= 0 && test < kTestCount) m_descText->setStringValue(kTestDescriptions[test]);
+    initTestOptions();
 }
 
 void SysTestController::doTestPopup() {
@@ -114,7 +115,7 @@ void SysTestController::initTestOptions() {
     m_frameRoundButton->setState(m_frameRoundMode == 1 ? appkit::OnState : appkit::OffState);
     m_networkVolEnableButton->setState(m_bEnableNetworkVols ? appkit::OnState : appkit::OffState);
     m_apiPopup->selectItemWithTag(m_diskThumpThread->IoAPI());
-    m_goButton->setEnabled(IsDiskTest() ? m_diskThumpThread->canDoTest() : m_pciThumpThread->canDoTest());
+    updateStartButton();
 }
 
 void SysTestController::initFileSizePopup() {

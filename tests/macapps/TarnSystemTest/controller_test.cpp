@@ -194,6 +194,47 @@ TEST_F(Controller, TooLittleFreeSpaceIsRefused) {
     EXPECT_FALSE(nib.diskThumpThread->threadAlive());
 }
 
+TEST_F(Controller, AStartThatIsDisabledSaysWhy) {
+    launch(BOARD_ID_TARN2, 1 << 20);
+    EXPECT_FALSE(controller->m_goButton->isEnabled()) << "a 1 MB file wants 2 MB free";
+    EXPECT_EQ(controller->m_descText->stringValue(),
+              "Can't run test: not enough free space available on designated volume!");
+    quit();
+    volumes.reset();
+
+    launch(BOARD_ID_TARN2, 4 << 20);
+    EXPECT_TRUE(controller->m_goButton->isEnabled());
+    EXPECT_EQ(controller->m_descText->stringValue(), kTestDescriptions[kTestOuter]);
+    controller->m_fileSizePopup->selectItemAtIndex(2);
+    controller->doFileSizePopup();
+    EXPECT_FALSE(controller->m_goButton->isEnabled());
+    EXPECT_NE(controller->m_descText->stringValue().find("not enough free space"), std::string::npos);
+    controller->m_fileSizePopup->selectItemAtIndex(0);
+    controller->doFileSizePopup();
+    EXPECT_TRUE(controller->m_goButton->isEnabled());
+    EXPECT_EQ(controller->m_descText->stringValue(), kTestDescriptions[kTestOuter]) << "the description comes back";
+    quit();
+    volumes.reset();
+    volumes.emplace(std::vector<files::VolumeInfo>{});
+    launch(BOARD_ID_TARN2);
+    EXPECT_FALSE(controller->m_goButton->isEnabled());
+    EXPECT_EQ(controller->m_descText->stringValue(), "Can't run test: no volume available for testing!");
+    chooseTest(kTestTarnDMA);
+    EXPECT_TRUE(controller->m_goButton->isEnabled()) << "the DMA test needs no volume";
+    EXPECT_EQ(controller->m_descText->stringValue(), kTestDescriptions[kTestTarnDMA]);
+}
+
+TEST_F(Controller, ADiskErrorShowsInTheResultText) {
+    SysTestTables tables = smallTables();
+    tables.fileSizes = {1ull << 50};  // far more than any file system takes in one file
+    launch(BOARD_ID_TARN2, 1ull << 62, tables);
+    ASSERT_TRUE(controller->m_goButton->isEnabled());
+    controller->doStartButton();
+    ASSERT_TRUE(runToResults());
+    EXPECT_EQ(nib.writeResults->stringValue(), "Write: error -34 (volume full)");
+    EXPECT_TRUE(testFiles().empty());
+}
+
 TEST_F(Controller, AStopRacingTheEndLeavesOneThread) {
     launch();
     for (int round = 0; round < 5; ++round) {
