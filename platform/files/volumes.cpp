@@ -5,10 +5,12 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <mutex>
 
 #include "files/mountinfo.h"
 #include "foundation/files.h"
+#include "foundation/log.h"
 
 namespace files {
 
@@ -42,15 +44,32 @@ std::vector<std::string> defaultFallbacks() {
     return folders;
 }
 
+// A folder given relative to the working folder is taken as its full path,
+// so that the test files and the window name where they go.
 std::vector<std::string> splitFolders(std::string_view list) {
     std::vector<std::string> folders;
     size_t pos = 0;
     while (pos <= list.size()) {
         const size_t end = std::min(list.find(':', pos), list.size());
-        if (end > pos) folders.emplace_back(list.substr(pos, end - pos));
+        if (end > pos) {
+            std::error_code ec;
+            const std::filesystem::path folder(list.substr(pos, end - pos));
+            const std::filesystem::path absolute = std::filesystem::absolute(folder, ec);
+            folders.emplace_back((ec ? folder : absolute).lexically_normal().string());
+            if (folders.back().size() > 1 && folders.back().back() == '/') folders.back().pop_back();
+        }
         pos = end + 1;
     }
     return folders;
+}
+
+// A chosen folder the disk test cannot use is listed as locked, which the
+// test leaves out of its volumes: the log says which and why.
+void logUnusableFolder(const std::string& folder) {
+    bool isFolder = false;
+    const bool exists = fnd::fileExists(folder, &isFolder);
+    fnd::log(fnd::format("TARN_DISKTEST_FOLDERS: %s %s; no test runs there\n", folder.c_str(),
+                         !exists ? "does not exist" : !isFolder ? "is not a folder" : "cannot be written"));
 }
 
 }  // namespace
@@ -135,7 +154,10 @@ bool mountedVolumes(std::vector<VolumeInfo>* volumes) {
     }
     volumes->clear();
     if (const char* folders = std::getenv("TARN_DISKTEST_FOLDERS"); folders != nullptr && *folders != '\0') {
-        for (const auto& folder : splitFolders(folders)) volumes->push_back(folderVolume(folder));
+        for (const auto& folder : splitFolders(folders)) {
+            volumes->push_back(folderVolume(folder));
+            if (volumes->back().locked) logUnusableFolder(folder);
+        }
         return true;
     }
     // Far larger than any mount table.

@@ -7,6 +7,7 @@
 
 #include "files/mountinfo.h"
 #include "files/volumes.h"
+#include "foundation/log.h"
 
 namespace {
 
@@ -123,13 +124,18 @@ TEST(Volumes, FolderChoiceOverFallbacks) {
 
 TEST(Volumes, FoldersSettingReplacesTheMountTable) {
     const auto tmp = std::filesystem::temp_directory_path().string();
-    setenv("TARN_DISKTEST_FOLDERS", (tmp + ":/no/such/folder").c_str(), 1);
+    const auto here = std::filesystem::current_path().string();
+    setenv("TARN_DISKTEST_FOLDERS", (tmp + ":/no/such/folder:.").c_str(), 1);
+    fnd::LogCapture log;
     std::vector<files::VolumeInfo> volumes;
     ASSERT_TRUE(files::mountedVolumes(&volumes));
     unsetenv("TARN_DISKTEST_FOLDERS");
-    ASSERT_EQ(volumes.size(), 2u);
+    ASSERT_EQ(volumes.size(), 3u);
     EXPECT_EQ(volumes[0].folder, tmp);
     EXPECT_FALSE(volumes[0].locked);
     EXPECT_GT(volumes[0].totalBytes, 0u);
     EXPECT_TRUE(volumes[1].locked) << "a folder that is not there cannot be written";
+    EXPECT_TRUE(log.contains("TARN_DISKTEST_FOLDERS: /no/such/folder does not exist")) << "and the log says so";
+    EXPECT_EQ(volumes[2].folder, here) << "a relative folder is taken from the working folder";
+    EXPECT_EQ(volumes[2].displayName, std::filesystem::path(here).filename().string());
 }
