@@ -9,7 +9,7 @@
 #include <chrono>
 #include <memory>
 
-#include "TarnControlPanel/mainnib.h"
+#include "TarnControlPanel/window/mainnib.h"
 #include "appkit/testharness.h"
 #include "cardsim/simbus.h"
 #include "classes/mavkcard.h"
@@ -29,8 +29,8 @@ void PollTick(benchmark::State& state) {
     {
         cardsim::ScopedSimCards sims{MAVKSimCardConfig(BOARD_ID_TARN2)};
         auto controller = std::make_unique<MyController>();
-        MainNib nib;
-        appkit::Application::launch(*controller, [&] { nib = loadMainNib(*controller); }, {});
+        controlpanel::MainNib nib;
+        appkit::Application::launch(*controller, [&] { nib = controlpanel::loadMainNib(*controller); }, {});
         controller->setTabView(kTabFormat);
         controller->updateUI();
 

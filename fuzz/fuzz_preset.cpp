@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "TarnControlPanel/presetkeys.h"
+#include "TarnControlPanel/presets/presetkeys.h"
 #include "foundation/plist.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -4,6 +4,8 @@
 #include "TarnDataRateCalculator/zebclickurlview.h"
 #include "appkit/button.h"
 
+namespace dataratecalculator {
+
 namespace {
 
 using appkit::Rect;
@@ -94,3 +96,5 @@ MainNib loadMainNib(DataRateController& controller) {
     nib.mainWindow->makeKeyAndOrderFront();
     return nib;
 }
+
+}  // namespace dataratecalculator

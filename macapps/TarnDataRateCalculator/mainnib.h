@@ -11,9 +11,13 @@
 // The maker's home page, opened by the link at the foot of the window.
 inline constexpr char kMakerHomePage[] = "https://www.zeb.example/";
 
+namespace dataratecalculator {
+
 struct MainNib {
     std::unique_ptr<appkit::Window> mainWindow;
     std::unique_ptr<appkit::Window> frameSizeWindow;
 };
 
 MainNib loadMainNib(DataRateController& controller);
+
+}  // namespace dataratecalculator

@@ -3,6 +3,8 @@
 #include "appkit/modalservices.h"
 #include "foundation/log.h"
 
+namespace systemtest {
+
 namespace {
 
 using appkit::Rect;
@@ -215,3 +217,5 @@ MainNib loadMainNib(SysTestController& controller) {
     nib.mainWindow->makeKeyAndOrderFront();
     return nib;
 }
+
+}  // namespace systemtest

@@ -8,6 +8,8 @@
 
 #include "TarnSystemTest/systestcontroller.h"
 
+namespace systemtest {
+
 struct MainNib {
     std::unique_ptr<appkit::Menu> mainMenu;
     std::unique_ptr<appkit::Window> mainWindow;
@@ -25,3 +27,5 @@ struct MainNib {
 };
 
 MainNib loadMainNib(SysTestController& controller);
+
+}  // namespace systemtest

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/filepermissions.h"
 #include "base/types.h"
 #include "files/fileerrors.h"
 #include "files/uncached.h"
@@ -25,10 +26,6 @@ struct HFSUniStr255 {
 };
 
 constexpr int32_t fsRtDirID = 2;
-
-constexpr int8_t fsRdPerm = 1;
-constexpr int8_t fsWrPerm = 2;
-constexpr int8_t fsRdWrPerm = 3;
 
 constexpr uint16_t fsAtMark = 0;
 constexpr uint16_t fsFromStart = 1;

@@ -31,6 +31,7 @@
 #include <cstdint>
 #include <string>
 
+#include "base/filepermissions.h"
 #include "quicktime/components.h"
 #include "quicktime/imagedescription.h"
 #include "quicktime/types.h"
@@ -111,7 +112,6 @@ OSErr GetMoviesError();
 
 // Files. The reference number names an open movie file until it is closed;
 // the movie opened from it keeps its own access to the file.
-constexpr int8_t fsRdPerm = 1;
 OSErr OpenMovieFile(const std::string& path, int16_t* resRefNum, int8_t permission);
 OSErr CloseMovieFile(int16_t resRefNum);
 // resId, resName and dataRefWasChanged may be null; a movie comes from the

@@ -1,4 +1,4 @@
-#include "TarnControlPanel/mainnib.h"
+#include "TarnControlPanel/window/mainnib.h"
 #include "appkit/application.h"
 #include "classes/mavkhost.h"
 #include "classes/mavkpreferences.h"
@@ -11,6 +11,6 @@ int main(int argc, char** argv) {
     // The card settings live in the domain the whole suite shares.
     SetRegistryDomain(kTarnPreferencesDomain);
     MyController controller;
-    MainNib nib;
-    return appkit::Application::run(argc, argv, controller, [&] { nib = loadMainNib(controller); });
+    controlpanel::MainNib nib;
+    return appkit::Application::run(argc, argv, controller, [&] { nib = controlpanel::loadMainNib(controller); });
 }

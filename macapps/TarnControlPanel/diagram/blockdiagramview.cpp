@@ -1,10 +1,10 @@
-#include "TarnControlPanel/blockdiagramview.h"
+#include "TarnControlPanel/diagram/blockdiagramview.h"
 
 #include <cmath>
 
-#include "TarnControlPanel/diagramstyle.h"
-#include "TarnControlPanel/hwwidget.h"
-#include "TarnControlPanel/mycontroller.h"
+#include "TarnControlPanel/diagram/diagramstyle.h"
+#include "TarnControlPanel/diagram/hwwidget.h"
+#include "TarnControlPanel/window/mycontroller.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "TarnControlPanel/diagramstyle.h"
+#include "TarnControlPanel/diagram/diagramstyle.h"
 
 #include <iterator>
 

@@ -6,7 +6,7 @@
 
 #include <optional>
 
-#include "TarnControlPanel/formatlabel.h"
+#include "TarnControlPanel/diagram/formatlabel.h"
 #include "appkit/attributedstring.h"
 #include "appkit/color.h"
 #include "appkit/graphicscontext.h"

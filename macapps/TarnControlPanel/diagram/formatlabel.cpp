@@ -1,4 +1,4 @@
-#include "TarnControlPanel/formatlabel.h"
+#include "TarnControlPanel/diagram/formatlabel.h"
 
 appkit::TextAttributes FormatLabelAttributes(int type) {
     appkit::Color color = appkit::Color::calibrated(0.5f, 0, 0, 1);

@@ -1,6 +1,6 @@
-#include "TarnControlPanel/hwconverterwidget.h"
+#include "TarnControlPanel/diagram/hwconverterwidget.h"
 
-#include "TarnControlPanel/diagramstyle.h"
+#include "TarnControlPanel/diagram/diagramstyle.h"
 
 namespace {
 

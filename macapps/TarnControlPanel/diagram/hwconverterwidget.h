@@ -5,7 +5,7 @@
 // path does not convert.
 #pragma once
 
-#include "TarnControlPanel/hwwidget.h"
+#include "TarnControlPanel/diagram/hwwidget.h"
 
 enum ConverterType : int {
     kDownConvert = 0,   // to a narrower or equally wide format, not both HD

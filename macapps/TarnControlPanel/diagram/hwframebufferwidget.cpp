@@ -1,6 +1,6 @@
-#include "TarnControlPanel/hwframebufferwidget.h"
+#include "TarnControlPanel/diagram/hwframebufferwidget.h"
 
-#include "TarnControlPanel/diagramstyle.h"
+#include "TarnControlPanel/diagram/diagramstyle.h"
 
 namespace {
 

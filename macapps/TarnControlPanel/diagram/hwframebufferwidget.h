@@ -4,7 +4,7 @@
 // take their connection points from the frame-buffer icon's rectangle.
 #pragma once
 
-#include "TarnControlPanel/hwwidget.h"
+#include "TarnControlPanel/diagram/hwwidget.h"
 
 class HWFrameBufferWidget : public HWWidget {
 public:

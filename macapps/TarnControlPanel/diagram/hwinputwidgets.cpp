@@ -1,6 +1,6 @@
-#include "TarnControlPanel/hwinputwidgets.h"
+#include "TarnControlPanel/diagram/hwinputwidgets.h"
 
-#include "TarnControlPanel/diagramstyle.h"
+#include "TarnControlPanel/diagram/diagramstyle.h"
 #include "foundation/log.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // name and the format it receives.
 #pragma once
 
-#include "TarnControlPanel/hwwidget.h"
+#include "TarnControlPanel/diagram/hwwidget.h"
 
 class HWInputWidget : public HWWidget {
 public:

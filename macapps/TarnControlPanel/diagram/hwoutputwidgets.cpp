@@ -1,6 +1,6 @@
-#include "TarnControlPanel/hwoutputwidgets.h"
+#include "TarnControlPanel/diagram/hwoutputwidgets.h"
 
-#include "TarnControlPanel/diagramstyle.h"
+#include "TarnControlPanel/diagram/diagramstyle.h"
 #include "foundation/log.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // format it sends out.
 #pragma once
 
-#include "TarnControlPanel/hwwidget.h"
+#include "TarnControlPanel/diagram/hwwidget.h"
 
 class HWDigitalOutputWidget : public HWWidget {
 public:

@@ -1,6 +1,6 @@
-#include "TarnControlPanel/hwwidget.h"
+#include "TarnControlPanel/diagram/hwwidget.h"
 
-#include "TarnControlPanel/diagramstyle.h"
+#include "TarnControlPanel/diagram/diagramstyle.h"
 
 HWWidget::HWWidget(const appkit::Rect& frame) : appkit::Control(frame) {}
 

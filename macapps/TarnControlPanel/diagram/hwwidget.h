@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "TarnControlPanel/widgetshape.h"
+#include "TarnControlPanel/diagram/widgetshape.h"
 #include "appkit/attributedstring.h"
 #include "appkit/control.h"
 #include "appkit/image.h"

@@ -1,14 +1,14 @@
 // The connection pass: on every redraw of the diagram, from the board's
 // record and the last snapshot, each box's colour and captions, which
 // converters show and of which type, and the lines between the boxes.
-#include "TarnControlPanel/diagramstyle.h"
-#include "TarnControlPanel/formatgeometry.h"
-#include "TarnControlPanel/formatnames.h"
-#include "TarnControlPanel/hwconverterwidget.h"
-#include "TarnControlPanel/hwframebufferwidget.h"
-#include "TarnControlPanel/hwinputwidgets.h"
-#include "TarnControlPanel/hwoutputwidgets.h"
-#include "TarnControlPanel/mycontroller.h"
+#include "TarnControlPanel/diagram/diagramstyle.h"
+#include "TarnControlPanel/rules/formatgeometry.h"
+#include "TarnControlPanel/rules/formatnames.h"
+#include "TarnControlPanel/diagram/hwconverterwidget.h"
+#include "TarnControlPanel/diagram/hwframebufferwidget.h"
+#include "TarnControlPanel/diagram/hwinputwidgets.h"
+#include "TarnControlPanel/diagram/hwoutputwidgets.h"
+#include "TarnControlPanel/window/mycontroller.h"
 #include "classes/mavkfieldtypes.h"
 #include "model/modeltypes.h"
 

@@ -2,12 +2,12 @@
 // common setting directly. Each item sends the action of the matching tab
 // control with its tag as the value; whether it is enabled and checked is
 // decided from the last snapshot each time its menu opens.
-#include "TarnControlPanel/diagramstyle.h"
-#include "TarnControlPanel/formatgeometry.h"
-#include "TarnControlPanel/formatnames.h"
-#include "TarnControlPanel/mycontroller.h"
-#include "TarnControlPanel/outputselect.h"
-#include "TarnControlPanel/tabitems.h"
+#include "TarnControlPanel/diagram/diagramstyle.h"
+#include "TarnControlPanel/rules/formatgeometry.h"
+#include "TarnControlPanel/rules/formatnames.h"
+#include "TarnControlPanel/window/mycontroller.h"
+#include "TarnControlPanel/rules/outputselect.h"
+#include "TarnControlPanel/rules/tabitems.h"
 #include "classes/mavkboardfeatures.h"
 
 namespace {

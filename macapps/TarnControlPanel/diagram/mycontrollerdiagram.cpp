@@ -5,11 +5,11 @@
 #include <cmath>
 #include <memory>
 
-#include "TarnControlPanel/hwconverterwidget.h"
-#include "TarnControlPanel/hwframebufferwidget.h"
-#include "TarnControlPanel/hwinputwidgets.h"
-#include "TarnControlPanel/hwoutputwidgets.h"
-#include "TarnControlPanel/mycontroller.h"
+#include "TarnControlPanel/diagram/hwconverterwidget.h"
+#include "TarnControlPanel/diagram/hwframebufferwidget.h"
+#include "TarnControlPanel/diagram/hwinputwidgets.h"
+#include "TarnControlPanel/diagram/hwoutputwidgets.h"
+#include "TarnControlPanel/window/mycontroller.h"
 
 namespace {
 

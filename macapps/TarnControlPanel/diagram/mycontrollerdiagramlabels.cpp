@@ -2,10 +2,10 @@
 // the keyer, the timecode burn-in and the 2K crop. The keyer and burn-in
 // come from the card, not from the snapshot, so a change of either asks
 // for one more redraw of the diagram.
-#include "TarnControlPanel/diagramstyle.h"
-#include "TarnControlPanel/formatgeometry.h"
-#include "TarnControlPanel/hwframebufferwidget.h"
-#include "TarnControlPanel/mycontroller.h"
+#include "TarnControlPanel/diagram/diagramstyle.h"
+#include "TarnControlPanel/rules/formatgeometry.h"
+#include "TarnControlPanel/diagram/hwframebufferwidget.h"
+#include "TarnControlPanel/window/mycontroller.h"
 #include "foundation/log.h"
 
 // The value last shown is kept; a new one asks for another redraw.

@@ -1,4 +1,4 @@
-#include "TarnControlPanel/widgetshape.h"
+#include "TarnControlPanel/diagram/widgetshape.h"
 
 #include <algorithm>
 

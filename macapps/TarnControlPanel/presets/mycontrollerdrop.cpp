@@ -6,10 +6,10 @@
 #include <limits>
 #include <memory>
 
-#include "TarnControlPanel/controlpanelalerts.h"
-#include "TarnControlPanel/hwframebufferwidget.h"
-#include "TarnControlPanel/mycontroller.h"
-#include "TarnControlPanel/mydropview.h"
+#include "TarnControlPanel/window/controlpanelalerts.h"
+#include "TarnControlPanel/diagram/hwframebufferwidget.h"
+#include "TarnControlPanel/window/mycontroller.h"
+#include "TarnControlPanel/presets/mydropview.h"
 #include "appkit/modalservices.h"
 #include "classes/mavkdriverrecords.h"
 #include "classes/mavkxilinxprogram.h"

@@ -4,10 +4,10 @@
 // the system asks the program to open.
 #include <algorithm>
 
-#include "TarnControlPanel/controlpanelalerts.h"
-#include "TarnControlPanel/controlpanelrules.h"
-#include "TarnControlPanel/mycontroller.h"
-#include "TarnControlPanel/presetkeys.h"
+#include "TarnControlPanel/window/controlpanelalerts.h"
+#include "TarnControlPanel/rules/controlpanelrules.h"
+#include "TarnControlPanel/window/mycontroller.h"
+#include "TarnControlPanel/presets/presetkeys.h"
 #include "appkit/modalservices.h"
 #include "classes/mavkboardfeatures.h"
 #include "foundation/files.h"

@@ -1,6 +1,6 @@
-#include "TarnControlPanel/mydropview.h"
+#include "TarnControlPanel/presets/mydropview.h"
 
-#include "TarnControlPanel/mycontroller.h"
+#include "TarnControlPanel/window/mycontroller.h"
 #include "appkit/bezierpath.h"
 #include "appkit/graphicscontext.h"
 

@@ -1,11 +1,11 @@
-#include "TarnControlPanel/presetkeys.h"
+#include "TarnControlPanel/presets/presetkeys.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
 
-#include "TarnControlPanel/mycontroller.h"
+#include "TarnControlPanel/window/mycontroller.h"
 #include "model/cmodel.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The sheet that asks for a preset's name.
-#include "TarnControlPanel/mainnib.h"
-#include "TarnControlPanel/pagelayout.h"
+#include "TarnControlPanel/window/mainnib.h"
+#include "TarnControlPanel/tabs/pagelayout.h"
 
 std::unique_ptr<appkit::Window> loadPresetSheet(MyController& c) {
     auto sheet = std::make_unique<appkit::Window>(appkit::Rect{200, 200, 360, 120});

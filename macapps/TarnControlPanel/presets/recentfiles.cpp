@@ -1,4 +1,4 @@
-#include "TarnControlPanel/recentfiles.h"
+#include "TarnControlPanel/presets/recentfiles.h"
 
 #include <algorithm>
 #include <variant>

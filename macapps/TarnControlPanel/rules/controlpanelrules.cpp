@@ -1,10 +1,10 @@
-#include "TarnControlPanel/controlpanelrules.h"
+#include "TarnControlPanel/rules/controlpanelrules.h"
 
 #include <algorithm>
 #include <initializer_list>
 
-#include "TarnControlPanel/formatgeometry.h"
-#include "TarnControlPanel/formatnames.h"
+#include "TarnControlPanel/rules/formatgeometry.h"
+#include "TarnControlPanel/rules/formatnames.h"
 #include "classes/mavkfieldtypes.h"
 #include "classes/mavktypes.h"
 #include "model/modeltypes.h"

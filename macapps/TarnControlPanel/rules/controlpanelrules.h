@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <string>
 
-#include "TarnControlPanel/boardstate.h"
-#include "TarnControlPanel/formatlabel.h"
+#include "TarnControlPanel/window/boardstate.h"
+#include "TarnControlPanel/diagram/formatlabel.h"
 #include "appkit/geometry.h"
 #include "classes/mavkboardscan.h"
 

@@ -1,4 +1,4 @@
-#include "TarnControlPanel/formatgeometry.h"
+#include "TarnControlPanel/rules/formatgeometry.h"
 
 #include "model/modeltypes.h"
 

@@ -1,4 +1,4 @@
-#include "TarnControlPanel/formatnames.h"
+#include "TarnControlPanel/rules/formatnames.h"
 
 #include <array>
 

@@ -1,7 +1,7 @@
 // The shared rules over this board's record and the last snapshot, and the
 // pan settings that the diagram, the presets and the 2K Crop tab store.
-#include "TarnControlPanel/formatgeometry.h"
-#include "TarnControlPanel/mycontroller.h"
+#include "TarnControlPanel/rules/formatgeometry.h"
+#include "TarnControlPanel/window/mycontroller.h"
 #include "model/cardcall.h"
 
 int32_t MyController::getPanModeFormat(int32_t format, int32_t panMode) const {

@@ -1,6 +1,6 @@
-#include "TarnControlPanel/outputselect.h"
+#include "TarnControlPanel/rules/outputselect.h"
 
-#include "TarnControlPanel/pagelayout.h"
+#include "TarnControlPanel/tabs/pagelayout.h"
 #include "model/modeltypes.h"
 
 std::optional<int32_t> OutputSelectOfSender(const appkit::Object& sender, int menuBase) {

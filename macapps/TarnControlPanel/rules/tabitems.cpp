@@ -1,4 +1,4 @@
-#include "TarnControlPanel/tabitems.h"
+#include "TarnControlPanel/rules/tabitems.h"
 
 #include <algorithm>
 #include <iterator>

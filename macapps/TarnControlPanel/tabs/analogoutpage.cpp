@@ -1,6 +1,6 @@
 // The Analog Out tab's page: the analog output's format with the format
 // beside each choice, its signal type, and the T-Box's audio monitor output.
-#include "TarnControlPanel/pagelayout.h"
+#include "TarnControlPanel/tabs/pagelayout.h"
 
 void layoutAnalogOutPage(MyController& c, appkit::View& view) {
     using C = MyController;

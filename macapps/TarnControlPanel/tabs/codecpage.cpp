@@ -1,5 +1,5 @@
 // The Codec tab's page.
-#include "TarnControlPanel/pagelayout.h"
+#include "TarnControlPanel/tabs/pagelayout.h"
 
 void layoutCodecPage(MyController& c, appkit::View& view) {
     using C = MyController;

@@ -1,5 +1,5 @@
 // The Control tab's page.
-#include "TarnControlPanel/pagelayout.h"
+#include "TarnControlPanel/tabs/pagelayout.h"
 #include "classes/mavktestpattern.h"
 
 void layoutControlPage(MyController& c, appkit::View& view) {

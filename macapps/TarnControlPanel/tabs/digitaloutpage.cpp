@@ -1,6 +1,6 @@
 // The Digital Out tab's page: each SDI output's select, with the format
 // beside each choice.
-#include "TarnControlPanel/pagelayout.h"
+#include "TarnControlPanel/tabs/pagelayout.h"
 
 void layoutDigitalOutPage(MyController& c, appkit::View& view) {
     using C = MyController;

@@ -1,4 +1,4 @@
-#include "TarnControlPanel/dskcolor.h"
+#include "TarnControlPanel/tabs/dskcolor.h"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
 // The DS Keyer tab's page.
-#include "TarnControlPanel/pagelayout.h"
+#include "TarnControlPanel/tabs/pagelayout.h"
 #include "appkit/colorwell.h"
 #include "model/modeltypes.h"
 

@@ -3,7 +3,7 @@
 // the converters' modes.
 #include <string>
 
-#include "TarnControlPanel/pagelayout.h"
+#include "TarnControlPanel/tabs/pagelayout.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The Info tab's page: the report's text view over the whole page.
-#include "TarnControlPanel/pagelayout.h"
+#include "TarnControlPanel/tabs/pagelayout.h"
 
 void layoutInfoPage(MyController& c, appkit::View& view) {
     auto text = std::make_unique<appkit::TextView>(view.bounds().insetBy(8, 8));

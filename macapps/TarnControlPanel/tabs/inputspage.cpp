@@ -1,6 +1,6 @@
 // The Inputs tab's page: the video input with the format each input sees,
 // the analog input's signal type, and the audio input with its channel map.
-#include "TarnControlPanel/pagelayout.h"
+#include "TarnControlPanel/tabs/pagelayout.h"
 
 void layoutInputsPage(MyController& c, appkit::View& view) {
     using C = MyController;

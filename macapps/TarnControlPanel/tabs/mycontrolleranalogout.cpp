@@ -1,11 +1,11 @@
 // The Analog Out tab: the analog output's format (primary or secondary),
 // its signal type, which the format limits, and, with the T-Box breakout
 // box, which channel pair the audio monitor output plays.
-#include "TarnControlPanel/formatgeometry.h"
-#include "TarnControlPanel/mycontroller.h"
-#include "TarnControlPanel/outputselect.h"
-#include "TarnControlPanel/pagelayout.h"
-#include "TarnControlPanel/tabitems.h"
+#include "TarnControlPanel/rules/formatgeometry.h"
+#include "TarnControlPanel/window/mycontroller.h"
+#include "TarnControlPanel/rules/outputselect.h"
+#include "TarnControlPanel/tabs/pagelayout.h"
+#include "TarnControlPanel/rules/tabitems.h"
 
 void MyController::initAnalogOutTab() {
     const OurBoardInfo& board = *m_pBoardInfo;

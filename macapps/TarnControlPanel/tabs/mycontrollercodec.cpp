@@ -1,8 +1,8 @@
 // The Codec tab: the settings the QuickTime components read from the card's
 // driver-held registers: pause mode, pulldown and its offset, colour space
 // and gamma, Final Cut Pro compatibility and the custom LUT.
-#include "TarnControlPanel/mycontroller.h"
-#include "TarnControlPanel/pagelayout.h"
+#include "TarnControlPanel/window/mycontroller.h"
+#include "TarnControlPanel/tabs/pagelayout.h"
 #include "classes/mavkboardfeatures.h"
 #include "foundation/log.h"
 #include "model/cardcall.h"

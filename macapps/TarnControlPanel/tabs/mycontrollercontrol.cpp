@@ -2,11 +2,11 @@
 // desktop or a test pattern), which pattern, including pictures read from
 // files, the display reference and the output timing offsets, and which
 // program holds the card.
-#include "TarnControlPanel/controlpanelalerts.h"
-#include "TarnControlPanel/myimage.h"
-#include "TarnControlPanel/mycontroller.h"
-#include "TarnControlPanel/pagelayout.h"
-#include "TarnControlPanel/recentfiles.h"
+#include "TarnControlPanel/window/controlpanelalerts.h"
+#include "TarnControlPanel/tabs/myimage.h"
+#include "TarnControlPanel/window/mycontroller.h"
+#include "TarnControlPanel/tabs/pagelayout.h"
+#include "TarnControlPanel/presets/recentfiles.h"
 #include "appkit/modalservices.h"
 #include "classes/mavkboardfeatures.h"
 #include "classes/mavkhost.h"

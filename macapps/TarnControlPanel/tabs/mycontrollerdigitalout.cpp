@@ -2,11 +2,11 @@
 // output 2 with it into dual link (the two links of one picture) or video
 // plus key (the picture and its key); output 2 gets its own select back
 // when output 1 leaves that mode.
-#include "TarnControlPanel/formatgeometry.h"
-#include "TarnControlPanel/formatnames.h"
-#include "TarnControlPanel/mycontroller.h"
-#include "TarnControlPanel/outputselect.h"
-#include "TarnControlPanel/pagelayout.h"
+#include "TarnControlPanel/rules/formatgeometry.h"
+#include "TarnControlPanel/rules/formatnames.h"
+#include "TarnControlPanel/window/mycontroller.h"
+#include "TarnControlPanel/rules/outputselect.h"
+#include "TarnControlPanel/tabs/pagelayout.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // The DS Keyer tab: the downstream keyer's mode, matte colour, shaping,
 // audio and foreground opacity, the graphic files it can key from frame 13
 // of channel 2, and why the keyer cannot work when it cannot.
-#include "TarnControlPanel/dskcolor.h"
-#include "TarnControlPanel/mycontroller.h"
-#include "TarnControlPanel/pagelayout.h"
-#include "TarnControlPanel/recentfiles.h"
+#include "TarnControlPanel/tabs/dskcolor.h"
+#include "TarnControlPanel/window/mycontroller.h"
+#include "TarnControlPanel/tabs/pagelayout.h"
+#include "TarnControlPanel/presets/recentfiles.h"
 #include "appkit/colorwell.h"
 #include "classes/mavkboardfeatures.h"
 #include "foundation/files.h"

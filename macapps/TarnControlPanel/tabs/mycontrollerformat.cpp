@@ -2,12 +2,12 @@
 // format the converters make, the converters' modes, which program holds
 // the card, and the 2K cropping note. A new primary format is refused while
 // a program holds the card or the card shows the desktop.
-#include "TarnControlPanel/formatgeometry.h"
-#include "TarnControlPanel/formatnames.h"
-#include "TarnControlPanel/mycontroller.h"
-#include "TarnControlPanel/outputselect.h"
-#include "TarnControlPanel/pagelayout.h"
-#include "TarnControlPanel/tabitems.h"
+#include "TarnControlPanel/rules/formatgeometry.h"
+#include "TarnControlPanel/rules/formatnames.h"
+#include "TarnControlPanel/window/mycontroller.h"
+#include "TarnControlPanel/rules/outputselect.h"
+#include "TarnControlPanel/tabs/pagelayout.h"
+#include "TarnControlPanel/rules/tabitems.h"
 #include "classes/mavkboardfeatures.h"
 #include "foundation/log.h"
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <mutex>
 
-#include "TarnControlPanel/mycontroller.h"
+#include "TarnControlPanel/window/mycontroller.h"
 #include "appkit/attributedstring.h"
 #include "base/fourcc.h"
 #include "classes/mavkdriverrecords.h"

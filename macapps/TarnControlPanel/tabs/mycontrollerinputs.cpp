@@ -2,10 +2,10 @@
 // comes first, and the analog video input's signal type. Embedded audio
 // follows the video input, and so does a display reference that locks to
 // an input.
-#include "TarnControlPanel/formatgeometry.h"
-#include "TarnControlPanel/mycontroller.h"
-#include "TarnControlPanel/pagelayout.h"
-#include "TarnControlPanel/tabitems.h"
+#include "TarnControlPanel/rules/formatgeometry.h"
+#include "TarnControlPanel/window/mycontroller.h"
+#include "TarnControlPanel/tabs/pagelayout.h"
+#include "TarnControlPanel/rules/tabitems.h"
 #include "model/cardcall.h"
 
 namespace {

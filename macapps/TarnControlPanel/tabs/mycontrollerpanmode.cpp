@@ -1,9 +1,9 @@
 // The 2K Crop tab: which window of a 2K frame the card sends out in pan
 // mode, moved by typed offsets, nudges, centring or a drag in the picture.
-#include "TarnControlPanel/formatgeometry.h"
-#include "TarnControlPanel/mycontroller.h"
-#include "TarnControlPanel/mypanmodecontrol.h"
-#include "TarnControlPanel/pagelayout.h"
+#include "TarnControlPanel/rules/formatgeometry.h"
+#include "TarnControlPanel/window/mycontroller.h"
+#include "TarnControlPanel/tabs/mypanmodecontrol.h"
+#include "TarnControlPanel/tabs/pagelayout.h"
 
 void MyController::initPanModeTab() {
     m_PanModeControl->setTag(kPanControlTag);

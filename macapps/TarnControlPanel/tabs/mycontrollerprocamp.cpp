@@ -2,9 +2,9 @@
 // input, one set of values for SD signals and one for HD, in the ranges the
 // card's proc amp gives; whether all are at unity shows on the diagram's
 // analog input.
-#include "TarnControlPanel/hwinputwidgets.h"
-#include "TarnControlPanel/mycontroller.h"
-#include "TarnControlPanel/pagelayout.h"
+#include "TarnControlPanel/diagram/hwinputwidgets.h"
+#include "TarnControlPanel/window/mycontroller.h"
+#include "TarnControlPanel/tabs/pagelayout.h"
 #include "classes/mavkboardfeatures.h"
 #include "foundation/log.h"
 #include "model/cardcall.h"

@@ -1,7 +1,7 @@
 // The Setup tab: the audio gain switch, the analog audio level and the
 // analog black level, which one control sets for input and output alike.
-#include "TarnControlPanel/mycontroller.h"
-#include "TarnControlPanel/pagelayout.h"
+#include "TarnControlPanel/window/mycontroller.h"
+#include "TarnControlPanel/tabs/pagelayout.h"
 #include "foundation/log.h"
 
 void MyController::initSetupTab() { updateSetupTab(); }

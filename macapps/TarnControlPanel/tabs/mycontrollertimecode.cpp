@@ -1,8 +1,8 @@
 // The Timecode tab: the RP-188 timecode arriving on the selected input and
 // which source is read, the output timecode's type and start, the burn-in
 // and whether the movie's own timecode is used.
-#include "TarnControlPanel/mycontroller.h"
-#include "TarnControlPanel/pagelayout.h"
+#include "TarnControlPanel/window/mycontroller.h"
+#include "TarnControlPanel/tabs/pagelayout.h"
 #include "foundation/log.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "TarnControlPanel/myimage.h"
+#include "TarnControlPanel/tabs/myimage.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "TarnControlPanel/mypanmodecontrol.h"
+#include "TarnControlPanel/tabs/mypanmodecontrol.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "TarnControlPanel/pagelayout.h"
+#include "TarnControlPanel/tabs/pagelayout.h"
 
 namespace page {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "TarnControlPanel/mycontroller.h"
+#include "TarnControlPanel/window/mycontroller.h"
 #include "appkit/box.h"
 #include "appkit/matrix.h"
 #include "appkit/popupbutton.h"

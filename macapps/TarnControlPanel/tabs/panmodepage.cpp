@@ -1,6 +1,6 @@
 // The 2K Crop tab's page.
-#include "TarnControlPanel/mypanmodecontrol.h"
-#include "TarnControlPanel/pagelayout.h"
+#include "TarnControlPanel/tabs/mypanmodecontrol.h"
+#include "TarnControlPanel/tabs/pagelayout.h"
 #include "model/modeltypes.h"
 
 namespace {

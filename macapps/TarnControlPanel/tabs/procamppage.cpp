@@ -1,5 +1,5 @@
 // The Proc Amp tab's page.
-#include "TarnControlPanel/pagelayout.h"
+#include "TarnControlPanel/tabs/pagelayout.h"
 
 namespace {
 

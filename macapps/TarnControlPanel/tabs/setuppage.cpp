@@ -1,5 +1,5 @@
 // The Setup tab's page.
-#include "TarnControlPanel/pagelayout.h"
+#include "TarnControlPanel/tabs/pagelayout.h"
 
 void layoutSetupPage(MyController& c, appkit::View& view) {
     using C = MyController;

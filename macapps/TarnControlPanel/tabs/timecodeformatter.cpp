@@ -1,4 +1,4 @@
-#include "TarnControlPanel/timecodeformatter.h"
+#include "TarnControlPanel/tabs/timecodeformatter.h"
 
 #include <array>
 #include <vector>

@@ -1,5 +1,5 @@
 // The Timecode tab's page.
-#include "TarnControlPanel/pagelayout.h"
+#include "TarnControlPanel/tabs/pagelayout.h"
 
 void layoutTimecodePage(MyController& c, appkit::View& view) {
     using C = MyController;

@@ -1,4 +1,4 @@
-#include "TarnControlPanel/boardstate.h"
+#include "TarnControlPanel/window/boardstate.h"
 
 #include <tuple>
 

@@ -1,4 +1,4 @@
-#include "TarnControlPanel/controlpanelalerts.h"
+#include "TarnControlPanel/window/controlpanelalerts.h"
 
 #include "appkit/modalservices.h"
 #include "foundation/log.h"

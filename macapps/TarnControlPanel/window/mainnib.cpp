@@ -1,7 +1,9 @@
-#include "TarnControlPanel/mainnib.h"
+#include "TarnControlPanel/window/mainnib.h"
 
-#include "TarnControlPanel/pagelayout.h"
+#include "TarnControlPanel/tabs/pagelayout.h"
 #include "appkit/application.h"
+
+namespace controlpanel {
 
 namespace {
 
@@ -128,3 +130,5 @@ MainNib loadMainNib(MyController& controller) {
     window.makeKeyAndOrderFront();
     return nib;
 }
+
+}  // namespace controlpanel

@@ -6,9 +6,11 @@
 
 #include <memory>
 
-#include "TarnControlPanel/mycontroller.h"
+#include "TarnControlPanel/window/mycontroller.h"
 #include "appkit/menu.h"
 #include "appkit/window.h"
+
+namespace controlpanel {
 
 struct MainNib {
     std::unique_ptr<appkit::Menu> mainMenu;
@@ -20,6 +22,9 @@ struct MainNib {
 };
 
 MainNib loadMainNib(MyController& controller);
+
+}  // namespace controlpanel
+
 // The Custom LUT window, hidden until the Window menu opens it.
 std::unique_ptr<appkit::Window> loadLUTWindow(MyController& controller);
 std::unique_ptr<appkit::Window> loadRoutingWindow(MyController& controller);

@@ -24,12 +24,12 @@
 #include <string_view>
 #include <vector>
 
-#include "TarnControlPanel/blockdiagramview.h"
-#include "TarnControlPanel/boardstate.h"
-#include "TarnControlPanel/routingtables.h"
-#include "TarnControlPanel/controlpanelrules.h"
-#include "TarnControlPanel/tablist.h"
-#include "TarnControlPanel/timecodeformatter.h"
+#include "TarnControlPanel/diagram/blockdiagramview.h"
+#include "TarnControlPanel/window/boardstate.h"
+#include "TarnControlPanel/windows/routingtables.h"
+#include "TarnControlPanel/rules/controlpanelrules.h"
+#include "TarnControlPanel/window/tablist.h"
+#include "TarnControlPanel/tabs/timecodeformatter.h"
 #include "appkit/application.h"
 #include "appkit/attributedstring.h"
 #include "appkit/box.h"

@@ -3,8 +3,8 @@
 #include <array>
 #include <string_view>
 
-#include "TarnControlPanel/menuvalidation.h"
-#include "TarnControlPanel/mycontroller.h"
+#include "TarnControlPanel/window/menuvalidation.h"
+#include "TarnControlPanel/window/mycontroller.h"
 
 namespace {
 

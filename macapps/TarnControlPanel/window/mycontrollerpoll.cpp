@@ -1,7 +1,7 @@
 // The poll: the timer, the refresh cycle and the snapshot of the card.
-#include "TarnControlPanel/formatgeometry.h"
-#include "TarnControlPanel/mycontroller.h"
-#include "TarnControlPanel/tabdispatch.h"
+#include "TarnControlPanel/rules/formatgeometry.h"
+#include "TarnControlPanel/window/mycontroller.h"
+#include "TarnControlPanel/window/tabdispatch.h"
 #include "model/cardcall.h"
 
 namespace {

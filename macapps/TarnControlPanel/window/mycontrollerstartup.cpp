@@ -2,8 +2,8 @@
 // there is none), the window's first state and the timer's periods.
 #include <algorithm>
 
-#include "TarnControlPanel/mycontroller.h"
-#include "TarnControlPanel/tabdispatch.h"
+#include "TarnControlPanel/window/mycontroller.h"
+#include "TarnControlPanel/window/tabdispatch.h"
 #include "foundation/log.h"
 #include "foundation/userdefaults.h"
 

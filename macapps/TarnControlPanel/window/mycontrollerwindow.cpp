@@ -1,8 +1,8 @@
 // The main window's frame: title, board-name line, the tab selector and
 // its arrows, switching tabs, and the compact form.
-#include "TarnControlPanel/mycontroller.h"
-#include "TarnControlPanel/tabdispatch.h"
-#include "TarnControlPanel/windowtitle.h"
+#include "TarnControlPanel/window/mycontroller.h"
+#include "TarnControlPanel/window/tabdispatch.h"
+#include "TarnControlPanel/window/windowtitle.h"
 #include "foundation/log.h"
 #include "foundation/userdefaults.h"
 #include "model/cardcall.h"

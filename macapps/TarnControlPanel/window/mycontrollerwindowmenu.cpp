@@ -1,7 +1,7 @@
 // The Window menu: the auxiliary windows it offers, recomputed each time
 // it opens. The debug and routing windows show only while Option and
 // Command are both held.
-#include "TarnControlPanel/mycontroller.h"
+#include "TarnControlPanel/window/mycontroller.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "TarnControlPanel/tabdispatch.h"
+#include "TarnControlPanel/window/tabdispatch.h"
 
 #include <algorithm>
 #include <array>
 
-#include "TarnControlPanel/mycontroller.h"
+#include "TarnControlPanel/window/mycontroller.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "TarnControlPanel/tablist.h"
+#include "TarnControlPanel/window/tablist.h"
 
 namespace {
 

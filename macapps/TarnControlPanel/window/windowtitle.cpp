@@ -1,4 +1,4 @@
-#include "TarnControlPanel/windowtitle.h"
+#include "TarnControlPanel/window/windowtitle.h"
 
 #include "classes/mavktypes.h"
 

@@ -1,7 +1,7 @@
 // The routing window and the debug settings sheet, hidden until the Window
 // menu opens them.
-#include "TarnControlPanel/mainnib.h"
-#include "TarnControlPanel/pagelayout.h"
+#include "TarnControlPanel/window/mainnib.h"
+#include "TarnControlPanel/tabs/pagelayout.h"
 #include "appkit/textview.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "TarnControlPanel/lutgaintext.h"
+#include "TarnControlPanel/windows/lutgaintext.h"
 
 #include <cfloat>
 #include <charconv>

@@ -1,7 +1,7 @@
 // The Custom LUT window: the graph of the tables the card outputs, the LUT
 // type, and a gain and an offset for each colour as a slider with a field.
-#include "TarnControlPanel/lutgraphview.h"
-#include "TarnControlPanel/pagelayout.h"
+#include "TarnControlPanel/windows/lutgraphview.h"
+#include "TarnControlPanel/tabs/pagelayout.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // ping levels, the message filters, and two display switches of the panel.
 #include <array>
 
-#include "TarnControlPanel/mycontroller.h"
-#include "TarnControlPanel/pagelayout.h"
+#include "TarnControlPanel/window/mycontroller.h"
+#include "TarnControlPanel/tabs/pagelayout.h"
 #include "appkit/modalservices.h"
 #include "foundation/log.h"
 

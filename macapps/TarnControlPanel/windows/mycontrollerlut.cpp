@@ -3,10 +3,10 @@
 // outputs, read back from its colour-correction bank.
 #include <array>
 
-#include "TarnControlPanel/lutgaintext.h"
-#include "TarnControlPanel/lutgraphview.h"
-#include "TarnControlPanel/mycontroller.h"
-#include "TarnControlPanel/pagelayout.h"
+#include "TarnControlPanel/windows/lutgaintext.h"
+#include "TarnControlPanel/windows/lutgraphview.h"
+#include "TarnControlPanel/window/mycontroller.h"
+#include "TarnControlPanel/tabs/pagelayout.h"
 #include "foundation/log.h"
 #include "model/cardcall.h"
 

@@ -1,8 +1,8 @@
 // The routing window: each output of the second-generation crosspoint
 // traced back to its source, and each processing module with the module
 // feeding it, from the crosspoint registers as the card holds them.
-#include "TarnControlPanel/diagramstyle.h"
-#include "TarnControlPanel/mycontroller.h"
+#include "TarnControlPanel/diagram/diagramstyle.h"
+#include "TarnControlPanel/window/mycontroller.h"
 #include "classes/mavkboardfeatures.h"
 #include "foundation/log.h"
 #include "model/cardcall.h"

@@ -1,4 +1,4 @@
-#include "TarnControlPanel/routingtables.h"
+#include "TarnControlPanel/windows/routingtables.h"
 
 #include "classes/mavktypes.h"
 #include "foundation/log.h"

@@ -3,6 +3,6 @@
 
 int main(int argc, char** argv) {
     DataRateController controller;
-    MainNib nib;
-    return appkit::Application::run(argc, argv, controller, [&] { nib = loadMainNib(controller); });
+    dataratecalculator::MainNib nib;
+    return appkit::Application::run(argc, argv, controller, [&] { nib = dataratecalculator::loadMainNib(controller); });
 }

@@ -5,6 +5,6 @@
 int main(int argc, char** argv) {
     MAVKAddSimCardsFromEnvironment();
     SysTestController controller;
-    MainNib nib;
-    return appkit::Application::run(argc, argv, controller, [&] { nib = loadMainNib(controller); });
+    systemtest::MainNib nib;
+    return appkit::Application::run(argc, argv, controller, [&] { nib = systemtest::loadMainNib(controller); });
 }

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "TarnControlPanel/mainnib.h"
+#include "TarnControlPanel/window/mainnib.h"
 #include "appkit/recordingmodalservices.h"
 #include "appkit/testharness.h"
 #include "cardsim/simbus.h"
@@ -43,7 +43,7 @@ protected:
     // end. `files` are the files named on the command line.
     void launch(const std::vector<std::string>& files = {}) {
         controller = std::make_unique<MyController>();
-        appkit::Application::launch(*controller, [&] { nib = loadMainNib(*controller); }, files);
+        appkit::Application::launch(*controller, [&] { nib = controlpanel::loadMainNib(*controller); }, files);
     }
     void launchOn(std::optional<MAVKBoardID> board) {
         if (board) addCard(*board);
@@ -123,7 +123,7 @@ protected:
     appkit::RecordingModalServices modalServices;
     std::optional<cardsim::ScopedSimCards> sims;
     std::unique_ptr<MyController> controller;
-    MainNib nib;
+    controlpanel::MainNib nib;
 };
 
 // The panel's text colours: dark blue and dark red for status and format

@@ -23,7 +23,7 @@ protected:
     void launch() {
         nib = {};
         controller = std::make_unique<DataRateController>();
-        nib = loadMainNib(*controller);
+        nib = dataratecalculator::loadMainNib(*controller);
     }
 
     // Chooses an item of the pop-up as the user does.
@@ -47,7 +47,7 @@ protected:
 
     fnd::ScopedTestRoot root;
     std::unique_ptr<DataRateController> controller;
-    MainNib nib;
+    dataratecalculator::MainNib nib;
 };
 
 TEST_F(DataRateCalculator, StartsOnTheDefaults) {

@@ -47,7 +47,7 @@ protected:
         if (board) cards.emplace(std::initializer_list<cardsim::SimCardConfig>{MAVKSimCardConfig(*board)});
         if (!volumes) volumes.emplace(std::vector<files::VolumeInfo>{files::folderVolume(folder, freeBytes, 1ull << 36)});
         controller = std::make_unique<SysTestController>(std::move(tables));
-        nib = loadMainNib(*controller);
+        nib = systemtest::loadMainNib(*controller);
         controller->stopTimer();
     }
 
@@ -89,5 +89,5 @@ protected:
     std::optional<cardsim::ScopedSimCards> cards;
     std::optional<files::ScopedVolumeList> volumes;
     std::unique_ptr<SysTestController> controller;
-    MainNib nib;
+    systemtest::MainNib nib;
 };

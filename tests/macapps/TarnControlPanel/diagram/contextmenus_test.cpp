@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "TarnControlPanel/diagramstyle.h"
-#include "TarnControlPanel/hwframebufferwidget.h"
-#include "TarnControlPanel/hwinputwidgets.h"
-#include "TarnControlPanel/hwoutputwidgets.h"
-#include "controlpaneltest.h"
+#include "TarnControlPanel/diagram/diagramstyle.h"
+#include "TarnControlPanel/diagram/hwframebufferwidget.h"
+#include "TarnControlPanel/diagram/hwinputwidgets.h"
+#include "TarnControlPanel/diagram/hwoutputwidgets.h"
+#include "macapps/TarnControlPanel/controlpaneltest.h"
 
 namespace {
 

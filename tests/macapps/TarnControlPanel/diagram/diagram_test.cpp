@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "TarnControlPanel/diagramstyle.h"
-#include "TarnControlPanel/hwconverterwidget.h"
-#include "TarnControlPanel/hwframebufferwidget.h"
-#include "TarnControlPanel/hwinputwidgets.h"
-#include "TarnControlPanel/hwoutputwidgets.h"
+#include "TarnControlPanel/diagram/diagramstyle.h"
+#include "TarnControlPanel/diagram/hwconverterwidget.h"
+#include "TarnControlPanel/diagram/hwframebufferwidget.h"
+#include "TarnControlPanel/diagram/hwinputwidgets.h"
+#include "TarnControlPanel/diagram/hwoutputwidgets.h"
 #include "appkit/recordinggraphicscontext.h"
 #include "classes/mavkregister.h"
-#include "controlpaneltest.h"
+#include "macapps/TarnControlPanel/controlpaneltest.h"
 
 namespace {
 

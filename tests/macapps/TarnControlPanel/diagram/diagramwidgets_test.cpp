@@ -4,12 +4,12 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "TarnControlPanel/blockdiagramview.h"
-#include "TarnControlPanel/diagramstyle.h"
-#include "TarnControlPanel/hwconverterwidget.h"
-#include "TarnControlPanel/hwframebufferwidget.h"
-#include "TarnControlPanel/hwinputwidgets.h"
-#include "TarnControlPanel/hwoutputwidgets.h"
+#include "TarnControlPanel/diagram/blockdiagramview.h"
+#include "TarnControlPanel/diagram/diagramstyle.h"
+#include "TarnControlPanel/diagram/hwconverterwidget.h"
+#include "TarnControlPanel/diagram/hwframebufferwidget.h"
+#include "TarnControlPanel/diagram/hwinputwidgets.h"
+#include "TarnControlPanel/diagram/hwoutputwidgets.h"
 #include "appkit/recordinggraphicscontext.h"
 #include "appkit/testharness.h"
 

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
-#include "TarnControlPanel/hwframebufferwidget.h"
-#include "TarnControlPanel/mydropview.h"
+#include "TarnControlPanel/diagram/hwframebufferwidget.h"
+#include "TarnControlPanel/presets/mydropview.h"
 #include "appkit/recordinggraphicscontext.h"
 #include "classes/mavkdriverrecords.h"
 #include "classes/xilinx/bitfilefixture.h"
-#include "controlpaneltest.h"
+#include "macapps/TarnControlPanel/controlpaneltest.h"
 #include "foundation/log.h"
 
 namespace {

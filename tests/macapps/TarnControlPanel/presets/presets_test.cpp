@@ -6,10 +6,10 @@
 #include <random>
 #include <set>
 
-#include "TarnControlPanel/presetkeys.h"
+#include "TarnControlPanel/presets/presetkeys.h"
 #include "classes/mavkboardfeatures.h"
 #include "classes/mavkenumnames.h"
-#include "controlpaneltest.h"
+#include "macapps/TarnControlPanel/controlpaneltest.h"
 #include "foundation/log.h"
 #include "foundation/plist.h"
 #include "foundation/preferences.h"

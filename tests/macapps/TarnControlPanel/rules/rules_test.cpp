@@ -5,13 +5,13 @@
 #include <cmath>
 #include <limits>
 
-#include "TarnControlPanel/controlpanelrules.h"
-#include "TarnControlPanel/formatgeometry.h"
-#include "TarnControlPanel/formatnames.h"
-#include "TarnControlPanel/windowtitle.h"
+#include "TarnControlPanel/rules/controlpanelrules.h"
+#include "TarnControlPanel/rules/formatgeometry.h"
+#include "TarnControlPanel/rules/formatnames.h"
+#include "TarnControlPanel/window/windowtitle.h"
 #include "classes/mavkboardfeatures.h"
 #include "classes/mavksimcards.h"
-#include "controlpaneltest.h"
+#include "macapps/TarnControlPanel/controlpaneltest.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "TarnControlPanel/tabitems.h"
+#include "TarnControlPanel/rules/tabitems.h"
 #include "model/modeltypes.h"
 
 namespace {

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <fstream>
 
-#include "TarnControlPanel/myimage.h"
+#include "TarnControlPanel/tabs/myimage.h"
 #include "base/byteorder.h"
-#include "controlpaneltest.h"
+#include "macapps/TarnControlPanel/controlpaneltest.h"
 #include "foundation/log.h"
 
 namespace {

@@ -2,9 +2,9 @@
 #include <QImage>
 #include <cmath>
 
-#include "TarnControlPanel/dskcolor.h"
+#include "TarnControlPanel/tabs/dskcolor.h"
 #include "classes/mavkboardfeatures.h"
-#include "controlpaneltest.h"
+#include "macapps/TarnControlPanel/controlpaneltest.h"
 #include "foundation/log.h"
 #include "foundation/userdefaults.h"
 

@@ -12,7 +12,7 @@
 #include <fstream>
 
 #include "classes/mavkdriverrecords.h"
-#include "controlpaneltest.h"
+#include "macapps/TarnControlPanel/controlpaneltest.h"
 #include "foundation/plist.h"
 #include "quicktime/components.h"
 

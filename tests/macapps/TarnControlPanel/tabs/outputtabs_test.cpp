@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "controlpaneltest.h"
+#include "macapps/TarnControlPanel/controlpaneltest.h"
 
 namespace {
 

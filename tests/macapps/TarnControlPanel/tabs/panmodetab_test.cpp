@@ -1,6 +1,6 @@
-#include "TarnControlPanel/mypanmodecontrol.h"
+#include "TarnControlPanel/tabs/mypanmodecontrol.h"
 #include "appkit/recordinggraphicscontext.h"
-#include "controlpaneltest.h"
+#include "macapps/TarnControlPanel/controlpaneltest.h"
 
 namespace {
 

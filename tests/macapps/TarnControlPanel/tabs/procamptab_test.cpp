@@ -1,6 +1,6 @@
-#include "TarnControlPanel/hwinputwidgets.h"
+#include "TarnControlPanel/diagram/hwinputwidgets.h"
 #include "classes/mavkboardfeatures.h"
-#include "controlpaneltest.h"
+#include "macapps/TarnControlPanel/controlpaneltest.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "controlpaneltest.h"
+#include "macapps/TarnControlPanel/controlpaneltest.h"
 #include "foundation/log.h"
 
 namespace {

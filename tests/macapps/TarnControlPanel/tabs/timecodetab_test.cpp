@@ -1,5 +1,5 @@
-#include "TarnControlPanel/timecodeformatter.h"
-#include "controlpaneltest.h"
+#include "TarnControlPanel/tabs/timecodeformatter.h"
+#include "macapps/TarnControlPanel/controlpaneltest.h"
 #include "foundation/log.h"
 
 namespace {

@@ -11,7 +11,7 @@
 
 #include "base/byteorder.h"
 #include "classes/mavklineutilities.h"
-#include "controlpaneltest.h"
+#include "macapps/TarnControlPanel/controlpaneltest.h"
 #include "foundation/preferences.h"
 
 namespace {

@@ -3,11 +3,11 @@
 // registers and the preference domain and redraws the diagram; the outputs
 // are set from their tabs and their right-click menus; a restart shows the
 // same settings.
-#include "TarnControlPanel/hwconverterwidget.h"
-#include "TarnControlPanel/hwframebufferwidget.h"
-#include "TarnControlPanel/hwoutputwidgets.h"
+#include "TarnControlPanel/diagram/hwconverterwidget.h"
+#include "TarnControlPanel/diagram/hwframebufferwidget.h"
+#include "TarnControlPanel/diagram/hwoutputwidgets.h"
 #include "appkit/recordinggraphicscontext.h"
-#include "controlpaneltest.h"
+#include "macapps/TarnControlPanel/controlpaneltest.h"
 #include "foundation/preferences.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "TarnControlPanel/menuvalidation.h"
+#include "TarnControlPanel/window/menuvalidation.h"
 #include "appkit/testharness.h"
 #include "appkit/window.h"
 

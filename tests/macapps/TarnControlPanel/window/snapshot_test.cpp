@@ -1,7 +1,7 @@
 #include <functional>
 #include <string>
 
-#include "controlpaneltest.h"
+#include "macapps/TarnControlPanel/controlpaneltest.h"
 #include "foundation/preferences.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include <string>
 
-#include "controlpaneltest.h"
+#include "macapps/TarnControlPanel/controlpaneltest.h"
 #include "classes/mavkboardfeatures.h"
 #include "foundation/log.h"
 #include "iokit/ioreturn.h"

@@ -1,8 +1,8 @@
 #include <string>
 #include <vector>
 
-#include "TarnControlPanel/formatnames.h"
-#include "controlpaneltest.h"
+#include "TarnControlPanel/rules/formatnames.h"
+#include "macapps/TarnControlPanel/controlpaneltest.h"
 #include "foundation/log.h"
 
 namespace {

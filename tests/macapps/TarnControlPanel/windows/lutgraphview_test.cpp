@@ -1,4 +1,4 @@
-#include "TarnControlPanel/lutgraphview.h"
+#include "TarnControlPanel/windows/lutgraphview.h"
 
 #include <gtest/gtest.h>
 

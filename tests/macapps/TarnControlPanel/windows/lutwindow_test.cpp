@@ -1,7 +1,7 @@
-#include "TarnControlPanel/lutgaintext.h"
-#include "TarnControlPanel/lutgraphview.h"
+#include "TarnControlPanel/windows/lutgaintext.h"
+#include "TarnControlPanel/windows/lutgraphview.h"
 #include "appkit/recordinggraphicscontext.h"
-#include "controlpaneltest.h"
+#include "macapps/TarnControlPanel/controlpaneltest.h"
 
 namespace {
 

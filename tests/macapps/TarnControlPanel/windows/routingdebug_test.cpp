@@ -1,8 +1,8 @@
-#include "TarnControlPanel/diagramstyle.h"
-#include "TarnControlPanel/hwframebufferwidget.h"
+#include "TarnControlPanel/diagram/diagramstyle.h"
+#include "TarnControlPanel/diagram/hwframebufferwidget.h"
 #include "appkit/recordinggraphicscontext.h"
 #include "classes/mavkboardfeatures.h"
-#include "controlpaneltest.h"
+#include "macapps/TarnControlPanel/controlpaneltest.h"
 
 namespace {
 
