@@ -2,6 +2,8 @@
 
 #include "base/fourcc.h"
 
+namespace conflictchecker {
+
 namespace {
 
 // Four blanks, the three codes and the name, empty for a nameless component.
@@ -23,3 +25,5 @@ std::string infoPrintComponentConflicts() {
         appendConflictingComponentType(pair.type, pair.subType, ConflictAcceptedManufacturers(), text);
     return text;
 }
+
+}  // namespace conflictchecker

@@ -9,6 +9,8 @@
 #include "base/types.h"
 #include "classes/mavkhost.h"
 
+namespace conflictchecker {
+
 // One line per conflicting component, pair by pair in the checked order:
 // four blanks, type / subtype / manufacturer (each by the four-character
 // rule), " - " and the name. Empty when nothing conflicts.
@@ -17,3 +19,5 @@ std::string infoPrintComponentConflicts();
 // Appends a line for each registered component of the type and subtype whose
 // manufacturer is not accepted; answers whether it appended any.
 bool appendConflictingComponentType(OSType type, OSType subType, std::span<const OSType> okMfgrs, std::string& text);
+
+}  // namespace conflictchecker

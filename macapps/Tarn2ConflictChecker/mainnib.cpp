@@ -2,6 +2,8 @@
 
 #include "FolderScan/wizardwindow.h"
 
+namespace conflictchecker {
+
 std::unique_ptr<appkit::Window> loadMainNib(MyController& controller) {
     folderscan::WizardWindow wizard = folderscan::makeWizardWindow(
         "Tarn2 Conflict Checker",
@@ -28,3 +30,5 @@ std::unique_ptr<appkit::Window> loadMainNib(MyController& controller) {
     wizard.window->makeKeyAndOrderFront();
     return std::move(wizard.window);
 }
+
+}  // namespace conflictchecker

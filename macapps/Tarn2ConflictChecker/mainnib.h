@@ -7,4 +7,8 @@
 #include "Tarn2ConflictChecker/mycontroller.h"
 #include "appkit/window.h"
 
+namespace conflictchecker {
+
 std::unique_ptr<appkit::Window> loadMainNib(MyController& controller);
+
+}  // namespace conflictchecker

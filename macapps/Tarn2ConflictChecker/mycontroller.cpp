@@ -9,6 +9,8 @@
 #include "appkit/modalservices.h"
 #include "foundation/log.h"
 
+namespace conflictchecker {
+
 namespace {
 
 using folderscan::ScanRow;
@@ -124,3 +126,5 @@ bool MyController::initPathNameView() {
     m_textView2->setNeedsDisplay();
     return listed;
 }
+
+}  // namespace conflictchecker

@@ -14,6 +14,8 @@
 #include "appkit/textview.h"
 #include "appkit/window.h"
 
+namespace conflictchecker {
+
 class MyController : public appkit::AppDelegate {
 public:
     MyController() = default;
@@ -59,3 +61,5 @@ private:
     std::vector<folderscan::FoundPath> m_PathNameArray;
     std::chrono::milliseconds m_rescanPause{2000};
 };
+
+}  // namespace conflictchecker

@@ -2,6 +2,8 @@
 
 #include "FolderScan/wizardwindow.h"
 
+namespace uninstaller {
+
 std::unique_ptr<appkit::Window> loadMainNib(MyController& controller) {
     folderscan::WizardWindow wizard = folderscan::makeWizardWindow(
         "Tarn2 Uninstaller",
@@ -20,3 +22,5 @@ std::unique_ptr<appkit::Window> loadMainNib(MyController& controller) {
     wizard.window->makeKeyAndOrderFront();
     return std::move(wizard.window);
 }
+
+}  // namespace uninstaller

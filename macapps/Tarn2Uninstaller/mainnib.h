@@ -7,4 +7,8 @@
 #include "Tarn2Uninstaller/mycontroller.h"
 #include "appkit/window.h"
 
+namespace uninstaller {
+
 std::unique_ptr<appkit::Window> loadMainNib(MyController& controller);
+
+}  // namespace uninstaller

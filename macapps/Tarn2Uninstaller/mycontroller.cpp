@@ -4,6 +4,8 @@
 #include "FolderScan/pathlist.h"
 #include "appkit/image.h"
 
+namespace uninstaller {
+
 namespace {
 
 using folderscan::FolderBase;
@@ -78,3 +80,5 @@ void MyController::showClosingText(const std::vector<std::string>& failed) {
 void MyController::initPathNameTable() { m_PathNameArray = folderscan::scanTable(kUninstallScanTable); }
 
 void MyController::initPathNameView() { folderscan::showPathList(*m_textView2, m_PathNameArray, kListStyle); }
+
+}  // namespace uninstaller

@@ -12,6 +12,8 @@
 #include "appkit/textview.h"
 #include "appkit/window.h"
 
+namespace uninstaller {
+
 class MyController : public appkit::AppDelegate {
 public:
     // Scans at once.
@@ -48,3 +50,5 @@ private:
 
     std::vector<folderscan::FoundPath> m_PathNameArray;
 };
+
+}  // namespace uninstaller

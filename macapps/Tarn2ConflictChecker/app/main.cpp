@@ -4,7 +4,7 @@
 
 int main(int argc, char** argv) {
     loadInstalledComponents();
-    MyController controller;
+    conflictchecker::MyController controller;
     std::unique_ptr<appkit::Window> mainWindow;
-    return appkit::Application::run(argc, argv, controller, [&] { mainWindow = loadMainNib(controller); });
+    return appkit::Application::run(argc, argv, controller, [&] { mainWindow = conflictchecker::loadMainNib(controller); });
 }

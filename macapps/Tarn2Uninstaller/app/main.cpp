@@ -2,7 +2,7 @@
 #include "appkit/application.h"
 
 int main(int argc, char** argv) {
-    MyController controller;
+    uninstaller::MyController controller;
     std::unique_ptr<appkit::Window> mainWindow;
-    return appkit::Application::run(argc, argv, controller, [&] { mainWindow = loadMainNib(controller); });
+    return appkit::Application::run(argc, argv, controller, [&] { mainWindow = uninstaller::loadMainNib(controller); });
 }

@@ -7,6 +7,8 @@
 #include "quicktime/components.h"
 #include "support/wizardtest.h"
 
+namespace conflictchecker {
+
 namespace {
 
 ComponentResult doNothing(ComponentParameters*, void*) { return noErr; }
@@ -89,3 +91,5 @@ TEST(ComponentConflicts, AppendAnswersWhetherItAppended) {
     EXPECT_EQ(text, "kept\n    imdc / 2vuy / XYZ1 - Other\n");
     quicktime::ResetComponentsForTests();
 }
+
+}  // namespace conflictchecker

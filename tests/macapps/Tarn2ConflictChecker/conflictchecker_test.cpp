@@ -7,6 +7,8 @@
 #include "appkit/modalservices.h"
 #include "support/wizardtest.h"
 
+namespace conflictchecker {
+
 namespace fs = std::filesystem;
 using appkit::Color;
 
@@ -226,3 +228,5 @@ TEST_F(ConflictChecker, RefreshAndBackScanAgain) {
     showFilesPage();
     EXPECT_EQ(listText(), "No conflicting files found");
 }
+
+}  // namespace conflictchecker

@@ -6,6 +6,8 @@
 #include "Tarn2Uninstaller/mainnib.h"
 #include "support/wizardtest.h"
 
+namespace uninstaller {
+
 namespace fs = std::filesystem;
 using appkit::Color;
 
@@ -183,3 +185,5 @@ TEST_F(Uninstaller, WhatCouldNotBeRemovedIsNamedOnTheClosingPage) {
     EXPECT_TRUE(log.contains("/Library/Receipts/Tarn Software.pkg"));
     EXPECT_FALSE(existsInRoot("/Library/QuickTime/TarnVideoOut.component"));
 }
+
+}  // namespace uninstaller
