@@ -136,6 +136,16 @@ uint32_t SimMuxer::DroppedCaptures() const {
     return drops_;
 }
 
+uint32_t SimMuxer::RepeatedOutputs() const {
+    std::lock_guard guard(lock_);
+    return repeats_;
+}
+
+uint64_t SimMuxer::LateVerticals() const {
+    std::lock_guard guard(lock_);
+    return lateVerticals_;
+}
+
 std::vector<AppliedSettings> SimMuxer::Applied() const {
     std::lock_guard guard(lock_);
     return applied_;

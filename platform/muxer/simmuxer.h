@@ -21,6 +21,15 @@
 // card's verticals. Prompt requests (NotifyFramesQueued in transfer mode 0,
 // FlushOutput, StopStreaming) are served at once in both.
 //
+// Every vertical is a period, whether or not the thread was in time for it.
+// A vertical that passed while the thread was still busy (free mode, counted
+// from the card's vertical interrupt count, or MissVerticals in stepped mode)
+// is a late period: its captured frame is dropped and the frame on screen is
+// shown once more, each counted with the other drops and repeats and logged,
+// so that transport time, frame numbers and audio stay with the card. In free
+// mode the thread asks for real-time scheduling and goes on at normal
+// priority when the system refuses it.
+//
 // Capability answers come from the board's row of the capability table:
 // IsFormatSupported from MAVKBoardCanDoFormat, with DVCPRO frame buffers
 // needing MAVKBoardCanDoDVCProHD, 'Qrez' MAVKBoardCanDoQREZ, HDV
@@ -145,6 +154,9 @@ public:
     // Runs n periods on the Muxer thread and returns when they are done.
     // Stepped mode only; not from the Muxer thread.
     void Step(uint32_t n = 1);
+    // n verticals pass while the Muxer thread is busy, as under load in free
+    // mode: they run as late periods. Stepped mode only; not from the Muxer thread.
+    void MissVerticals(uint32_t n);
     // Stops the thread; no callback runs after it returns.
     void Stop();
     // Frames still lent become violations; answers whether none were found.
@@ -178,7 +190,12 @@ public:
     static constexpr size_t kLogLimit = 4096;
     std::vector<ShownFrame> ShownFrames() const;
     std::vector<CapturedFrame> CapturedFrames() const;
+    // Captured frames lost: no free buffer, or a late vertical.
     uint32_t DroppedCaptures() const;
+    // Periods in which the frame on screen was shown past its repeat count
+    // while frames streamed: the next frame was not ready, or the vertical was late.
+    uint32_t RepeatedOutputs() const;
+    uint64_t LateVerticals() const;
     std::vector<AppliedSettings> Applied() const;
     MuxerNotes Notes() const;
     std::vector<LoggedLine> LoggedLines() const;
@@ -312,7 +329,14 @@ private:
     // Whether a frame can be lent for message 2 now: to a prompt request
     // (transfer mode 0 only) or in a period.
     bool CanLend(bool prompt);  // lock_ held
+    // Step and MissVerticals: n more periods of the kind `due` counts, run
+    // on the Muxer thread; returns when they are done.
+    void RunSteppedVerticals(const char* caller, uint32_t n, uint64_t SimMuxer::*due);
     void RunPeriod(std::unique_lock<std::mutex>& lock);
+    // Periods whose verticals passed while the thread was busy: counted, not run.
+    void RunLatePeriods(std::unique_lock<std::mutex>& lock, uint64_t n);
+    // Real-time scheduling for the calling thread where the system allows it.
+    void AskRealTime(const char* thread);
     // Message 3 for every output frame the Muxer holds, on the Muxer thread
     // (at once when called on it); returns when they have been delivered.
     void RequestCompletion();
@@ -368,11 +392,16 @@ private:
     size_t wantedInputBytes_ = 0;
     uint32_t captureNumber_ = 0;
     uint32_t drops_ = 0;
+    uint32_t repeats_ = 0;
+    // The frame on air had its count and no other followed it (lock_).
+    bool holding_ = false;
+    uint64_t lateVerticals_ = 0;
     InputTimecode inputTimecode_;
     int64_t hostTimeLead_ = 0;
 
     uint64_t periods_ = 0;
     uint64_t periodsDue_ = 0;
+    uint64_t lateDue_ = 0;  // late periods to account for before the next period
     uint32_t subFrame_ = 0;
     uint64_t lastVerticalNs_ = 0;
     uint64_t periodNs_ = 0;

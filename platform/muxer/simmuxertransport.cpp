@@ -1,8 +1,13 @@
 // The Muxer thread and the frame road: periods, lending and taking back,
 // the DMA into and out of card memory, and the prompt requests.
+#include <pthread.h>
+#include <sched.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <utility>
 
 #include "cardsim/simcard.h"
 #include "muxer/simmuxer.h"
@@ -89,14 +94,18 @@ uint32_t SimMuxer::TransportCounter() const {
 
 // ---- The thread ----------------------------------------------------------
 
-void SimMuxer::Step(uint32_t n) {
+void SimMuxer::Step(uint32_t n) { RunSteppedVerticals("Step", n, &SimMuxer::periodsDue_); }
+
+void SimMuxer::MissVerticals(uint32_t n) { RunSteppedVerticals("MissVerticals", n, &SimMuxer::lateDue_); }
+
+void SimMuxer::RunSteppedVerticals(const char* caller, uint32_t n, uint64_t SimMuxer::*due) {
     std::unique_lock lock(lock_);
     if (options_.mode != SimMuxerMode::Stepped || OnMuxerThread() || stopping_) {
-        Violation("Step called in free mode, on the Muxer thread or after Stop");
+        Violation(std::string(caller) + " called in free mode, on the Muxer thread or after Stop");
         return;
     }
-    periodsDue_ += n;
-    const uint64_t until = periods_ + periodsDue_;
+    this->*due += n;
+    const uint64_t until = periods_ + lateDue_ + periodsDue_;
     changed_.notify_all();
     changed_.wait(lock, [&] { return periods_ >= until || stopping_; });
 }
@@ -127,12 +136,25 @@ bool SimMuxer::CheckBalanced() {
     return violations_.size() == before;
 }
 
+void SimMuxer::AskRealTime(const char* thread) {
+    // Below the system's own real-time threads, above everything else.
+    sched_param parameters{};
+    parameters.sched_priority = std::min(sched_get_priority_max(SCHED_FIFO), 40);
+    const int refused = pthread_setschedparam(pthread_self(), SCHED_FIFO, &parameters);
+    if (refused == 0) return;
+    std::lock_guard guard(lock_);
+    Log(std::string("the system refused real-time scheduling for the ") + thread + " thread (" +
+        std::strerror(refused) + "): it runs at normal priority, and verticals it is late for are counted");
+}
+
 void SimMuxer::Run() {
     threadID_ = std::this_thread::get_id();
+    if (options_.mode == SimMuxerMode::Free) AskRealTime("Muxer");
     std::unique_lock lock(lock_);
     for (;;) {
         changed_.wait(lock, [&] {
-            return stopping_ || !completions_.empty() || (promptPending_ && CanLend(true)) || periodsDue_ > 0;
+            return stopping_ || !completions_.empty() || (promptPending_ && CanLend(true)) || lateDue_ > 0 ||
+                   periodsDue_ > 0;
         });
         if (stopping_) break;
         if (!completions_.empty()) {
@@ -143,6 +165,8 @@ void SimMuxer::Run() {
         } else if (promptPending_ && CanLend(true)) {
             promptPending_ = false;
             LendOutput(lock);
+        } else if (lateDue_ > 0) {
+            RunLatePeriods(lock, std::exchange(lateDue_, 0));
         } else {
             --periodsDue_;
             RunPeriod(lock);
@@ -157,15 +181,24 @@ void SimMuxer::Run() {
 }
 
 void SimMuxer::Tick() {
+    AskRealTime("vertical");
+    std::optional<uint32_t> lastCount;
     for (;;) {
         verticals_->WaitForVerticalInterrupt();
-        std::unique_lock lock(lock_);
+        // The card counts every vertical, also those that passed while this
+        // thread was kept from running.
+        uint32_t count = 0;
+        const bool counted = verticals_->GetOutputVerticalInterruptCount(&count);
+        const uint32_t passed = counted && lastCount ? std::max<uint32_t>(count - *lastCount, 1) : 1;
+        if (counted) lastCount = count;
+        std::lock_guard guard(lock_);
         if (stopping_) return;
         lastVerticalNs_ = AudioGetCurrentHostTime();
-        periodsDue_ = 1;  // a period the thread is still busy with when the next vertical comes is not run twice
+        // A period not yet begun when the next vertical comes is late, as is
+        // every vertical this thread missed; the newest runs whole.
+        lateDue_ += periodsDue_ + (passed - 1);
+        periodsDue_ = 1;
         changed_.notify_all();
-        changed_.wait(lock, [&] { return periodsDue_ == 0 || stopping_; });
-        if (stopping_) return;
     }
 }
 
@@ -200,6 +233,45 @@ void SimMuxer::RunPeriod(std::unique_lock<std::mutex>& lock) {
 
     audioSamples_[kMuxerOutput] += static_cast<uint64_t>(std::max(card.GetSampleCountForSequence(false, period), 0));
     audioSamples_[kMuxerInput] += static_cast<uint64_t>(std::max(card.GetSampleCountForSequence(true, period), 0));
+}
+
+void SimMuxer::RunLatePeriods(std::unique_lock<std::mutex>& lock, uint64_t n) {
+    lock.unlock();
+    if (options_.mode == SimMuxerMode::Stepped) {
+        for (uint64_t i = 0; i < n; ++i) verticals_->WaitForVerticalInterrupt();
+    }
+    const QYX::Brisa::Settings card = ReadCard();
+    lock.lock();
+    const Client* input = ChannelOwner(kMuxerInput);
+    const bool capturing = input != nullptr && input->streaming && input->callback != nullptr &&
+                           input->transferMode == 1 && FrameBytes(card, true) != 0;
+    const Client* output = ChannelOwner(kMuxerOutput);
+    const bool playing = output != nullptr && output->streaming;
+    uint32_t dropped = 0, repeated = 0;
+    const uint64_t first = periods_;
+    for (uint64_t i = 0; i < n; ++i) {
+        // The frame number moves on as the card's input did.
+        if (capturing) {
+            ++captureNumber_;
+            ++dropped;
+        }
+        // The card showed the frame on air once more.
+        if (playing && onScreen_ != nullptr && onScreen_->shownPeriods + 1 < onScreen_->repeat) {
+            ++onScreen_->shownPeriods;
+        } else if (playing && (onScreen_ != nullptr || holding_)) {
+            ++repeated;
+        }
+        audioSamples_[kMuxerOutput] +=
+            static_cast<uint64_t>(std::max(card.GetSampleCountForSequence(false, periods_), 0));
+        audioSamples_[kMuxerInput] += static_cast<uint64_t>(std::max(card.GetSampleCountForSequence(true, periods_), 0));
+        ++periods_;
+    }
+    drops_ += dropped;
+    repeats_ += repeated;
+    lateVerticals_ += n;
+    Log("late for " + std::to_string(n) + " vertical(s) from period " + std::to_string(first) + ": " +
+        std::to_string(dropped) + " captured frame(s) dropped, " + std::to_string(repeated) +
+        " output frame(s) repeated");
 }
 
 // ---- Callbacks -----------------------------------------------------------
@@ -265,6 +337,7 @@ void SimMuxer::CompleteOutput(std::unique_lock<std::mutex>& lock, bool everythin
         due.insert(due.end(), showQueue_.begin(), showQueue_.end());
         onScreen_ = nullptr;
         showQueue_.clear();
+        holding_ = false;
     }
     for (OutputSlot* slot : due) slot->state = OutState::Completing;
     for (OutputSlot* slot : due) {
@@ -273,12 +346,22 @@ void SimMuxer::CompleteOutput(std::unique_lock<std::mutex>& lock, bool everythin
 }
 
 void SimMuxer::AdvanceDisplay(uint64_t period) {
-    if (onScreen_ != nullptr && ++onScreen_->shownPeriods >= onScreen_->repeat) {
+    const bool ended = onScreen_ != nullptr && ++onScreen_->shownPeriods >= onScreen_->repeat;
+    if (ended) {
         onScreen_->state = OutState::Shown;
         onScreen_->completeAt = period + options_.latency;
         onScreen_ = nullptr;
     }
-    if (onScreen_ != nullptr || showQueue_.empty()) return;
+    if (onScreen_ != nullptr) return;
+    if (showQueue_.empty()) {
+        // The picture on air stays past its count while frames stream: the
+        // next one was not ready.
+        const Client* client = ChannelOwner(kMuxerOutput);
+        holding_ = (ended || holding_) && client != nullptr && client->streaming;
+        if (holding_) ++repeats_;
+        return;
+    }
+    holding_ = false;
     OutputSlot& slot = *showQueue_.front();
     showQueue_.pop_front();
     slot.state = OutState::OnScreen;

@@ -1,5 +1,6 @@
 // The simulated Muxer's answers, settings, clients, fault switches and time.
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -311,13 +312,21 @@ TEST_F(SimMuxerTest, WhatComponentsTellIsRecorded) {
     EXPECT_EQ(m.LoggedLines().back().text, "vout: hello");
 }
 
-TEST_F(SimMuxerTest, FreeModeFollowsTheCardsVerticals) {
-    muxersim::SimMuxerOptions options;
-    options.mode = muxersim::SimMuxerMode::Free;
-    cardsim::SimCardConfig config = MAVKSimCardConfig(BOARD_ID_TARN2);
-    config.clock = cardsim::ClockMode::RealTime;
-    Restart(options, config);
-    Apply(kMuxerInput, MAVK_FORMAT_720p_6000, MAVK_FBF_8BIT_YCBCR);
+// A free-running Muxer on a real-time card, its input set to 720p at 60.
+class FreeSimMuxerTest : public SimMuxerTest {
+protected:
+    void RestartFreeCapturing720p() {
+        muxersim::SimMuxerOptions options;
+        options.mode = muxersim::SimMuxerMode::Free;
+        cardsim::SimCardConfig config = MAVKSimCardConfig(BOARD_ID_TARN2);
+        config.clock = cardsim::ClockMode::RealTime;
+        Restart(options, config);
+        Apply(kMuxerInput, MAVK_FORMAT_720p_6000, MAVK_FBF_8BIT_YCBCR);
+    }
+};
+
+TEST_F(FreeSimMuxerTest, FollowsTheCardsVerticals) {
+    RestartFreeCapturing720p();
     FakeClient input(muxer(), kMuxerInput, 1);
     const auto deadline = std::chrono::steady_clock::now() + 5s;
     while (input.Events().size() < 3 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
@@ -330,6 +339,27 @@ TEST_F(SimMuxerTest, FreeModeFollowsTheCardsVerticals) {
         std::this_thread::sleep_for(3ms);
     }
     EXPECT_TRUE(insideAFrame);
+}
+
+TEST_F(FreeSimMuxerTest, CountsTheVerticalsItWasKeptFrom) {
+    RestartFreeCapturing720p();
+    std::atomic<bool> blocked{false};
+    FakeClient input(muxer(), kMuxerInput, 1);
+    // One callback keeps the Muxer thread for six verticals of 60 Hz.
+    input.keep = [&](uint32_t, void*) {
+        if (!blocked.exchange(true)) std::this_thread::sleep_for(100ms);
+        return false;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (muxer().LateVerticals() == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(5ms);
+    muxer().Stop();
+    EXPECT_GE(muxer().LateVerticals(), 4u);
+    EXPECT_EQ(muxer().DroppedCaptures(), muxer().LateVerticals()) << "each late vertical lost its captured frame";
+    const std::vector<muxersim::CapturedFrame> captured = muxer().CapturedFrames();
+    ASSERT_GE(captured.size(), 2u);
+    EXPECT_EQ(captured.back().frameNumber + 1, captured.size() + muxer().DroppedCaptures())
+        << "frame numbers count every vertical";
 }
 
 }  // namespace

@@ -260,6 +260,72 @@ TEST_F(SimMuxerTest, AnEmptyCapturePoolDropsAndCountsFrames) {
     EXPECT_EQ(muxer().DroppedCaptures(), 3u);
 }
 
+TEST_F(SimMuxerTest, LateVerticalsAreCountedAsDroppedCapturesAndRepeatedOutputFrames) {
+    struct Case {
+        uint32_t repeat;
+        uint32_t repeated;  // of the two late verticals
+    };
+    constexpr Case cases[] = {{1, 2}, {3, 1}, {4, 0}};
+    for (const Case& c : cases) {
+        Restart({});
+        Apply(kMuxerOutput, MAVK_FORMAT_525_5994, MAVK_FBF_8BIT_YCBCR);
+        Apply(kMuxerInput, MAVK_FORMAT_525_5994, MAVK_FBF_8BIT_YCBCR);
+        Pictures pictures(8);
+        FakeClient output(muxer(), kMuxerOutput, 1);
+        FakeClient input(muxer(), kMuxerInput, 1);
+        output.fill = pictures.Filler({c.repeat});
+        muxer().Step(2);
+        muxer().MissVerticals(2);
+        muxer().Step(2);
+
+        EXPECT_EQ(muxer().Periods(), 6u) << "repeat " << c.repeat;
+        EXPECT_EQ(muxer().LateVerticals(), 2u);
+        EXPECT_EQ(muxer().GetTransportTime(nullptr, 0), 6000u) << "transport time keeps the card's pace";
+        EXPECT_EQ(muxer().DroppedCaptures(), 2u);
+        std::vector<uint32_t> numbers;
+        for (const muxersim::CapturedFrame& f : muxer().CapturedFrames()) numbers.push_back(f.info.frameNumber);
+        EXPECT_THAT(numbers, ElementsAre(0u, 1u, 4u, 5u)) << "the lost frames leave their gap";
+        EXPECT_EQ(muxer().RepeatedOutputs(), c.repeated) << "repeat " << c.repeat;
+        // The frame on air at the late verticals stayed there for them.
+        const std::vector<muxersim::ShownFrame> shown = muxer().ShownFrames();
+        const auto next = std::find_if(shown.begin(), shown.end(),
+                                       [](const muxersim::ShownFrame& f) { return f.period >= 2; });
+        ASSERT_TRUE(next != shown.begin() && next != shown.end());
+        EXPECT_EQ(next->period - std::prev(next)->period, c.repeat + c.repeated) << "repeat " << c.repeat;
+        bool logged = false;
+        for (const muxersim::LoggedLine& line : muxer().LoggedLines()) {
+            logged = logged || line.text == "SimMuxer: late for 2 vertical(s) from period 2: 2 captured frame(s) "
+                                            "dropped, " + std::to_string(c.repeated) + " output frame(s) repeated";
+        }
+        EXPECT_TRUE(logged) << "repeat " << c.repeat;
+    }
+}
+
+TEST_F(SimMuxerTest, AFrameNotReadyForItsVerticalIsARepeatedOutputFrame) {
+    Apply(kMuxerOutput, MAVK_FORMAT_525_5994, MAVK_FBF_8BIT_YCBCR);
+    Pictures pictures(8);
+    FrameOut* kept = nullptr;
+    FakeClient output(muxer(), kMuxerOutput, 1);
+    output.fill = pictures.Filler({1});
+    muxer().Step(2);
+    EXPECT_EQ(muxer().RepeatedOutputs(), 0u);
+    output.keep = [&](uint32_t message, void* frame) {
+        if (message == kNew) kept = static_cast<FrameOut*>(frame);
+        return message == kNew;
+    };
+    muxer().Step(3);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(muxer().RepeatedOutputs(), 3u);
+    output.keep = nullptr;
+    muxer().ReleaseFrame(kept);
+    muxer().Step(2);
+    EXPECT_EQ(muxer().RepeatedOutputs(), 3u);
+
+    muxer().StopStreaming(output.id());
+    muxer().Step(2);
+    EXPECT_EQ(muxer().RepeatedOutputs(), 3u) << "a stopped stream repeats nothing";
+}
+
 TEST_F(SimMuxerTest, TheCapturePoolTakesTheNewFrameSizeOnceNothingIsLent) {
     Apply(kMuxerInput, MAVK_FORMAT_525_5994, MAVK_FBF_8BIT_YCBCR);
     FrameIn* kept = nullptr;
