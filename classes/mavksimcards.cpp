@@ -15,8 +15,8 @@
 namespace {
 
 // What the simulated card of each board knows beyond the capability table:
-// the name TARN_SIM_CARDS gives it, the format it powers up in, and the
-// bitfiles its driver keeps.
+// the name TARN_SIM_CARDS gives it, the bitfiles its driver keeps and the
+// bus it sits in.
 struct SimBoard {
     MAVKBoardID id;
     const char* name;
@@ -24,35 +24,40 @@ struct SimBoard {
     MAVKBitfileType firstStored;   // stored bitfiles, none when 0
     MAVKBitfileType lastStored;
     const char* pciDesign;         // a PCI bitfile information block, when set
+    cardsim::CardBus bus;
 };
 
+constexpr auto kPci33 = cardsim::CardBus::Pci33;
+constexpr auto kPci66 = cardsim::CardBus::Pci66;
+constexpr auto kPciX = cardsim::CardBus::PciX133;
+
 constexpr SimBoard kSimBoards[] = {
-    {BOARD_ID_PAVON, "PAVON", MAVK_BITFILE_NONE, MAVK_BITFILE_NONE, MAVK_BITFILE_NONE, nullptr},
-    {BOARD_ID_TARN_SD, "TARN_SD", MAVK_BITFILE_NONE, MAVK_BITFILE_NONE, MAVK_BITFILE_NONE, nullptr},
-    {BOARD_ID_VORN_HD_JX, "VORN_HD_JX", MAVK_BITFILE_NONE, MAVK_BITFILE_NONE, MAVK_BITFILE_NONE, nullptr},
-    {BOARD_ID_TARNQ_JX, "TARNQ_JX", MAVK_BITFILE_NONE, MAVK_BITFILE_NONE, MAVK_BITFILE_NONE, nullptr},
-    {BOARD_ID_VORN_SD_JX, "VORN_SD_JX", MAVK_BITFILE_NONE, MAVK_BITFILE_NONE, MAVK_BITFILE_NONE, nullptr},
-    {BOARD_ID_TARN_HD, "TARN_HD", MAVK_BITFILE_NONE, MAVK_BITFILE_NONE, MAVK_BITFILE_NONE, nullptr},
-    {BOARD_ID_TARN_HD2, "TARN_HD2", MAVK_BITFILE_NONE, MAVK_BITFILE_NONE, MAVK_BITFILE_NONE, nullptr},
-    {BOARD_ID_VORN_SD22_JX, "VORN_SD22_JX", MAVK_BITFILE_NONE, MAVK_BITFILE_NONE, MAVK_BITFILE_NONE, nullptr},
-    {BOARD_ID_VORN_SD, "VORN_SD", MAVK_BITFILE_NONE, MAVK_BITFILE_NONE, MAVK_BITFILE_NONE, nullptr},
-    {BOARD_ID_VORN_HD, "VORN_HD", MAVK_BITFILE_NONE, MAVK_BITFILE_NONE, MAVK_BITFILE_NONE, nullptr},
-    {BOARD_ID_TARNQ, "TARNQ", MAVK_BITFILE_NONE, MAVK_BITFILE_NONE, MAVK_BITFILE_NONE, nullptr},
-    {BOARD_ID_VORN_HD22, "VORN_HD22", MAVK_BITFILE_NONE, MAVK_BITFILE_NONE, MAVK_BITFILE_NONE, nullptr},
-    {BOARD_ID_VORN_SD22, "VORN_SD22", MAVK_BITFILE_NONE, MAVK_BITFILE_NONE, MAVK_BITFILE_NONE, nullptr},
-    {BOARD_ID_PAVON2, "PAVON2", MAVK_BITFILE_NONE, MAVK_BITFILE_NONE, MAVK_BITFILE_NONE, nullptr},
-    {BOARD_ID_VORN_HD22_JX, "VORN_HD22_JX", MAVK_BITFILE_NONE, MAVK_BITFILE_NONE, MAVK_BITFILE_NONE, nullptr},
-    {BOARD_ID_PAVON2_JX, "PAVON2_JX", MAVK_BITFILE_NONE, MAVK_BITFILE_NONE, MAVK_BITFILE_NONE, nullptr},
+    {BOARD_ID_PAVON, "PAVON", MAVK_BITFILE_NONE, MAVK_BITFILE_NONE, MAVK_BITFILE_NONE, nullptr, kPci33},
+    {BOARD_ID_TARN_SD, "TARN_SD", MAVK_BITFILE_NONE, MAVK_BITFILE_NONE, MAVK_BITFILE_NONE, nullptr, kPci33},
+    {BOARD_ID_VORN_HD_JX, "VORN_HD_JX", MAVK_BITFILE_NONE, MAVK_BITFILE_NONE, MAVK_BITFILE_NONE, nullptr, kPci33},
+    {BOARD_ID_TARNQ_JX, "TARNQ_JX", MAVK_BITFILE_NONE, MAVK_BITFILE_NONE, MAVK_BITFILE_NONE, nullptr, kPci33},
+    {BOARD_ID_VORN_SD_JX, "VORN_SD_JX", MAVK_BITFILE_NONE, MAVK_BITFILE_NONE, MAVK_BITFILE_NONE, nullptr, kPci33},
+    {BOARD_ID_TARN_HD, "TARN_HD", MAVK_BITFILE_NONE, MAVK_BITFILE_NONE, MAVK_BITFILE_NONE, nullptr, kPci33},
+    {BOARD_ID_TARN_HD2, "TARN_HD2", MAVK_BITFILE_NONE, MAVK_BITFILE_NONE, MAVK_BITFILE_NONE, nullptr, kPci33},
+    {BOARD_ID_VORN_SD22_JX, "VORN_SD22_JX", MAVK_BITFILE_NONE, MAVK_BITFILE_NONE, MAVK_BITFILE_NONE, nullptr, kPci33},
+    {BOARD_ID_VORN_SD, "VORN_SD", MAVK_BITFILE_NONE, MAVK_BITFILE_NONE, MAVK_BITFILE_NONE, nullptr, kPci66},
+    {BOARD_ID_VORN_HD, "VORN_HD", MAVK_BITFILE_NONE, MAVK_BITFILE_NONE, MAVK_BITFILE_NONE, nullptr, kPci66},
+    {BOARD_ID_TARNQ, "TARNQ", MAVK_BITFILE_NONE, MAVK_BITFILE_NONE, MAVK_BITFILE_NONE, nullptr, kPci66},
+    {BOARD_ID_VORN_HD22, "VORN_HD22", MAVK_BITFILE_NONE, MAVK_BITFILE_NONE, MAVK_BITFILE_NONE, nullptr, kPci66},
+    {BOARD_ID_VORN_SD22, "VORN_SD22", MAVK_BITFILE_NONE, MAVK_BITFILE_NONE, MAVK_BITFILE_NONE, nullptr, kPci66},
+    {BOARD_ID_PAVON2, "PAVON2", MAVK_BITFILE_NONE, MAVK_BITFILE_NONE, MAVK_BITFILE_NONE, nullptr, kPci66},
+    {BOARD_ID_VORN_HD22_JX, "VORN_HD22_JX", MAVK_BITFILE_NONE, MAVK_BITFILE_NONE, MAVK_BITFILE_NONE, nullptr, kPci66},
+    {BOARD_ID_PAVON2_JX, "PAVON2_JX", MAVK_BITFILE_NONE, MAVK_BITFILE_NONE, MAVK_BITFILE_NONE, nullptr, kPci66},
     {BOARD_ID_TARN2, "TARN2", MAVK_BITFILE_TARN2_DOWNCONVERT, MAVK_BITFILE_TARN2_DOWNCONVERT,
-     MAVK_BITFILE_TARN2_UPCONVERT, "tarn2pcix.ncd"},
-    {BOARD_ID_VORNLARK, "VORNLARK", MAVK_BITFILE_LARK_HD, MAVK_BITFILE_NONE, MAVK_BITFILE_NONE, nullptr},
-    {BOARD_ID_VORNLARK2, "VORNLARK2", MAVK_BITFILE_LARK2_HD, MAVK_BITFILE_NONE, MAVK_BITFILE_NONE, nullptr},
-    {BOARD_ID_TARNMIRA, "TARNMIRA", MAVK_BITFILE_NONE, MAVK_BITFILE_NONE, MAVK_BITFILE_NONE, nullptr},
-    {BOARD_ID_TARNNOX, "TARNNOX", MAVK_BITFILE_NOX_HD, MAVK_BITFILE_NOX_SD, MAVK_BITFILE_NOX_HD, nullptr},
+     MAVK_BITFILE_TARN2_UPCONVERT, "tarn2pcix.ncd", kPciX},
+    {BOARD_ID_VORNLARK, "VORNLARK", MAVK_BITFILE_LARK_HD, MAVK_BITFILE_NONE, MAVK_BITFILE_NONE, nullptr, kPci66},
+    {BOARD_ID_VORNLARK2, "VORNLARK2", MAVK_BITFILE_LARK2_HD, MAVK_BITFILE_NONE, MAVK_BITFILE_NONE, nullptr, kPci66},
+    {BOARD_ID_TARNMIRA, "TARNMIRA", MAVK_BITFILE_NONE, MAVK_BITFILE_NONE, MAVK_BITFILE_NONE, nullptr, kPci66},
+    {BOARD_ID_TARNNOX, "TARNNOX", MAVK_BITFILE_NOX_HD, MAVK_BITFILE_NOX_SD, MAVK_BITFILE_NOX_HD, nullptr, kPci66},
     {BOARD_ID_VORN2, "VORN2", MAVK_BITFILE_TARN3_DOWNCONVERT, MAVK_BITFILE_TARN3_DOWNCONVERT,
-     MAVK_BITFILE_TARN3_720_TO_1080, "vorn2kpcix.ncd"},
-    {BOARD_ID_TARNX, "TARNX", MAVK_BITFILE_NONE, MAVK_BITFILE_NONE, MAVK_BITFILE_NONE, nullptr},
-    {BOARD_ID_VORNX, "VORNX", MAVK_BITFILE_NONE, MAVK_BITFILE_NONE, MAVK_BITFILE_NONE, nullptr},
+     MAVK_BITFILE_TARN3_720_TO_1080, "vorn2kpcix.ncd", kPciX},
+    {BOARD_ID_TARNX, "TARNX", MAVK_BITFILE_NONE, MAVK_BITFILE_NONE, MAVK_BITFILE_NONE, nullptr, kPciX},
+    {BOARD_ID_VORNX, "VORNX", MAVK_BITFILE_NONE, MAVK_BITFILE_NONE, MAVK_BITFILE_NONE, nullptr, kPciX},
 };
 
 const SimBoard* FindBoard(uint32_t id) {
@@ -147,6 +152,7 @@ cardsim::SimCardConfig MAVKSimCardConfig(MAVKBoardID boardID) {
             config.hasPciBitfileInfo = true;
             config.pciDesign = board->pciDesign;
         }
+        config.bus = board->bus;
     }
     return config;
 }
@@ -186,6 +192,9 @@ bool MAVKAddSimCards(std::string_view cards, const std::string& stateDir, cardsi
         // The entry's type wins: a board may be put behind another driver.
         config.boardType = type;
         config.clock = clock;
+        // A card in real time moves its DMA at its bus's rate, as it gives
+        // its verticals at the frame rate.
+        config.dmaPaced = clock == cardsim::ClockMode::RealTime;
         try {
             cardsim::SimCard& card = cardsim::SimBus::Instance().AddCard(config, stateDir);
             if (signals.input1) card.SetInputFormat(1, *signals.input1);

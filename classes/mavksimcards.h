@@ -24,13 +24,14 @@ cardsim::SimCardConfig MAVKSimCardConfig(MAVKBoardID boardID);
 // megabytes, so a longer list is refused whole.
 constexpr size_t kMostSimCards = 16;
 
-// Adds the cards the text lists, in order. False with the reason in error at
+// Adds the cards the text lists, in order; in real time they pace their DMA. False with the reason in error at
 // the first entry that cannot be added (the entries before it stay), or when
 // the list names more than kMostSimCards cards (none is added).
 bool MAVKAddSimCards(std::string_view cards, const std::string& stateDir, cardsim::ClockMode clock,
                      std::string* error);
 
-// Adds the cards of TARN_SIM_CARDS in real time; unset or empty adds none.
+// Adds the cards of TARN_SIM_CARDS in real time, their DMA paced at their
+// bus's rate; unset or empty adds none.
 // A bad entry is reported on standard error and the program goes on with
 // the cards before it.
 void MAVKAddSimCardsFromEnvironment();

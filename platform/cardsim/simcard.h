@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -175,6 +176,9 @@ private:
 
     // Selectors (simselectors.cpp).
     iokit::IOReturn Dma(const uint64_t* in);
+    // Paced DMA (simdmabus.cpp): returns once the bus has moved the bytes
+    // of a transfer that began then, after the transfers before it.
+    void WaitForBus(std::chrono::steady_clock::time_point began, uint64_t count);
     void DescribeFrameStamp(const uint8_t* in, uint8_t* out);
 
     SimCardConfig config_;
@@ -206,6 +210,10 @@ private:
     int flashBusyLeft_ = 0;
     std::vector<uint8_t> xilinxStream_;
     std::vector<uint8_t> avSyncPattern_;
+
+    // When the bus is done with the transfers begun so far (paced DMA).
+    std::mutex busMutex_;
+    std::chrono::steady_clock::time_point busFreeAt_;
 };
 
 }  // namespace cardsim

@@ -16,6 +16,14 @@ namespace cardsim {
 // come at the frame rate of the running format (programs).
 enum class ClockMode { Instant, RealTime };
 
+// The bus the card sits in, 64 bits wide at 33 or 66 MHz (PCI) or at
+// 133 MHz (PCI-X).
+enum class CardBus { Pci33, Pci66, PciX133 };
+
+// What the bus moves in a second. A PCI-X card in a plain PCI slot (it says
+// so in register 17 bit 24) runs at 66 MHz.
+uint64_t BusBytesPerSecond(CardBus bus, bool pciXCardInPciMode = false);
+
 struct SimCardConfig {
     uint32_t boardType = 8;             // the driver family: its service class
     uint32_t boardID = 0x10174700;      // register 50
@@ -53,6 +61,11 @@ struct SimCardConfig {
     uint8_t flashDevice = 0xF9;
     uint32_t defaultVideoOutMode = 4;
     ClockMode clock = ClockMode::Instant;
+    CardBus bus = CardBus::Pci33;
+    // A paced card's DMA takes the time its bus needs for the bytes, one
+    // transfer after another, so that a program measures what the board
+    // gives; unpaced (tests), it runs at memory speed.
+    bool dmaPaced = false;
 };
 
 }  // namespace cardsim

@@ -4,6 +4,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 #include "cardsim/simcard.h"
@@ -260,13 +261,16 @@ iokit::IOReturn SimCard::Dma(const uint64_t* in) {
     }
     auto* hostBytes = reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(host));
     uint8_t* cardBytes = storage_->Frames() + start;
+    const auto began = std::chrono::steady_clock::now();
     if (direction == 1) {
         std::memcpy(cardBytes, hostBytes, count);
     } else {
         std::memcpy(hostBytes, cardBytes, count);
     }
+    if (config_.dmaPaced) WaitForBus(began, count);
     return iokit::kIOReturnSuccess;
 }
+
 
 void SimCard::DescribeFrameStamp(const uint8_t* in, uint8_t* out) {
     // The crosspoint (offset 0) and the frame number (offset 12) come back as

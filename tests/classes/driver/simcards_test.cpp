@@ -39,6 +39,26 @@ TEST_F(SimCards, TheCardListNamesTypesAndBoards) {
     EXPECT_NE(error.find("/nonexistent/state"), std::string::npos) << error;
 }
 
+TEST_F(SimCards, EachBoardSitsInItsBusAndProgramsCardsPaceTheirDMA) {
+    const std::pair<MAVKBoardID, cardsim::CardBus> buses[] = {
+        {BOARD_ID_TARN_SD, cardsim::CardBus::Pci33},
+        {BOARD_ID_VORN_HD, cardsim::CardBus::Pci66},
+        {BOARD_ID_TARNMIRA, cardsim::CardBus::Pci66},
+        {BOARD_ID_TARN2, cardsim::CardBus::PciX133},
+        {BOARD_ID_VORN2, cardsim::CardBus::PciX133},
+    };
+    for (const auto& [board, bus] : buses) {
+        EXPECT_EQ(MAVKSimCardConfig(board).bus, bus) << std::hex << board;
+        EXPECT_FALSE(MAVKSimCardConfig(board).dmaPaced) << "tests move frames at memory speed";
+    }
+    std::string error;
+    ASSERT_TRUE(MAVKAddSimCards("8:TARN2", "", cardsim::ClockMode::Instant, &error)) << error;
+    ASSERT_TRUE(MAVKAddSimCards("8:TARN2", "", cardsim::ClockMode::RealTime, &error)) << error;
+    EXPECT_FALSE(cardsim::SimBus::Instance().Find(8, 0)->Config().dmaPaced);
+    EXPECT_TRUE(cardsim::SimBus::Instance().Find(8, 1)->Config().dmaPaced) << "a program's card takes its bus's time";
+    EXPECT_EQ(cardsim::SimBus::Instance().Find(8, 1)->Config().bus, cardsim::CardBus::PciX133);
+}
+
 TEST_F(SimCards, AListOfMoreThanSixteenCardsIsRefusedWhole) {
     std::string list = "8:TARN2";
     for (size_t i = 1; i < kMostSimCards; ++i) list += ",8:TARN2";

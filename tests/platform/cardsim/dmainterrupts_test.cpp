@@ -37,6 +37,45 @@ TEST(SimDma, FramesGoThereAndBack) {
     EXPECT_EQ(back, out);
 }
 
+TEST(SimDma, BusRates) {
+    using cardsim::CardBus;
+    EXPECT_EQ(cardsim::BusBytesPerSecond(CardBus::Pci33), 266'666'664u);
+    EXPECT_EQ(cardsim::BusBytesPerSecond(CardBus::Pci66), 533'333'328u);
+    EXPECT_EQ(cardsim::BusBytesPerSecond(CardBus::PciX133), 1'066'666'664u);
+    EXPECT_EQ(cardsim::BusBytesPerSecond(CardBus::PciX133, true), 533'333'328u) << "a PCI-X card in a PCI slot";
+    EXPECT_EQ(cardsim::BusBytesPerSecond(CardBus::Pci66, true), 533'333'328u);
+}
+
+// Only the least time is checked: a busy machine may take longer, never less.
+TEST(SimDma, APacedTransferTakesItsBusTime) {
+    using cardsim::CardBus;
+    struct Case {
+        CardBus bus;
+        bool pciMode;
+        uint64_t transfers;
+    };
+    const Case cases[] = {{CardBus::Pci33, false, 1}, {CardBus::PciX133, false, 4}, {CardBus::PciX133, true, 2}};
+    for (const Case& k : cases) {
+        SimCardConfig config = WithFrames(0x800000, false);
+        config.bus = k.bus;
+        config.dmaPaced = true;
+        ScopedSimCards cards{config};
+        if (k.pciMode) cards[0].PokeReg(17, 0x01000000);
+        SimConnection c;
+        std::vector<uint8_t> host(1 << 20);
+        const auto start = std::chrono::steady_clock::now();
+        for (uint64_t i = 0; i < k.transfers; ++i) {
+            ASSERT_EQ(c.Scalars(7, {1, Address(host.data()), 0, 0, host.size(), i % 2 ? kCardToHost : kHostToCard})
+                          .result,
+                      iokit::kIOReturnSuccess);
+        }
+        const auto took = std::chrono::steady_clock::now() - start;
+        const auto busTime = std::chrono::nanoseconds(k.transfers * host.size() * 1'000'000'000 /
+                                                      cardsim::BusBytesPerSecond(k.bus, k.pciMode));
+        EXPECT_GE(took, busTime) << "bus " << int(k.bus) << " PCI mode " << k.pciMode;
+    }
+}
+
 TEST(SimDma, TransfersOutsideTheWindowAreRefused) {
     ScopedSimCards cards{WithFrames(0x800000, false)};
     SimConnection c;
