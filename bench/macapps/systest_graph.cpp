@@ -1,9 +1,11 @@
 // The transaction graph and its text table for the largest single test the
 // tables allow (a 4 GiB file in 120,000-byte frames: 35,791 transactions a
 // phase) and for 1,000, each beside writing the same characters into a
-// std::string in the same run. The ratio must not grow with the size.
+// std::string in the same run. The time counts the shown window's editor
+// taking the table over and laying it out, at the next turn of the loop.
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -29,26 +31,37 @@ void GraphAndTable(benchmark::State& state) {
     auto& text = window.contentView().addSubview(std::make_unique<appkit::TextView>(appkit::Rect{0, 0, 520, 330}));
     auto& graph = window.contentView().addSubview(std::make_unique<DiskThumpGraph>(appkit::Rect{0, 0, 520, 330}));
     graph.setTextView(&text);
-    const appkit::GraphDictionary read{{"GraphData", rates(count, 400)},
-                                       {"GraphColor", appkit::Color::calibrated(0, 0.5f, 0, 1)},
-                                       {"GraphLegend", std::string("Read")},
-                                       {"GraphTitle", std::string("I/O Transactions")},
-                                       {"GraphXLabel", std::string("Frame")},
-                                       {"GraphYLabel", std::string("MB/sec")},
-                                       {"GraphXTicks", int64_t{10}}};
-    const appkit::GraphDictionary write{{"GraphData", rates(count, 300)},
-                                        {"GraphColor", appkit::Color::calibrated(0, 0, 0.8f, 1)},
-                                        {"GraphLegend", std::string("Write")}};
+    // Shown, so that the editor lays the table out as the program's window does.
+    window.makeKeyAndOrderFront();
+    // Two sweeps taken in turn, so that every iteration's table is new to
+    // the window, as each test's is.
+    const auto sweep = [&](float base) {
+        return std::array{appkit::GraphDictionary{{"GraphData", rates(count, base + 400)},
+                                                  {"GraphColor", appkit::Color::calibrated(0, 0.5f, 0, 1)},
+                                                  {"GraphLegend", std::string("Read")},
+                                                  {"GraphTitle", std::string("I/O Transactions")},
+                                                  {"GraphXLabel", std::string("Frame")},
+                                                  {"GraphYLabel", std::string("MB/sec")},
+                                                  {"GraphXTicks", int64_t{10}}},
+                          appkit::GraphDictionary{{"GraphData", rates(count, base + 300)},
+                                                  {"GraphColor", appkit::Color::calibrated(0, 0, 0.8f, 1)},
+                                                  {"GraphLegend", std::string("Write")}}};
+    };
+    const std::array sweeps{sweep(0), sweep(1)};
+    size_t turn = 0;
     double graphSeconds = 0, stringSeconds = 0;
     size_t characters = 0;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
+        const auto& [read, write] = sweeps[turn++ % sweeps.size()];
         graph.resetArrays();
         graph.addGraph(read);
         graph.addGraph(write);
         appkit::RecordingGraphicsContext gc;
         graph.drawRect(gc, graph.bounds());
         graph.updateTextView();
+        // The window takes the new table over at the next turn of its loop.
+        appkit::test::processEvents();
         graphSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         characters = text.length();
 

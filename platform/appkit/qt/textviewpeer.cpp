@@ -8,6 +8,9 @@
 #include <QTextDocument>
 #include <QTextEdit>
 
+#include <utility>
+#include <vector>
+
 #include "appkit/qt/qtsupport.h"
 #include "appkit/qt/viewwidget.h"
 #include "appkit/textview.h"
@@ -72,15 +75,31 @@ private:
         if (!(view_.textStorage() == shown_)) {
             shown_ = view_.textStorage();
             QTextDocument* document = e->document();
+            // The program's text is not the user's edit: it leaves no undo
+            // steps (the user's own edits after it do), and the editor lays
+            // it out once, at the end of the block.
+            document->setUndoRedoEnabled(false);
             document->clear();
             QTextCursor cursor(document);
-            for (const auto& run : shown_.runs()) {
+            cursor.beginEditBlock();
+            // A long table alternates a few colours over many runs: each
+            // format is made once.
+            std::vector<std::pair<TextAttributes, QTextCharFormat>> formats;
+            const auto formatOf = [&](const TextAttributes& attributes) -> const QTextCharFormat& {
+                for (const auto& [known, format] : formats)
+                    if (known.fontSize == attributes.fontSize && known.foregroundColor == attributes.foregroundColor)
+                        return format;
                 QTextCharFormat format;
-                format.setFont(qt::systemFont(run.attributes.fontSize));
-                format.setForeground(qt::toQColor(run.attributes.foregroundColor.value_or(Color::blackColor())));
+                format.setFont(qt::systemFont(attributes.fontSize));
+                format.setForeground(qt::toQColor(attributes.foregroundColor.value_or(Color::blackColor())));
+                return formats.emplace_back(attributes, format).second;
+            };
+            for (const auto& run : shown_.runs()) {
                 const char16_t* start = shown_.characters().data() + run.range.location;
-                cursor.insertText(QString::fromUtf16(start, qsizetype(run.range.length)), format);
+                cursor.insertText(QString::fromUtf16(start, qsizetype(run.range.length)), formatOf(run.attributes));
             }
+            cursor.endEditBlock();
+            document->setUndoRedoEnabled(true);
         }
         e->setReadOnly(!view_.isEditable());
         const Range selection = view_.selectedRange();
