@@ -2,9 +2,8 @@
 #pragma once
 
 #include "base/types.h"
-#include "quicktime/types.h"  // paramErr, ioErr, eofErr, fnfErr
+#include "quicktime/types.h"  // paramErr, ioErr, eofErr, fnfErr, dskFulErr
 
-constexpr OSErr dskFulErr = -34;
 constexpr OSErr wPrErr = -44;
 constexpr OSErr dupFNErr = -48;
 constexpr OSErr rfNumErr = -51;

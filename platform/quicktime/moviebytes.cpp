@@ -29,8 +29,15 @@ std::shared_ptr<FileBytes> FileBytes::Open(const std::string& path, OSErr* err) 
     return std::shared_ptr<FileBytes>(new FileBytes(fd, static_cast<uint64_t>(st.st_size), path));
 }
 
+void FileBytes::Extend(uint64_t size) {
+    uint64_t now = size_.load(std::memory_order_relaxed);
+    while (size > now && !size_.compare_exchange_weak(now, size, std::memory_order_release)) {
+    }
+}
+
 OSErr FileBytes::Read(uint64_t offset, void* into, size_t count) const {
-    if (offset > size_ || count > size_ - offset) return eofErr;
+    const uint64_t size = Size();
+    if (offset > size || count > size - offset) return eofErr;
     auto* to = static_cast<uint8_t*>(into);
     while (count > 0) {
         const ssize_t got = ::pread(fd_, to, count, static_cast<off_t>(offset));

@@ -4,6 +4,7 @@
 // answer.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -31,14 +32,17 @@ public:
     // device) is refused, since reading it could block or never end.
     static std::shared_ptr<FileBytes> Open(const std::string& path, OSErr* err);
 
-    uint64_t Size() const override { return size_; }
+    uint64_t Size() const override { return size_.load(std::memory_order_acquire); }
     OSErr Read(uint64_t offset, void* into, size_t count) const override;
     const std::string& Path() const { return path_; }
+    // The file has grown to `size` (it is being written by this layer); a
+    // smaller size is ignored.
+    void Extend(uint64_t size);
 
 private:
     FileBytes(int fd, uint64_t size, std::string path) : fd_(fd), size_(size), path_(std::move(path)) {}
     int fd_;
-    uint64_t size_;
+    std::atomic<uint64_t> size_;
     std::string path_;
 };
 

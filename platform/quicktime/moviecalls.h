@@ -39,6 +39,8 @@ OSErr SetMoviesError(OSErr err);
 // With the lock held: gives a new movie and its tracks identifiers and
 // keeps it until it is disposed of; gives a track added to a movie its own.
 Movie AdoptMovie(std::unique_ptr<MovieData> data);
+// A movie of no tracks, as NewMovie makes it.
+std::unique_ptr<MovieData> BlankMovie();
 void NameTrack(MovieData& movie, TrackData& track);
 // With the lock held: the movie in the file at `path`.
 OSErr OpenMovieFromPath(const std::string& path, Movie* theMovie);

@@ -9,8 +9,10 @@
 #include "quicktime/memory.h"
 #include "quicktime/movieatoms.h"
 #include "quicktime/moviecalls.h"
+#include "quicktime/moviefileio.h"
 #include "quicktime/moviestorage.h"
 #include "quicktime/sampledescriptions.h"
+#include "quicktime/samplewriter.h"
 
 using namespace quicktime;
 
@@ -54,13 +56,111 @@ std::vector<uint8_t> CheckedDescription(MediaData& media, SampleDescriptionHandl
     }
 }
 
+// Samples as the adding calls take them: `count` samples of size / count
+// bytes each, one after another at `bytes`.
+struct SampleRun {
+    const uint8_t* bytes;
+    uint32_t size;
+    TimeValue durationEach;
+    SampleDescriptionHandle description;
+    int32_t count;
+    int16_t flags;
+};
+
+// With the lock held: the index (from 1) of the description the samples
+// take, the caller's added to the media unless it has the same one (then
+// `added` is set), or the last sample's when none is given; 0 when refused.
+uint32_t DescriptionIndexFor(MediaData& media, SampleDescriptionHandle descH, bool* added) {
+    *added = false;
+    const SampleTable& samples = media.samples;
+    if (!descH) {
+        // Only a sample added since the movie was made or opened lends its description.
+        const bool lends = samples.Count() > 0 && (media.writing || samples.IsAdded(samples.Count() - 1));
+        return lends ? samples.DescriptionOf(samples.Count() - 1) : 0;
+    }
+    std::vector<uint8_t> description = CheckedDescription(media, descH);
+    if (description.empty()) return 0;
+    const auto same = std::find(media.descriptions.begin(), media.descriptions.end(), description);
+    if (same == media.descriptions.end()) {
+        media.descriptions.push_back(std::move(description));
+        *added = true;
+        return static_cast<uint32_t>(media.descriptions.size());
+    }
+    return static_cast<uint32_t>(same - media.descriptions.begin() + 1);
+}
+
+// Adds the run to the media. A media writing into the movie's file writes
+// the bytes there without the lock, so another thread's frame is not held
+// up by the disk, and enters them in its table once they are on the file;
+// any other keeps them in memory until a save.
+OSErr AddSamples(Media theMedia, const SampleRun& run, TimeValue* sampleTime) {
+    const auto count = static_cast<uint32_t>(run.count);
+    const bool sync = (run.flags & mediaSampleNotSync) == 0;
+    uint32_t descriptionIndex = 0;
+    std::shared_ptr<SampleWriter> writer;
+    {
+        const auto lock = LockMovies();
+        TrackData* track = FindMediaTrack(theMedia);
+        if (!track) return GetMoviesError();
+        MediaData& media = *track->media;
+        SampleTable& samples = media.samples;
+        if (run.count <= 0 || run.size % count != 0 || run.durationEach <= 0) return SetMoviesError(paramErr);
+        try {
+            bool newDescription = false;
+            descriptionIndex = DescriptionIndexFor(media, run.description, &newDescription);
+            if (descriptionIndex == 0) return SetMoviesError(paramErr);
+            if (!samples.Fits(count, static_cast<uint32_t>(run.durationEach))) {
+                if (newDescription) media.descriptions.pop_back();
+                return SetMoviesError(paramErr);
+            }
+            writer = media.writing;
+            if (!writer) {
+                if (!media.added) media.added = std::make_shared<MemoryBytes>();
+                const TimeValue start = static_cast<TimeValue>(samples.Duration());
+                const uint64_t offset = media.added->Append(run.bytes, run.size);
+                samples.Append(count, run.size / count, static_cast<uint32_t>(run.durationEach), descriptionIndex, offset,
+                               sync, true);
+                if (sampleTime) *sampleTime = start;
+                MovieOf(theMedia)->changed = true;
+                return SetMoviesError(noErr);
+            }
+        } catch (const std::bad_alloc&) {
+            return SetMoviesError(memFullErr);
+        }
+    }
+    uint64_t offset = 0;
+    const OSErr err = writer->Append(run.bytes, run.size, &offset);
+    const auto lock = LockMovies();
+    TrackData* track = FindMediaTrack(theMedia);
+    if (!track) return GetMoviesError();
+    if (err != noErr) return SetMoviesError(err);
+    SampleTable& samples = track->media->samples;
+    const TimeValue start = static_cast<TimeValue>(samples.Duration());
+    try {
+        if (!samples.Append(count, run.size / count, static_cast<uint32_t>(run.durationEach), descriptionIndex, offset,
+                            sync, false)) {
+            return SetMoviesError(paramErr);
+        }
+    } catch (const std::bad_alloc&) {
+        return SetMoviesError(memFullErr);
+    }
+    if (sampleTime) *sampleTime = start;
+    MovieOf(theMedia)->changed = true;
+    return SetMoviesError(noErr);
+}
+
 }  // namespace
+
+std::unique_ptr<MovieData> quicktime::BlankMovie() {
+    auto movie = std::make_unique<MovieData>();
+    movie->matrix = IdentityMatrix();
+    return movie;
+}
 
 Movie NewMovie(int32_t /*flags*/) {
     const auto lock = LockMovies();
     try {
-        auto movie = std::make_unique<MovieData>();
-        movie->matrix = IdentityMatrix();
+        auto movie = BlankMovie();
         SetMoviesError(noErr);
         return AdoptMovie(std::move(movie));
     } catch (const std::bad_alloc&) {
@@ -102,12 +202,14 @@ Track NewMovieTrack(Movie theMovie, Fixed width, Fixed height, int16_t trackVolu
     }
 }
 
-Media NewTrackMedia(Track theTrack, OSType mediaType, TimeScale timeScale, Handle dataRef, OSType /*dataRefType*/) {
+Media NewTrackMedia(Track theTrack, OSType mediaType, TimeScale timeScale, Handle dataRef, OSType dataRefType) {
     const auto lock = LockMovies();
     TrackData* track = FindTrack(theTrack);
     if (!track) return nullptr;
     MovieData* movie = MovieOf(theTrack);
-    if (track->HasMedia() || mediaType == 0 || timeScale <= 0 || dataRef) {
+    std::string path;
+    const bool intoFile = dataRef && DataRefPath(dataRef, dataRefType, &path) && movie->writing && path == movie->filePath;
+    if (track->HasMedia() || mediaType == 0 || timeScale <= 0 || (dataRef && !intoFile)) {
         SetMoviesError(paramErr);
         return nullptr;
     }
@@ -116,6 +218,7 @@ Media NewTrackMedia(Track theTrack, OSType mediaType, TimeScale timeScale, Handl
         media->mediaType = mediaType;
         media->timeScale = timeScale;
         media->movieFile = movie->file;
+        if (intoFile) media->writing = movie->writing;
         media->dataReferences.push_back({AliasDataHandlerSubType, 1, {}, {}});
         track->media = std::move(media);
         movie->changed = true;
@@ -140,50 +243,40 @@ OSErr EndMediaEdits(Media theMedia) {
 OSErr AddMediaSample(Media theMedia, Handle dataIn, int32_t inOffset, uint32_t size, TimeValue durationPerSample,
                      SampleDescriptionHandle sampleDescriptionH, int32_t numberOfSamples, int16_t sampleFlags,
                      TimeValue* sampleTime) {
-    const auto lock = LockMovies();
-    TrackData* track = FindMediaTrack(theMedia);
-    if (!track) return GetMoviesError();
-    MediaData& media = *track->media;
-    SampleTable& samples = media.samples;
+    {
+        const auto lock = LockMovies();
+        if (!FindMediaTrack(theMedia)) return GetMoviesError();
+    }
     const Size held = GetHandleSize(dataIn);
     if (MemError() != noErr || inOffset < 0 || size > static_cast<uint32_t>(held) ||
-        static_cast<uint32_t>(inOffset) > static_cast<uint32_t>(held) - size || numberOfSamples <= 0 ||
-        size % static_cast<uint32_t>(numberOfSamples) != 0 || durationPerSample <= 0) {
+        static_cast<uint32_t>(inOffset) > static_cast<uint32_t>(held) - size) {
         return SetMoviesError(paramErr);
     }
-    try {
-        uint32_t descriptionIndex = 0;
-        bool newDescription = false;
-        if (sampleDescriptionH) {
-            std::vector<uint8_t> description = CheckedDescription(media, sampleDescriptionH);
-            if (description.empty()) return SetMoviesError(paramErr);
-            const auto same = std::find(media.descriptions.begin(), media.descriptions.end(), description);
-            descriptionIndex = static_cast<uint32_t>(same - media.descriptions.begin() + 1);
-            if (same == media.descriptions.end()) {
-                media.descriptions.push_back(std::move(description));
-                newDescription = true;
-            }
-        } else if (samples.Count() > 0 && samples.IsAdded(samples.Count() - 1)) {
-            descriptionIndex = samples.DescriptionOf(samples.Count() - 1);
-        } else {
-            return SetMoviesError(paramErr);
-        }
-        if (!media.added) media.added = std::make_shared<MemoryBytes>();
-        const uint64_t offset = media.added->Size();
-        const auto count = static_cast<uint32_t>(numberOfSamples);
-        const TimeValue start = static_cast<TimeValue>(samples.Duration());
-        if (!samples.Append(count, size / count, static_cast<uint32_t>(durationPerSample), descriptionIndex, offset,
-                            (sampleFlags & mediaSampleNotSync) == 0, true)) {
-            if (newDescription) media.descriptions.pop_back();
-            return SetMoviesError(paramErr);
-        }
-        media.added->Append(*dataIn + inOffset, size);
-        if (sampleTime) *sampleTime = start;
-        MovieOf(theMedia)->changed = true;
-        return SetMoviesError(noErr);
-    } catch (const std::bad_alloc&) {
-        return SetMoviesError(memFullErr);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(*dataIn + inOffset);
+    return AddSamples(theMedia, {bytes, size, durationPerSample, sampleDescriptionH, numberOfSamples, sampleFlags},
+                      sampleTime);
+}
+
+OSErr AddMediaSample2(Media theMedia, const uint8_t* dataIn, uint64_t size, int64_t decodeDurationPerSample,
+                      int64_t displayOffset, SampleDescriptionHandle sampleDescriptionH, uint64_t numberOfSamples,
+                      uint32_t sampleFlags, int64_t* sampleDecodeTimeOut) {
+    {
+        const auto lock = LockMovies();
+        if (!FindMediaTrack(theMedia)) return GetMoviesError();
     }
+    // The media's times and counts are 32 bits, and its tables hold no display offsets.
+    if (!dataIn || size > UINT32_MAX || decodeDurationPerSample > INT32_MAX || displayOffset != 0 ||
+        numberOfSamples > INT32_MAX || (sampleFlags & ~uint32_t{0xFFFF}) != 0) {
+        return SetMoviesError(paramErr);
+    }
+    TimeValue start = 0;
+    const OSErr err = AddSamples(theMedia,
+                                 {dataIn, static_cast<uint32_t>(size), static_cast<TimeValue>(decodeDurationPerSample),
+                                  sampleDescriptionH, static_cast<int32_t>(numberOfSamples),
+                                  static_cast<int16_t>(sampleFlags)},
+                                 &start);
+    if (err == noErr && sampleDecodeTimeOut) *sampleDecodeTimeOut = start;
+    return err;
 }
 
 OSErr InsertMediaIntoTrack(Track theTrack, TimeValue trackStart, TimeValue mediaTime, TimeValue mediaDuration,

@@ -1,6 +1,10 @@
-// Making movies, tracks, media and samples. A sample added to a movie is
-// held in memory until a save writes it: nothing is written into any file
-// before the user saves. Each call that makes or adds something sets the
+// Making movies, tracks, media and samples. A sample added to a media made
+// without a data reference is held in memory until a save writes it: nothing
+// is written into the user's file before the user saves. A media whose data
+// reference names the file of a movie made with its storage
+// (CreateMovieStorage) writes each sample into that file as it is added (see
+// samplewriter.h), keeping only its sample table in memory, until the movie
+// is added to the storage. Each call that makes or adds something sets the
 // movie's changed flag.
 #pragma once
 
@@ -14,12 +18,13 @@ Movie NewMovie(int32_t flags);
 // A track without media (GetTrackMedia answers invalidMedia until
 // NewTrackMedia makes one): size 16.16, volume 8.8.
 Track NewMovieTrack(Movie theMovie, Fixed width, Fixed height, int16_t trackVolume);
-// The track's media. Its samples are in the movie's own file, so no data
-// reference is taken: dataRef must be null.
+// The track's media. With no data reference (dataRef null) its samples are
+// held in memory until a save puts them into the movie's file; a data
+// reference may only name the file of a movie made with its storage, which
+// its samples then go into as they are added.
 Media NewTrackMedia(Track theTrack, OSType mediaType, TimeScale timeScale, Handle dataRef, OSType dataRefType);
 
-// Samples go to memory, so an edit session has no file to open or close:
-// these only check the media.
+// A media's data file is open as long as its movie: these only check the media.
 OSErr BeginMediaEdits(Media theMedia);
 OSErr EndMediaEdits(Media theMedia);
 
@@ -29,9 +34,18 @@ OSErr EndMediaEdits(Media theMedia);
 // media unless it already has the same one; null takes the description of
 // the last sample added. sampleTime (may be null) receives the media time of
 // the first sample. mediaSampleNotSync in sampleFlags marks them as not sync.
+// A sample written into a file is entered once it is there: a write that
+// fails (dskFulErr, ioErr) is answered at once and adds nothing.
 OSErr AddMediaSample(Media theMedia, Handle dataIn, int32_t inOffset, uint32_t size, TimeValue durationPerSample,
                      SampleDescriptionHandle sampleDescriptionH, int32_t numberOfSamples, int16_t sampleFlags,
                      TimeValue* sampleTime);
+// As AddMediaSample, from memory the caller keeps (a captured frame where the
+// digitizer hands it out): it is not read after the call returns. Times are
+// 64-bit in the call and must fit the media's 32 bits; the media's tables
+// hold no display offsets, so displayOffset must be 0.
+OSErr AddMediaSample2(Media theMedia, const uint8_t* dataIn, uint64_t size, int64_t decodeDurationPerSample,
+                      int64_t displayOffset, SampleDescriptionHandle sampleDescriptionH, uint64_t numberOfSamples,
+                      uint32_t sampleFlags, int64_t* sampleDecodeTimeOut);
 
 // Puts [mediaTime, mediaTime + mediaDuration) of the track's media into the
 // track at movie time trackStart (-1: the end of the track), played at

@@ -19,7 +19,6 @@ namespace quicktime {
 
 namespace {
 
-constexpr OSErr dskFulErr = -34;
 // Large enough to keep the disk streaming, small enough to stay in the caches.
 constexpr size_t kCopyBlock = 8 << 20;
 

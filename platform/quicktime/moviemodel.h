@@ -15,6 +15,8 @@
 
 namespace quicktime {
 
+class SampleWriter;
+
 // An atom this layer does not read, with all its bytes, and its place among
 // its parent's children as read.
 struct KeptAtom {
@@ -50,6 +52,8 @@ struct MediaData {
     // Samples added since the movie was opened, until a save writes them;
     // their chunks are marked as added and their offsets point in here.
     std::shared_ptr<MemoryBytes> added;
+    // The movie's new file, while samples added go straight into it.
+    std::shared_ptr<SampleWriter> writing;
     SampleTable samples;
     std::vector<KeptAtom> mdiaOthers, minfOthers, dinfOthers, stblOthers;
 };
@@ -96,6 +100,8 @@ struct MovieData {
     std::vector<KeptAtom> moovOthers;
     std::shared_ptr<const MovieBytes> file;
     std::string filePath;  // empty for a movie from memory
+    // A movie made with its storage: its file, until the movie is added to it.
+    std::shared_ptr<SampleWriter> writing;
     bool changed = false;
     uint32_t id = 0;
 

@@ -15,6 +15,7 @@
 #include "quicktime/moviecalls.h"
 #include "quicktime/movielayout.h"
 #include "quicktime/moviewrite.h"
+#include "quicktime/samplewriter.h"
 
 using namespace quicktime;
 
@@ -214,6 +215,21 @@ void TakeSaved(MovieData& movie, const SaveLayout& layout, uint64_t base) {
     movie.file = file;
 }
 
+// The movie goes into its own file, after the samples in it: a movie made
+// with its storage stops writing samples into the file first.
+OSErr SaveIntoOwnFile(MovieData& movie, Storage& storage) {
+    if (movie.writing) {
+        movie.writing->Close();
+        movie.writing.reset();
+        for (const auto& track : movie.tracks) track->media->writing.reset();
+    }
+    SaveLayout layout = KeepingLayout(movie, movie.file.get());
+    uint64_t base = 0;
+    if (const OSErr err = SaveInPlace(layout, storage, movie.filePath, &base)) return err;
+    TakeSaved(movie, layout, base);
+    return noErr;
+}
+
 // The reference movie in a new file: the file type, the samples added
 // since opening, then the movie, its other samples named where they are.
 OSErr SaveAsReference(const MovieData& movie, const std::string& path) {
@@ -305,20 +321,44 @@ OSErr CreateMovieStorage(Handle dataRef, OSType dataRefType, OSType /*creator*/,
     *outDataHandler = nullptr;
     std::string path;
     if (!DataRefPath(dataRef, dataRefType, &path) || !ReplacesTheFile(createMovieFileFlags)) return SetMoviesError(paramErr);
-    // Nothing is made or removed yet: the movie goes into a new file when it is added.
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return SetMoviesError(paramErr);
-    *outDataHandler = AddStorage(-1, path);
-    return SetMoviesError(noErr);
+    if (!newmovie) {
+        // Nothing is made or removed yet: the movie goes into a new file when it is added.
+        *outDataHandler = AddStorage(-1, path);
+        return SetMoviesError(noErr);
+    }
+    // The new movie's file is made now, since its samples go into it as they are added.
+    try {
+        OSErr err = noErr;
+        const std::shared_ptr<SampleWriter> writer = SampleWriter::Create(path, &err);
+        if (!writer) return SetMoviesError(err);
+        const int fd = writer->DuplicateDescriptor();
+        if (fd < 0) return SetMoviesError(ioErr);
+        auto movie = BlankMovie();
+        movie->filePath = path;
+        movie->file = writer->Reader();
+        movie->writing = writer;
+        *outDataHandler = AddStorage(fd, path);
+        *newmovie = AdoptMovie(std::move(movie));
+        return SetMoviesError(noErr);
+    } catch (const std::bad_alloc&) {
+        return SetMoviesError(memFullErr);
+    }
 }
 
 OSErr AddMovieToStorage(Movie theMovie, DataHandler dh) {
     const auto lock = LockMovies();
-    const MovieData* movie = FindMovie(theMovie);
+    MovieData* movie = FindMovie(theMovie);
     if (!movie) return invalidMovie;
-    const Storage* storage = FindStorage(dh);
-    if (!storage || storage->fd >= 0) return SetMoviesError(paramErr);
+    Storage* storage = FindStorage(dh);
+    if (!storage) return SetMoviesError(paramErr);
     try {
+        if (storage->fd >= 0) {
+            // Only the movie made with this storage goes into its file, after its samples.
+            if (!movie->writing || !IsFileAt(storage->fd, movie->filePath)) return SetMoviesError(paramErr);
+            return SetMoviesError(SaveIntoOwnFile(*movie, *storage));
+        }
         return SetMoviesError(SaveAsReference(*movie, storage->path));
     } catch (const std::bad_alloc&) {
         return SetMoviesError(memFullErr);
@@ -334,11 +374,7 @@ OSErr UpdateMovieInStorage(Movie theMovie, DataHandler dh) {
     // In place means into the file the movie's own samples are in.
     if (movie->filePath.empty() || !IsFileAt(storage->fd, movie->filePath)) return SetMoviesError(paramErr);
     try {
-        SaveLayout layout = KeepingLayout(*movie, movie->file.get());
-        uint64_t base = 0;
-        if (const OSErr err = SaveInPlace(layout, *storage, movie->filePath, &base)) return SetMoviesError(err);
-        TakeSaved(*movie, layout, base);
-        return SetMoviesError(noErr);
+        return SetMoviesError(SaveIntoOwnFile(*movie, *storage));
     } catch (const std::bad_alloc&) {
         return SetMoviesError(memFullErr);
     }

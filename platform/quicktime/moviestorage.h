@@ -65,14 +65,19 @@ OSErr CloseMovieStorage(DataHandler dh);
 // A new handle (the caller's) naming the file at an absolute path.
 OSErr QTNewDataReferenceFromFullPathCFString(const std::string& filePath, int32_t pathStyle, uint32_t flags,
                                               Handle* outDataRef, OSType* outDataRefType);
-// Storage for a new file at the path the data reference names; nothing is
-// made until a movie is added. The creator has no home on this file system
-// and is not stored; newmovie (may be null) receives no movie.
+// Storage for a new file at the path the data reference names. With
+// newmovie null nothing is made until a movie is added. Otherwise newmovie
+// receives a new movie whose file is made at once (replacing the one at the
+// path) so that the samples of media made with the file's data reference go
+// into it as they are added (see samplewriter.h); AddMovieToStorage (or
+// UpdateMovieInStorage) then appends the movie after them, saved in place.
+// The creator has no home on this file system and is not stored.
 OSErr CreateMovieStorage(Handle dataRef, OSType dataRefType, OSType creator, int16_t scriptTag,
                          int32_t createMovieFileFlags, DataHandler* outDataHandler, Movie* newmovie);
 // Writes the movie as a reference movie: its samples stay in the files they
 // are in, named by absolute path ('url ' entries), and only the samples
-// added since opening go into the new file.
+// added since opening go into the new file. The movie made with the storage
+// is saved in place into its file instead.
 OSErr AddMovieToStorage(Movie theMovie, DataHandler dh);
 
 // Writes a self-contained copy of the movie ('ftyp', then 'moov', then one

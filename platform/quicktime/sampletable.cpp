@@ -137,12 +137,14 @@ bool SampleTable::IsSync(uint32_t index) const {
     return !hasSyncTable_ || std::binary_search(sync_.begin(), sync_.end(), index + 1);
 }
 
+bool SampleTable::Fits(uint32_t count, uint32_t duration) const {
+    return count > 0 && uint64_t{count_} + count <= static_cast<uint64_t>(INT32_MAX) &&
+           duration_ + int64_t{count} * duration <= INT32_MAX;
+}
+
 bool SampleTable::Append(uint32_t count, uint32_t size, uint32_t duration, uint32_t descriptionIndex,
                          uint64_t offset, bool sync, bool added) {
-    if (count == 0 || uint64_t{count_} + count > static_cast<uint64_t>(INT32_MAX) ||
-        duration_ + int64_t{count} * duration > INT32_MAX) {
-        return false;
-    }
+    if (!Fits(count, duration)) return false;
     if (!times_.empty() && times_.back().duration == duration) {
         times_.back().count += count;
     } else {

@@ -48,6 +48,8 @@ public:
     // sample count or duration would pass 31 bits.
     bool Append(uint32_t count, uint32_t size, uint32_t duration, uint32_t descriptionIndex, uint64_t offset,
                 bool sync, bool added);
+    // Whether Append would take `count` samples of `duration` each.
+    bool Fits(uint32_t count, uint32_t duration) const;
 
     // Moves chunk `chunk` (from 0): its bytes now start at `offset`, in
     // memory or a file as `added` says, under description `descriptionIndex`.

@@ -53,6 +53,7 @@ using ImageSequence = int32_t;
 
 constexpr OSErr paramErr = -50;
 // The file results the movie calls share with the File Manager's.
+constexpr OSErr dskFulErr = -34;
 constexpr OSErr ioErr = -36;
 constexpr OSErr eofErr = -39;
 constexpr OSErr fnfErr = -43;

@@ -1,0 +1,266 @@
+// Capturing into a movie file: a movie made with its storage, whose video
+// media writes each frame into the file as it is added; then the movie is
+// added to the storage and the file is read back, by our reader and by
+// ffprobe, frame for frame. A write that fails is answered at once and the
+// frames before it are kept.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "movietestsupport.h"
+#include "quicktime/framememory.h"
+#include "quicktime/imagedescription.h"
+#include "quicktime/moviestorage.h"
+
+using namespace movietest;
+
+namespace {
+
+constexpr TimeScale kScale = 30000;
+constexpr TimeValue kFrameDuration = 1001;
+
+// 'v210' frames of a width and height: rows of (width + 47) / 48 * 128 bytes.
+struct FrameShape {
+    int16_t width, height;
+    size_t Bytes() const { return size_t((width + 47) / 48 * 128) * size_t(height); }
+};
+
+// Frame n's bytes, different in every frame.
+void DrawFrame(uint8_t* into, size_t bytes, uint32_t n) {
+    uint64_t x = n * 0x9E3779B97F4A7C15ull + 1;
+    for (size_t i = 0; i < bytes; i += 8) {
+        x = x * 6364136223846793005ull + 1442695040888963407ull;
+        std::memcpy(into + i, &x, std::min<size_t>(8, bytes - i));
+    }
+}
+
+uint64_t FileSize(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+}
+
+// A movie made with its storage at `path`, one 'v210' track whose media
+// writes into the movie's file, as a capture makes it.
+class Capture {
+public:
+    Capture(const std::string& path, FrameShape shape) : shape_(shape), description_(sizeof(ImageDescription)) {
+        EXPECT_EQ(QTNewDataReferenceFromFullPathCFString(path, kQTPOSIXPathStyle, 0, &ref_, &refType_), noErr);
+        EXPECT_EQ(CreateMovieStorage(ref_, refType_, 'ZbTV', smSystemScript, createMovieFileDeleteCurFile, &storage_,
+                                     movie_.out()),
+                  noErr);
+        track_ = NewMovieTrack(movie_.get(), shape.width << 16, shape.height << 16, 0);
+        media_ = NewTrackMedia(track_, VideoMediaType, kScale, ref_, refType_);
+        EXPECT_NE(media_, nullptr) << GetMoviesError();
+        ImageDescription& id = **description_.as<ImageDescription>();
+        id = ImageDescription{};
+        id.idSize = sizeof(ImageDescription);
+        id.cType = 'v210';
+        id.width = shape.width;
+        id.height = shape.height;
+        id.hRes = id.vRes = 72 << 16;
+        id.frameCount = 1;
+        id.depth = 24;
+        id.clutID = -1;
+    }
+    ~Capture() {
+        if (storage_) CloseMovieStorage(storage_);
+        DisposeHandle(ref_);
+    }
+
+    OSErr Add(const uint8_t* frame) {
+        return AddMediaSample2(media_, frame, shape_.Bytes(), kFrameDuration, 0, description_.as<SampleDescription>(), 1,
+                               0, nullptr);
+    }
+    // The frames into the track, the player's timecode track beside them, the movie into its file.
+    OSErr Finish() {
+        if (const OSErr err = InsertMediaIntoTrack(track_, 0, 0, GetMediaDuration(media_), fixed1)) return err;
+        if (const OSErr err = AddHiddenTimecodeTrack(movie_.get(), kFrameDuration)) return err;
+        return AddMovieToStorage(movie_.get(), storage_);
+    }
+    Media media() const { return media_; }
+
+private:
+    FrameShape shape_;
+    ScopedHandle description_;
+    Handle ref_ = nullptr;
+    OSType refType_ = 0;
+    DataHandler storage_ = nullptr;
+    ScopedMovie movie_;
+    Track track_ = nullptr;
+    Media media_ = nullptr;
+};
+
+// Whether the media's frames are frames 0 to count - 1, each drawn as DrawFrame draws it.
+void ExpectFrames(Media media, FrameShape shape, uint32_t count, const std::string& what) {
+    EXPECT_EQ(GetMediaSampleCount(media), int32_t(count)) << what;
+    moviefixture::Bytes expected(shape.Bytes());
+    ScopedHandle data;
+    for (uint32_t n = 0; n < count; ++n) {
+        DrawFrame(expected.data(), expected.size(), n);
+        const OSErr err = GetMediaSample(media, data.get(), 0, nullptr, TimeValue(n) * kFrameDuration, nullptr, nullptr,
+                                         nullptr, nullptr, 1, nullptr, nullptr);
+        const auto* bytes = reinterpret_cast<const uint8_t*>(*data.get());
+        if (err != noErr || size_t(GetHandleSize(data.get())) != expected.size() ||
+            !std::equal(expected.begin(), expected.end(), bytes)) {
+            ADD_FAILURE() << what << ": frame " << n << " differs (" << err << ")";
+            return;
+        }
+    }
+}
+
+// What ffprobe prints on standard output; its standard error into `errors`.
+std::string Probe(const std::string& arguments, const std::string& errorsPath, std::string* errors) {
+    std::string text;
+    if (FILE* pipe = ::popen(("ffprobe -v error " + arguments + " 2>" + errorsPath).c_str(), "r")) {
+        char buffer[4096];
+        size_t n = 0;
+        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
+        ::pclose(pipe);
+    }
+    const moviefixture::Bytes said = ReadAll(errorsPath);
+    errors->assign(said.begin(), said.end());
+    return text;
+}
+
+class MovieCapture : public ::testing::Test {
+protected:
+    std::string Path(const std::string& name) const { return (folder_.path() / name).string(); }
+    testsupport::OutsideFolder folder_;
+};
+
+struct CaptureCase {
+    const char* what;
+    FrameShape shape;
+    uint32_t frames;
+    size_t memoryOffset;  // from a block boundary
+};
+
+// Frames under 64 KB go through the page cache; larger ones straight to the
+// disk from block-aligned memory, or through a block of the writer's own
+// with the last block padded; and 1080 frames as the digitizer hands them out.
+constexpr CaptureCase kCaptures[] = {
+    {"small frames", {96, 16}, 300, 0},
+    {"whole blocks from aligned memory", {720, 64}, 100, 0},
+    {"a partial last block from unaligned memory", {720, 65}, 50, 8},
+    {"1080 'v210'", {1920, 1080}, 8, 0},
+};
+
+TEST_F(MovieCapture, FramesGoIntoTheFileAsTheyAreAddedAndReadBackExactly) {
+    for (const CaptureCase& c : kCaptures) {
+        const std::string path = Path("capture.mov");
+        const size_t bytes = c.shape.Bytes();
+        quicktime::FrameMemory memory(bytes + c.memoryOffset);
+        auto* frame = reinterpret_cast<uint8_t*>(memory.data()) + c.memoryOffset;
+        {
+            Capture capture(path, c.shape);
+            for (uint32_t n = 0; n < c.frames; ++n) {
+                DrawFrame(frame, bytes, n);
+                ASSERT_EQ(capture.Add(frame), noErr) << c.what << ", frame " << n;
+            }
+            // Every frame is in the file already, and reads back from it.
+            EXPECT_GE(FileSize(path), 4096 + uint64_t(c.frames) * bytes) << c.what;
+            ExpectFrames(capture.media(), c.shape, c.frames, std::string(c.what) + " before the save");
+            ASSERT_EQ(capture.Finish(), noErr) << c.what;
+            ExpectFrames(capture.media(), c.shape, c.frames, std::string(c.what) + " after the save");
+        }
+        ScopedMovie reopened;
+        ASSERT_EQ(OpenFromPath(path, reopened.out()), noErr) << c.what << ": " << GetMovieFileProblem();
+        ExpectFrames(MediaOfType(reopened.get(), VideoMediaType), c.shape, c.frames, std::string(c.what) + " reopened");
+        EXPECT_NE(MediaOfType(reopened.get(), TimeCodeMediaType), nullptr) << c.what;
+
+        if (!HaveFfmpeg()) continue;
+        std::string errors;
+        const std::string streams = Probe("-count_frames -show_streams " + path, Path("errors.txt"), &errors);
+        EXPECT_EQ(errors, "") << c.what;
+        EXPECT_NE(streams.find("codec_tag_string=v210"), std::string::npos) << c.what << "\n" << streams;
+        EXPECT_NE(streams.find("nb_read_frames=" + std::to_string(c.frames) + "\n"), std::string::npos)
+            << c.what << "\n" << streams;
+        EXPECT_NE(streams.find("r_frame_rate=30000/1001"), std::string::npos) << c.what << "\n" << streams;
+        EXPECT_NE(streams.find("timecode=00:00:00:00"), std::string::npos) << c.what << "\n" << streams;
+    }
+    if (!HaveFfmpeg()) GTEST_SKIP() << "read back by our reader only: ffprobe is not installed (scripts/setup installs it)";
+}
+
+TEST_F(MovieCapture, FramesWrittenBeforeTheMovieIsAddedLieInAnOpenEndedDataAtom) {
+    const std::string path = Path("unsaved.mov");
+    constexpr FrameShape kShape{720, 64};
+    quicktime::FrameMemory frame(kShape.Bytes());
+    {
+        Capture capture(path, kShape);
+        for (uint32_t n = 0; n < 3; ++n) {
+            DrawFrame(reinterpret_cast<uint8_t*>(frame.data()), kShape.Bytes(), n);
+            ASSERT_EQ(capture.Add(reinterpret_cast<uint8_t*>(frame.data())), noErr);
+        }
+    }
+    // The program stopped before the movie was added: the frames stay, after the header block.
+    const moviefixture::Bytes file = ReadAll(path);
+    EXPECT_EQ(TopLevelTypes(file), (std::vector<uint32_t>{'ftyp', 'free', 'wide', 'mdat'}));
+    ASSERT_GE(file.size(), 4096 + 3 * kShape.Bytes());
+    moviefixture::Bytes expected(kShape.Bytes());
+    for (uint32_t n = 0; n < 3; ++n) {
+        DrawFrame(expected.data(), expected.size(), n);
+        const size_t at = 4096 + n * kShape.Bytes();
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), file.begin() + long(at))) << "frame " << n;
+    }
+}
+
+// A file-size limit, with the signal it sends ignored so that a write past
+// it fails instead, for the life of the object.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &old_);
+        oldSignal_ = ::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = old_;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &old_);
+        ::signal(SIGXFSZ, oldSignal_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit old_{};
+    sighandler_t oldSignal_ = SIG_DFL;
+};
+
+TEST_F(MovieCapture, AFailedWriteIsAnsweredAtOnceAndTheFramesBeforeItAreKept) {
+    constexpr uint32_t kFit = 5;
+    const FrameShape shapes[] = {{96, 16}, {720, 64}};  // through the page cache, and direct
+    for (const FrameShape& shape : shapes) {
+        const std::string path = Path("full.mov");
+        const size_t bytes = shape.Bytes();
+        quicktime::FrameMemory frame(bytes);
+        auto* pixels = reinterpret_cast<uint8_t*>(frame.data());
+        Capture capture(path, shape);
+        {
+            const FileSizeLimit limit(4096 + kFit * bytes + bytes / 2);
+            for (uint32_t n = 0; n < kFit; ++n) {
+                DrawFrame(pixels, bytes, n);
+                ASSERT_EQ(capture.Add(pixels), noErr) << bytes << "-byte frame " << n;
+            }
+            DrawFrame(pixels, bytes, kFit);
+            EXPECT_NE(capture.Add(pixels), noErr) << bytes << "-byte frames";
+            EXPECT_EQ(FileSize(path), 4096 + kFit * bytes) << bytes << "-byte frames: the failed frame is cut off";
+        }
+        // Room again: the movie of the frames that were written is saved.
+        ASSERT_EQ(capture.Finish(), noErr) << bytes;
+        ScopedMovie reopened;
+        ASSERT_EQ(OpenFromPath(path, reopened.out()), noErr) << GetMovieFileProblem();
+        ExpectFrames(MediaOfType(reopened.get(), VideoMediaType), shape, kFit, std::to_string(bytes) + "-byte frames");
+    }
+}
+
+}  // namespace
