@@ -1,6 +1,7 @@
 #include "muxer/recordingmuxer.h"
 
 #include <type_traits>
+#include <utility>
 
 #include "base/fourcc.h"
 
@@ -12,30 +13,48 @@ using QYX::Mux::Brisa::FrameOut;
 
 namespace {
 
-std::string Arg(const void* p) { return p ? "ptr" : "null"; }
-std::string Arg(QYX::Mux::Brisa::FrameCallback callback) { return callback ? "ptr" : "null"; }
-std::string Arg(const std::string& text) { return text; }
+MuxerArgument Arg(const void* p) { return p ? MuxerPointer::kGiven : MuxerPointer::kNull; }
+MuxerArgument Arg(QYX::Mux::Brisa::FrameCallback callback) {
+    return callback ? MuxerPointer::kGiven : MuxerPointer::kNull;
+}
+MuxerArgument Arg(const std::string& text) { return text; }
 
 template <typename T>
     requires std::is_arithmetic_v<T> || std::is_enum_v<T>
-std::string Arg(T value) {
-    if constexpr (std::is_enum_v<T>) {
-        return std::to_string(static_cast<std::underlying_type_t<T>>(value));
-    } else {
-        return std::to_string(value);
-    }
+MuxerArgument Arg(T value) { return static_cast<int64_t>(value); }
+
+std::string ArgumentText(const MuxerArgument& argument) {
+    if (const auto* number = std::get_if<int64_t>(&argument)) return std::to_string(*number);
+    if (const auto* text = std::get_if<std::string>(&argument)) return *text;
+    return std::get<MuxerPointer>(argument) == MuxerPointer::kGiven ? "ptr" : "null";
 }
 
 }  // namespace
 
-template <typename... Args>
-void RecordingMuxer::Record(const char* name, Args... args) {
-    std::string call = std::string(name) + "(";
-    [[maybe_unused]] const char* separator = "";
-    ((call += separator, call += Arg(args), separator = ", "), ...);
-    call += ")";
+std::string MuxerCall::Text() const {
+    std::string text = name + "(";
+    const char* separator = "";
+    const auto add = [&](const std::string& part) {
+        text += separator;
+        text += part;
+        separator = ", ";
+    };
+    if (client) add(std::to_string(*client));
+    if (direction) add(std::to_string(*direction));
+    for (const MuxerArgument& argument : arguments) add(ArgumentText(argument));
+    return text + ")";
+}
+
+void PrintTo(const MuxerCall& call, std::ostream* out) { *out << call.Text(); }
+
+void RecordingMuxer::Record(MuxerCall call) {
     std::lock_guard guard(recordLock_);
     calls_.push_back(std::move(call));
+}
+
+template <typename... Args>
+void RecordingMuxer::Record(const char* name, Args... args) {
+    Record(MuxerCall{.name = name, .arguments = {Arg(args)...}});
 }
 
 template <typename T, typename... Args>
@@ -52,16 +71,16 @@ void RecordingMuxer::Store(T MuxerAnswers::*answer, T value, const char* name, A
     answers.*answer = value;
 }
 
-std::vector<std::string> RecordingMuxer::Calls() const {
+std::vector<MuxerCall> RecordingMuxer::Calls() const {
     std::lock_guard guard(recordLock_);
     return calls_;
 }
 
-std::vector<std::string> RecordingMuxer::CallsOf(const std::string& name) const {
+std::vector<MuxerCall> RecordingMuxer::CallsOf(const std::string& name) const {
     std::lock_guard guard(recordLock_);
-    std::vector<std::string> found;
-    for (const std::string& call : calls_) {
-        if (call.compare(0, name.size() + 1, name + "(") == 0) found.push_back(call);
+    std::vector<MuxerCall> found;
+    for (const MuxerCall& call : calls_) {
+        if (call.name == name) found.push_back(call);
     }
     return found;
 }
@@ -130,7 +149,7 @@ void RecordingMuxer::GetSettings(QYX::Brisa::Settings& settings) {
 }
 
 void RecordingMuxer::ApplySettings(MuxerClient client, int32_t direction, QYX::Brisa::Settings& settings) {
-    Record("ApplySettings", client, direction);
+    Record({.name = "ApplySettings", .client = client, .direction = direction});
     std::lock_guard guard(recordLock_);
     answers.settings = settings;
 }
@@ -141,31 +160,37 @@ RecordingMuxer::MuxerClient RecordingMuxer::OpenClient() {
     return answers.refuseClients ? 0 : ++lastClient_;
 }
 
-void RecordingMuxer::CloseClient(MuxerClient client) { Record("CloseClient", client); }
+void RecordingMuxer::CloseClient(MuxerClient client) { Record({.name = "CloseClient", .client = client}); }
 
 int32_t RecordingMuxer::StartStreaming(MuxerClient client) {
-    return Answer(&MuxerAnswers::startStreamingResult, "StartStreaming", client);
+    Record({.name = "StartStreaming", .client = client});
+    std::lock_guard guard(recordLock_);
+    return answers.startStreamingResult;
 }
 
-void RecordingMuxer::StopStreaming(MuxerClient client) { Record("StopStreaming", client); }
+void RecordingMuxer::StopStreaming(MuxerClient client) { Record({.name = "StopStreaming", .client = client}); }
 
 bool RecordingMuxer::IsHardwareUnavailable() {
     return Answer(&MuxerAnswers::hardwareUnavailable, "IsHardwareUnavailable");
 }
 
-void RecordingMuxer::SetTransferMode(MuxerClient client, int32_t mode) { Record("SetTransferMode", client, mode); }
+void RecordingMuxer::SetTransferMode(MuxerClient client, int32_t mode) {
+    Record({.name = "SetTransferMode", .client = client, .arguments = {Arg(mode)}});
+}
 
 bool RecordingMuxer::AcquireChannel(MuxerClient client, int32_t direction) {
-    Record("AcquireChannel", client, direction);
+    Record({.name = "AcquireChannel", .client = client, .direction = direction});
     return !answers.refuseChannels;
 }
 
-void RecordingMuxer::ReleaseChannel(MuxerClient client) { Record("ReleaseChannel", client); }
+void RecordingMuxer::ReleaseChannel(MuxerClient client) { Record({.name = "ReleaseChannel", .client = client}); }
 
 bool RecordingMuxer::HasStreamError() { return Answer(&MuxerAnswers::streamError, "HasStreamError"); }
 
 void RecordingMuxer::FlushOutput(TimeRecord* time, int32_t flags) {
-    Record("FlushOutput", time ? std::to_string(time->value.value()) : std::string("null"), flags);
+    // The time's value when one is given.
+    const MuxerArgument when = time ? Arg(time->value.value()) : MuxerPointer::kNull;
+    Record({.name = "FlushOutput", .arguments = {when, Arg(flags)}});
 }
 
 void RecordingMuxer::NotifyFramesQueued() { Record("NotifyFramesQueued"); }
@@ -177,14 +202,14 @@ void RecordingMuxer::ReleaseFrame(Frame* frame) {
 }
 
 void RecordingMuxer::SetFrameCallback(MuxerClient client, QYX::Mux::Brisa::FrameCallback callback, void* refcon) {
-    Record("SetFrameCallback", client, callback, refcon);
+    Record({.name = "SetFrameCallback", .client = client, .arguments = {Arg(callback), Arg(refcon)}});
     std::lock_guard guard(callbackLock_);
     callback_ = callback;
     callbackRefcon_ = refcon;
 }
 
 void RecordingMuxer::ClearFrameCallback(MuxerClient client) {
-    Record("ClearFrameCallback", client);
+    Record({.name = "ClearFrameCallback", .client = client});
     std::lock_guard guard(callbackLock_);
     callback_ = nullptr;
     callbackRefcon_ = nullptr;

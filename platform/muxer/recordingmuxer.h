@@ -7,14 +7,41 @@
 
 #include <cstdint>
 #include <mutex>
+#include <optional>
+#include <ostream>
 #include <set>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "componentsupport/runtime/muxerinterface.h"
 #include "muxer/muxeranswers.h"
 
 namespace muxersim {
+
+// A pointer argument is recorded as given or not; what it points at is the
+// caller's.
+enum class MuxerPointer { kNull, kGiven };
+// One argument as the Muxer received it: a number, a text (a four-character
+// code, a log's name) or a pointer.
+using MuxerArgument = std::variant<int64_t, std::string, MuxerPointer>;
+using MuxerArguments = std::vector<MuxerArgument>;
+
+// One call the recording Muxer received. The client and the direction are
+// set for the calls that name them; the other arguments follow in order.
+struct MuxerCall {
+    std::string name;
+    std::optional<QYX::Mux::Brisa::MuxerClient> client = std::nullopt;
+    std::optional<int32_t> direction = std::nullopt;
+    MuxerArguments arguments = {};
+
+    // "Name(client, direction, arg, ...)"; pointers read "ptr" or "null".
+    std::string Text() const;
+    bool operator==(const MuxerCall&) const = default;
+};
+
+// Test frameworks print a call as its text.
+void PrintTo(const MuxerCall& call, std::ostream* out);
 
 class RecordingMuxer : public QYX::Mux::Brisa::Muxer {
 public:
@@ -27,10 +54,10 @@ public:
     // The answers; set them before other threads call the Muxer.
     MuxerAnswers answers;
 
-    // Every call so far, as "Name(arg, ...)"; pointers read "ptr" or "null".
-    std::vector<std::string> Calls() const;
+    // Every call so far, in order.
+    std::vector<MuxerCall> Calls() const;
     // The calls of one operation, in order.
-    std::vector<std::string> CallsOf(const std::string& name) const;
+    std::vector<MuxerCall> CallsOf(const std::string& name) const;
     void ClearCalls();
     std::vector<LoggedLine> LoggedLines() const;
 
@@ -104,6 +131,7 @@ public:
     bool UsesFrameCountTime(int32_t unused) override;
 
 private:
+    void Record(MuxerCall call);
     template <typename... Args>
     void Record(const char* name, Args... args);
     // Record the call, then read or change one answer.
@@ -115,7 +143,7 @@ private:
     bool Deliver(uint32_t message, QYX::Mux::Brisa::Frame* frame, void* delivered);
 
     mutable std::mutex recordLock_;
-    std::vector<std::string> calls_;
+    std::vector<MuxerCall> calls_;
     std::vector<LoggedLine> lines_;
     MuxerClient lastClient_ = 0;
     std::set<QYX::Mux::Brisa::Frame*> framesOut_;

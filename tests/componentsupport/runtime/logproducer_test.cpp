@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "componentsupport/runtime/logproducer.h"
 #include "muxer/muxercomponent.h"
@@ -11,6 +12,7 @@
 
 namespace {
 
+using muxersim::MuxerArguments;
 using muxersim::RecordingMuxer;
 using testing::ElementsAre;
 using testing::MatchesRegex;
@@ -110,8 +112,9 @@ TEST(LogProducer, WillPrintAsksTheMuxerAboutTheRightName) {
     EXPECT_TRUE(producer.WillPrint(4, "imdc"));
     muxer.answers.willLog = false;
     EXPECT_FALSE(producer.WillPrint(5, "vout"));
-    EXPECT_THAT(muxer.CallsOf("WillLog"),
-                ElementsAre("WillLog(2, vout)", "WillLog(3, vout)", "WillLog(4, imdc)", "WillLog(5, vout)"));
+    std::vector<MuxerArguments> asked;
+    for (const auto& call : muxer.CallsOf("WillLog")) asked.push_back(call.arguments);
+    EXPECT_EQ(asked, (std::vector<MuxerArguments>{{2, "vout"}, {3, "vout"}, {4, "imdc"}, {5, "vout"}}));
 }
 
 class AllocLogProducer : public testing::Test {

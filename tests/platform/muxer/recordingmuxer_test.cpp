@@ -12,9 +12,13 @@
 
 namespace {
 
+using muxersim::MuxerCall;
+using muxersim::MuxerPointer;
 using muxersim::RecordingMuxer;
 using QYX::Mux::Brisa::FrameIn;
 using QYX::Mux::Brisa::FrameOut;
+using QYX::Mux::Brisa::kMuxerInput;
+using QYX::Mux::Brisa::kMuxerOutput;
 using testing::ElementsAre;
 using namespace std::chrono_literals;
 
@@ -67,13 +71,40 @@ TEST(RecordingMuxer, RecordsCallsAndAnswersFromItsAnswers) {
     muxer.SetRGBRange(1);
     EXPECT_EQ(muxer.GetRGBRange(), 1);
 
-    EXPECT_THAT(muxer.Calls(), ElementsAre("OpenClient()", "AcquireChannel(1, 1)", "GetSettings()",
-                                           "ApplySettings(1, 1)", "GetTransportTime(ptr, 1)",
-                                           "GetTransportTime(null, 0)", "IsCodecSupported(dvc , 0)",
-                                           "SetRGBRange(1)", "GetRGBRange()"));
+    EXPECT_THAT(muxer.Calls(),
+                ElementsAre(MuxerCall{.name = "OpenClient"},
+                            MuxerCall{.name = "AcquireChannel", .client = client, .direction = kMuxerInput},
+                            MuxerCall{.name = "GetSettings"},
+                            MuxerCall{.name = "ApplySettings", .client = client, .direction = kMuxerInput},
+                            MuxerCall{.name = "GetTransportTime", .arguments = {MuxerPointer::kGiven, 1}},
+                            MuxerCall{.name = "GetTransportTime", .arguments = {MuxerPointer::kNull, 0}},
+                            MuxerCall{.name = "IsCodecSupported", .arguments = {"dvc ", 0}},
+                            MuxerCall{.name = "SetRGBRange", .arguments = {1}}, MuxerCall{.name = "GetRGBRange"}));
+    EXPECT_THAT(muxer.CallsOf("GetTransportTime"),
+                ElementsAre(testing::Field(&MuxerCall::arguments, ElementsAre(MuxerPointer::kGiven, 1)),
+                            testing::Field(&MuxerCall::arguments, ElementsAre(MuxerPointer::kNull, 0))));
+    EXPECT_TRUE(muxer.CallsOf("GetTransport").empty()) << "a whole name";
     muxer.ClearCalls();
     muxer.answers.refuseClients = true;
     EXPECT_EQ(muxer.OpenClient(), 0);
+    EXPECT_THAT(muxer.Calls(), ElementsAre(MuxerCall{.name = "OpenClient"}));
+}
+
+TEST(RecordingMuxer, WritesACallAsItsNameAndArguments) {
+    struct Case {
+        MuxerCall call;
+        const char* text;
+    };
+    const Case cases[] = {
+        {{.name = "GetSettings"}, "GetSettings()"},
+        {{.name = "ApplySettings", .client = 2, .direction = kMuxerOutput}, "ApplySettings(2, 0)"},
+        {{.name = "SetTransferMode", .client = 1, .arguments = {0}}, "SetTransferMode(1, 0)"},
+        {{.name = "SetSyncPattern", .arguments = {3, MuxerPointer::kGiven}}, "SetSyncPattern(3, ptr)"},
+        {{.name = "FlushOutput", .arguments = {MuxerPointer::kNull, -1}}, "FlushOutput(null, -1)"},
+        {{.name = "WillLog", .arguments = {2, "vout"}}, "WillLog(2, vout)"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.call.Text(), c.text);
+    EXPECT_EQ(testing::PrintToString(cases[1].call), "ApplySettings(2, 0)") << "test messages show the text";
 }
 
 struct CallbackLog {

@@ -139,7 +139,8 @@ TEST_F(ClockTest, ConstraintsAndTimeAreTheCards) {
     TimeRecord now;
     ASSERT_EQ(ClockGetTime(clock, &now), noErr);
     EXPECT_EQ(now.value.value(), 4567);
-    EXPECT_EQ(muxer.CallsOf("GetTransportTime").back(), "GetTransportTime(ptr, 1)");
+    EXPECT_EQ(muxer.CallsOf("GetTransportTime").back().arguments,
+              (muxersim::MuxerArguments{muxersim::MuxerPointer::kGiven, 1}));
 }
 
 TEST_F(ClockTest, CanDoFollowsTheTable) {

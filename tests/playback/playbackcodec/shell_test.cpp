@@ -1,6 +1,8 @@
 // The codec shell: dispatch, open and its gates, codec information,
 // decompression set-up, gamma, the size property, latency and the memory
 // pool.
+#include <gmock/gmock.h>
+
 #include <cstring>
 #include <string>
 
@@ -9,6 +11,9 @@
 
 namespace pbcodectest {
 namespace {
+
+using muxersim::MuxerCall;
+using testing::ElementsAre;
 
 TEST_F(PlaybackCodecTest, OnlyRoutedSelectorsAreAnswered) {
     OpenVideoOut();
@@ -212,7 +217,7 @@ TEST_F(PlaybackCodecTest, LatencyIsNeverGivenAndAnIdleCodecPreparesTheCard) {
     TimeRecord latency;
     muxer.ClearCalls();
     EXPECT_EQ(CallComponent(ci, kImageCodecGetDecompressLatencySelect, &latency), -32766);
-    EXPECT_EQ(muxer.CallsOf("PrepareSession"), std::vector<std::string>{"PrepareSession(1)"});
+    EXPECT_THAT(muxer.CallsOf("PrepareSession"), ElementsAre(MuxerCall{.name = "PrepareSession", .arguments = {1}}));
     Globals(ci)->started = 1;
     EXPECT_EQ(CallComponent(ci, kImageCodecGetDecompressLatencySelect, &latency), -32766);
     EXPECT_EQ(muxer.CallsOf("PrepareSession").size(), 1u);

@@ -1,5 +1,6 @@
 // The options: shared through the Muxer, the settings block and its text,
 // the gamma request and the colour property.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -13,7 +14,9 @@
 #include "quicktime/pixelformat.h"
 #include "swcodectest.h"
 
+using muxersim::MuxerCall;
 using swcodectest::SoftwareCodecTest;
+using testing::ElementsAre;
 
 namespace {
 
@@ -78,9 +81,10 @@ TEST_F(OptionsTest, SharedThroughTheMuxer) {
 
     card.muxer.ClearCalls();
     ASSERT_EQ(SetSettings(ci, {'ZebV', 1, 0, 1}), noErr);
-    EXPECT_EQ(card.muxer.CallsOf("SetRGBRange"), std::vector<std::string>{"SetRGBRange(0)"});
+    EXPECT_THAT(card.muxer.CallsOf("SetRGBRange"), ElementsAre(MuxerCall{.name = "SetRGBRange", .arguments = {0}}));
     // The byte-order word is not read back.
-    EXPECT_EQ(card.muxer.CallsOf("SetRGBByteOrder"), std::vector<std::string>{"SetRGBByteOrder(0)"});
+    EXPECT_THAT(card.muxer.CallsOf("SetRGBByteOrder"),
+                ElementsAre(MuxerCall{.name = "SetRGBByteOrder", .arguments = {0}}));
     EXPECT_EQ(card.muxer.answers.rgbRange, 0);
 }
 

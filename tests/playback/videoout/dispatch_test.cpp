@@ -183,7 +183,7 @@ TEST_F(VideoOutTest, PrivateSelectorsReachTheObject) {
     EXPECT_EQ(b, 5);
     EXPECT_EQ(c, 6);
     ASSERT_EQ(VideoOutSetDownstreamKeyerMode(instance(), 1, 2, 3), noErr);
-    EXPECT_EQ(muxer.CallsOf("SetKeyerMode").back(), "SetKeyerMode(1, 2, 3)");
+    EXPECT_EQ(muxer.CallsOf("SetKeyerMode").back().arguments, (muxersim::MuxerArguments{1, 2, 3}));
 
     TimeCodeDef definition;
     definition.numFrames = 30;

@@ -36,8 +36,8 @@ TEST(DisplayModeTable, CountsByHost) {
         // G6 is asked only for 'KeyG'.
         EXPECT_EQ(muxer.CallsOf("IsFormatSupported").size(), c.host == 'KeyG' ? 17u : 16u);
         const auto rgb = muxer.Calls();
-        EXPECT_EQ(rgb[0], "SupportsRGBOutput(0)");
-        EXPECT_EQ(rgb[1], "SupportsYCbCrOutput(0)");
+        EXPECT_EQ(rgb[0], (muxersim::MuxerCall{.name = "SupportsRGBOutput", .arguments = {0}}));
+        EXPECT_EQ(rgb[1], (muxersim::MuxerCall{.name = "SupportsYCbCrOutput", .arguments = {0}}));
     }
 }
 

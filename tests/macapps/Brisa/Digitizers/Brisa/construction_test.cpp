@@ -39,7 +39,10 @@ TEST_F(DigitizerConstruction, OpensConnectedToTheMuxer) {
     ASSERT_EQ(Open(), noErr);
     EXPECT_EQ(MuxerInstances(), 1);
     EXPECT_EQ(CountComponentInstances(scaler), 1);
-    EXPECT_EQ(muxer.CallsOf("AcquireChannel"), (std::vector<std::string>{"AcquireChannel(1, 1)"}));
+    const auto acquired = muxer.CallsOf("AcquireChannel");
+    ASSERT_EQ(acquired.size(), 1u);
+    EXPECT_EQ(acquired[0].client, 1);
+    EXPECT_EQ(acquired[0].direction, QYX::Mux::Brisa::kMuxerInput);
     CloseComponent(instance);
     instance = nullptr;
     EXPECT_EQ(MuxerInstances(), 0);

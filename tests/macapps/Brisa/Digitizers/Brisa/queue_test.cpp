@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -10,6 +11,8 @@
 
 namespace digitizertest {
 namespace {
+
+using muxersim::MuxerCall;
 
 constexpr size_t k525Frame = 486 * 1440;
 
@@ -186,9 +189,11 @@ TEST_F(DigitizerQueue, DisarmingClearsTheCallbackAndKeepsStreaming) {
     ASSERT_EQ(Call(QYX::VDO::kVDSetCompressionOnOffSelect, false), noErr);
     EXPECT_FALSE(muxer.HasFrameCallback());
     EXPECT_TRUE(muxer.CallsOf("StopStreaming").empty());
-    EXPECT_EQ(muxer.CallsOf("SetTransferMode"),
-              (std::vector<std::string>{"SetTransferMode(1, 1)", "SetTransferMode(1, 0)"}));
-    EXPECT_EQ(muxer.CallsOf("SetInputOption"), (std::vector<std::string>{"SetInputOption(2, 1)"}));
+    EXPECT_THAT(muxer.CallsOf("SetTransferMode"),
+                testing::ElementsAre(MuxerCall{.name = "SetTransferMode", .client = 1, .arguments = {1}},
+                                     MuxerCall{.name = "SetTransferMode", .client = 1, .arguments = {0}}));
+    EXPECT_THAT(muxer.CallsOf("SetInputOption"),
+                testing::ElementsAre(MuxerCall{.name = "SetInputOption", .arguments = {2, 1}}));
 }
 
 TEST_F(DigitizerQueue, FlushWaitsForHeldBuffersWithoutHoldingTheQueue) {

@@ -1,5 +1,7 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "digitizerfixture.h"
@@ -10,7 +12,11 @@
 namespace digitizertest {
 namespace {
 
+using muxersim::MuxerCall;
+using muxersim::MuxerPointer;
+using QYX::Mux::Brisa::kMuxerInput;
 using QYX::VDO::kVDSetCompressionSelect;
+using testing::ElementsAre;
 
 class DigitizerSetUp : public DigitizerTest {
 protected:
@@ -178,7 +184,7 @@ TEST_F(DigitizerSetUp, PalDVFudgeAfterARefusedPalDVType) {
     OpenOn(SettingsOf(33, 5, 3, 3));
     EXPECT_EQ(SetCompression('dvcp', 576, 720), -1);
     ASSERT_EQ(SetCompression('2vuy', 576, 720), noErr);
-    EXPECT_EQ(muxer.CallsOf("EnablePalDVFix"), (std::vector<std::string>{"EnablePalDVFix(1)"}));
+    EXPECT_THAT(muxer.CallsOf("EnablePalDVFix"), ElementsAre(MuxerCall{.name = "EnablePalDVFix", .arguments = {1}}));
     EXPECT_TRUE(digitizer().DoPalDVFudge());
 }
 
@@ -222,11 +228,13 @@ TEST_F(DigitizerSetUp, CaptureStartForRecordSetsRecordStartAndStartCount) {
     ASSERT_EQ(Call(QYX::VDO::kVDSetFrameRateSelect, Fixed{0x001E0000}), noErr);
     muxer.answers.transportTime = 12345;
     ASSERT_EQ(Call(QYX::VDO::kVDCaptureStateChangingSelect, uint32_t{0x09}), noErr);
-    EXPECT_EQ(muxer.CallsOf("PrepareSession"), (std::vector<std::string>{"PrepareSession(1)"}));
-    EXPECT_EQ(muxer.CallsOf("GetTransportTime"),
-              (std::vector<std::string>{"GetTransportTime(null, 0)", "GetTransportTime(null, 1)"}));
+    EXPECT_THAT(muxer.CallsOf("PrepareSession"), ElementsAre(MuxerCall{.name = "PrepareSession", .arguments = {1}}));
+    EXPECT_THAT(muxer.CallsOf("GetTransportTime"),
+                ElementsAre(MuxerCall{.name = "GetTransportTime", .arguments = {MuxerPointer::kNull, 0}},
+                            MuxerCall{.name = "GetTransportTime", .arguments = {MuxerPointer::kNull, 1}}));
     EXPECT_EQ(muxer.CallsOf("StartStreaming").size(), 1u);
-    EXPECT_EQ(muxer.CallsOf("SetCaptureTimeScale"), (std::vector<std::string>{"SetCaptureTimeScale(3000)"}));
+    EXPECT_THAT(muxer.CallsOf("SetCaptureTimeScale"),
+                ElementsAre(MuxerCall{.name = "SetCaptureTimeScale", .arguments = {3000}}));
 
     TestFrame frame;
     muxer.answers.transportTime = 15999;
@@ -256,12 +264,14 @@ TEST_F(DigitizerSetUp, SettingsChangesRestartStreaming) {
     muxer.ClearCalls();
     ASSERT_EQ(Call(QYX::VDO::kVDSetInputSelect, static_cast<int16_t>(9)), noErr);  // 1080i29.97
     EXPECT_EQ(muxer.CallsOf("StopStreaming").size(), 1u) << "another input";
-    const std::vector<std::string> calls = muxer.Calls();
-    const auto stop = std::find(calls.begin(), calls.end(), "StopStreaming(1)");
-    const auto apply = std::find(calls.begin(), calls.end(), "ApplySettings(1, 1)");
-    const auto start = std::find(calls.begin(), calls.end(), "StartStreaming(1)");
+    const std::vector<MuxerCall> calls = muxer.Calls();
+    const auto stop = std::ranges::find(calls, MuxerCall{.name = "StopStreaming", .client = 1});
+    const auto apply =
+        std::ranges::find(calls, MuxerCall{.name = "ApplySettings", .client = 1, .direction = kMuxerInput});
+    const auto start = std::ranges::find(calls, MuxerCall{.name = "StartStreaming", .client = 1});
     EXPECT_TRUE(stop < apply && apply < start);
-    EXPECT_EQ(muxer.CallsOf("SetCaptureTimeScale"), (std::vector<std::string>{"SetCaptureTimeScale(2997)"}));
+    EXPECT_THAT(muxer.CallsOf("SetCaptureTimeScale"),
+                ElementsAre(MuxerCall{.name = "SetCaptureTimeScale", .arguments = {2997}}));
 }
 
 TEST_F(DigitizerSetUp, AFailedRestartIsRetriedAtTheNextCaptureStart) {
@@ -285,9 +295,11 @@ TEST_F(DigitizerSetUp, AVSyncPatternIsCopiedAndSentWithEachStart) {
     ASSERT_EQ(Call(QYX::VDO::kVDSetAVSyncPatternSelect, pattern, 3), noErr);
     pattern[0] = 9.0f;
     ASSERT_EQ(Call(QYX::VDO::kVDSetCompressionOnOffSelect, true), noErr);
-    EXPECT_EQ(muxer.CallsOf("SetSyncPattern"), (std::vector<std::string>{"SetSyncPattern(3, ptr)"}));
+    EXPECT_THAT(muxer.CallsOf("SetSyncPattern"),
+                ElementsAre(MuxerCall{.name = "SetSyncPattern", .arguments = {3, MuxerPointer::kGiven}}));
     ASSERT_EQ(Call(QYX::VDO::kVDSetCompressionOnOffSelect, false), noErr);
-    EXPECT_EQ(muxer.CallsOf("SetSyncPattern").back(), "SetSyncPattern(0, null)");
+    EXPECT_EQ(muxer.CallsOf("SetSyncPattern").back().arguments,
+              (muxersim::MuxerArguments{0, MuxerPointer::kNull}));
     ASSERT_EQ(Call(QYX::VDO::kVDSetAVSyncPatternSelect, nullptr, 0), noErr);
     muxer.ClearCalls();
     ASSERT_EQ(Call(QYX::VDO::kVDSetCompressionOnOffSelect, true), noErr);

@@ -73,7 +73,7 @@ TEST_F(DigitizerTables, InputListFollowsWhatTheCardSupports) {
     ASSERT_EQ(Open('v210'), noErr);
     EXPECT_EQ(InputNames(), (std::vector<std::string>{"525i29.97    (720x486) ", "625i25       (720x576) "}));
     // Format asked with the 10-bit frame buffer for 'v210'.
-    EXPECT_EQ(muxer.CallsOf("IsFormatSupported")[0], "IsFormatSupported(4, 2, 0, 2, 0)");
+    EXPECT_EQ(muxer.CallsOf("IsFormatSupported")[0].arguments, (muxersim::MuxerArguments{4, 2, 0, 2, 0}));
     CloseComponent(instance);
     instance = nullptr;
 
