@@ -134,12 +134,23 @@ struct Reference {
     std::function<void()> run;
 };
 
+// The median of values (which it reorders); 0 for none.
+inline double Median(std::vector<double>& values) {
+    if (values.empty()) return 0;
+    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    if (values.size() % 2) return *middle;
+    return (*middle + *std::max_element(values.begin(), middle)) / 2;
+}
+
 // Runs `work` and each reference on the same frames in every iteration, the
 // order turning by one each time (whatever runs after another finds the
 // frames in the cache), then memcpy of `copyBytes`. Only the work's time is
 // the iteration's time. Besides "quarter_period" and "vs_memcpy" it reports,
-// for each reference, "<name>_ms", its time a frame, and "vs_<name>", the
-// work's time over its: what the work adds to the routine.
+// for each reference, "<name>_ms", its time a frame, "vs_<name>", the
+// work's time over its (what the work adds to the routine), and
+// "vs_<name>_median", the median of that ratio within each iteration: an
+// iteration that another program's burst slowed weighs no more than any.
 template <typename Work>
 void RunBesideReferences(benchmark::State& state, size_t copyBytes, Work&& work,
                          const std::vector<Reference>& references) {
@@ -153,17 +164,19 @@ void RunBesideReferences(benchmark::State& state, size_t copyBytes, Work&& work,
     };
     const size_t turns = references.size() + 1;  // the work is turn 0
     std::vector<double> referenceSeconds(references.size());
+    std::vector<std::vector<double>> ratios(references.size());
+    std::vector<double> turnSeconds(turns);
     double workSeconds = 0, copySeconds = 0;
     size_t first = 0;
     for (auto _ : state) {
-        double seconds = 0;
         for (size_t i = 0; i < turns; ++i) {
             const size_t turn = (first + i) % turns;
-            if (turn == 0) {
-                seconds = timed(work);
-            } else {
-                referenceSeconds[turn - 1] += timed(references[turn - 1].run);
-            }
+            turnSeconds[turn] = turn == 0 ? timed(work) : timed(references[turn - 1].run);
+        }
+        const double seconds = turnSeconds[0];
+        for (size_t i = 0; i < references.size(); ++i) {
+            referenceSeconds[i] += turnSeconds[i + 1];
+            ratios[i].push_back(detail::Ratio(seconds, turnSeconds[i + 1]));
         }
         workSeconds += seconds;
         copySeconds += timed([&] {
@@ -179,6 +192,7 @@ void RunBesideReferences(benchmark::State& state, size_t copyBytes, Work&& work,
     for (size_t i = 0; i < references.size(); ++i) {
         state.counters[references[i].name + "_ms"] = detail::Ratio(referenceSeconds[i] * 1000, frames);
         state.counters["vs_" + references[i].name] = detail::Ratio(workSeconds, referenceSeconds[i]);
+        state.counters["vs_" + references[i].name + "_median"] = Median(ratios[i]);
     }
 }
 

@@ -2,8 +2,10 @@
 // uses most, each beside the translator or converter its pair table picks,
 // called directly on the same frames with the same tables in the same
 // iteration, then memcpy of a 1080 '2vuy' frame. "vs_translator" is what the
-// converter adds to the work; "quarter_period" and "vs_memcpy" are its time
-// over a quarter of a 29.97 frame period and over memcpy's. The two-stage
+// converter adds to the work, "vs_translator_median" the same within each
+// iteration, the measure a busy machine's bursts do not move; each pair runs
+// two seconds' worth of frames. "quarter_period" and "vs_memcpy" are its
+// time over a quarter of a 29.97 frame period and over memcpy's. The two-stage
 // ARGB to 'Qrez' is timed beside its two stages into a middle frame
 // allocated once.
 //
@@ -117,6 +119,7 @@ void Register() {
     for (const PairCase& pair : kPairs) {
         const std::string name = std::string("CConvertFrame/") + pair.name + "/beside_" + pair.translatorName;
         benchmark::RegisterBenchmark(name.c_str(), [&pair](benchmark::State& state) { RunPair(state, pair); })
+            ->MinTime(2.0)
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond);
     }
