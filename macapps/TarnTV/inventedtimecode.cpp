@@ -20,14 +20,13 @@ std::string format(int64_t hours, int64_t minutes, int64_t seconds, int64_t fram
 
 }  // namespace
 
-int64_t inventedFramesPerSecond(bool hasVideoMedia, int32_t timeScale, int32_t averageDuration) {
+int64_t inventedFramesPerSecond(bool hasVideoMedia, int32_t timeScale, const FrameMean& average) {
     if (!hasVideoMedia) return 30;
-    if (averageDuration <= 0) return 0;
-    // The quotient is single precision, as the player has always shown it;
-    // it is bounded before it becomes an integer.
-    const float quotient = float(timeScale) / float(averageDuration) + 0.5f;
-    if (!(quotient >= 1.0f)) return 1;
-    return quotient >= float(kMostFramesPerSecond) ? kMostFramesPerSecond : int64_t(quotient);
+    if (average.span <= 0 || average.frames <= 0) return 0;
+    // Bounded before it becomes an integer.
+    const double quotient = double(timeScale) * double(average.frames) / double(average.span) + 0.5;
+    if (!(quotient >= 1.0)) return 1;
+    return quotient >= double(kMostFramesPerSecond) ? kMostFramesPerSecond : int64_t(quotient);
 }
 
 std::string inventedTimecodeText(uint32_t frame, int64_t framesPerSecond, bool dropFrame) {

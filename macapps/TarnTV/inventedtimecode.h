@@ -5,16 +5,18 @@
 #include <cstdint>
 #include <string>
 
+#include "TarnTV/framewalk.h"
+
 namespace tarntv {
 
 // What is shown when no timecode can be worked out.
 inline constexpr const char* kNoTimecodeText = "--:--:--:--";
 
 // Whole frames a second: 30 without a video media, else the media's time
-// scale over the average frame duration, rounded, and at least 1. 0 when
-// the average is not positive (a movie without video samples): no timecode
-// can be invented.
-int64_t inventedFramesPerSecond(bool hasVideoMedia, int32_t timeScale, int32_t averageDuration);
+// scale over the exact average frame duration, rounded, and at least 1. 0
+// when the average is not positive (a movie without video samples): no
+// timecode can be invented.
+int64_t inventedFramesPerSecond(bool hasVideoMedia, int32_t timeScale, const FrameMean& average);
 
 // " HH:MM:SS:FF", or in drop frame " HH:MM:SS;FF" (two frame numbers left
 // out at the start of every minute but each tenth); kNoTimecodeText for a

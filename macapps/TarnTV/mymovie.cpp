@@ -111,9 +111,9 @@ void MyMovie::readMpegInfo(Track track, Media media) {
     m_movieMedia = media;
     m_depth = 24;
     m_movieSize = {float(m_origBoxRect.right - m_origBoxRect.left), float(m_origBoxRect.bottom - m_origBoxRect.top)};
-    GetTrackFPS();
     m_frameCount = uint32_t(GetMediaSampleCount(media));
     walkMedia(media);
+    GetTrackFPS();
     m_hasColrGamaInfo = false;
     m_gamma = fixed1;
     m_colorSpace = 0;
@@ -167,6 +167,7 @@ uint32_t MyMovie::walkMovie(Movie movie) {
     // A search that fails after the first frame ends the count there.
     if (walk.count > 0 && walk.error != noErr) fnd::log("GetMovieNextInterestingTime error\n");
     m_avgMovieFrameDuration = walk.averageDuration;
+    m_exactAvgMovieFrameDuration = walk.exactAverage;
     return walk.count;
 }
 
@@ -177,12 +178,16 @@ uint32_t MyMovie::walkMedia(Media media) {
     m_firstFrameDuration = walk.firstDuration;
     if (walk.count > 0 && walk.error != noErr) throw ModelAssertion("GetMediaNextInterestingTime error", 387);
     m_avgDuration = walk.averageDuration;
+    m_exactAvgDuration = walk.exactAverage;
     return walk.count;
 }
 
 OSErr MyMovie::GetTrackFPS() {
     const TrackRate rate = modelTrackFrameRate(qtMovie(), m_movieTrack);
     m_frameRate = rate.rate;
+    m_exactAvgDuration = exactMeanAtRate(m_exactAvgDuration, GetMediaTimeScale(m_movieMedia), m_frameRate);
+    m_exactAvgMovieFrameDuration =
+        exactMeanAtRate(m_exactAvgMovieFrameDuration, GetMovieTimeScale(qtMovie()), m_frameRate);
     return rate.error;
 }
 

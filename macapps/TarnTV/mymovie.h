@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "TarnTV/framewalk.h"
 #include "appkit/geometry.h"
 #include "movieview/movieobject.h"
 #include "quicktime/imagedescription.h"
@@ -134,6 +135,9 @@ private:
     int32_t m_avgDuration = 100;
     int32_t m_firstMovieFrameDuration = 100;
     int32_t m_avgMovieFrameDuration = 100;
+    // The two averages exactly, for counting frames in a span.
+    FrameMean m_exactAvgDuration{100, 1};
+    FrameMean m_exactAvgMovieFrameDuration{100, 1};
     Fixed m_gamma = fixed1;
     uint16_t m_colorSpace = 0;
     bool m_hasColrGamaInfo = false;

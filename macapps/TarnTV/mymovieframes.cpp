@@ -8,15 +8,9 @@
 namespace tarntv {
 
 TimeValue MyMovie::getMediaTimeForFrame(int32_t frame) {
-    if (!m_movieMedia || frame < 0 || GetMediaSampleCount(m_movieMedia) < frame) return -1;
+    if (!m_movieMedia || frame < 0 || GetMediaSampleCount(m_movieMedia) <= frame) return -1;
     TimeValue time = -1;
-    GetMediaNextInterestingTime(m_movieMedia, nextTimeStep | nextTimeEdgeOK, 0, fixed1, &time, nullptr);
-    for (int32_t step = 0; step < frame && time >= 0; ++step) {
-        TimeValue next = -1;
-        GetMediaNextInterestingTime(m_movieMedia, nextTimeStep, time, fixed1, &next, nullptr);
-        // A search that does not move on has no further frame to give.
-        time = next > time ? next : -1;
-    }
+    SampleNumToMediaTime(m_movieMedia, frame + 1, &time, nullptr);
     return time;
 }
 

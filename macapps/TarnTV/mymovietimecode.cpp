@@ -65,8 +65,8 @@ std::string MyMovie::getTimecodeStringForFrameCount(int32_t frames) {
 }
 
 std::string MyMovie::getTimecodeStringForTimeDifference(TimeValue span) {
-    if (m_avgMovieFrameDuration <= 0) return kNoTimecodeText;
-    return getTimecodeStringForFrameCount(span / m_avgMovieFrameDuration);
+    if (m_exactAvgMovieFrameDuration.span <= 0) return kNoTimecodeText;
+    return getTimecodeStringForFrameCount(int32_t(m_exactAvgMovieFrameDuration.framesIn(span)));
 }
 
 std::string MyMovie::getDurationAsTimecodeString() {
@@ -75,14 +75,14 @@ std::string MyMovie::getDurationAsTimecodeString() {
 }
 
 std::string MyMovie::inventTimecodeStringAtMovieTime(TimeValue movieTime, bool dropFrame) {
-    if (m_avgMovieFrameDuration <= 0) return kNoTimecodeText;
-    return inventTimecodeStringForFrameCount(uint32_t(movieTime / m_avgMovieFrameDuration), dropFrame);
+    if (m_exactAvgMovieFrameDuration.span <= 0) return kNoTimecodeText;
+    return inventTimecodeStringForFrameCount(uint32_t(m_exactAvgMovieFrameDuration.framesIn(movieTime)), dropFrame);
 }
 
 std::string MyMovie::inventTimecodeStringForFrameCount(uint32_t frames, bool dropFrame) {
     const bool hasVideoMedia = m_movieMedia != nullptr;
     const TimeScale scale = hasVideoMedia ? GetMediaTimeScale(m_movieMedia) : 0;
-    return inventedTimecodeText(frames, inventedFramesPerSecond(hasVideoMedia, scale, m_avgDuration), dropFrame);
+    return inventedTimecodeText(frames, inventedFramesPerSecond(hasVideoMedia, scale, m_exactAvgDuration), dropFrame);
 }
 
 }  // namespace tarntv

@@ -172,6 +172,19 @@ void GetMovieNextInterestingTime(Movie theMovie, int16_t interestingTimeFlags, i
                                  TimeValue* interestingTime, TimeValue* interestingDuration);
 void GetMediaNextInterestingTime(Media theMedia, int16_t interestingTimeFlags, TimeValue time, Fixed rate,
                                  TimeValue* interestingTime, TimeValue* interestingDuration);
+// Sample `logicalSampleNum` (from 1): its start and duration in media time,
+// read from the tables; -1 and 0 (invalidMedia, paramErr) when there is none.
+void SampleNumToMediaTime(Media theMedia, int32_t logicalSampleNum, TimeValue* sampleTime, TimeValue* sampleDuration);
+
+// The frames that the one enabled track of `mediaType` shows, counted from its
+// edits and sample table rather than by stepping: the distinct frame starts
+// nextTimeStep finds, and the sum of their durations. Several enabled tracks
+// of the type interleave their frames: paramErr, and nothing counted.
+struct MovieFrameTally {
+    int64_t count = 0;
+    int64_t duration = 0;
+};
+MovieFrameTally CountMovieFrames(Movie theMovie, OSType mediaType);
 
 // Handlers.
 ComponentResult MediaHasCharacteristic(MediaHandler mh, OSType characteristic, Boolean* hasIt);

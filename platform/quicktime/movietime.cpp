@@ -84,6 +84,20 @@ InterestingTime TrackSampleStart(const TrackData& track, TimeScale movieScale, i
     return {};
 }
 
+MovieFrameTally TrackFrames(const TrackData& track, TimeScale movieScale) {
+    const MediaData& media = *track.media;
+    MovieFrameTally tally;
+    for (const Edit& edit : track.edits) {
+        if (!Shows(edit, media)) continue;
+        const EditClock clock{edit, movieScale, media.timeScale};
+        const uint32_t first = media.samples.IndexAt(clock.MediaAt(edit.start));
+        const uint32_t last = media.samples.IndexAt(clock.MediaAt(clock.End() - 1));
+        tally.count += int64_t{last} - first + 1;
+        tally.duration += edit.duration;
+    }
+    return tally;
+}
+
 InterestingTime MediaSampleStart(const MediaData& media, int64_t t, bool forward, bool edgeOK) {
     const SampleTable& samples = media.samples;
     if (samples.Count() == 0) return {};

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "quicktime/moviemodel.h"
+#include "quicktime/movies.h"
 
 namespace quicktime {
 
@@ -25,6 +26,10 @@ int64_t TrackTimeToMedia(const TrackData& track, TimeScale movieScale, int64_t t
 // counts as a sample start; empty edits have none. The duration runs to the
 // track's next start, cut at the end of the edit.
 InterestingTime TrackSampleStart(const TrackData& track, TimeScale movieScale, int64_t t, bool forward, bool edgeOK);
+
+// The frame starts the track shows, and how long they show in all: each edit
+// that shows samples starts a frame and ends the last of its frames.
+MovieFrameTally TrackFrames(const TrackData& track, TimeScale movieScale);
 
 // The same over a media's own samples, in media time.
 InterestingTime MediaSampleStart(const MediaData& media, int64_t t, bool forward, bool edgeOK);

@@ -8,18 +8,21 @@ using tarntv::inventedFramesPerSecond;
 using tarntv::inventedTimecodeText;
 
 TEST(InventedTimecode, FramesPerSecondFromTheAverageDuration) {
-    struct Case { bool hasVideo; int32_t scale, average; int64_t fps; const char* what; };
+    struct Case { bool hasVideo; int32_t scale; tarntv::FrameMean average; int64_t fps; const char* what; };
     constexpr Case cases[] = {
-        {false, 0, 0, 30, "no video media"},
-        {true, 600, 20, 30, "30 fps"},
-        {true, 30000, 1001, 30, "29.97 rounds to 30"},
-        {true, 25, 1, 25, "25 fps"},
-        {true, 600, 0, 0, "no average: nothing to divide by"},
-        {true, 600, -20, 0, "a negative average"},
-        {true, 600, 1300, 1, "an average over twice the scale would give 0"},
-        {true, 30000, 1, 30000, "very fast: computed in 64 bits beyond here"},
-        {true, 0x7FFFFFFF, 1, 0x7FFFFFFF, "the largest scale"},
-        {true, -600, 20, 1, "a negative scale"},
+        {false, 0, {0, 1}, 30, "no video media"},
+        {true, 600, {20, 1}, 30, "30 fps"},
+        {true, 30000, {1001, 1}, 30, "29.97 rounds to 30"},
+        {true, 1000, {1001, 30}, 30, "29.97 at a scale of 1000"},
+        {true, 1000, {1001, 60}, 60, "59.94 at a scale of 1000, where the rounded mean 17 gives 59"},
+        {true, 25, {1, 1}, 25, "25 fps"},
+        {true, 600, {0, 1}, 0, "no average: nothing to divide by"},
+        {true, 600, {-20, 1}, 0, "a negative average"},
+        {true, 600, {1300, 1}, 1, "an average over twice the scale would give 0"},
+        {true, 30000, {1, 1}, 30000, "very fast: computed in 64 bits beyond here"},
+        {true, 0x7FFFFFFF, {1, 1}, 0x7FFFFFFF, "the largest scale"},
+        {true, 0x7FFFFFFF, {1, 0x7FFFFFFF}, 0x7FFFFFFF, "beyond the largest count: bounded"},
+        {true, -600, {20, 1}, 1, "a negative scale"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(inventedFramesPerSecond(c.hasVideo, c.scale, c.average), c.fps) << c.what;

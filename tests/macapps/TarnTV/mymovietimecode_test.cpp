@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "TarnTV/inventedtimecode.h"
 #include "modelmovie.h"
 #include "quicktime/timecode.h"
 
@@ -116,5 +117,37 @@ TEST(MyMovieTimecode, ExtremeFileValuesGiveTextNeverATrap) {
         movie->dpxTimecodeForFrame(1);
         movie->addDummyTimecodeTrackToMovie();
         EXPECT_TRUE(sane(movie->getTimecodeStringForTimeDifference(end))) << c.what;
+    }
+}
+
+TEST(MyMovieTimecode, A2997MovieAtAScaleOf1000CountsEveryFrameExactly) {
+    // Three hours as ffmpeg writes them: each start rounded to the nearest
+    // millisecond, so frames last 33 or 34 units.
+    constexpr uint32_t kFrames = 323676;
+    const auto start = [](uint64_t frame) { return TimeValue((frame * 2002 + 30) / 60); };
+    std::vector<uint32_t> durations(kFrames);
+    for (uint32_t k = 0; k < kFrames; ++k) durations[k] = uint32_t(start(k + 1) - start(k));
+    const ModelMovie movie(Recipe({Video(durations, 1000)}, 1000));
+    ASSERT_NE(movie.get(), nullptr);
+    ASSERT_FALSE(movie->hasTimeCodeTrack());
+    EXPECT_EQ(movie->getDurationAsTimecodeString(), " 02:59:49:06");
+    EXPECT_EQ(movie->avgMovieFrameDuration(), 33);
+    // Stepping shows each frame's own number, from its start to its last unit.
+    for (uint32_t k = 0; k + 1 < kFrames; k += k < 400 || k > kFrames - 400 ? 1 : 997) {
+        const std::string text = tarntv::inventedTimecodeText(k, 30, false);
+        EXPECT_EQ(movie->getTimecodeStringAtTime(start(k)), text) << "frame " << k;
+        EXPECT_EQ(movie->getTimecodeStringAtTime(start(k + 1) - 1), text) << "end of frame " << k;
+    }
+}
+
+TEST(MyMovieTimecode, EvenFrameDurationsCountAsPlainDivisionDid) {
+    // 30 frames a second at 600, and a first frame twice as long: the mean
+    // of the frames between is a whole number, so times divide by it.
+    for (const auto& durations : {std::vector<uint32_t>(40, 20), std::vector<uint32_t>{40, 20, 20, 20, 20, 20}}) {
+        const ModelMovie movie(Recipe({Video(durations)}));
+        ASSERT_NE(movie.get(), nullptr);
+        for (TimeValue t = 0; t < 200; ++t) {
+            EXPECT_EQ(movie->getTimecodeStringAtTime(t), tarntv::inventedTimecodeText(uint32_t(t / 20), 30, false)) << t;
+        }
     }
 }
