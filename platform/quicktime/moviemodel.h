@@ -83,8 +83,10 @@ struct TrackData {
     uint32_t trackId = 0, mediaId = 0, handlerId = 0;
 
     int64_t End() const { return edits.empty() ? 0 : edits.back().start + edits.back().duration; }
-    // A new track has no media until one is made for it (media type 0).
-    bool HasMedia() const { return media->mediaType != 0; }
+    // A new track has no media until one is made for it (media type 0). A
+    // media read from a file has its handler atom, and may be of type 0 and
+    // still hold samples.
+    bool HasMedia() const { return media->mediaType != 0 || !media->handlerAtom.empty(); }
 };
 
 struct MovieData {
