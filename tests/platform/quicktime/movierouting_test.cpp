@@ -12,6 +12,7 @@
 #include "support/recordingvideooutput.h"
 #include "support/settableclock.h"
 
+using movietest::kRate1;
 using movietest::ScopedMovie;
 using testsupport::RecordingDecompressor;
 using testsupport::RecordingVideoOutput;
