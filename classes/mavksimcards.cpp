@@ -208,7 +208,7 @@ bool MAVKAddSimCards(std::string_view cards, const std::string& stateDir, cardsi
     return true;
 }
 
-void MAVKAddSimCardsFromEnvironment() {
+void MAVKAddSimCardsFromEnvironment(const MAVKSimCardStartupItem& startupItem) {
     const char* cards = std::getenv("TARN_SIM_CARDS");
     const char* stateDir = std::getenv("TARN_SIM_STATE_DIR");
     if (cards == nullptr || *cards == '\0') return;
@@ -216,5 +216,14 @@ void MAVKAddSimCardsFromEnvironment() {
     if (!MAVKAddSimCards(cards, stateDir != nullptr ? stateDir : "", cardsim::ClockMode::RealTime,
                          &error)) {
         std::fprintf(stderr, "TARN_SIM_CARDS: %s\n", error.c_str());
+    }
+    if (!startupItem) return;
+    // Board numbers count the cards of one type in the order they were added.
+    cardsim::SimBus& bus = cardsim::SimBus::Instance();
+    for (const auto type : {BOARDTYPE_PAVON, BOARDTYPE_TSD, BOARDTYPE_THD, BOARDTYPE_ZEBTARN, BOARDTYPE_TARN2,
+                            BOARDTYPE_TARNX}) {
+        for (uint16_t number = 0; const cardsim::SimCard* card = bus.Find(type, number); ++number) {
+            if (card->PoweredUpHere()) startupItem(number, type);
+        }
     }
 }

@@ -7,6 +7,8 @@
 // "8:TARN2:in1=2:ref=2" puts 1080i29.97 on input 1 and the reference.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,8 +32,13 @@ constexpr size_t kMostSimCards = 16;
 bool MAVKAddSimCards(std::string_view cards, const std::string& stateDir, cardsim::ClockMode clock,
                      std::string* error);
 
+// What the machine's start-up item does to a card that has just powered up,
+// given as the board number among its type's cards and the type.
+using MAVKSimCardStartupItem = std::function<void(uint16_t boardNumber, MAVKBoardType boardType)>;
+
 // Adds the cards of TARN_SIM_CARDS in real time, their DMA paced at their
-// bus's rate; unset or empty adds none.
+// bus's rate; unset or empty adds none. Each card that powers up here (not
+// one found in a shared state file) then goes through the start-up item.
 // A bad entry is reported on standard error and the program goes on with
 // the cards before it.
-void MAVKAddSimCardsFromEnvironment();
+void MAVKAddSimCardsFromEnvironment(const MAVKSimCardStartupItem& startupItem = {});

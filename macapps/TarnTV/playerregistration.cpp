@@ -1,7 +1,7 @@
 #include "TarnTV/playerregistration.h"
 
-#include "classes/mavksimcards.h"
 #include "clock/clockcomponent.h"
+#include "model/simcardstartup.h"
 #include "muxer/simmuxerregistration.h"
 #include "playbackcodec/playbackcodec.h"
 #include "quicktime/audiodevices.h"
@@ -24,7 +24,7 @@ void RegisterCardSoundOutput() {
 }  // namespace
 
 void RegisterPlayerComponents() {
-    MAVKAddSimCardsFromEnvironment();
+    AddSimCardsAndBoot();
     RegisterPlaybackComponents(muxersim::RegisterSimMuxerFromEnvironment() != nullptr);
 }
 

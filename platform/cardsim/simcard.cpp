@@ -83,7 +83,10 @@ std::string StateFileName(uint32_t boardType, uint32_t index) {
 
 SimCard::SimCard(const SimCardConfig& config, const std::string& stateDir, uint32_t index)
     : config_(config) {
-    const auto powerUp = [this](SimCardState& state, uint8_t* flash) { PowerUp(state, flash); };
+    const auto powerUp = [this](SimCardState& state, uint8_t* flash) {
+        PowerUp(state, flash);
+        poweredUpHere_ = true;
+    };
     storage_ = stateDir.empty()
                    ? SimCardStorage::Private(powerUp)
                    : SimCardStorage::InFile(stateDir, StateFileName(config.boardType, index),

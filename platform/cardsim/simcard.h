@@ -55,6 +55,9 @@ public:
     SimCard& operator=(const SimCard&) = delete;
 
     const SimCardConfig& Config() const { return config_; }
+    // The card powered up as this program added it; false when it was found
+    // in a state file another program made (it booted there).
+    bool PoweredUpHere() const { return poweredUpHere_; }
 
     // Registers as the card holds them; the pokes pass the read-only masks.
     uint32_t Reg(uint32_t n) const;
@@ -182,6 +185,7 @@ private:
     void DescribeFrameStamp(const uint8_t* in, uint8_t* out);
 
     SimCardConfig config_;
+    bool poweredUpHere_ = false;
     std::unique_ptr<SimCardStorage> storage_;
     SimCardState* state_;
     std::unique_ptr<RegisterWindow> registerWindow_;

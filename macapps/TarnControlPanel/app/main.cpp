@@ -2,10 +2,10 @@
 #include "appkit/application.h"
 #include "classes/mavkhost.h"
 #include "classes/mavkpreferences.h"
-#include "classes/mavksimcards.h"
+#include "model/simcardstartup.h"
 
 int main(int argc, char** argv) {
-    MAVKAddSimCardsFromEnvironment();
+    AddSimCardsAndBoot();
     // The Info report lists the components installed, not only our own.
     loadInstalledComponents();
     // The card settings live in the domain the whole suite shares.

@@ -1,9 +1,9 @@
 #include "TarnSystemTest/mainnib.h"
 #include "appkit/application.h"
-#include "classes/mavksimcards.h"
+#include "model/simcardstartup.h"
 
 int main(int argc, char** argv) {
-    MAVKAddSimCardsFromEnvironment();
+    AddSimCardsAndBoot();
     SysTestController controller;
     systemtest::MainNib nib;
     return appkit::Application::run(argc, argv, controller, [&] { nib = systemtest::loadMainNib(controller); });
