@@ -12,10 +12,12 @@ void layoutTimecodePage(MyController& c, appkit::View& view) {
     c.m_inRP188UBSwitch->setAction([&c](appkit::Object&) { c.updateUI(); });
     c.m_inRP188UserBits = &page::addStatus(view, {180, 247, 300, 20});
 
+    // The stored default, 0, keeps the format the timecode had: a fresh card shows it.
     page::addLabel(view, {20, 190, 160, 20}, "Output Timecode Type:");
     c.m_outTimecodeTypePopup =
         &page::addPopup(view, {180, 185, 200, 26}, c, &C::outRP188TypePopup,
-                        {{kTimecodeFormat24, "24 fps"}, {kTimecodeFormat25, "25 fps"}, {kTimecodeFormat30, "30 fps"},
+                        {{kTimecodeFormatCurrent, "Current Format"}, {kTimecodeFormat24, "24 fps"},
+                         {kTimecodeFormat25, "25 fps"}, {kTimecodeFormat30, "30 fps"},
                          {kTimecodeFormat2997Drop, "30 fps Drop Frame"}, {kTimecodeFormat50, "50 fps"},
                          {kTimecodeFormat60, "60 fps"}});
     page::addLabel(view, {20, 155, 160, 20}, "Output Timecode Start:");

@@ -86,9 +86,10 @@ TEST_F(TimecodeTab, QuickTimeTimecodeDisablesTheOutputTimecode) {
     launchOn(BOARD_ID_TARN2);
     MyController& c = *controller;
     c.setTabView(kTabTimecode);
-    // The stored type 0 (the current format) is no item.
+    // The stored type 0 keeps the current format, and says so.
     EXPECT_EQ(c.m_model->GetOutputTimecodeType(false), 0u);
-    EXPECT_EQ(c.m_outTimecodeTypePopup->selectedItem(), nullptr);
+    ASSERT_NE(c.m_outTimecodeTypePopup->selectedItem(), nullptr);
+    EXPECT_EQ(c.m_outTimecodeTypePopup->titleOfSelectedItem(), "Current Format");
     c.m_timecodeUseQTButton->performClick();
     EXPECT_TRUE(c.m_model->GetUseQTTimecode(false));
     EXPECT_FALSE(c.m_outTimecodeTypePopup->isEnabled());
