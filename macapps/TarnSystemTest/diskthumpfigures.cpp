@@ -77,6 +77,14 @@ std::string diskSpeedText(const char* direction, float speed, uint32_t frameSize
     }
 }
 
+std::string nameInVolume(const std::string& path, const std::string& volumePath) {
+    if (volumePath.empty() || path.compare(0, volumePath.size(), volumePath) != 0) return path;
+    const size_t end = path.find_first_not_of('/', volumePath.size());
+    const bool atBoundary = volumePath.back() == '/' || (path.size() > volumePath.size() && path[volumePath.size()] == '/');
+    if (!atBoundary || end == std::string::npos) return path;
+    return path.substr(end);
+}
+
 std::string diskErrorText(const char* direction, int32_t error) {
     for (const ErrorMeaning& row : kErrorMeanings) {
         if (row.error == error) return fnd::format("%s: error %d (%s)", direction, error, row.meaning);

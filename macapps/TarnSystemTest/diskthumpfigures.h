@@ -34,6 +34,12 @@ TestFileSizes testFileSizes(int32_t testType, uint64_t freeBytes, int32_t stream
 // size or frame rate of 0 gives 0 frames or streams.
 std::string diskSpeedText(const char* direction, float speed, uint32_t frameSize, int32_t unit, float frameRate);
 
+// A test file's name relative to its volume's folder, as the File Manager
+// creates it: the path without the folder and the slashes after it, so that
+// the root's "//DiskThumpTest0.dtt" is "DiskThumpTest0.dtt". A path outside
+// the folder stays whole.
+std::string nameInVolume(const std::string& path, const std::string& volumePath);
+
 // "Write: error -34 (volume full)": the code, and what it means where the
 // disk calls give it a meaning.
 std::string diskErrorText(const char* direction, int32_t error);

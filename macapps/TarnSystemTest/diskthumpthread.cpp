@@ -339,12 +339,7 @@ OSErr DiskThumpThread::open_file(int slot, const std::string& path, int flags, u
 
     MyFileInfo& info = m_fileInfo[slot];
     if (create) {
-        // The name relative to the volume's folder.
-        const std::string base = mTest.volume ? mTest.volume->path() : std::string();
-        std::string name = path;
-        if (!base.empty() && path.compare(0, base.size(), base) == 0 && path.size() > base.size() && path[base.size()] == '/') {
-            name = path.substr(base.size() + 1);
-        }
+        const std::string name = nameInVolume(path, mTest.volume ? mTest.volume->path() : std::string());
         const size_t length = std::min<size_t>(name.size(), 255);
         info.filename[0] = static_cast<unsigned char>(length);
         std::memcpy(info.filename + 1, name.data(), length);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "TarnSystemTest/diskthumpfigures.h"
 
 TEST(DiskFigures, FillerAndTestSizes) {
@@ -60,4 +62,17 @@ TEST(DiskFigures, ErrorTextsSayWhatTheCodeMeans) {
     };
     for (const auto& [error, text] : cases) EXPECT_EQ(diskErrorText("Write", error), text);
     EXPECT_EQ(diskErrorText("Read", 60), "Read: error 60 (read stopped short)");
+}
+
+TEST(DiskFigures, ATestFilesNameInItsVolume) {
+    const std::tuple<const char*, const char*, const char*> cases[] = {
+        {"/Volumes/Disk/DiskThumpTest0.dtt", "/Volumes/Disk", "DiskThumpTest0.dtt"},
+        {"//DiskThumpTest0.dtt", "/", "DiskThumpTest0.dtt"},  // the root's files
+        {"/tmp/disk//DiskThumpTest0.dtt", "/tmp/disk", "DiskThumpTest0.dtt"},
+        {"/tmp/diskette/DiskThumpTest0.dtt", "/tmp/disk", "/tmp/diskette/DiskThumpTest0.dtt"},
+        {"/elsewhere/DiskThumpTest0.dtt", "/tmp/disk", "/elsewhere/DiskThumpTest0.dtt"},
+        {"/tmp/disk", "/tmp/disk", "/tmp/disk"},
+        {"/tmp/disk/x", "", "/tmp/disk/x"},
+    };
+    for (const auto& [path, volume, name] : cases) EXPECT_EQ(nameInVolume(path, volume), name) << path << " in " << volume;
 }
