@@ -55,7 +55,8 @@ void MyPlayer::loop() {
     MCMovieChanged(controller, movie);
     MCIdle(controller);
     MoviesTask(movie, 0);
-    m_movieView->start();
+    // Prerolled, so the first frames of each pass are not lost to their cost.
+    m_movieView->setMovieRate(1);
 }
 
 void MyPlayer::disposeStopCallBack() {

@@ -58,6 +58,14 @@ FrameDestination FrameRouting::Destination() const {
 }
 
 void FrameRouting::Task(MoviePlayback& playback, int64_t t, const PlayRange& range) {
+    Route(playback, t, range, GetTimeBaseRate(playback.timeBase.get()), false);
+}
+
+void FrameRouting::Preroll(MoviePlayback& playback, int64_t t, const PlayRange& range, Fixed rate) {
+    Route(playback, t, range, rate, true);
+}
+
+void FrameRouting::Route(MoviePlayback& playback, int64_t t, const PlayRange& range, Fixed rate, bool preroll) {
     const FrameDestination destination = Destination();
     if (!(destination == destination_)) {
         // An echo port given or taken away: the frame is shown again on the new road.
@@ -70,7 +78,6 @@ void FrameRouting::Task(MoviePlayback& playback, int64_t t, const PlayRange& ran
         return;
     }
     TimeBase tb = playback.timeBase.get();
-    const Fixed rate = GetTimeBaseRate(tb);
     if (rate != rate_) {
         // Only a playing movie hands frames over ahead; a stopped one's frame stays.
         if (rate_ != 0) FlushAhead();
@@ -84,7 +91,7 @@ void FrameRouting::Task(MoviePlayback& playback, int64_t t, const PlayRange& ran
         auto router = found != routers_.end() ? std::move(found->second)
                                               : std::make_unique<TrackRouter>(playback.movie, now.track);
         if (output_ && rate != 0) {
-            Schedule(*router, now, t, playback, rate, range);
+            Schedule(*router, now, t, playback, rate, range, preroll);
         } else if (now.frame.Valid() && (redraw_ || now.frame != router->shown)) {
             router->Draw(now.frame, destination, tb, nullptr);
         }
@@ -96,12 +103,12 @@ void FrameRouting::Task(MoviePlayback& playback, int64_t t, const PlayRange& ran
 }
 
 void FrameRouting::Schedule(TrackRouter& router, const VisualTrackFrame& now, int64_t t, MoviePlayback& playback,
-                            Fixed rate, const PlayRange& range) {
+                            Fixed rate, const PlayRange& range, bool preroll) {
     const FrameDestination& destination = destination_;
     TimeBase tb = playback.timeBase.get();
     const bool forward = rate > 0;
     if (redraw_) {
-        if (now.frame.Valid()) router.Draw(now.frame, destination, tb, nullptr);
+        if (now.frame.Valid() && !preroll) router.Draw(now.frame, destination, tb, nullptr);
         router.next.reset();
     }
     // An output hands the card its timed frames before any frame given it

@@ -10,7 +10,8 @@
 // its time on the movie's time base, so the output can show it on its own
 // clock; while stopped, and after a jump, the frame at the movie's time is
 // handed over at once. A stop, a rate change or a jump flushes what was
-// handed over ahead.
+// handed over ahead; a preroll hands over ahead for the rate the movie is
+// about to play at.
 #pragma once
 
 #include <cstdint>
@@ -40,12 +41,18 @@ public:
     void Jumped();
 
     void Task(MoviePlayback& playback, int64_t t, const PlayRange& range);
+    // A task as it will run once the movie plays at `rate`: codecs opened and,
+    // with a video output, the first frames handed over ahead.
+    void Preroll(MoviePlayback& playback, int64_t t, const PlayRange& range, Fixed rate);
 
 private:
+    // A preroll hands the frame at the movie's time over with its time, as
+    // the first played frame, rather than at once after a jump.
+    void Route(MoviePlayback& playback, int64_t t, const PlayRange& range, Fixed rate, bool preroll);
     FrameDestination Destination() const;
     void FlushAhead();
     void Schedule(TrackRouter& router, const VisualTrackFrame& now, int64_t t, MoviePlayback& playback, Fixed rate,
-                  const PlayRange& range);
+                  const PlayRange& range, bool preroll);
 
     CGrafPtr world_ = nullptr;
     ComponentInstance output_ = nullptr;

@@ -58,13 +58,16 @@ void ApplyPlayRange(const MovieControllerRecord& mc) {
     }
 }
 
-ComponentResult Play(MovieControllerRecord& mc, Fixed rate) {
+ComponentResult Play(MovieControllerRecord& mc, Fixed rate, bool preroll) {
     if (rate != 0) {
         // Played from the end it runs toward, a movie starts again from the other.
         const Range range = PlayRangeOf(mc);
         const int64_t now = GetMovieTime(mc.movie, nullptr);
         if (rate > 0 && now >= range.end) SetMovieTimeValue(mc.movie, static_cast<TimeValue>(range.begin));
         if (rate < 0 && now <= range.begin) SetMovieTimeValue(mc.movie, static_cast<TimeValue>(range.end));
+        if (preroll && GetMovieRate(mc.movie) == 0) {
+            if (const OSErr err = PrerollMovie(mc.movie, GetMovieTime(mc.movie, nullptr), rate)) return err;
+        }
     }
     SetMovieRate(mc.movie, rate);
     return GetMoviesError();
@@ -92,8 +95,9 @@ ComponentResult Perform(MovieControllerRecord& mc, int16_t action, void* params)
         mc.active = true;
         return noErr;
     case mcActionPlay:
+        return Play(mc, static_cast<Fixed>(word), false);
     case mcActionPrerollAndPlay:
-        return Play(mc, static_cast<Fixed>(word));
+        return Play(mc, static_cast<Fixed>(word), true);
     case mcActionGoToTime:
         if (!params) return paramErr;
         SetMovieTime(mc.movie, static_cast<const TimeRecord*>(params));

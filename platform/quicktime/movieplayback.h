@@ -32,6 +32,13 @@ void SetMovieTimeValue(Movie theMovie, TimeValue newTime);
 // The rate last set, 16.16; 0 is stopped.
 Fixed GetMovieRate(Movie theMovie);
 void SetMovieRate(Movie theMovie, Fixed rate);
+// Gets a stopped movie ready to play from `time` (moved there when it
+// stands elsewhere) at `rate`, so that its first frames cost nothing once
+// the rate is set: each visual track's codec is opened on the movie's road
+// and, with a video output, the first frames are read into frame memory and
+// handed over ahead with their times, as play would hand them. The rate is
+// set next, before another MoviesTask; a task at rate 0 flushes them.
+OSErr PrerollMovie(Movie theMovie, TimeValue time, Fixed rate);
 TimeBase GetMovieTimeBase(Movie theMovie);
 
 // Puts a clock instance (the caller's) under the movie's time base; the

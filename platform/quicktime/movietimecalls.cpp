@@ -58,6 +58,16 @@ void SetMovieRate(Movie theMovie, Fixed rate) {
     if (const auto playback = PlaybackOf(theMovie)) SetTimeBaseRate(playback->timeBase.get(), rate);
 }
 
+OSErr PrerollMovie(Movie theMovie, TimeValue time, Fixed rate) {
+    const auto playback = PlaybackOf(theMovie);
+    if (!playback) return GetMoviesError();
+    const PlayRange range = PlayRangeOf(*playback, GetMovieDuration(theMovie));
+    const int64_t at = std::clamp<int64_t>(time, range.begin, range.end);
+    if (at != GetTimeBaseTime(playback->timeBase.get(), playback->scale, nullptr)) MoveTo(*playback, at);
+    playback->routing.Preroll(*playback, at, range, rate);
+    return SetMoviesError(noErr);
+}
+
 TimeBase GetMovieTimeBase(Movie theMovie) {
     const auto playback = PlaybackOf(theMovie);
     return playback ? playback->timeBase.get() : nullptr;

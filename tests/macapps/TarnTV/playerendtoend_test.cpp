@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "endtoendfixture.h"
+#include "quicktime/moviecontroller.h"
 
 namespace {
 
@@ -106,6 +107,33 @@ TEST_F(PlayerEndToEnd, PlayStartedAsOutputStartsNeverStepsBack) {
     EXPECT_EQ(seen.front(), 0) << testing::PrintToString(seen);
     EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end())) << testing::PrintToString(seen);
     EXPECT_EQ(seen.back(), kNtscFrames - 1) << testing::PrintToString(seen);
+}
+
+TEST_F(PlayerEndToEnd, PrerollAndPlayLosesNoFrameWhenTheFirstTaskComesLate) {
+    MyPlayer* player = Open("preroll.mov");
+    makeMain(*player);
+    ASSERT_TRUE(player->videoOutRunning());
+    const Movie movie = player->movie()->qtMovie();
+    MoviesTask(movie, 0);
+    muxer().Step(1);
+    std::vector<int> seen{OnScreen(NtscFrameOnCard)};
+
+    // Play starts from a standstill and the card runs three periods before
+    // the movie's next task, as behind first frames that cost many periods.
+    ASSERT_EQ(MCDoAction(player->movieView()->movieController(), mcActionPrerollAndPlay,
+                         reinterpret_cast<void*>(intptr_t{fixed1})),
+              noErr);
+    for (int period = 0; period < 3; ++period) {
+        muxer().Step(1);
+        seen.push_back(OnScreen(NtscFrameOnCard));
+    }
+    const std::vector<int> played = WatchPlay(*player, kNtscFrames, NtscFrameOnCard);
+    seen.insert(seen.end(), played.begin(), played.end());
+    // Frame 1, due a frame after the standing one, is less than the playback
+    // codec's 1.3 frames of lead ahead and is dropped as late with nothing
+    // pending; every frame after it reaches the card in its period.
+    EXPECT_EQ(seen, (std::vector<int>{0, 2, 3, 4, 5, 6, 7}));
+    EXPECT_EQ(muxer().RepeatedOutputs(), 0u);
 }
 
 TEST_F(PlayerEndToEnd, OutputFollowsTheMainWindowAndKeepsTheModeChosen) {

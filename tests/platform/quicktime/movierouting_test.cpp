@@ -146,6 +146,61 @@ TEST_F(MovieRouting, AStopFlushesWhatWasHandedAheadAndEveryFrameCompletesOnce) {
     EXPECT_TRUE(codec_->Frames().back().bytesIntact);
 }
 
+TEST_F(MovieRouting, APrerolledMovieHandsItsFirstFramesOverBeforeItsClockStarts) {
+    Open(TenFrames());
+    ToOutput(Completion::byTest);
+    MoviesTask(movie_, 0);
+    codec_->Complete();  // the card took the stopped frame
+    ASSERT_EQ(PrerollMovie(movie_, 0, kRate1), noErr);
+    EXPECT_EQ(GetMovieRate(movie_), 0);
+    EXPECT_EQ(codec_->Pending(), size_t{quicktime::kFramesAhead});
+    EXPECT_EQ(codec_->TimeBaseSet(), GetMovieTimeBase(movie_)) << "the codec is open on the movie's road";
+
+    // The first task after play comes two and a half frames late, as behind
+    // a first frame that costs many: the frames handed over stand, none lost.
+    SetMovieRate(movie_, kRate1);
+    for (int period = 0; period < 2; ++period) {
+        codec_->Complete();
+        clock_->Advance(100);
+    }
+    clock_->Advance(50);
+    for (int i = 0; i < 10; ++i) {
+        MoviesTask(movie_, 0);
+        codec_->Complete();
+        clock_->Advance(100);
+    }
+    codec_->Complete(codec_->Pending());
+    EXPECT_EQ(codec_->Tags(), (std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+    const auto frames = codec_->Frames();
+    for (size_t i = 1; i < frames.size(); ++i) {
+        EXPECT_TRUE(frames[i].timed && !frames[i].flushed) << "frame " << i;
+        EXPECT_EQ(frames[i].time.value.value(), static_cast<int64_t>(i) * 100) << "frame " << i;
+    }
+}
+
+TEST_F(MovieRouting, APrerollElsewhereHandsTheFrameThereOverFirstAndIsFlushedWithoutPlay) {
+    Open(TenFrames());
+    ToOutput(Completion::byTest);
+    MoviesTask(movie_, 0);
+    codec_->Complete();
+    ASSERT_EQ(PrerollMovie(movie_, 300, kRate1), noErr);
+    EXPECT_EQ(GetMovieTime(movie_, nullptr), 300) << "prerolled where it was asked to play from";
+    auto frames = codec_->Frames();
+    ASSERT_EQ(frames.size(), 1u + quicktime::kFramesAhead);
+    for (size_t i = 1; i < frames.size(); ++i) {
+        EXPECT_EQ(frames[i].tag, 3 + i) << "from the frame at the new time";
+        EXPECT_TRUE(frames[i].timed);
+        EXPECT_EQ(frames[i].time.value.value(), static_cast<int64_t>(i + 2) * 100);
+    }
+    // Stopped instead of played: what was handed over goes, and the frame
+    // at the movie's time is shown at once.
+    MoviesTask(movie_, 0);
+    EXPECT_EQ(codec_->Flushes(), 1);
+    frames = codec_->Frames();
+    EXPECT_EQ(frames.back().tag, 4);
+    EXPECT_FALSE(frames.back().timed);
+}
+
 TEST_F(MovieRouting, LateCompletionsFromAnotherThreadEachCountOnce) {
     Open(TenFrames());
     ToOutput(Completion::byThread);
