@@ -76,7 +76,7 @@ void buildMainWindow(MainNib& nib, C& c) {
     auto& readText = addLabel(view, {300, 150, 260, 20}, "");
     auto& progress = view.addSubview(std::make_unique<appkit::ProgressIndicator>(Rect{kLabelX, 124, kWidth - 40, 18}));
 
-    c.m_descText = &addLabel(view, {kLabelX, 44, kWidth - 40, 72}, "");
+    c.m_descText = &view.addSubview(std::make_unique<DescriptionText>(Rect{kLabelX, 44, kWidth - 40, 72}));
 
     c.m_drawerGraphButton = &addButton(view, {kLabelX, 10, 90, 26}, appkit::Button::Kind::Push, "Graph");
     c.m_drawerGraphButton->setTag(0);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "TarnSystemTest/descriptiontext.h"
 #include "TarnSystemTest/diskthumpgraph.h"
 #include "TarnSystemTest/diskthumpthread.h"
 #include "TarnSystemTest/pcithumpthread.h"
@@ -53,7 +54,7 @@ public:
     appkit::Button* m_setupCacheSwitch = nullptr;
     appkit::Button* m_simultaneousDMAButton = nullptr;
     appkit::Button* m_goButton = nullptr;
-    appkit::TextField* m_descText = nullptr;
+    DescriptionText* m_descText = nullptr;
     DiskThumpThread* m_diskThumpThread = nullptr;
     PCIThumpThread* m_pciThumpThread = nullptr;
     appkit::Drawer* m_graphDrawer = nullptr;
