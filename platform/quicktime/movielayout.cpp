@@ -1,10 +1,10 @@
 #include "quicktime/movielayout.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <map>
 
+#include "quicktime/aliasrecord.h"
 #include "quicktime/moviecalls.h"
 #include "quicktime/moviestorage.h"
 
@@ -26,23 +26,10 @@ void SetRefIndex(std::vector<uint8_t>& description, int16_t index) {
 
 DataReference SelfReference() { return {AliasDataHandlerSubType, 1, {}, {}}; }
 
-// A file named by its absolute path, as a 'url ' entry other readers know.
-DataReference FileUrlReference(const std::string& path) {
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string url = "file://";
-    for (unsigned char c : path) {
-        const bool plain = std::isalnum(c) || std::strchr("/-._~", c);
-        if (plain) {
-            url += static_cast<char>(c);
-        } else {
-            url += '%';
-            url += kHex[c >> 4];
-            url += kHex[c & 15];
-        }
-    }
-    std::vector<uint8_t> data(url.begin(), url.end());
-    data.push_back(0);
-    return {'url ', 0, std::move(data), path};
+// Another file, named by an alias as the platform writes one, which other
+// readers follow from the folder of the movie that holds it.
+DataReference FileAliasReference(const std::string& path, const std::string& destination) {
+    return {AliasDataHandlerSubType, 0, FileAliasRecord(path, destination), path};
 }
 
 std::unique_ptr<MovieData> StoredHeader(const MovieData& movie) {
@@ -96,7 +83,7 @@ void AddRun(SaveLayout& layout, std::shared_ptr<const MovieBytes> source, uint64
 
 }  // namespace
 
-SaveLayout KeepingLayout(const MovieData& movie, const MovieBytes* ownFile) {
+SaveLayout KeepingLayout(const MovieData& movie, const MovieBytes* ownFile, const std::string& destination) {
     SaveLayout layout;
     layout.movie = StoredHeader(movie);
     StoreTracks(movie, layout, [&](const MediaData& media) {
@@ -114,7 +101,7 @@ SaveLayout KeepingLayout(const MovieData& movie, const MovieBytes* ownFile) {
         for (size_t i = 0; i < media.dataReferences.size(); ++i) {
             if (!media.dataReferences[i].IsSelf() || inOwnFile || !kept[i]) continue;
             if (file) {
-                stored->dataReferences[i] = FileUrlReference(file->Path());
+                stored->dataReferences[i] = FileAliasReference(file->Path(), destination);
             } else {
                 copied[i] = true;
             }
@@ -189,10 +176,13 @@ std::vector<KeptRange> ShownSamples(const MediaData& media, const std::vector<co
     for (const TrackData* track : tracks) {
         for (const Edit& edit : track->edits) {
             if (edit.mediaTime < 0 || edit.mediaTime >= samples.Duration()) continue;
-            // The media time shown at the edit's last movie time, by the tracks' own rule.
-            const int64_t last = edit.mediaTime + static_cast<int64_t>(static_cast<__int128>(edit.duration - 1) *
-                                                                       media.timeScale * edit.rate /
-                                                                       (static_cast<__int128>(movieScale) * fixed1));
+            // The edit plays its media up to its end, not only to where its last
+            // movie time starts: sound finer than the movie's scale (48,000 a
+            // second in a movie of 600) has samples in that last unit too.
+            const __int128 scaled = static_cast<__int128>(edit.duration) * media.timeScale * edit.rate;
+            const __int128 unit = static_cast<__int128>(movieScale) * fixed1;
+            const int64_t span = std::max<int64_t>(1, static_cast<int64_t>((scaled + unit - 1) / unit));
+            const int64_t last = edit.mediaTime + span - 1;
             ranges.push_back({samples.IndexAt(edit.mediaTime), samples.IndexAt(std::min(last, samples.Duration() - 1)), 0});
         }
     }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -24,8 +25,9 @@ struct SaveLayout {
 // Samples stay where they are: only the samples added since opening, and
 // those of a movie that came from memory, are copied. Self references of a
 // media from a file other than `ownFile` (the file being saved into, or
-// null for a new file) name that file by its absolute path instead.
-SaveLayout KeepingLayout(const MovieData& movie, const MovieBytes* ownFile);
+// null for a new file) name that file by an alias made for `destination`,
+// the path saved to.
+SaveLayout KeepingLayout(const MovieData& movie, const MovieBytes* ownFile, const std::string& destination);
 
 // Moves the samples a keeping layout leaves in the file being saved into
 // on by `by` bytes where they lie at or past `from`, as when the header

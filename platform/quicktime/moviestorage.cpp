@@ -223,7 +223,7 @@ OSErr SaveIntoOwnFile(MovieData& movie, Storage& storage) {
         movie.writing.reset();
         for (const auto& track : movie.tracks) track->media->writing.reset();
     }
-    SaveLayout layout = KeepingLayout(movie, movie.file.get());
+    SaveLayout layout = KeepingLayout(movie, movie.file.get(), movie.filePath);
     uint64_t base = 0;
     if (const OSErr err = SaveInPlace(layout, storage, movie.filePath, &base)) return err;
     TakeSaved(movie, layout, base);
@@ -234,7 +234,7 @@ OSErr SaveIntoOwnFile(MovieData& movie, Storage& storage) {
 // since opening, then the movie, its other samples named where they are.
 OSErr SaveAsReference(const MovieData& movie, const std::string& path) {
     if (IsMovieDataFile(movie, path)) return paramErr;
-    const SaveLayout layout = KeepingLayout(movie, nullptr);
+    const SaveLayout layout = KeepingLayout(movie, nullptr, path);
     ReplacingFile out(path);
     if (const OSErr err = out.Open()) return err;
     const int fd = out.Descriptor();

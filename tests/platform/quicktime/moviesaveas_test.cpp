@@ -108,9 +108,17 @@ TEST_F(MovieSaveAs, AReferenceMovieNamesTheOriginalAndHoldsOnlyTheAddedSamples) 
     EXPECT_EQ(TopLevelTypes(file), (std::vector<uint32_t>{'ftyp', 'mdat', 'moov'}));
     EXPECT_EQ(load_be32(&file[FindAtom(file, {'mdat'})]), 8u + 4u);  // the timecode sample only
     using Ref = std::pair<uint32_t, uint32_t>;
-    EXPECT_EQ(DataReferences(file), (std::vector<Ref>{{'url ', 0}, {'url ', 0}, {'alis', 1}}));
-    const std::string url = "file://" + folder_.path().string() + "/source%20movie.mov";
-    EXPECT_NE(std::search(file.begin(), file.end(), url.begin(), url.end()), file.end()) << url;
+    // Aliases other readers follow: the file one level down from the folder both share.
+    EXPECT_EQ(DataReferences(file), (std::vector<Ref>{{'alis', 0}, {'alis', 0}, {'alis', 1}}));
+    const size_t alias = FindAtom(file, {'moov', 'trak', 'mdia', 'minf', 'dinf', 'dref', 'alis'});
+    ASSERT_NE(alias, SIZE_MAX);
+    const uint8_t* record = &file[alias + 12];
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(record + 51), record[50]), "source movie.mov");
+    EXPECT_EQ(load_be16(record + 130), 1u);
+    EXPECT_EQ(load_be16(record + 132), 1u);
+    const std::string posix = source, hfs = ":source movie.mov";
+    EXPECT_NE(std::search(file.begin(), file.end(), posix.begin(), posix.end()), file.end()) << posix;
+    EXPECT_NE(std::search(file.begin(), file.end(), hfs.begin(), hfs.end()), file.end()) << hfs;
     EXPECT_EQ(Files(), (std::vector<std::string>{"reference.mov", "source movie.mov"}));
 
     ScopedMovie reopened;
