@@ -8,6 +8,9 @@
 // whole road under a quarter of a frame period ("quarter_period" below 1).
 // The Muxer's own period is benchmarked in simmuxer.cpp.
 //
+// The first period of play from a standstill, with and without a preroll,
+// beside a steady one (PlayerFirstFrame, below).
+//
 // Beside them, one update of a document's info drawer, which its timer makes
 // every 0.03 s while the drawer is open, with the drawer's redraw:
 // "timer_period" is its time over those 0.03 s.
@@ -114,45 +117,83 @@ std::vector<moviefixture::Bytes> DvFrames() {
     return frames;
 }
 
-// The road for the movie the writer makes, once the player's components are
-// registered on a simulated TARN 2 with its Muxer.
-void RunRoad(benchmark::State& state, uint16_t width, uint16_t height, size_t copyBytes,
-             const std::function<std::string(const std::filesystem::path&)>& write) {
-    testsupport::OutsideFolder folder;
-    cardsim::ScopedSimCards cards{MAVKSimCardConfig(BOARD_ID_TARN2)};
-    {
-        muxersim::ScopedSimMuxer muxer;
+// A movie the player opened, drawn in a window's world, with the card's
+// video output started for it.
+class OutputMovie {
+public:
+    OutputMovie(const std::string& path, uint16_t width, uint16_t height)
+        : movie_(tarntv::MyMovie::initWithURL(path)), out_(std::make_unique<MyVideoOut>('vout', 'TarX', 'ZebV')) {
+        const Rect bounds{0, 0, int16_t(height), int16_t(width)};
+        QTNewGWorld(&window_, k32ARGBPixelFormat, &bounds);
+        if (!movie_) return;
+        SetMovieGWorld(movie_->qtMovie(), window_, nullptr);
+        started_ = out_->StartVideoOutForMovie(movie_->qtMovie(), nullptr, 0) == noErr;
+    }
+    ~OutputMovie() {
+        if (started_) out_->StopVideoOut();
+        out_.reset();
+        movie_.reset();
+        DisposeGWorld(window_);
+    }
+    OutputMovie(const OutputMovie&) = delete;
+    OutputMovie& operator=(const OutputMovie&) = delete;
+
+    bool started() const { return started_; }
+    Movie qt() const { return movie_->qtMovie(); }
+    const char* modeName() const { return out_->displayModes()[size_t(out_->displayMode() - 1)].name; }
+
+private:
+    std::unique_ptr<tarntv::MyMovie> movie_;
+    std::unique_ptr<MyVideoOut> out_;
+    GWorldPtr window_ = nullptr;
+    bool started_ = false;
+};
+
+// The player's components registered on a simulated TARN 2 with its Muxer
+// in stepped mode, for as long as it lives.
+class PlayerOnCard {
+public:
+    PlayerOnCard() : cards_{MAVKSimCardConfig(BOARD_ID_TARN2)}, muxer_(std::make_unique<muxersim::ScopedSimMuxer>()) {
         EnterMovies();
         quicktime::SetProcessSignature('ZbTV');
         RegisterPlaybackComponents(true);
-        {
-            auto movie = tarntv::MyMovie::initWithURL(write(folder.path()));
-            GWorldPtr window = nullptr;
-            const Rect bounds{0, 0, int16_t(height), int16_t(width)};
-            QTNewGWorld(&window, k32ARGBPixelFormat, &bounds);
-            SetMovieGWorld(movie->qtMovie(), window, nullptr);
-            MyVideoOut out('vout', 'TarX', 'ZebV');
-            if (out.StartVideoOutForMovie(movie->qtMovie(), nullptr, 0) != noErr) {
-                state.SkipWithError("output did not start");
-            } else {
-                state.SetLabel(out.displayModes()[size_t(out.displayMode() - 1)].name);
-                const Movie qt = movie->qtMovie();
-                SetMovieRate(qt, fixed1);
-                framebench::RunBesideMemcpy(state, copyBytes, [&] {
-                    if (GetMovieTime(qt, nullptr) >= GetMovieDuration(qt)) {
-                        SetMovieTimeValue(qt, 0);
-                        SetMovieRate(qt, fixed1);
-                    }
-                    MoviesTask(qt, 0);
-                    muxer->Step(1);
-                });
-                out.StopVideoOut();
-            }
-            DisposeGWorld(window);
-        }
-        quicktime::ResetComponentsForTests();
     }
-    quicktime::SetProcessSignature(kUnknownProcessSignature);
+    ~PlayerOnCard() {
+        quicktime::ResetComponentsForTests();
+        muxer_.reset();
+        quicktime::SetProcessSignature(kUnknownProcessSignature);
+    }
+    PlayerOnCard(const PlayerOnCard&) = delete;
+    PlayerOnCard& operator=(const PlayerOnCard&) = delete;
+
+    // The movie's task and one period of the card.
+    void Period(Movie movie) {
+        MoviesTask(movie, 0);
+        muxer_->get()->Step(1);
+    }
+
+private:
+    cardsim::ScopedSimCards cards_;
+    std::unique_ptr<muxersim::ScopedSimMuxer> muxer_;
+};
+
+// The road for the movie the writer makes.
+void RunRoad(benchmark::State& state, uint16_t width, uint16_t height, size_t copyBytes,
+             const std::function<std::string(const std::filesystem::path&)>& write) {
+    testsupport::OutsideFolder folder;
+    PlayerOnCard player;
+    OutputMovie movie(write(folder.path()), width, height);
+    if (!movie.started()) return state.SkipWithError("output did not start");
+    state.SetLabel(movie.modeName());
+    const Movie qt = movie.qt();
+    SetMovieRate(qt, fixed1);
+    framebench::RunBesideMemcpy(state, copyBytes, [&] {
+        if (GetMovieTime(qt, nullptr) >= GetMovieDuration(qt)) {
+            SetMovieTimeValue(qt, 0);
+            SetMovieRate(qt, fixed1);
+        }
+        player.Period(qt);
+    });
 }
 
 void PlayerRoad2vuy(benchmark::State& state) {
@@ -167,6 +208,48 @@ void PlayerRoadNtscDv(benchmark::State& state) {
     RunRoad(state, 720, 480, kNtscOutputFrameBytes, [](const std::filesystem::path& folder) {
         return WriteMovie(folder / "dv.mov", 'dvc ', 720, 480, DvFrames(), false);
     });
+}
+
+// Play from a standstill, with a 1080 '2vuy' movie just opened and its
+// standing frame on the card: "first_ms" is the first period after the rate
+// is set (the movie's task, which hands the first frames over, and the
+// card's period), "vs_steady" its time over a steady period's later in the
+// same play. Arg 1 prerolls the movie first, as "preroll and play" does;
+// "preroll_ms" is what the preroll itself took, before the clock started.
+void PlayerFirstFrame(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    constexpr uint16_t kWidth = 1920, kHeight = 1080;
+    constexpr int kSteadyAfter = 5;
+    const bool preroll = state.range(0) != 0;
+    testsupport::OutsideFolder folder;
+    PlayerOnCard player;
+    const std::string path = WriteMovie(folder.path() / "first.mov", '2vuy', kWidth, kHeight,
+                                        FlatFrames(size_t(kWidth) * kHeight * 2), false);
+    const auto since = [](Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); };
+    double first = 0, steady = 0, prerolled = 0;
+    for (auto _ : state) {
+        OutputMovie movie(path, kWidth, kHeight);
+        if (!movie.started()) return state.SkipWithError("output did not start");
+        const Movie qt = movie.qt();
+        player.Period(qt);  // the standing frame
+        auto t = Clock::now();
+        if (preroll) PrerollMovie(qt, GetMovieTime(qt, nullptr), fixed1);
+        prerolled += since(t);
+        t = Clock::now();
+        SetMovieRate(qt, fixed1);
+        player.Period(qt);
+        const double firstPeriod = since(t);
+        first += firstPeriod;
+        state.SetIterationTime(firstPeriod);
+        for (int i = 1; i < kSteadyAfter; ++i) player.Period(qt);
+        t = Clock::now();
+        player.Period(qt);
+        steady += since(t);
+    }
+    const double n = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["first_ms"] = first / n * 1e3;
+    state.counters["preroll_ms"] = prerolled / n * 1e3;
+    state.counters["vs_steady"] = steady > 0 ? first / steady : 0;
 }
 
 void PlayerInfoDrawerUpdate(benchmark::State& state) {
@@ -217,6 +300,7 @@ void PlayerInfoDrawerUpdate(benchmark::State& state) {
 
 BENCHMARK(PlayerRoad2vuy)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(PlayerRoadNtscDv)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(PlayerFirstFrame)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(PlayerInfoDrawerUpdate)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
