@@ -1,10 +1,13 @@
 // What the picture decompressors share: one decoder object per instance,
 // chosen by the component's subtype, and the scaler that takes a decoded
-// picture into the destination. Only the files of this folder include it.
+// picture into the destination. Only the files of this folder, and their
+// tests, include it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "quicktime/platformdecompressors.h"
 #include "quicktime/dv/ffmpegobjects.h"
@@ -35,12 +38,19 @@ struct Planes {
 
 // Scales and converts a picture into a '2vuy' or ARGB destination,
 // bilinearly when the sizes differ; keeps its context between frames.
+// libswscale reads and writes whole vectors past a row's last pixel and
+// past the last row: a packed picture is read from, and the picture drawn
+// into, rows of the scaler's own with room to spare.
+// What libswscale may read past the last row of a plane it is given.
+constexpr size_t kScalerSpareBytes = 256;
+
 class PictureScaler {
 public:
     OSErr Scale(const Planes& from, const Colours& colours, const DecompressDestination& to);
 
 private:
     ScalerPtr scaler_;
+    std::vector<uint8_t> source_, drawn_;
 };
 
 class PictureDecoder {

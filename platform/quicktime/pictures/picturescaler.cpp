@@ -1,5 +1,7 @@
 #include "quicktime/pictures/picturedecoder.h"
 
+#include <cstring>
+
 #include "base/byteorder.h"
 #include "quicktime/imagecodec.h"
 #include "quicktime/memory.h"
@@ -13,6 +15,19 @@ namespace {
 // miss grey levels by two.
 constexpr int kScaleFlags = SWS_BILINEAR | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT;
 
+// What libswscale may reach past a row, and the alignment its vectors want.
+constexpr size_t kSpare = kScalerSpareBytes;
+constexpr size_t kAlign = 64;
+
+size_t Aligned(size_t n) { return (n + kAlign - 1) / kAlign * kAlign; }
+
+// `bytes` with kSpare after them, starting at an aligned address.
+uint8_t* Room(std::vector<uint8_t>& buffer, size_t bytes) {
+    buffer.resize(bytes + kSpare + kAlign);
+    const auto address = reinterpret_cast<uintptr_t>(buffer.data());
+    return buffer.data() + (Aligned(address) - address);
+}
+
 }  // namespace
 
 OSErr PictureScaler::Scale(const Planes& from, const Colours& colours, const DecompressDestination& to) {
@@ -24,10 +39,29 @@ OSErr PictureScaler::Scale(const Planes& from, const Colours& colours, const Dec
     // '2vuy' is video range, ARGB full range.
     sws_setColorspaceDetails(scaler_.get(), sws_getCoefficients(colours.matrix), colours.fullRange ? 1 : 0,
                              sws_getCoefficients(colours.matrix), toYCbCr ? 0 : 1, 0, 1 << 16, 1 << 16);
-    uint8_t* out[] = {to.base, nullptr, nullptr, nullptr};
-    const int outStrides[] = {to.rowBytes, 0, 0, 0};
-    return sws_scale(scaler_.get(), from.data, from.strides, 0, from.height, out, outStrides) == to.height ? noErr
-                                                                                                      : codecErr;
+    // A packed picture's rows are copied; planes decoded by libavcodec or
+    // unpacked here already have room after them.
+    Planes source = from;
+    if (from.data[1] == nullptr) {
+        const auto stride = static_cast<size_t>(from.strides[0]);
+        uint8_t* copy = Room(source_, stride * static_cast<size_t>(from.height));
+        std::memcpy(copy, from.data[0], stride * static_cast<size_t>(from.height));
+        source.data[0] = copy;
+    }
+    const size_t pixelBytes = toYCbCr ? 2 : 4;
+    const size_t lineBytes = static_cast<size_t>(to.width) * pixelBytes;
+    const size_t drawnRowBytes = Aligned(lineBytes + kSpare);
+    uint8_t* drawn = Room(drawn_, drawnRowBytes * static_cast<size_t>(to.height));
+    uint8_t* out[] = {drawn, nullptr, nullptr, nullptr};
+    const int outStrides[] = {static_cast<int>(drawnRowBytes), 0, 0, 0};
+    if (sws_scale(scaler_.get(), source.data, source.strides, 0, source.height, out, outStrides) != to.height) {
+        return codecErr;
+    }
+    for (int y = 0; y < to.height; ++y) {
+        std::memcpy(to.base + static_cast<size_t>(y) * static_cast<size_t>(to.rowBytes), drawn + static_cast<size_t>(y) * drawnRowBytes,
+                    lineBytes);
+    }
+    return noErr;
 }
 
 Colours VideoColoursOf(ImageDescriptionHandle desc) {

@@ -92,9 +92,9 @@ private:
         // Room for whole groups, so the last one needs no test of its own.
         const size_t lumaStride = static_cast<size_t>(groups) * kV210GroupPixels;
         const size_t chromaStride = lumaStride / 2;
-        luma_.resize(lumaStride * height);
-        cb_.resize(chromaStride * height);
-        cr_.resize(chromaStride * height);
+        luma_.resize(lumaStride * height + kScalerSpareBytes / 2);
+        cb_.resize(chromaStride * height + kScalerSpareBytes / 2);
+        cr_.resize(chromaStride * height + kScalerSpareBytes / 2);
         for (int y = 0; y < height; ++y) {
             const uint8_t* in = data + static_cast<size_t>(y) * rowBytes;
             uint16_t* l = &luma_[y * lumaStride];
