@@ -18,8 +18,8 @@
 
 #include "movietestsupport.h"
 #include "quicktime/framememory.h"
-#include "quicktime/imagedescription.h"
 #include "quicktime/moviestorage.h"
+#include "support/description.h"
 
 using namespace movietest;
 
@@ -52,7 +52,7 @@ uint64_t FileSize(const std::string& path) {
 // writes into the movie's file, as a capture makes it.
 class Capture {
 public:
-    Capture(const std::string& path, FrameShape shape) : shape_(shape), description_(sizeof(ImageDescription)) {
+    Capture(const std::string& path, FrameShape shape) : shape_(shape), description_('v210', shape.width, shape.height) {
         EXPECT_EQ(QTNewDataReferenceFromFullPathCFString(path, kQTPOSIXPathStyle, 0, &ref_, &refType_), noErr);
         EXPECT_EQ(CreateMovieStorage(ref_, refType_, 'ZbTV', smSystemScript, createMovieFileDeleteCurFile, &storage_,
                                      movie_.out()),
@@ -60,16 +60,6 @@ public:
         track_ = NewMovieTrack(movie_.get(), shape.width << 16, shape.height << 16, 0);
         media_ = NewTrackMedia(track_, VideoMediaType, kScale, ref_, refType_);
         EXPECT_NE(media_, nullptr) << GetMoviesError();
-        ImageDescription& id = **description_.as<ImageDescription>();
-        id = ImageDescription{};
-        id.idSize = sizeof(ImageDescription);
-        id.cType = 'v210';
-        id.width = shape.width;
-        id.height = shape.height;
-        id.hRes = id.vRes = 72 << 16;
-        id.frameCount = 1;
-        id.depth = 24;
-        id.clutID = -1;
     }
     ~Capture() {
         if (storage_) CloseMovieStorage(storage_);
@@ -77,8 +67,8 @@ public:
     }
 
     OSErr Add(const uint8_t* frame) {
-        return AddMediaSample2(media_, frame, shape_.Bytes(), kFrameDuration, 0, description_.as<SampleDescription>(), 1,
-                               0, nullptr);
+        return AddMediaSample2(media_, frame, shape_.Bytes(), kFrameDuration, 0,
+                               reinterpret_cast<SampleDescriptionHandle>(description_.get()), 1, 0, nullptr);
     }
     // The frames into the track, the player's timecode track beside them, the movie into its file.
     OSErr Finish() {
@@ -90,7 +80,7 @@ public:
 
 private:
     FrameShape shape_;
-    ScopedHandle description_;
+    testsupport::Description description_;
     Handle ref_ = nullptr;
     OSType refType_ = 0;
     DataHandler storage_ = nullptr;
