@@ -1,0 +1,160 @@
+#include "soakplayout.h"
+
+#include <cstring>
+
+#include "TarnTV/mymovie.h"
+#include "TarnTV/myvideoout.h"
+#include "quicktime/framememory.h"
+#include "quicktime/gworld.h"
+#include "quicktime/imagedescription.h"
+#include "quicktime/memory.h"
+#include "quicktime/moviecreate.h"
+#include "quicktime/movieplayback.h"
+#include "quicktime/movies.h"
+#include "quicktime/moviestorage.h"
+#include "quicktime/pixelformat.h"
+#include "support/description.h"
+
+namespace soak {
+
+namespace {
+
+constexpr TimeScale kScale = 30000;
+constexpr TimeValue kFrameDuration = 1001;
+constexpr int16_t kWidth = 1920, kHeight = 1080;
+// The card's output frame register of channel 2, which the Muxer plays out on.
+constexpr uint32_t kOutputFrameRegister = 7;
+static_assert(muxersim::SimMuxer::kOutputChannel == MAVK_CHANNEL2);
+
+}  // namespace
+
+std::vector<uint64_t> MakePlayOutMovie(const std::string& path, SignalFrames& frames, uint32_t count) {
+    Handle ref = nullptr;
+    OSType refType = 0;
+    DataHandler storage = nullptr;
+    Movie movie = nullptr;
+    std::vector<uint64_t> hashes;
+    if (QTNewDataReferenceFromFullPathCFString(path, kQTPOSIXPathStyle, 0, &ref, &refType) != noErr) return {};
+    if (CreateMovieStorage(ref, refType, 'TVOD', smSystemScript, createMovieFileDeleteCurFile, &storage, &movie) == noErr) {
+        const Track track = NewMovieTrack(movie, kWidth << 16, kHeight << 16, 0);
+        const Media media = NewTrackMedia(track, VideoMediaType, kScale, ref, refType);
+        const testsupport::Description description('v210', kWidth, kHeight);
+        quicktime::FrameMemory frame(frames.Bytes());
+        bool made = media != nullptr;
+        for (uint32_t n = 0; n < count && made; ++n) {
+            const std::vector<uint8_t>& picture = frames.Draw(n);
+            std::memcpy(frame.data(), picture.data(), picture.size());
+            hashes.push_back(HashFrame(picture.data(), picture.size()));
+            made = AddMediaSample2(media, reinterpret_cast<const uint8_t*>(frame.data()), picture.size(), kFrameDuration,
+                                   0, reinterpret_cast<SampleDescriptionHandle>(description.get()), 1, 0, nullptr) == noErr;
+        }
+        made = made && InsertMediaIntoTrack(track, 0, 0, GetMediaDuration(media), fixed1) == noErr &&
+               AddMovieToStorage(movie, storage) == noErr;
+        if (!made) hashes.clear();
+        CloseMovieStorage(storage);
+        DisposeMovie(movie);
+    }
+    DisposeHandle(ref);
+    return hashes;
+}
+
+PlayRun::PlayRun(muxersim::SimMuxer& muxer, cardsim::SimCard& card, std::string path, std::vector<uint64_t> hashes)
+    : muxer_(muxer), card_(card), path_(std::move(path)), frameCount_(uint32_t(hashes.size())),
+      seenThisPass_(hashes.size(), false) {
+    for (uint32_t n = 0; n < hashes.size(); ++n) frameOfHash_.emplace(hashes[n], n);
+}
+
+PlayRun::~PlayRun() { Finish(); }
+
+bool PlayRun::Start() {
+    movie_ = tarntv::MyMovie::initWithURL(path_);
+    if (!movie_ || !movie_->qtMovie()) {
+        figures_.failure = "the movie " + path_ + " does not open";
+        return false;
+    }
+    // The window's world, which the output's echo draws into as in the player.
+    GWorldPtr window = nullptr;
+    const Rect bounds{0, 0, kHeight, kWidth};
+    QTNewGWorld(&window, k32ARGBPixelFormat, &bounds);
+    window_ = window;
+    SetMovieGWorld(movie_->qtMovie(), window, nullptr);
+    out_ = std::make_unique<MyVideoOut>('vout', 'TarX', 'ZebV');
+    if (const OSErr err = out_->StartVideoOutForMovie(movie_->qtMovie(), nullptr, 0)) {
+        figures_.failure = "the video output did not start: error " + std::to_string(err);
+        return false;
+    }
+    SetMovieRate(movie_->qtMovie(), fixed1);
+    return true;
+}
+
+void PlayRun::Pump() {
+    const Movie movie = movie_->qtMovie();
+    if (GetMovieTime(movie, nullptr) >= GetMovieDuration(movie)) {
+        SetMovieTimeValue(movie, 0);
+        SetMovieRate(movie, fixed1);
+    }
+    MoviesTask(movie, 0);
+}
+
+void PlayRun::Finish() {
+    if (out_) out_->StopVideoOut();
+    out_.reset();
+    movie_.reset();
+    if (window_) DisposeGWorld(static_cast<GWorldPtr>(window_));
+    window_ = nullptr;
+}
+
+void PlayRun::Watch() {
+    const uint64_t period = muxer_.Periods();
+    if (period == lastPeriod_) return;
+    const uint32_t cardFrame = card_.Reg(kOutputFrameRegister);
+    const uint64_t bytes = uint64_t(kHeight) * 5120;
+    const uint8_t* onAir = card_.FrameMemory() + size_t{cardFrame} * card_.CurrentFrameBufferSize();
+    const uint64_t hash = HashFrame(onAir, bytes);
+    // Looked at too late: the next vertical came while the frame was read.
+    if (muxer_.Periods() != period || card_.Reg(kOutputFrameRegister) != cardFrame) return;
+    const auto known = frameOfHash_.find(hash);
+    Count(period, known == frameOfHash_.end() ? -1 : int64_t(known->second));
+}
+
+void PlayRun::Count(uint64_t period, int64_t frame) {
+    if (frame < 0) {
+        // Before the movie's first frame is on air, the card shows what it had.
+        if (lastFrame_ >= 0) ++figures_.notTheMovie;
+        if (lastFrame_ >= 0) figures_.unwatched += period - lastPeriod_ - 1;
+        lastPeriod_ = period;
+        return;
+    }
+    if (lastFrame_ < 0) {
+        firstPeriod_ = period;
+        lastFrame_ = frame;
+        lastPeriod_ = period;
+        seenThisPass_[size_t(frame)] = true;
+        ++figures_.shown;
+        ++figures_.checkedEqual;
+        return;
+    }
+    const uint64_t missed = period - lastPeriod_ - 1;  // verticals not looked at
+    figures_.unwatched += missed;
+    figures_.expected = period - firstPeriod_ + 1;
+    ++figures_.checkedEqual;
+    const auto n = uint32_t(frame), before = uint32_t(lastFrame_);
+    const uint32_t step = (n + frameCount_ - before) % frameCount_;
+    if (step == 0) {
+        ++figures_.repeated;
+    } else if (step <= frameCount_ / 2) {
+        // Forward, perhaps over the loop's end.
+        if (n < before) std::fill(seenThisPass_.begin(), seenThisPass_.end(), false);
+        ++figures_.shown;
+        if (step - 1 > missed) figures_.dropped += step - 1 - missed;
+        if (seenThisPass_[n]) ++figures_.doubled;
+    } else {
+        ++figures_.outOfOrder;
+        if (seenThisPass_[n]) ++figures_.doubled;
+    }
+    seenThisPass_[n] = true;
+    lastFrame_ = frame;
+    lastPeriod_ = period;
+}
+
+}  // namespace soak
