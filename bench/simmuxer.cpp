@@ -2,9 +2,12 @@
 // 1080 frame: an output period (the frame lent, handed back ready, written
 // into card memory by DMA and put on the output frame register) and a capture
 // period (the picture, already in card memory, read by DMA into a captured
-// frame and handed to the client). Goal: each at most 1.5x memcpy.
+// frame and handed to the client). Goal: each at most 1.5x memcpy
+// ("vs_copy_median", the median of the iterations' ratios to a copy of the
+// frame made in turn with the period).
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <vector>
 
 #include "cardsim/simbus.h"
@@ -79,7 +82,14 @@ void Period(benchmark::State& state, int32_t direction) {
         // The signal's pictures stand in card memory once its frames have gone round.
         m.Step(2 * muxersim::SimMuxer::kInputCardFrames);
 
-        framebench::RunBesideMemcpy(state, frameBytes, [&] { m.Step(1); });
+        // The period and the copy take turns at going first, and the ratio
+        // of each iteration's pair is kept: their median stands up to a
+        // loaded machine that the ratio of totals does not.
+        framebench::AlignedBuffer from(frameBytes), to(frameBytes);
+        framebench::RunBesideReference(state, frameBytes, "copy", [&] { m.Step(1); }, [&] {
+            std::memcpy(to.data(), from.data(), frameBytes);
+            benchmark::DoNotOptimize(to.data());
+        });
         state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * frameBytes));
 
         m.StopStreaming(id);

@@ -16,6 +16,7 @@ namespace cardsim {
 namespace {
 
 constexpr size_t kPage = 4096;
+constexpr size_t kHugePage = size_t{2} << 20;
 constexpr size_t kStateBytes = (sizeof(SimCardState) + kPage - 1) / kPage * kPage;
 constexpr size_t kTotalBytes = kStateBytes + kFlashSize + kFrameWindowSize;
 
@@ -86,9 +87,19 @@ SimCardStorage::~SimCardStorage() { ::munmap(base_, size_); }
 
 std::unique_ptr<SimCardStorage> SimCardStorage::Private(const PowerUp& powerUp) {
     // Frame memory is reserved, not committed: pages appear as they are used.
-    void* base = ::mmap(nullptr, kTotalBytes, PROT_READ | PROT_WRITE,
-                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (base == MAP_FAILED) throw std::runtime_error("no memory for a simulated card");
+    // Its window starts on a huge-page boundary and is advised into huge
+    // pages where the system has them, since DMA moves whole frames: a 1080
+    // frame then lies in a few pages instead of a thousand.
+    void* reserved = ::mmap(nullptr, kTotalBytes + kHugePage, PROT_READ | PROT_WRITE,
+                            MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (reserved == MAP_FAILED) throw std::runtime_error("no memory for a simulated card");
+    auto* const at = static_cast<uint8_t*>(reserved);
+    const uintptr_t frames = reinterpret_cast<uintptr_t>(at) + kStateBytes + kFlashSize;
+    const size_t lead = (kHugePage - frames % kHugePage) % kHugePage;
+    if (lead != 0) ::munmap(at, lead);
+    ::munmap(at + lead + kTotalBytes, kHugePage - lead);
+    uint8_t* const base = at + lead;
+    ::madvise(base + kStateBytes + kFlashSize, kFrameWindowSize, MADV_HUGEPAGE);  // advice only
     std::unique_ptr<SimCardStorage> storage(new SimCardStorage(base, kTotalBytes));
     powerUp(*storage->state_, storage->flash_);
     return storage;
