@@ -8,10 +8,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <mutex>
 #include <vector>
+
+#include "foundation/log.h"
 
 namespace fnd {
 namespace {
@@ -104,6 +107,30 @@ std::string rootDirectory() {
     std::error_code ec;
     fs::create_directories(root, ec);
     return root;
+}
+
+bool checkRootAtStart() {
+    const std::string root = rootDirectory();
+    const std::string named =
+        environment("TARN_ROOT").empty() ? "TARN_ROOT (unset, so " + root + ")" : "TARN_ROOT " + root;
+    struct stat st {};
+    if (::stat(root.c_str(), &st) != 0) {
+        // rootDirectory() made it unless it cannot be made: trying again tells why.
+        std::error_code ec;
+        fs::create_directories(root, ec);
+        log(format("%s cannot be made (%s); nothing would be kept: stopping", named.c_str(),
+                   ec ? ec.message().c_str() : std::strerror(errno)));
+        return false;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        log(format("%s is not a folder; nothing would be kept: stopping", named.c_str()));
+        return false;
+    }
+    if (::access(root.c_str(), R_OK | W_OK | X_OK) != 0) {
+        log(format("%s cannot be written (%s): settings are read, but changes are not kept", named.c_str(),
+                   std::strerror(errno)));
+    }
+    return true;
 }
 
 std::string homePlatformPath() { return "/Users/" + loginName(); }

@@ -16,6 +16,13 @@ namespace fnd {
 // temporary root in place with ScopedTestRoot (testroot.h).
 std::string rootDirectory();
 
+// The root checked once as a program starts, and made when missing. One
+// that cannot be made or is not a folder is reported, naming TARN_ROOT and
+// the reason, and answers false: the program stops, since nothing it did
+// would be kept. One that can be read but not written is reported, and the
+// program goes on with what it reads.
+bool checkRootAtStart();
+
 // The user's home folder under the root ("<root>/Users/<login name>"), created
 // when missing; homePlatformPath() is the same folder as the old platform
 // names it ("/Users/<login name>").

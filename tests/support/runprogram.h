@@ -16,17 +16,16 @@
 #include <thread>
 #include <vector>
 
-// "ran: " or "ended early: " followed by what the program wrote on its
-// standard error (kept in `folder`/stderr.txt); "not started" when it could
-// not be started.
-inline std::string RunProgramFor(const std::string& program, const std::vector<std::string>& arguments,
-                                 const std::string& folder, std::vector<std::string> environment,
-                                 const std::string& waitFor) {
-    const std::string errors = folder + "/stderr.txt";
+// Starts the program with only the given environment, its standard error
+// (and its standard output, when a path is given) written to files; its
+// process id, or -1 when it could not be started.
+inline pid_t SpawnProgram(const std::string& program, const std::vector<std::string>& arguments,
+                          std::vector<std::string> environment, const std::string& errors,
+                          const std::string& output = {}) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    if (!output.empty()) posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    environment.push_back("QT_QPA_PLATFORM=offscreen");
     std::vector<char*> envp;
     for (auto& entry : environment) envp.push_back(entry.data());
     envp.push_back(nullptr);
@@ -38,7 +37,19 @@ inline std::string RunProgramFor(const std::string& program, const std::vector<s
     pid_t pid = 0;
     const int spawned = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return "not started";
+    return spawned == 0 ? pid : -1;
+}
+
+// "ran: " or "ended early: " followed by what the program wrote on its
+// standard error (kept in `folder`/stderr.txt); "not started" when it could
+// not be started.
+inline std::string RunProgramFor(const std::string& program, const std::vector<std::string>& arguments,
+                                 const std::string& folder, std::vector<std::string> environment,
+                                 const std::string& waitFor) {
+    const std::string errors = folder + "/stderr.txt";
+    environment.push_back("QT_QPA_PLATFORM=offscreen");
+    const pid_t pid = SpawnProgram(program, arguments, std::move(environment), errors);
+    if (pid < 0) return "not started";
 
     auto text = [&] {
         std::ifstream in(errors);

@@ -5,6 +5,7 @@
 #include <QMetaObject>
 
 #include "appkit/menu.h"
+#include "appkit/programstart.h"
 #include "appkit/qt/qtsupport.h"
 
 namespace appkit {
@@ -51,7 +52,7 @@ void watchActivation() {
 }  // namespace
 
 int Application::run(int argc, char** argv, AppDelegate& delegate, const std::function<void()>& buildInterface) {
-    qt::ensureGuiApplication(argc, argv);
+    createProgramApplication(argc, argv);
     // Qt has taken its own options out of the arguments; the rest name files.
     std::vector<std::string> files;
     const QStringList arguments = QCoreApplication::arguments();

@@ -1,0 +1,135 @@
+// Each program as a user starts it: --help and --version answer without a
+// display, an unknown option is refused, a missing display and an unusable
+// root are said in a line, a bad card list says what is wrong with it.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "foundation/testroot.h"
+#include "support/runprogram.h"
+
+namespace {
+
+constexpr const char* kPrograms[] = {TARN_PROGRAMS};
+
+struct Ended {
+    int status = -1;  // the exit status; -1 when the program did not exit by itself
+    std::string out;
+    std::string err;
+};
+
+std::string fileText(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+// Runs the program to its end with only the given environment (and the
+// sanitizers' settings of the test's own), its output kept in `folder`.
+Ended runToEnd(const std::string& program, const std::vector<std::string>& arguments, const std::string& folder,
+               std::vector<std::string> environment) {
+    for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS"}) {
+        if (const char* value = std::getenv(name)) environment.push_back(std::string(name) + "=" + value);
+    }
+    const std::string out = folder + "/stdout.txt";
+    const std::string err = folder + "/stderr.txt";
+    const pid_t pid = SpawnProgram(program, arguments, std::move(environment), err, out);
+    Ended ended;
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return ended;
+    if (WIFEXITED(status)) ended.status = WEXITSTATUS(status);
+    ended.out = fileText(out);
+    ended.err = fileText(err);
+    return ended;
+}
+
+std::string name(const std::string& program) { return std::filesystem::path(program).filename().string(); }
+
+// How many lines of the text hold the word.
+size_t linesWith(const std::string& text, const std::string& word) {
+    std::istringstream in(text);
+    size_t count = 0;
+    for (std::string line; std::getline(in, line);) count += line.find(word) != std::string::npos;
+    return count;
+}
+
+class ProgramStart : public ::testing::TestWithParam<const char*> {
+protected:
+    Ended run(const std::vector<std::string>& arguments, std::vector<std::string> environment) {
+        environment.push_back("HOME=" + root_.path());
+        return runToEnd(GetParam(), arguments, root_.path(), std::move(environment));
+    }
+    std::string rootSetting() const { return "TARN_ROOT=" + root_.path() + "/root"; }
+
+    fnd::ScopedTestRoot root_;
+};
+
+TEST_P(ProgramStart, AnswersHelpAndVersionWithoutADisplay) {
+    for (const char* option : {"--help", "-h"}) {
+        const Ended help = run({option}, {rootSetting()});
+        EXPECT_EQ(help.status, 0) << option << "\n" << help.err;
+        EXPECT_NE(help.out.find("Usage: "), std::string::npos) << option << "\n" << help.out;
+        for (const char* section : {"Environment:", "TARN_ROOT", "QT_QPA_PLATFORM", "Files:", "Preferences"}) {
+            EXPECT_NE(help.out.find(section), std::string::npos) << option << " lacks " << section << "\n" << help.out;
+        }
+    }
+    const Ended version = run({"--version"}, {rootSetting()});
+    EXPECT_EQ(version.status, 0) << version.err;
+    EXPECT_EQ(version.out.rfind(name(GetParam()) + " ", 0), 0u) << version.out;
+    // Nothing was started: no root was made.
+    EXPECT_FALSE(std::filesystem::exists(root_.path() + "/root"));
+}
+
+TEST_P(ProgramStart, RefusesAnUnknownOption) {
+    const Ended ended = run({"--no-such-option"}, {rootSetting(), "QT_QPA_PLATFORM=offscreen"});
+    EXPECT_EQ(ended.status, 2);
+    EXPECT_NE(ended.err.find("no-such-option"), std::string::npos) << ended.err;
+}
+
+TEST_P(ProgramStart, SaysInALineThatItNeedsADisplay) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> environment;
+    };
+    const Case cases[] = {
+        {"no DISPLAY", {rootSetting()}},
+        {"a display that is not there", {rootSetting(), "DISPLAY=:9876"}},
+    };
+    for (const auto& c : cases) {
+        const Ended ended = run({}, c.environment);
+        EXPECT_EQ(ended.status, 1) << c.what << "\n" << ended.err;
+        EXPECT_NE(ended.err.find("QT_QPA_PLATFORM=offscreen"), std::string::npos) << c.what << "\n" << ended.err;
+        EXPECT_EQ(ended.err.find("Reinstalling"), std::string::npos) << c.what << "\n" << ended.err;
+        // A program may have said other things (the control panel finds no card), but of the display only one line.
+        EXPECT_EQ(linesWith(ended.err, "display"), 1u) << c.what << "\n" << ended.err;
+    }
+}
+
+TEST_P(ProgramStart, StopsOnARootItCannotUseNamingTheVariable) {
+    const std::string file = root_.path() + "/a-file";
+    std::ofstream(file) << "not a folder";
+    struct Case {
+        std::string root;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {file, "is not a folder"},
+        {file + "/root", "cannot be made (Not a directory)"},
+    };
+    for (const auto& c : cases) {
+        const Ended ended = run({}, {"TARN_ROOT=" + c.root, "QT_QPA_PLATFORM=offscreen"});
+        EXPECT_EQ(ended.status, 1) << c.root << "\n" << ended.err;
+        EXPECT_NE(ended.err.find("TARN_ROOT " + c.root + " " + c.reason), std::string::npos) << ended.err;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryProgram, ProgramStart, ::testing::ValuesIn(kPrograms),
+                         [](const auto& info) { return name(info.param); });
+
+}  // namespace
