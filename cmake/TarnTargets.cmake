@@ -137,6 +137,22 @@ function(tarn_component_module name)
     endforeach()
 endfunction()
 
+# tarn_program_resources(<program>)
+# The pictures and documents of resources/ are copied into a resources folder
+# beside the program, where it finds them wherever the build is moved.
+function(tarn_program_resources program)
+    set(source "${PROJECT_SOURCE_DIR}/resources")
+    file(GLOB_RECURSE files CONFIGURE_DEPENDS "${source}/*")
+    set(stamp "${CMAKE_CURRENT_BINARY_DIR}/${program}_resources.stamp")
+    add_custom_command(OUTPUT "${stamp}"
+        COMMAND "${CMAKE_COMMAND}" -E copy_directory "${source}" "$<TARGET_FILE_DIR:${program}>/resources"
+        COMMAND "${CMAKE_COMMAND}" -E touch "${stamp}"
+        DEPENDS ${files}
+        COMMENT "Copying the resources beside ${program}")
+    add_custom_target(${program}_resources DEPENDS "${stamp}")
+    add_dependencies(${program} ${program}_resources)
+endfunction()
+
 # tarn_loads_component_modules(<program> [LAYERS <targets>...])
 # A program that loads component modules exports its symbols and carries the
 # process-wide layers whole (the media framework layer by default; add the

@@ -10,6 +10,9 @@ Image::Image(Bitmap bitmap, std::string name) : bitmap_(std::move(bitmap)), name
 
 std::string resourceDirectory() {
     if (const char* dir = std::getenv("TARN_RESOURCES"); dir && *dir) return dir;
+    std::error_code ec;
+    const auto beside = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path() / "resources";
+    if (!ec && std::filesystem::is_directory(beside, ec)) return beside.string();
     return TARN_SOURCE_RESOURCES_DIR;
 }
 

@@ -52,7 +52,10 @@ private:
     bool flipped_ = false;
 };
 
-// TARN_RESOURCES when set, else the resources folder of the source tree.
+// TARN_RESOURCES when set, else the resources folder beside the program,
+// which the build fills, so that a build moved elsewhere keeps its pictures
+// and documents; a program with none beside it (a test) reads the source
+// tree's.
 std::string resourceDirectory();
 
 // Implemented by the windowing backend, as is Image::readableTypes.
