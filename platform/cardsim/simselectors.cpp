@@ -225,6 +225,7 @@ iokit::IOReturn SimCard::Call(uint32_t selector, iokit::MethodArguments& args) {
             result = failure;
         } else {
             try {
+                storage_->CheckIntact();
                 result = shape.handle(*this, args);
             } catch (const CardStateUnusable& e) {
                 ReportUnusableState(e);

@@ -1,14 +1,20 @@
 #include "cardsim/simstorage.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <stdexcept>
+#include <utility>
 
 #include "cardsim/simcardlock.h"
 
@@ -36,6 +42,7 @@ public:
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
     int get() const { return fd_; }
+    int release() { return std::exchange(fd_, -1); }
 
 private:
     int fd_;
@@ -66,6 +73,54 @@ void CheckFolder(const std::string& dir) {
     if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) Fail("state folder is writable by others", dir);
 }
 
+// The mapped state files of this program, for the bus-error handler, which
+// may read only what a signal handler may: each slot is published by its
+// base address, set last and cleared first.
+struct MappedFile {
+    std::atomic<uint8_t*> base{nullptr};
+    size_t size = 0;
+    int fd = -1;
+    std::atomic<bool> shrank{false};
+    char message[512] = {};  // said once when the file is found cut short
+};
+constexpr size_t kMostMappedFiles = 64;
+MappedFile g_mappedFiles[kMostMappedFiles];
+struct sigaction g_previousBusAction {};
+
+// A touch of a page that a truncation took out of a state file's mapping:
+// the pages past the file's end become this program's own zeroed memory and
+// the touch is made again. Any other bus error goes to the handler before ours.
+void OnBusError(int, siginfo_t* info, void*) {
+    auto* address = static_cast<uint8_t*>(info->si_addr);
+    for (MappedFile& file : g_mappedFiles) {
+        uint8_t* base = file.base.load(std::memory_order_acquire);
+        if (base == nullptr || address < base || address >= base + file.size) continue;
+        struct stat st {};
+        size_t kept = 0;
+        if (::fstat(file.fd, &st) == 0 && st.st_size > 0) {
+            kept = std::min(file.size, (static_cast<size_t>(st.st_size) + kPage - 1) / kPage * kPage);
+        }
+        if (address < base + kept) return;  // the file has grown back meanwhile
+        ::mmap(base + kept, file.size - kept, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+        if (!file.shrank.exchange(true)) {
+            [[maybe_unused]] const ssize_t said = ::write(STDERR_FILENO, file.message, std::strlen(file.message));
+        }
+        return;
+    }
+    ::sigaction(SIGBUS, &g_previousBusAction, nullptr);
+}
+
+void HandleBusErrors() {
+    static std::once_flag installed;
+    std::call_once(installed, [] {
+        struct sigaction action {};
+        action.sa_sigaction = OnBusError;
+        action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(SIGBUS, &action, &g_previousBusAction);
+    });
+}
+
 void MarkPoweredUp(SimCardState& state, uint32_t boardType, uint32_t boardID) {
     state.version = kStateVersion;
     state.size = kTotalBytes;
@@ -76,6 +131,39 @@ void MarkPoweredUp(SimCardState& state, uint32_t boardType, uint32_t boardID) {
 
 }  // namespace
 
+// The open state file of a mapping, watched for a truncation while it lives.
+struct SimCardStorage::FileGuard {
+    FileGuard(int fd, std::string path, uint8_t* base, size_t size) : fd(fd), path(std::move(path)) {
+        HandleBusErrors();
+        for (MappedFile& candidate : g_mappedFiles) {
+            if (candidate.base.load(std::memory_order_acquire) != nullptr) continue;
+            uint8_t* expected = nullptr;
+            candidate.size = size;
+            candidate.fd = fd;
+            candidate.shrank = false;
+            std::snprintf(candidate.message, sizeof candidate.message,
+                          "Simulated card: its state file %s was cut short while in use; "
+                          "the card goes on in this program's memory only\n",
+                          this->path.c_str());
+            // Another card may have taken the slot meanwhile: then the next one.
+            if (candidate.base.compare_exchange_strong(expected, base, std::memory_order_acq_rel)) {
+                mapped = &candidate;
+                break;
+            }
+        }
+    }
+    ~FileGuard() {
+        if (mapped) mapped->base.store(nullptr, std::memory_order_release);
+        ::close(fd);
+    }
+    FileGuard(const FileGuard&) = delete;
+    FileGuard& operator=(const FileGuard&) = delete;
+
+    int fd;
+    std::string path;
+    MappedFile* mapped = nullptr;  // none when every slot is taken: the file is then not watched
+};
+
 SimCardStorage::SimCardStorage(void* base, size_t size)
     : base_(base),
       size_(size),
@@ -83,7 +171,19 @@ SimCardStorage::SimCardStorage(void* base, size_t size)
       flash_(static_cast<uint8_t*>(base) + kStateBytes),
       frames_(static_cast<uint8_t*>(base) + kStateBytes + kFlashSize) {}
 
-SimCardStorage::~SimCardStorage() { ::munmap(base_, size_); }
+SimCardStorage::~SimCardStorage() {
+    file_.reset();
+    ::munmap(base_, size_);
+}
+
+void SimCardStorage::CheckIntact() const {
+    if (!file_) return;
+    struct stat st {};
+    const bool shrank = file_->mapped && file_->mapped->shrank.load(std::memory_order_acquire);
+    if (!shrank && ::fstat(file_->fd, &st) == 0 && static_cast<uint64_t>(st.st_size) >= size_) return;
+    throw CardStateUnusable("the state file " + file_->path + " was cut short while in use (" +
+                            std::to_string(st.st_size) + " of " + std::to_string(size_) + " bytes left)");
+}
 
 std::unique_ptr<SimCardStorage> SimCardStorage::Private(const PowerUp& powerUp) {
     // Frame memory is reserved, not committed: pages appear as they are used.
@@ -124,8 +224,11 @@ std::unique_ptr<SimCardStorage> SimCardStorage::InFile(const std::string& dir,
     }
     const bool fresh = st.st_size == 0;
     if (fresh) {
-        if (::ftruncate(fd.get(), static_cast<off_t>(kTotalBytes)) != 0) {
-            Fail("cannot size card state", path, errno);
+        // The whole file is reserved now: a full disk is refused here rather
+        // than found by a store into the mapping, which would end the program.
+        if (const int error = ::posix_fallocate(fd.get(), 0, static_cast<off_t>(kTotalBytes)); error != 0) {
+            [[maybe_unused]] const int emptied = ::ftruncate(fd.get(), 0);
+            Fail("cannot reserve the disk space of card state", path, error);
         }
     } else if (static_cast<uint64_t>(st.st_size) != kTotalBytes) {
         Fail("card state has the wrong size", path);
@@ -149,6 +252,7 @@ std::unique_ptr<SimCardStorage> SimCardStorage::InFile(const std::string& dir,
             Fail(std::string("card state is unusable: ") + e.what(), path);
         }
     }
+    storage->file_ = std::make_unique<FileGuard>(fd.release(), path, static_cast<uint8_t*>(base), kTotalBytes);
     return storage;
 }
 

@@ -21,10 +21,16 @@ public:
 
     // Fresh memory for this program alone.
     static std::unique_ptr<SimCardStorage> Private(const PowerUp& powerUp);
-    // The card's state file in dir, created 0600 and powered up when missing.
-    // The folder must belong to the user and be closed to others; the file
-    // must be a regular file of the user's, never a symbolic link, and carry
-    // the state header of this board. Throws std::runtime_error otherwise.
+    // The card's state file in dir, created 0600 with its whole size
+    // reserved on the disk and powered up when missing. The folder must
+    // belong to the user and be closed to others; the file must be a regular
+    // file of the user's, never a symbolic link, and carry the state header
+    // of this board. Throws std::runtime_error otherwise.
+    //
+    // A state file cut short while mapped (another hand truncating it) would
+    // end the program at its next touch of the lost pages: the lost pages
+    // are put back as this program's own memory instead, the loss is said
+    // on standard error, and CheckIntact() refuses the card from then on.
     static std::unique_ptr<SimCardStorage> InFile(const std::string& dir, const std::string& name,
                                                   uint32_t boardType, uint32_t boardID,
                                                   const PowerUp& powerUp);
@@ -33,6 +39,9 @@ public:
     SimCardStorage(const SimCardStorage&) = delete;
     SimCardStorage& operator=(const SimCardStorage&) = delete;
 
+    // Throws CardStateUnusable, saying so, once the state file has shrunk.
+    void CheckIntact() const;
+
     SimCardState* State() const { return state_; }
     uint8_t* Flash() const { return flash_; }
     uint8_t* Frames() const { return frames_; }
@@ -40,6 +49,8 @@ public:
 private:
     SimCardStorage(void* base, size_t size);
 
+    struct FileGuard;
+    std::unique_ptr<FileGuard> file_;  // none for a card of this program alone
     void* base_;
     size_t size_;
     SimCardState* state_;

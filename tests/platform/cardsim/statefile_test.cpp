@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sched.h>
 #include <sys/mman.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -156,3 +159,81 @@ TEST_F(SimStateFile, BytesThatAreNoLockMakeTheStateUnusable) {
 }
 
 }  // namespace
+
+namespace {
+
+// A register read as the driver connection makes it: selector 2.
+iokit::IOReturn ReadThroughDriver(SimCard& card, uint32_t reg) {
+    const uint64_t in[] = {reg, 0xFFFFFFFF};
+    uint64_t out[1] = {};
+    iokit::MethodArguments args;
+    args.scalarsIn = in;
+    args.scalarInCount = 2;
+    args.scalarsOut = out;
+    args.scalarOutCount = 1;
+    return card.Call(2, args);
+}
+
+}  // namespace
+
+TEST_F(SimStateFile, AStateFileCutShortWhileInUseIsSaidNotACrash) {
+    SimCardConfig config;
+    SimCard card(config, dir_, 0);
+    card.PokeReg(9, 0x1234);
+    card.FrameMemory()[100] = 0x77;
+    EXPECT_EQ(ReadThroughDriver(card, 9), iokit::kIOReturnSuccess);
+
+    ASSERT_EQ(truncate((dir_ + "/t8-n0.tarnsim").c_str(), 0), 0);
+    testing::internal::CaptureStderr();
+    // Plain memory, as the mapped register and frame windows are read: the
+    // lost pages come back as this program's own, and it goes on.
+    EXPECT_EQ(card.FrameMemory()[100], 0);
+    EXPECT_EQ(card.Reg(9), 0u);
+    // The driver answers as a card that does not respond, and says why.
+    EXPECT_EQ(ReadThroughDriver(card, 9), iokit::kIOReturnNotResponding);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("t8-n0.tarnsim was cut short while in use"), std::string::npos) << said;
+    EXPECT_NE(said.find("0 of "), std::string::npos) << said;
+}
+
+TEST_F(SimStateFile, AFileCutShortBeforeAnyTouchIsRefusedByTheDriver) {
+    SimCardConfig config;
+    SimCard card(config, dir_, 0);
+    ASSERT_EQ(truncate((dir_ + "/t8-n0.tarnsim").c_str(), 4096), 0);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(ReadThroughDriver(card, 0), iokit::kIOReturnNotResponding);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("(4096 of "), std::string::npos) << said;
+}
+
+// A state folder on a full disk: the new file's space is reserved before it
+// is mapped, so the card is refused with a reason instead of the program
+// ending at its first store. Needs a mount of its own: a small tmpfs in a
+// mount namespace of a child process.
+TEST_F(SimStateFile, AFullDiskRefusesTheCardWhenItsFileIsMade) {
+    constexpr int kNoMount = 77;
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const bool isolated = unshare(CLONE_NEWNS) == 0 || unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0;
+        if (!isolated || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("tmpfs", dir_.c_str(), "tmpfs", 0, "size=8m,mode=0700") != 0) {
+            _exit(kNoMount);
+        }
+        try {
+            SimCard card(SimCardConfig{}, dir_, 0);
+        } catch (const std::runtime_error& e) {
+            const std::string reason = e.what();
+            _exit(reason.find("cannot reserve the disk space") != std::string::npos &&
+                          reason.find(std::strerror(ENOSPC)) != std::string::npos
+                      ? 0
+                      : 2);
+        }
+        _exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == kNoMount) GTEST_SKIP() << "no mount namespace for a small tmpfs here";
+    ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the card was made; 2: refused for another reason";
+}
