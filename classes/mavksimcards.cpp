@@ -66,15 +66,33 @@ const SimBoard* FindBoard(uint32_t id) {
     return found == std::end(kSimBoards) ? nullptr : found;
 }
 
-const SimBoard* FindBoard(std::string_view text) {
-    uint32_t id = 0;
-    const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+// A whole decimal number, or a hexadecimal one after "0x" where hex is allowed.
+std::optional<uint32_t> ReadNumber(std::string_view text, bool hexAllowed) {
+    const bool hex = hexAllowed && text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
     const std::string_view digits = hex ? text.substr(2) : text;
-    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), id, hex ? 16 : 10);
-    if (ec == std::errc() && end == digits.data() + digits.size()) return FindBoard(id);
+    uint32_t value = 0;
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value, hex ? 16 : 10);
+    if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+    return value;
+}
+
+std::string BoardNames() {
+    std::string names;
+    for (const auto& b : kSimBoards) names += (names.empty() ? "" : ", ") + std::string(b.name);
+    return names;
+}
+
+const SimBoard* FindBoard(std::string_view text, std::string* reason) {
+    if (const auto id = ReadNumber(text, true)) {
+        if (const SimBoard* board = FindBoard(*id)) return board;
+        *reason = "no board with ID " + std::string(text);
+        return nullptr;
+    }
     const auto* found = std::find_if(std::begin(kSimBoards), std::end(kSimBoards),
                                      [text](const SimBoard& b) { return text == b.name; });
-    return found == std::end(kSimBoards) ? nullptr : found;
+    if (found != std::end(kSimBoards)) return found;
+    *reason = "no board named \"" + std::string(text) + "\" (boards: " + BoardNames() + ", or a board ID)";
+    return nullptr;
 }
 
 // The signals an entry puts on the card's connectors, after the board:
@@ -86,37 +104,90 @@ struct SimSignals {
     std::optional<uint32_t> reference;
 };
 
-bool ParseSignal(std::string_view part, SimSignals& signals) {
+constexpr const char* kSignalForms = "in1=F, in2=F or ref=F, F a video format number";
+
+// The signal a part names; false with the reason when it names none.
+bool ParseSignal(std::string_view part, SimSignals& signals, std::string* reason) {
     const size_t equals = part.find('=');
-    if (equals == std::string_view::npos) return false;
-    const std::string_view name = part.substr(0, equals);
-    const std::string_view number = part.substr(equals + 1);
-    uint32_t format = 0;
-    const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), format);
-    if (ec != std::errc() || end != number.data() + number.size() || number.empty()) return false;
-    const bool known = format == MAVK_FORMAT_UNKNOWN ||
-                       *MAVKVideoFormatDisplayString(static_cast<MAVKVideoFormat>(format)) != '\0';
-    if (!known) return false;
-    if (name == "in1") {
-        signals.input1 = format;
-    } else if (name == "in2") {
-        signals.input2 = format;
-    } else if (name == "ref") {
-        signals.reference = format;
-    } else {
+    if (equals == std::string_view::npos) {
+        *reason = "\"" + std::string(part) + "\" is not a signal (" + kSignalForms + ")";
         return false;
     }
+    const std::string_view name = part.substr(0, equals);
+    const std::string_view number = part.substr(equals + 1);
+    std::optional<uint32_t>* connector = name == "in1"   ? &signals.input1
+                                         : name == "in2" ? &signals.input2
+                                         : name == "ref" ? &signals.reference
+                                                         : nullptr;
+    if (connector == nullptr) {
+        *reason = "no connector \"" + std::string(name) + "\" (" + kSignalForms + ")";
+        return false;
+    }
+    const auto format = ReadNumber(number, false);
+    if (!format) {
+        *reason = "\"" + std::string(number) + "\" is not a video format number";
+        return false;
+    }
+    const bool known = *format == MAVK_FORMAT_UNKNOWN ||
+                       *MAVKVideoFormatDisplayString(static_cast<MAVKVideoFormat>(*format)) != '\0';
+    if (!known) {
+        *reason = "no video format " + std::to_string(*format);
+        return false;
+    }
+    *connector = *format;
     return true;
 }
 
 // Every part between the colons must be a signal: "in1=2:" is refused.
-bool ParseSignals(std::string_view parts, SimSignals& signals) {
+bool ParseSignals(std::string_view parts, SimSignals& signals, std::string* reason) {
     for (;;) {
         const size_t colon = parts.find(':');
-        if (!ParseSignal(parts.substr(0, colon), signals)) return false;
+        if (!ParseSignal(parts.substr(0, colon), signals, reason)) return false;
         if (colon == std::string_view::npos) return true;
         parts = parts.substr(colon + 1);
     }
+}
+
+// One entry of the list: "<board type>:<board>[:<signal>...]".
+struct SimEntry {
+    uint32_t type = 0;
+    const SimBoard* board = nullptr;
+    SimSignals signals;
+};
+
+// The board types the simulated bus has a driver for.
+constexpr const char* kDriverTypes = "1, 2, 4 or 8";
+
+std::optional<SimEntry> ReadEntry(std::string_view entry, std::string* reason) {
+    if (entry.empty()) {
+        *reason = "an empty entry";
+        return std::nullopt;
+    }
+    const size_t colon = entry.find(':');
+    const std::string_view typeText = entry.substr(0, colon);
+    SimEntry read;
+    if (const auto type = ReadNumber(typeText, false)) {
+        read.type = *type;
+    } else {
+        *reason = "the board type \"" + std::string(typeText) + "\" is not a number (" + kDriverTypes + ")";
+        return std::nullopt;
+    }
+    if (cardsim::ServiceClassOf(read.type) == nullptr) {
+        *reason = "no driver for board type " + std::string(typeText) + " (" + kDriverTypes + ")";
+        return std::nullopt;
+    }
+    if (colon == std::string_view::npos) {
+        *reason = "no board after the board type (TYPE:BOARD, for example 8:TARN2)";
+        return std::nullopt;
+    }
+    const std::string_view rest = entry.substr(colon + 1);
+    const size_t signalsAt = rest.find(':');
+    read.board = FindBoard(rest.substr(0, signalsAt), reason);
+    if (read.board == nullptr) return std::nullopt;
+    if (signalsAt != std::string_view::npos && !ParseSignals(rest.substr(signalsAt + 1), read.signals, reason)) {
+        return std::nullopt;
+    }
+    return read;
 }
 
 }  // namespace
@@ -170,38 +241,27 @@ bool MAVKAddSimCards(std::string_view cards, const std::string& stateDir, cardsi
         const std::string_view entry = cards.substr(0, comma);
         more = comma != std::string_view::npos;
         cards = more ? cards.substr(comma + 1) : std::string_view{};
-        const size_t colon = entry.find(':');
-        uint32_t type = 0;
-        const std::string_view typeText = entry.substr(0, colon);
-        const auto [end, ec] = std::from_chars(typeText.data(), typeText.data() + typeText.size(), type);
-        const SimBoard* board = nullptr;
-        SimSignals signals;
-        bool signalsOK = true;
-        if (colon != std::string_view::npos) {
-            const std::string_view rest = entry.substr(colon + 1);
-            const size_t signalsAt = rest.find(':');
-            board = FindBoard(rest.substr(0, signalsAt));
-            if (signalsAt != std::string_view::npos) signalsOK = ParseSignals(rest.substr(signalsAt + 1), signals);
-        }
-        if (ec != std::errc() || end != typeText.data() + typeText.size() || board == nullptr || !signalsOK ||
-            cardsim::ServiceClassOf(type) == nullptr) {
-            *error = "not a card: \"" + std::string(entry) + "\"";
+        std::string reason;
+        const auto read = ReadEntry(entry, &reason);
+        if (!read) {
+            *error = "not a card: \"" + std::string(entry) + "\": " + reason;
             return false;
         }
-        cardsim::SimCardConfig config = MAVKSimCardConfig(board->id);
+        cardsim::SimCardConfig config = MAVKSimCardConfig(read->board->id);
         // The entry's type wins: a board may be put behind another driver.
-        config.boardType = type;
+        config.boardType = read->type;
         config.clock = clock;
         // A card in real time moves its DMA at its bus's rate, as it gives
         // its verticals at the frame rate.
         config.dmaPaced = clock == cardsim::ClockMode::RealTime;
         try {
             cardsim::SimCard& card = cardsim::SimBus::Instance().AddCard(config, stateDir);
+            const SimSignals& signals = read->signals;
             if (signals.input1) card.SetInputFormat(1, *signals.input1);
             if (signals.input2) card.SetInputFormat(2, *signals.input2);
             if (signals.reference) card.SetReferenceFormat(*signals.reference);
         } catch (const std::runtime_error& e) {
-            *error = e.what();
+            *error = "\"" + std::string(entry) + "\": " + e.what();
             return false;
         }
     }

@@ -33,7 +33,7 @@ TEST_F(SimCards, TheCardListNamesTypesAndBoards) {
     EXPECT_EQ(cardsim::SimBus::Instance().CardCount(), 0u);
     // An empty entry is refused wherever it stands, the last one included.
     EXPECT_FALSE(MAVKAddSimCards("8:TARN2,", "", cardsim::ClockMode::Instant, &error));
-    EXPECT_EQ(error, "not a card: \"\"");
+    EXPECT_EQ(error, "not a card: \"\": an empty entry");
     cardsim::SimBus::Instance().Clear();
     EXPECT_FALSE(MAVKAddSimCards("8:TARN2", "/nonexistent/state", cardsim::ClockMode::Instant, &error));
     EXPECT_NE(error.find("/nonexistent/state"), std::string::npos) << error;
@@ -57,6 +57,34 @@ TEST_F(SimCards, EachBoardSitsInItsBusAndProgramsCardsPaceTheirDMA) {
     EXPECT_FALSE(cardsim::SimBus::Instance().Find(8, 0)->Config().dmaPaced);
     EXPECT_TRUE(cardsim::SimBus::Instance().Find(8, 1)->Config().dmaPaced) << "a program's card takes its bus's time";
     EXPECT_EQ(cardsim::SimBus::Instance().Find(8, 1)->Config().bus, cardsim::CardBus::PciX133);
+}
+
+TEST_F(SimCards, ABadEntrySaysWhatIsWrongWithIt) {
+    struct Case {
+        const char* entry;
+        const char* reason;
+    };
+    constexpr Case cases[] = {
+        {"x:TARN2", "the board type \"x\" is not a number (1, 2, 4 or 8)"},
+        {"3:TARN2", "no driver for board type 3 (1, 2, 4 or 8)"},
+        {"8", "no board after the board type (TYPE:BOARD, for example 8:TARN2)"},
+        {"8:FOO", "no board named \"FOO\" (boards: PAVON, TARN_SD, "},
+        {"8:0x1", "no board with ID 0x1"},
+        {"8:TARN2:in1=30", "no video format 30"},
+        {"8:TARN2:in1=2x", "\"2x\" is not a video format number"},
+        {"8:TARN2:in3=2", "no connector \"in3\" (in1=F, in2=F or ref=F"},
+        {"8:TARN2:ref", "\"ref\" is not a signal (in1=F, in2=F or ref=F"},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_FALSE(MAVKAddSimCards(c.entry, "", cardsim::ClockMode::Instant, &error)) << c.entry;
+        const std::string expected = "not a card: \"" + std::string(c.entry) + "\": " + c.reason;
+        EXPECT_EQ(error.rfind(expected, 0), 0u) << error;
+    }
+    // Every board the list may name is among those the message lists.
+    std::string error;
+    MAVKAddSimCards("8:FOO", "", cardsim::ClockMode::Instant, &error);
+    EXPECT_NE(error.find("TARNNOX, VORN2, TARNX, VORNX, or a board ID)"), std::string::npos) << error;
 }
 
 TEST_F(SimCards, AListOfMoreThanSixteenCardsIsRefusedWhole) {

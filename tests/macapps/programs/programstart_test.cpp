@@ -129,6 +129,20 @@ TEST_P(ProgramStart, StopsOnARootItCannotUseNamingTheVariable) {
     }
 }
 
+// The control panel, given a card list it cannot read, says what is wrong
+// with the entry and goes on with the cards before it.
+TEST(ProgramCards, ABadEntrySaysWhatIsWrongWithIt) {
+    fnd::ScopedTestRoot root;
+    const std::string ran = RunProgramFor(kPrograms[0], {}, root.path(),
+                                          {"TARN_ROOT=" + root.path(), "HOME=" + root.path(),
+                                           "TARN_SIM_CARDS=8:TARN2,8:TARN3"},
+                                          "TARN_SIM_CARDS");
+    EXPECT_EQ(ran.rfind("ran: ", 0), 0u) << ran;
+    EXPECT_NE(ran.find("TARN_SIM_CARDS: not a card: \"8:TARN3\": no board named \"TARN3\" (boards: PAVON, "),
+              std::string::npos)
+        << ran;
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryProgram, ProgramStart, ::testing::ValuesIn(kPrograms),
                          [](const auto& info) { return name(info.param); });
 
