@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <memory>
 #include <random>
 
@@ -114,14 +115,16 @@ std::optional<std::vector<uint8_t>> readFile(const std::string& path, size_t max
 
 std::optional<std::vector<uint8_t>> readFileAt(int folder, const std::string& path, size_t maxBytes,
                                                std::string* error) {
-    const auto fail = [error](const char* why) {
+    const auto fail = [error](const std::string& why) {
         if (error) *error = why;
         return std::nullopt;
     };
+    const auto failed = [&fail]() { return fail(std::string("cannot be read (") + std::strerror(errno) + ")"); };
     // Non-blocking, so that a FIFO put where a file should be cannot hang the reader.
     FileDescriptor fd(::openat(folder, path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     struct stat st {};
-    if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return fail("cannot be read");
+    if (!fd.valid() || ::fstat(fd.get(), &st) != 0) return failed();
+    if (!S_ISREG(st.st_mode)) return fail("cannot be read (not a regular file)");
     if (static_cast<uint64_t>(st.st_size) > maxBytes) return fail("too large");
     std::vector<uint8_t> bytes;
     bytes.reserve(static_cast<size_t>(st.st_size));
@@ -130,7 +133,7 @@ std::optional<std::vector<uint8_t>> readFileAt(int folder, const std::string& pa
         const ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
         if (n < 0) {
             if (errno == EINTR) continue;
-            return fail("cannot be read");
+            return failed();
         }
         if (n == 0) return bytes;
         // A file growing while it is read is held to the same bound.
@@ -152,7 +155,9 @@ bool writeFileAtomicallyAt(int folder, const std::string& name, std::string_view
                          ::fsync(fd.get()) == 0 && fd.close() &&
                          ::renameat(folder, temp.c_str(), folder, name.c_str()) == 0;
     if (!written) {
+        const int error = errno;
         ::unlinkat(folder, temp.c_str(), 0);
+        errno = error;
         return false;
     }
     // Makes the rename itself durable; the file is in place whether or not this works.

@@ -55,7 +55,8 @@ std::optional<std::vector<uint8_t>> readFileAt(int folder, const std::string& pa
                                                std::string* error = nullptr);
 
 // Writes through a temporary file in the same folder, flushed and renamed over
-// the target. False leaves any old file untouched and no temporary behind.
+// the target. False leaves any old file untouched and no temporary behind,
+// with errno telling why.
 // writeFileAtomicallyAt() writes the entry name of an open folder.
 bool writeFileAtomically(const std::string& path, std::string_view bytes);
 bool writeFileAtomicallyAt(int folder, const std::string& name, std::string_view bytes);

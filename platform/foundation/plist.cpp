@@ -4,8 +4,10 @@
 #include <plist/plist.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "foundation/files.h"
@@ -232,9 +234,15 @@ bool writeAtomically(const std::string& path, const Dict& dict) {
     return xml && fnd::writeFileAtomically(path, *xml);
 }
 
-bool writeAtomicallyAt(int folder, const std::string& name, const Dict& dict) {
+bool writeAtomicallyAt(int folder, const std::string& name, const Dict& dict, std::string* error) {
     const auto xml = toXml(Value(dict));
-    return xml && fnd::writeFileAtomicallyAt(folder, name, *xml);
+    if (!xml) {
+        if (error) *error = "a text holds a zero character";
+        return false;
+    }
+    if (fnd::writeFileAtomicallyAt(folder, name, *xml)) return true;
+    if (error) *error = std::strerror(errno);
+    return false;
 }
 
 }  // namespace plist

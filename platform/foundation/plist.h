@@ -54,9 +54,10 @@ std::optional<std::string> toXml(const Value& value);
 
 // Writes the dictionary as XML through a temporary file in the same folder,
 // flushed and renamed over the target. False (nothing written) when the
-// dictionary has no XML form or the write fails; any old file stays intact.
-// writeAtomicallyAt() writes the entry name of an open folder.
+// dictionary has no XML form or the write fails, with the reason in error;
+// any old file stays intact. writeAtomicallyAt() writes the entry name of an
+// open folder.
 bool writeAtomically(const std::string& path, const Dict& dict);
-bool writeAtomicallyAt(int folder, const std::string& name, const Dict& dict);
+bool writeAtomicallyAt(int folder, const std::string& name, const Dict& dict, std::string* error = nullptr);
 
 }  // namespace plist

@@ -69,8 +69,9 @@ std::string fileName(const std::string& domain, PreferenceScope scope) {
 FileDescriptor openScopeFolder(PreferenceScope scope, bool create, bool* missing = nullptr) {
     int error = 0;
     FileDescriptor folder = openFolderBelowRoot(platformFolder(scope), create, &error);
-    if (missing) *missing = !folder.valid() && error == ENOENT;
-    if (!folder.valid() && error != ENOENT) {
+    // Made when missing, a folder still missing is a root that cannot be made.
+    if (missing) *missing = !folder.valid() && error == ENOENT && !create;
+    if (!folder.valid() && (error != ENOENT || create)) {
         log(format("Preferences: %s%s is not a folder inside the root (%s); not used", rootDirectory().c_str(),
                    platformFolder(scope).c_str(), std::strerror(error)));
     }
@@ -119,12 +120,14 @@ bool setAside(int folder, const std::string& name, const std::string& path, cons
     for (int n = 1; n <= kMaxCopies; ++n) {
         const std::string aside = name + (n == 1 ? ".corrupt" : format(".corrupt.%d", n));
         if (::renameat2(folder, name.c_str(), folder, aside.c_str(), RENAME_NOREPLACE) == 0) {
-            log(format("Preferences: %s is %s; set aside as %s", path.c_str(), reason.c_str(), aside.c_str()));
+            log(format("Preferences: %s cannot be read (%s); set aside as %s", path.c_str(), reason.c_str(),
+                       aside.c_str()));
             return true;
         }
         if (errno != EEXIST) break;
     }
-    log(format("Preferences: %s is %s and could not be set aside", path.c_str(), reason.c_str()));
+    log(format("Preferences: %s cannot be read (%s) and could not be set aside (%s)", path.c_str(), reason.c_str(),
+               std::strerror(errno)));
     return false;
 }
 
@@ -242,8 +245,9 @@ bool PreferenceDomain::synchronize(PreferenceScope scope) {
             merged->erase(found);
         }
     }
-    if (!s.changes.empty() && !plist::writeAtomicallyAt(folder.get(), name, *merged)) {
-        log(format("Preferences: could not write %s", path->c_str()));
+    std::string error;
+    if (!s.changes.empty() && !plist::writeAtomicallyAt(folder.get(), name, *merged, &error)) {
+        log(format("Preferences: could not write %s (%s)", path->c_str(), error.c_str()));
         return false;
     }
     s.values = std::move(*merged);

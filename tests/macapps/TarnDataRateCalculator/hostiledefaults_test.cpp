@@ -65,7 +65,7 @@ TEST(DataRateCalculatorProgram, StartsOnItsDefaultsWhenTheirFileHoldsAZeroCharac
     std::ifstream in(errors);
     std::stringstream text;
     text << in.rdbuf();
-    EXPECT_NE(text.str().find("holds a zero character in a text; set aside as TarnDataRateCalculator.plist.corrupt"),
+    EXPECT_NE(text.str().find("cannot be read (holds a zero character in a text); set aside as TarnDataRateCalculator.plist.corrupt"),
               std::string::npos)
         << text.str();
 }

@@ -293,7 +293,7 @@ TEST(HostilePropertyLists, RefusedPreferenceFilesAreSetAside) {
         fnd::PreferenceDomain domain("com.zeb.hostile");
         EXPECT_FALSE(domain.value("k", scope)) << file.name;
         EXPECT_EQ(log.messages().size(), 1u) << file.name;
-        EXPECT_TRUE(log.contains(std::string(file.error) + "; set aside as")) << file.name;
+        EXPECT_TRUE(log.contains(std::string(file.error) + "); set aside as")) << file.name;
         EXPECT_FALSE(fnd::fileExists(domainFile)) << file.name;
         EXPECT_TRUE(fnd::fileExists(domainFile + ".corrupt")) << file.name;
         domain.setValue("k", int64_t{1}, scope);

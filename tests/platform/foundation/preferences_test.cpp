@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <thread>
 
@@ -216,6 +219,40 @@ TEST_F(Preferences, AFolderLinkedOutOfTheRootIsNeitherReadNorWritten) {
         EXPECT_EQ(fnd::directoryContents(outside.path().string())->size(), 1u) << folder;
         std::filesystem::remove(folder);
     }
+}
+
+// A write that fails says why: here the file-size limit stands for a full disk.
+TEST_F(Preferences, AFailedWriteSaysWhy) {
+    PreferenceDomain domain(kDomain);
+    domain.setValue("a", std::string(4096, 'x'), kAnyUserCurrentHost);
+    rlimit saved {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const sighandler_t previous = signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    fnd::LogCapture log;
+    const bool written = domain.synchronize(kAnyUserCurrentHost);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, previous);
+    EXPECT_FALSE(written);
+    EXPECT_TRUE(log.contains("could not write " + filePath(kAnyUserCurrentHost) + " (" + std::strerror(EFBIG) + ")"))
+        << (log.messages().empty() ? "" : log.messages().back());
+}
+
+// A root gone missing under a running program is not taken for a folder
+// with no settings yet: the changes are not taken as written, and the log
+// says why.
+TEST_F(Preferences, ARootGoneMissingIsSaid) {
+    testsupport::OutsideFolder outside;
+    const std::string previous = fnd::setRootDirectory((outside.path() / "gone" / "root").string());
+    fnd::LogCapture log;
+    PreferenceDomain domain(kDomain);
+    domain.setValue("a", int64_t{1}, kAnyUserCurrentHost);
+    const bool written = domain.synchronize(kAnyUserCurrentHost);
+    fnd::setRootDirectory(previous);
+    EXPECT_FALSE(written);
+    EXPECT_TRUE(log.contains(std::strerror(ENOENT))) << log.messages().size();
 }
 
 TEST_F(Preferences, ACorruptFileFoundAtSynchronizeIsSetAsideToo) {
