@@ -116,7 +116,8 @@ endfunction()
 # tarn_component_module(<name> [SOURCES <files>...] [OBJECTS_OF <targets>...] [USES <targets>...]
 #                       [OUTPUT_DIRECTORY <dir>])
 # A loadable component module, gathered with the others in the build's
-# components folder (scripts/run installs them under the root). The code of
+# components folder (scripts/run builds them as the target tarn_components
+# and installs them under the root). The code of
 # the OBJECTS_OF targets goes in whole (a component's library and the
 # support code it carries); of the targets it USES it takes only the
 # headers: the process-wide layers come from the program that loads it
@@ -125,6 +126,7 @@ function(tarn_component_module name)
     cmake_parse_arguments(ARG "" "OUTPUT_DIRECTORY" "SOURCES;OBJECTS_OF;USES" ${ARGN})
     if(NOT ARG_OUTPUT_DIRECTORY)
         set(ARG_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/components")
+        set_property(GLOBAL APPEND PROPERTY TARN_COMPONENT_MODULES ${name})
     endif()
     set(objects)
     foreach(lib IN LISTS ARG_OBJECTS_OF)
