@@ -445,8 +445,10 @@ RP188_STRUCT SimMuxer::InputRP188(const QYX::Brisa::Settings& card, uint32_t n) 
 void SimMuxer::ResizeInputPool(size_t bytes) {
     for (InputSlot& slot : input_) {
         if (slot.capacity == bytes) continue;
+        // Page-aligned, as the driver maps capture buffers: a frame written to disk with direct I/O
+        // then goes from here without a copy.
         slot.buffer.reset(bytes == 0 ? nullptr
-                                     : static_cast<char*>(std::aligned_alloc(64, (bytes + 63) / 64 * 64)));
+                                     : static_cast<char*>(std::aligned_alloc(4096, (bytes + 4095) / 4096 * 4096)));
         slot.capacity = slot.buffer ? bytes : 0;
         slot.frame.buffer = slot.buffer.get();
     }
