@@ -5,7 +5,15 @@
 // memcpy of the frame; DV frames beside the layer's CompressSequenceFrame of
 // the same picture, with "format_period" their time over one frame period of
 // their format; the host-scaled 320×240 case beside memcpy of the frame.
+// The 1080 'v210' capture into a movie file adds each frame handed out to a
+// movie made with its storage, which writes it into the file, before giving
+// it back; "cpu_vs_memcpy" is its CPU time over memcpy's of the frame (goal:
+// at most 1.5). The Muxer's frames lie in frame memory, block-aligned as the
+// simulated Muxer's are.
 #include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "Brisa/digitizer.h"
@@ -17,11 +25,17 @@
 #include "muxer/recordingmuxer.h"
 #include "quicktime/componentcall.h"
 #include "quicktime/dv/dvcodecs.h"
+#include "quicktime/framememory.h"
 #include "quicktime/hostscaler.h"
 #include "quicktime/hosttime.h"
 #include "quicktime/imagesequences.h"
 #include "quicktime/memory.h"
+#include "quicktime/moviecreate.h"
+#include "quicktime/movies.h"
+#include "quicktime/moviestorage.h"
 #include "quicktime/process.h"
+#include "support/description.h"
+#include "support/outsidefolder.h"
 
 namespace {
 
@@ -62,11 +76,11 @@ public:
         muxer_.GetSettings(card);
         rowBytes_ = card.GetRowBytes(true);
         pixels_.resize(static_cast<size_t>(card.GetFrameSize(true)));
-        for (size_t i = 0; i < pixels_.size(); ++i) pixels_[i] = static_cast<char>(i % 2 ? 16 + i % 219 : 128);
+        for (size_t i = 0; i < pixels_.size(); ++i) pixels_.data()[i] = static_cast<char>(i % 2 ? 16 + i % 219 : 128);
         if (s.videoFormat == 32) {
             CMAVKLine21Captioner captioner;
-            std::memcpy(&pixels_[1440], captioner.EncodeLine(0x14, 0x2C), 1440);
-            std::memcpy(&pixels_[2880], captioner.EncodeLine(0x20, 0x20), 1440);
+            std::memcpy(pixels_.data() + 1440, captioner.EncodeLine(0x14, 0x2C), 1440);
+            std::memcpy(pixels_.data() + 2880, captioner.EncodeLine(0x20, 0x20), 1440);
         }
         frame_.buffer = pixels_.data();
         CRP188 tc(4, 3, 2, 1, kTimecodeFormat30);
@@ -78,9 +92,9 @@ public:
         quicktime::ResetComponentsForTests();
     }
 
-    // The Muxer's delivery, the client's poll and its release; the size
-    // handed out.
-    int32_t OneFrame() {
+    // The Muxer's delivery, the client's poll, what it does with the frame
+    // (`use`) and its release; the size handed out.
+    int32_t OneFrame(const std::function<void(Ptr, int32_t)>& use = {}) {
         frame_.GetFrameInfo().hostTime = AudioGetCurrentHostTime();
         frame_.GetFrameInfo().frameNumber++;
         muxer_.DeliverCapturedFrame(&frame_);
@@ -90,6 +104,7 @@ public:
         TimeRecord time;
         CallComponent(instance_, kVDCompressDoneSelect, &queued, &data, &size, nullptr, &time);
         benchmark::DoNotOptimize(data);
+        if (use && data) use(data, size);
         CallComponent(instance_, kVDReleaseCompressBufferSelect, data);
         if (frame_.GetFrameInfo().frameNumber % 1024 == 0) muxer_.ClearCalls();
         return data ? size : 0;
@@ -101,7 +116,7 @@ public:
 private:
     muxersim::RecordingMuxer muxer_;
     ComponentInstance instance_ = nullptr;
-    std::vector<char> pixels_;
+    quicktime::FrameMemory pixels_;
     int32_t rowBytes_ = 0;
     QYX::Mux::Brisa::FrameIn frame_;
 };
@@ -136,6 +151,38 @@ private:
     ImageSequence sequence_ = 0;
 };
 
+// A movie made with its storage in a folder of its own, one 'v210' track
+// whose media writes each frame into the movie's file.
+class CaptureMovie {
+public:
+    CaptureMovie(int16_t width, int16_t height) : description_('v210', width, height) {
+        const std::string path = (folder_.path() / "capture.mov").string();
+        QTNewDataReferenceFromFullPathCFString(path, kQTPOSIXPathStyle, 0, &ref_, &refType_);
+        CreateMovieStorage(ref_, refType_, 'TVOD', smSystemScript, createMovieFileDeleteCurFile, &storage_, &movie_);
+        const Track track = NewMovieTrack(movie_, width << 16, height << 16, 0);
+        media_ = NewTrackMedia(track, VideoMediaType, 30000, ref_, refType_);
+    }
+    ~CaptureMovie() {
+        CloseMovieStorage(storage_);
+        DisposeMovie(movie_);
+        DisposeHandle(ref_);
+    }
+    bool ok() const { return media_ != nullptr; }
+    OSErr Add(Ptr data, int32_t size) {
+        return AddMediaSample2(media_, reinterpret_cast<const uint8_t*>(data), uint64_t(size), 1001, 0,
+                               reinterpret_cast<SampleDescriptionHandle>(description_.get()), 1, 0, nullptr);
+    }
+
+private:
+    testsupport::OutsideFolder folder_;
+    Handle ref_ = nullptr;
+    OSType refType_ = 0;
+    DataHandler storage_ = nullptr;
+    Movie movie_ = nullptr;
+    Media media_ = nullptr;
+    testsupport::Description description_;
+};
+
 // One frame first: a set-up that hands out nothing measures nothing.
 bool HandsOut(benchmark::State& state, Rig& rig, int32_t size) {
     const int32_t handed = rig.OneFrame();
@@ -163,6 +210,24 @@ void Compressed(benchmark::State& state, const Setup& setup, int firstLine, int1
 void BM_Digitizer_v210_1080_InPlace(benchmark::State& state) {
     InPlace(state, {2, 4, 0, 0, 0, 'v210', 'v210', 1080, 1920, false}, 1080 * 5120);
 }
+void BM_Digitizer_v210_1080_IntoMovieFile(benchmark::State& state) {
+    Rig rig({2, 4, 0, 0, 0, 'v210', 'v210', 1080, 1920, false});
+    if (!HandsOut(state, rig, 1080 * 5120)) return;
+    CaptureMovie movie(1920, 1080);
+    if (!movie.ok()) return state.SkipWithError("no movie to capture into");
+    OSErr err = noErr;
+    framebench::CpuTime captureTime, copyTime;
+    framebench::AlignedBuffer from(rig.FrameBytes()), to(rig.FrameBytes());
+    framebench::RunBesideReference(
+        state, rig.FrameBytes(), "copy",
+        captureTime.Of([&] { rig.OneFrame([&](Ptr data, int32_t size) { err = err ? err : movie.Add(data, size); }); }),
+        copyTime.Of([&] {
+            std::memcpy(to.data(), from.data(), rig.FrameBytes());
+            benchmark::DoNotOptimize(to.data());
+        }));
+    if (err != noErr) state.SkipWithError("a frame was not added");
+    state.counters["cpu_vs_memcpy"] = copyTime.seconds() > 0 ? captureTime.seconds() / copyTime.seconds() : 0;
+}
 void BM_Digitizer_2vuy_525_FromFifthLine(benchmark::State& state) {
     InPlace(state, {32, 4, 2, 2, 1, '2vuy', '2vuy', 480, 720, false}, 480 * 1440);
 }
@@ -177,6 +242,8 @@ void BM_Digitizer_dvhp_720p_WithSubcode(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Digitizer_v210_1080_InPlace)->UseManualTime()->Unit(benchmark::kMicrosecond);
+// Each iteration writes a frame: 5.5 MB of disk a frame.
+BENCHMARK(BM_Digitizer_v210_1080_IntoMovieFile)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(600);
 BENCHMARK(BM_Digitizer_2vuy_525_FromFifthLine)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Digitizer_2vuy_525_Scaled320x240)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Digitizer_dvc_WithCaptions)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <random>
@@ -127,6 +128,30 @@ void RunBesideMemcpyAndReference(benchmark::State& state, size_t copyBytes, Work
     state.counters["vs_memcpy"] = detail::Ratio(s.work, s.copy);
     state.counters["frame_period"] = detail::Ratio(s.work / std::max(frames, 1.0), kFramePeriodSeconds);
 }
+
+// The process's CPU time in a routine, summed over its runs: on a shared
+// machine the wall time also holds the waits for a core, the CPU time only
+// the work of every thread.
+class CpuTime {
+public:
+    template <typename Run>
+    auto Of(Run run) {
+        return [this, run] {
+            const double start = Now();
+            run();
+            seconds_ += Now() - start;
+        };
+    }
+    double seconds() const { return seconds_; }
+
+private:
+    static double Now() {
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+    }
+    double seconds_ = 0;
+};
 
 // A routine timed beside the work, named in its counters.
 struct Reference {

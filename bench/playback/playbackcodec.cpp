@@ -194,30 +194,6 @@ FrameMemory Noise(size_t bytes) {
     return frame;
 }
 
-// The process's CPU time in a routine, summed over its runs: on a shared
-// machine the wall time also holds the waits for a core, the CPU time only
-// the work of every thread.
-class CpuTime {
-public:
-    template <typename Run>
-    auto Of(Run run) {
-        return [this, run] {
-            const double start = Now();
-            run();
-            seconds_ += Now() - start;
-        };
-    }
-    double seconds() const { return seconds_; }
-
-private:
-    static double Now() {
-        timespec t{};
-        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-    }
-    double seconds_ = 0;
-};
-
 // How a reference makes the frame card-ready: `prepare` writes `picture`.
 struct CardReady {
     const char* picture;
@@ -229,7 +205,7 @@ struct CardReady {
 void RunBesideMuxerAndDma(benchmark::State& state, size_t bytes, Road& road, BareMuxerClient& bare,
                           FrameMemory& frame, size_t pictureBytes, const CardReady& forMuxer,
                           const CardReady& forDma) {
-    CpuTime roadTime, muxerTime, dmaTime;
+    framebench::CpuTime roadTime, muxerTime, dmaTime;
     framebench::RunBesideReferences(state, bytes, roadTime.Of([&] { road.Play(frame); }),
                                     {{"muxer", muxerTime.Of([&] {
                                           forMuxer.prepare();
