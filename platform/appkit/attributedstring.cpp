@@ -154,18 +154,30 @@ void AttributedString::mergeEqualNeighbours() {
     spans_ = std::move(merged);
 }
 
-void AttributedString::append(const AttributedString& other) {
+void AttributedString::extendSpans(size_t length, const TextAttributes& attributes) {
     // At the end only the last span can meet the new ones, so a table built
     // piece by piece costs time in its length, not its length squared.
-    for (const Span& span : other.spans_) {
-        if (span.length == 0) continue;
-        if (!spans_.empty() && spans_.back().attributes == span.attributes) {
-            spans_.back().length += span.length;
-        } else {
-            spans_.push_back(span);
-        }
+    if (length == 0) return;
+    if (!spans_.empty() && spans_.back().attributes == attributes) {
+        spans_.back().length += length;
+    } else {
+        spans_.push_back({length, attributes});
     }
+}
+
+void AttributedString::append(const AttributedString& other) {
+    for (const Span& span : other.spans_) extendSpans(span.length, span.attributes);
     text_ += other.text_;
+}
+
+void AttributedString::append(std::string_view utf8, const TextAttributes& attributes) {
+    const size_t before = text_.size();
+    if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        text_.append(utf8.begin(), utf8.end());
+    } else {
+        text_ += utf16FromUtf8(utf8);
+    }
+    extendSpans(text_.size() - before, attributes);
 }
 
 void AttributedString::replaceCharacters(Range range, const AttributedString& with) {

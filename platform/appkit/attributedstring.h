@@ -52,6 +52,9 @@ public:
     std::vector<Run> runs() const;
 
     void append(const AttributedString& other);
+    // The same as appending AttributedString(utf8, attributes), without
+    // making it: a long table is built a few characters at a time.
+    void append(std::string_view utf8, const TextAttributes& attributes);
     // The range is clamped to the text.
     void replaceCharacters(Range range, const AttributedString& with);
     void addForegroundColor(Color color, Range range);
@@ -74,6 +77,9 @@ private:
     // index of the span that starts there.
     size_t splitAt(size_t position);
     void mergeEqualNeighbours();
+    // Characters just added at the end: the last span grows when it has the
+    // same attributes.
+    void extendSpans(size_t length, const TextAttributes& attributes);
 
     std::u16string text_;
     std::vector<Span> spans_;

@@ -193,32 +193,38 @@ void writeTable(TextView& view, const std::vector<GraphDictionary>& graphs) {
     if (graphs.empty()) return;
     const GraphDictionary& first = graphs.front();
     const Color black = Color::blackColor();
+    const TextAttributes plain = standardTextAttributes(black);
     AttributedString table;
-    const auto add = [&](const std::string& piece, const Color& color) {
-        table.append(AttributedString(piece, standardTextAttributes(color)));
-    };
-    if (const auto title = stringOf(first, "GraphTitle")) add("\n" + std::string(9, ' ') + *title + "\n", black);
-    if (const auto xLabel = stringOf(first, "GraphXLabel")) add("  " + *xLabel, black);
-    if (const auto yLabel = stringOf(first, "GraphYLabel")) add(std::string(5, ' ') + *yLabel + "\n", black);
-    add(std::string(11, ' '), black);
+    if (const auto title = stringOf(first, "GraphTitle")) table.append("\n" + std::string(9, ' ') + *title + "\n", plain);
+    if (const auto xLabel = stringOf(first, "GraphXLabel")) table.append("  " + *xLabel, plain);
+    if (const auto yLabel = stringOf(first, "GraphYLabel")) table.append(std::string(5, ' ') + *yLabel + "\n", plain);
+    table.append(std::string(11, ' '), plain);
     for (const GraphDictionary& graph : graphs)
         if (const auto legend = stringOf(graph, "GraphLegend"))
-            add(*legend + std::string(6, ' '), colorOf(graph, "GraphColor").value_or(black));
-    add("\n", black);
+            table.append(*legend + std::string(6, ' '), standardTextAttributes(colorOf(graph, "GraphColor").value_or(black)));
+    table.append("\n", plain);
 
     if (find(first, "GraphData")) {
         std::vector<std::vector<Point>> curves;
-        std::vector<Color> colors;
+        std::vector<TextAttributes> styles;
         for (const GraphDictionary& graph : graphs) {
             curves.push_back(pointsOf(graph));
-            colors.push_back(colorOf(graph, "GraphColor").value_or(black));
+            styles.push_back(standardTextAttributes(colorOf(graph, "GraphColor").value_or(black)));
         }
+        // Each cell printed in place: a long sweep's table has a hundred
+        // thousand of them.
+        char cell[64];
+        const auto number = [&](const char* pattern, float value) {
+            const int length = std::snprintf(cell, sizeof cell, pattern, double(value));
+            return std::string_view(cell, static_cast<size_t>(std::clamp(length, 0, int(sizeof cell) - 1)));
+        };
         for (size_t j = 0; j < curves.front().size(); ++j) {
-            add(format("%04.1f      ", curves.front()[j].x), black);
+            table.append(number("%04.1f      ", curves.front()[j].x), plain);
             for (size_t k = 0; k < curves.size(); ++k) {
-                add(j < curves[k].size() ? format("%3.1f      ", curves[k][j].y) : std::string(9, ' '), colors[k]);
+                table.append(j < curves[k].size() ? number("%3.1f      ", curves[k][j].y) : std::string_view("         "),
+                             styles[k]);
             }
-            add("\n", black);
+            table.append("\n", plain);
         }
     }
 

@@ -1,13 +1,16 @@
 // The widget of a text view: a scrolling text editor showing the view's
 // text runs. The programs rewrite their texts piece by piece, so the widget
 // takes the text over once per turn of the event loop, not once per piece.
+// A plain-text editor lays out only the lines it shows, so a table of tens
+// of thousands of rows costs its insertion, not its layout.
 #include <QMetaObject>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QTextEdit>
+#include <QPlainTextEdit>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -29,10 +32,9 @@ std::u16string toUtf16(const QString& text) {
 
 class TextViewPeer : public qt::QtViewPeer {
 public:
-    explicit TextViewPeer(TextView& view) : QtViewPeer(new QTextEdit), view_(view) {
-        QTextEdit* e = editor();
-        e->setAcceptRichText(false);
-        e->setLineWrapMode(QTextEdit::WidgetWidth);
+    explicit TextViewPeer(TextView& view) : QtViewPeer(new QPlainTextEdit), view_(view) {
+        QPlainTextEdit* e = editor();
+        e->setLineWrapMode(QPlainTextEdit::WidgetWidth);
         QObject::connect(e->document(), &QTextDocument::contentsChange, e, [this](int at, int removed, int added) {
             if (syncing_) return;
             QTextCursor cursor(editor()->document());
@@ -41,12 +43,12 @@ public:
             view_.userReplaced({size_t(at), size_t(removed)}, toUtf16(cursor.selectedText()));
             shown_ = view_.textStorage();
         });
-        QObject::connect(e, &QTextEdit::cursorPositionChanged, e, [this] { noteSelection(); });
-        QObject::connect(e, &QTextEdit::selectionChanged, e, [this] { noteSelection(); });
+        QObject::connect(e, &QPlainTextEdit::cursorPositionChanged, e, [this] { noteSelection(); });
+        QObject::connect(e, &QPlainTextEdit::selectionChanged, e, [this] { noteSelection(); });
         const auto noteScroll = [this] {
             if (!syncing_)
                 view_.userScrolled({float(editor()->horizontalScrollBar()->value()),
-                                    float(editor()->verticalScrollBar()->value())});
+                                    float(editor()->verticalScrollBar()->value() * lineHeight())});
         };
         QObject::connect(e->verticalScrollBar(), &QScrollBar::valueChanged, e, noteScroll);
         QObject::connect(e->horizontalScrollBar(), &QScrollBar::valueChanged, e, noteScroll);
@@ -60,7 +62,10 @@ public:
     }
 
 private:
-    QTextEdit* editor() const { return static_cast<QTextEdit*>(widget()); }
+    QPlainTextEdit* editor() const { return static_cast<QPlainTextEdit*>(widget()); }
+
+    // The editor scrolls by lines, the view by points.
+    int lineHeight() const { return std::max(1, editor()->fontMetrics().lineSpacing()); }
 
     void noteSelection() {
         if (syncing_) return;
@@ -71,7 +76,7 @@ private:
     void apply() {
         pending_ = false;
         syncing_ = true;
-        QTextEdit* e = editor();
+        QPlainTextEdit* e = editor();
         if (!(view_.textStorage() == shown_)) {
             shown_ = view_.textStorage();
             QTextDocument* document = e->document();
@@ -108,7 +113,7 @@ private:
         cursor.setPosition(int(selection.end()), QTextCursor::KeepAnchor);
         e->setTextCursor(cursor);
         e->horizontalScrollBar()->setValue(int(view_.scrollOrigin().x));
-        e->verticalScrollBar()->setValue(int(view_.scrollOrigin().y));
+        e->verticalScrollBar()->setValue(int(view_.scrollOrigin().y) / lineHeight());
         syncing_ = false;
     }
 

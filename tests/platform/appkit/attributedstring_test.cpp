@@ -41,6 +41,27 @@ TEST(AppkitAttributedString, ReplacingAndColouringKeepRunsExact) {
     EXPECT_EQ(report.attributesAt(1000).foregroundColor, kDarkRed);
 }
 
+// Appending text with attributes in place gives what appending the same
+// pieces as attributed strings gives: the text, and runs merged where
+// neighbours agree, for plain, accented and empty pieces.
+TEST(AppkitAttributedString, AppendingTextInPlaceIsAppendingItsString) {
+    struct Piece {
+        const char* utf8;
+        Color color;
+    };
+    const Piece pieces[] = {{"0001.0      ", Color::blackColor()}, {"400.0      ", kDarkBlue}, {"", kDarkRed},
+                            {"300.0 \xC2\xB0", kDarkBlue}, {"\n", Color::blackColor()}, {"\xF0\x9F\x8E\x9E", kDarkRed}};
+    AttributedString inPlace, made;
+    for (const Piece& piece : pieces) {
+        const TextAttributes attributes = TextAttributes::systemFont(10, piece.color);
+        inPlace.append(piece.utf8, attributes);
+        made.append(AttributedString(piece.utf8, attributes));
+    }
+    EXPECT_EQ(inPlace, made);
+    EXPECT_EQ(inPlace.runs().size(), 4u);  // black, blue (the accented piece joins it), black, red
+    EXPECT_EQ(inPlace.string(), made.string());
+}
+
 TEST(AppkitAttributedString, CountsUtf16UnitsAndSurvivesBadUtf8) {
     EXPECT_EQ(AttributedString("\u2022 caf\u00e9").length(), 6u);
     EXPECT_EQ(AttributedString("\U0001F600").length(), 2u) << "outside the basic plane: two units";
