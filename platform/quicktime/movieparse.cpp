@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/byteorder.h"
+#include "quicktime/imagedescription.h"
 #include "quicktime/movieatoms.h"
 #include "quicktime/movies.h"
 #include "quicktime/sampledescriptions.h"
@@ -179,6 +180,30 @@ void ReadDescriptions(const AtomSpan& atom, MediaData& media, int depth) {
     }
 }
 
+// No codec needs more than 8 bytes a pixel ('b64a'); the rest is room for a
+// compressed picture's headers and a stored row's padding.
+constexpr uint64_t kMostBytesPerPixel = 8;
+constexpr uint64_t kSampleHeaderRoom = 1 << 20;
+
+// Refuses a video sample larger than its picture could use, before anything
+// is read or sized by it: one of 2 GB in a 16x16 movie was read whole.
+void CheckVideoSampleSizes(const MediaData& media, uint32_t largest) {
+    if (media.mediaType != VideoMediaType) return;
+    uint64_t most = 0;
+    for (const auto& stored : media.descriptions) {
+        if (stored.size() < sizeof(ImageDescription)) return;
+        const auto* description = reinterpret_cast<const ImageDescription*>(stored.data());
+        // A description without a size says nothing about its samples.
+        if (description->width <= 0 || description->height <= 0) return;
+        most = std::max(most, uint64_t(description->width) * uint64_t(description->height) * kMostBytesPerPixel +
+                                  kSampleHeaderRoom);
+    }
+    if (largest > most) {
+        RefuseInvalidMovie("a video sample of " + std::to_string(largest) + " bytes is larger than its picture can use (" +
+                           std::to_string(most) + ")");
+    }
+}
+
 struct StoredTables {
     std::vector<SampleTable::TimeRun> times;
     std::vector<SampleTable::ChunkRun> chunkRuns;
@@ -268,6 +293,8 @@ void ReadSampleTable(const AtomSpan& stbl, MediaData& media, int depth) {
     for (int i = 0; i < 5; ++i) {
         if (!t.seen[i]) RefuseInvalidMovie(std::string("a sample table without ") + kNames[i]);
     }
+    const uint32_t largest = t.fixedSize != 0 || t.sizes.empty() ? t.fixedSize : *std::max_element(t.sizes.begin(), t.sizes.end());
+    if (t.sampleCount > 0) CheckVideoSampleSizes(media, largest);
     media.samples.Build(t.times, t.chunkRuns, t.chunkOffsets, t.fixedSize, t.sampleCount, std::move(t.sizes),
                         t.hasSync ? &t.sync : nullptr, static_cast<uint32_t>(media.descriptions.size()));
     NeedTime(static_cast<uint64_t>(media.samples.Duration()), "a media's samples");
@@ -340,7 +367,14 @@ void ReadMedia(const AtomSpan& mdia, MediaData& media, int depth) {
     ReadMediaInformation(*information, media, depth + 1);
 }
 
-// Every chunk in the movie's own file must lie inside it.
+// A fragmented movie's samples are listed in its fragments ('moof'), which
+// are not read: without them it would open empty.
+[[noreturn]] void RefuseFragmentedMovie() {
+    RefuseInvalidMovie("a fragmented movie ('moof', 'mvex'): its fragments' samples are not read");
+}
+
+// Every chunk in the movie's own file must lie inside it. Another file may
+// come and go while the movie is open: its range is checked at each read.
 void CheckChunksInFile(const MediaData& media) {
     if (!media.movieFile) return;
     const uint64_t fileSize = media.movieFile->Size();
@@ -411,18 +445,43 @@ int64_t MovieData::Duration() const {
     return tracks.empty() ? storedDuration : end;
 }
 
+namespace {
+
+// The tables of a day of 60 fps video and its sound, every sample listed,
+// take some tens of MB: a larger 'moov' is no movie's.
+constexpr uint64_t kMostMovieAtomBytes = 128 << 20;
+// Read a block at a time, so that memory follows what the file holds.
+constexpr size_t kMovieReadBlock = 4 << 20;
+
+std::vector<uint8_t> ReadMovieAtom(const MovieBytes& file, const FileAtom& moov) {
+    const uint64_t size = moov.size - moov.headerSize;
+    if (size > kMostMovieAtomBytes) {
+        RefuseInvalidMovie("a 'moov' of " + std::to_string(size) + " bytes, larger than any movie's tables (" +
+                           std::to_string(kMostMovieAtomBytes) + ")");
+    }
+    std::vector<uint8_t> bytes;
+    while (bytes.size() < size) {
+        const size_t at = bytes.size();
+        const size_t block = static_cast<size_t>(std::min<uint64_t>(kMovieReadBlock, size - at));
+        bytes.resize(at + block);
+        if (const OSErr err = file.Read(moov.offset + moov.headerSize + at, bytes.data() + at, block)) {
+            RefuseMovieFile("the movie cannot be read", err);
+        }
+    }
+    return bytes;
+}
+
+}  // namespace
+
 std::unique_ptr<MovieData> ReadMovie(std::shared_ptr<const MovieBytes> file, const std::string& folder) {
     const std::vector<FileAtom> atoms = TopLevelAtoms(*file);
     const FileAtom* moov = nullptr;
     for (const FileAtom& atom : atoms) {
         if (atom.type == 'moov') moov = &atom;
+        if (atom.type == 'moof') RefuseFragmentedMovie();
     }
     if (!moov) RefuseInvalidMovie("the file holds no complete movie ('moov')");
-    if (moov->size > static_cast<uint64_t>(INT32_MAX)) RefuseInvalidMovie("a 'moov' larger than 2 GB");
-    std::vector<uint8_t> bytes(static_cast<size_t>(moov->size - moov->headerSize));
-    if (const OSErr err = file->Read(moov->offset + moov->headerSize, bytes.data(), bytes.size())) {
-        RefuseMovieFile("the movie cannot be read", err);
-    }
+    const std::vector<uint8_t> bytes = ReadMovieAtom(*file, *moov);
 
     auto movie = std::make_unique<MovieData>();
     movie->file = std::move(file);
@@ -432,6 +491,7 @@ std::unique_ptr<MovieData> ReadMovie(std::shared_ptr<const MovieBytes> file, con
     ReadMovieHeader(*header, *movie);
     for (size_t position = 0; position < children.size(); ++position) {
         const AtomSpan& atom = children[position];
+        if (atom.type == 'mvex') RefuseFragmentedMovie();
         if (atom.type == 'trak') {
             movie->tracks.push_back(ReadTrack(atom, *movie, folder, 1));
         } else if (&atom != &*header) {

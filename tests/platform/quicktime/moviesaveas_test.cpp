@@ -23,15 +23,8 @@ MovieRecipe EditedMovieWithTimecode() {
     video.edits = std::vector<Edit>{{100, -1}, {300, 100}, {200, 800}};
     video.syncSamples = std::vector<uint32_t>{1, 3, 9};
     const TrackSpec sound = SmallSound(600);
-    TrackSpec timecode;
-    timecode.mediaType = 'tmcd';
-    timecode.trackId = 3;
-    timecode.enabled = false;
-    timecode.descriptions = {StoredTimecodeDescription(0, 600, 100, 6)};
-    timecode.durations = {1000};
-    timecode.samples = {FrameCounter(3600)};
     video.references = {{'tmcd', {3}}};
-    recipe.tracks = {video, sound, timecode};
+    recipe.tracks = {video, sound, SmallTimecode(1000)};
     return recipe;
 }
 

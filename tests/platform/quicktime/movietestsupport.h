@@ -125,6 +125,19 @@ inline moviefixture::TrackSpec SmallSound(size_t count, uint32_t trackId = 2) {
     return sound;
 }
 
+// A disabled timecode track 3 at 6 frames a second (600 a second, frames of
+// 100) counting from frame 3600, lasting `duration`.
+inline moviefixture::TrackSpec SmallTimecode(uint32_t duration) {
+    moviefixture::TrackSpec timecode;
+    timecode.mediaType = 'tmcd';
+    timecode.trackId = 3;
+    timecode.enabled = false;
+    timecode.descriptions = {moviefixture::StoredTimecodeDescription(0, 600, 100, 6)};
+    timecode.durations = {duration};
+    timecode.samples = {moviefixture::FrameCounter(3600)};
+    return timecode;
+}
+
 inline Track TrackOfType(Movie movie, OSType type, int32_t index = 1) {
     return GetMovieIndTrackType(movie, index, type, movieTrackMediaType);
 }
