@@ -25,8 +25,12 @@ namespace quicktime {
 struct MoviePlayback;
 struct PlayRange;
 
-// Frames handed over ahead of the movie's time, per track.
-constexpr int kFramesAhead = 3;
+// Frames handed over ahead of the movie's time, per track: about a quarter
+// of a second at 29.97, so that a task held up that long (a sample read
+// waiting for the disk, a thread kept from a busy machine's cores) still
+// finds the output holding frames; with a tenth of a second the output ran
+// dry under load and the frames after were dropped as late.
+constexpr int kFramesAhead = 8;
 
 class FrameRouting {
 public:
