@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "TarnTV/framewalk.h"
-#include "platform/quicktime/movietestsupport.h"
+#include "platform/quicktime/hostilemovie.h"
 
 using namespace moviefixture;
 using tarntv::FrameWalk;

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "base/byteorder.h"
-#include "movietestsupport.h"
+#include "hostilemovie.h"
 
 using namespace moviefixture;
 using namespace movietest;

@@ -59,13 +59,6 @@ inline moviefixture::Bytes ReadAll(const std::string& path) {
     return moviefixture::Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// A file that once broke a reader, kept among fuzz_movie's seeds.
-inline moviefixture::Bytes ReadHostileMovie(const std::string& name) {
-    const moviefixture::Bytes bytes = ReadAll(std::string(TARN_MOVIE_SEEDS_DIR) + "/hostile-" + name);
-    EXPECT_FALSE(bytes.empty()) << name;
-    return bytes;
-}
-
 // `count` bytes at `offset` of a file too large to read whole (fewer at its end).
 inline moviefixture::Bytes ReadAt(const std::string& path, uint64_t offset, size_t count) {
     std::ifstream in(path, std::ios::binary);
