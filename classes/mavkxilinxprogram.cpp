@@ -70,6 +70,8 @@ public:
         return true;
     }
 
+    size_t Position() const { return pos_; }
+
 private:
     bool Has(size_t n) const { return size_ - pos_ >= n; }
 
@@ -94,6 +96,7 @@ bool BitfileHeader::parse(const uint8_t* image, size_t size) {
     if (!cursor.Tag('c') || !cursor.Text(&date)) return valid;
     if (!cursor.Tag('d') || !cursor.Text(&time)) return valid;
     if (!cursor.Tag('e') || !cursor.Count(&numBytes)) return valid;
+    syncOffset = cursor.Position();
     valid = cursor.Bytes(kBitfileSyncWord, sizeof kBitfileSyncWord);
     return valid;
 }

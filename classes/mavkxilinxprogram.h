@@ -18,6 +18,10 @@ constexpr uint8_t kBitfilePreamble[13] = {0x00, 0x09, 0x0F, 0xF0, 0x0F, 0xF0, 0x
                                           0xF0, 0x0F, 0xF0, 0x00, 0x00, 0x01};
 constexpr uint8_t kBitfileSyncWord[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xAA, 0x99, 0x55, 0x66};
 
+// No board's FPGA or flash takes a larger image (the flash holds 4 MB): a
+// larger file is no bitfile of ours and is refused unread.
+constexpr size_t kMostBitfileBytes = size_t{4} << 20;
+
 // The header fields of a .bit file image in memory.
 class BitfileHeader {
 public:
@@ -34,7 +38,8 @@ public:
     std::string partName;
     std::string date;
     std::string time;
-    uint32_t numBytes = 0;  // from the sync word's first byte to the end of the file
+    uint32_t numBytes = 0;     // from the sync word's first byte to the end of the file
+    size_t syncOffset = 0;     // where the sync word starts
     bool valid = false;
 };
 

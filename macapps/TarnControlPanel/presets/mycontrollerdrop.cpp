@@ -3,7 +3,6 @@
 // of the image now on the card and of the new one, and only then does the
 // whole file go to the driver.
 #include <algorithm>
-#include <limits>
 #include <memory>
 
 #include "TarnControlPanel/window/controlpanelalerts.h"
@@ -65,15 +64,23 @@ bool MyController::readDroppedBitfile(const std::string& path) {
         fnd::log("Invalid file name!");
         return false;
     }
-    // The driver takes a 32-bit length: a larger file is refused unread.
-    auto bytes = fnd::readFile(path, std::numeric_limits<uint32_t>::max());
+    // A file larger than any board's image is refused unread.
+    std::string error;
+    auto bytes = fnd::readFile(path, kMostBitfileBytes, &error);
     if (!bytes || bytes->empty()) {
-        fnd::log("Error loading bitfile...?");
+        fnd::log(bytes ? "Error loading bitfile...?" : fnd::format("Error loading bitfile...? (%s)", error.c_str()));
         return false;
     }
     BitfileHeader header;
     if (!header.parse(bytes->data(), bytes->size())) {
         fnd::log("Error! File does not have proper bitfile header!");
+        return false;
+    }
+    // The count runs from the sync word to the end of the stream: a file cut
+    // short is refused here, not half-way through programming the card.
+    if (header.numBytes > bytes->size() - header.syncOffset) {
+        fnd::log(fnd::format("Error! The bitfile header counts %u bytes; the file holds %zu", header.numBytes,
+                             bytes->size() - header.syncOffset));
         return false;
     }
     const auto* pci = std::find_if(std::begin(kPCIImages), std::end(kPCIImages),

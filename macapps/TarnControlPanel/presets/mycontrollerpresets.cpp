@@ -3,6 +3,7 @@
 // applied through the same setters as the tabs, from the menu or from a file
 // the system asks the program to open.
 #include <algorithm>
+#include <cstring>
 
 #include "TarnControlPanel/window/controlpanelalerts.h"
 #include "TarnControlPanel/rules/controlpanelrules.h"
@@ -33,8 +34,9 @@ bool isRefusedPresetName(const std::string& name) {
 
 void MyController::initPresetStuff() {
     // Made one folder at a time below the root, never through a link.
-    if (!fnd::openFolderBelowRoot(kUserPresets, true).valid()) {
-        fnd::log(fnd::format("Could not create the preset folder %s", kUserPresets));
+    int error = 0;
+    if (!fnd::openFolderBelowRoot(kUserPresets, true, &error).valid()) {
+        fnd::log(fnd::format("Could not create the preset folder %s (%s)", kUserPresets, std::strerror(error)));
     }
     m_UserPresetsPath = fnd::pathInRoot(kUserPresets).value_or("");
     m_FactoryPresetsPath = fnd::pathInRoot(kFactoryPresets).value_or("");
@@ -118,8 +120,11 @@ void MyController::presetSheetSaveButton(appkit::Object&) {
     const std::string file =
         fnd::pathExtension(name) == kPresetExtension ? name : fnd::appendingPathExtension(name, kPresetExtension);
     // Written only directly inside the user folder, reached without links.
-    const fnd::FileDescriptor folder = fnd::openFolderBelowRoot(kUserPresets, true);
-    if (!folder.valid() || !plist::writeAtomicallyAt(folder.get(), file, getCurrentSettings())) {
+    int error = 0;
+    const fnd::FileDescriptor folder = fnd::openFolderBelowRoot(kUserPresets, true, &error);
+    std::string reason = std::strerror(error);
+    if (!folder.valid() || !plist::writeAtomicallyAt(folder.get(), file, getCurrentSettings(), &reason)) {
+        fnd::log(fnd::format("The preset %s could not be written (%s)", file.c_str(), reason.c_str()));
         ShowAlert(*m_mainWindow, "Error:", fnd::format("The preset \"%s\" could not be written", file.c_str()));
     }
 }

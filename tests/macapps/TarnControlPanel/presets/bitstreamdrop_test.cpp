@@ -1,5 +1,7 @@
 // Bitstream files dropped on the frame buffer: what is refused and why,
 // the confirmation, and what programming the card leaves on it.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -107,8 +109,22 @@ TEST_F(BitstreamDrop, FilesThatAreNoBitfileForTheCardAreRefusedWithTheirReason) 
                          "Error! File does not have proper bitfile header!"});
     }
 
+    // A header counting more stream bytes than the file holds.
+    BitfileRecipe cutShort = video();
+    cutShort.countAdjust = 1;
+    cases.push_back({"short.bit", BitfileImage(cutShort), "Error! The bitfile header counts 73 bytes; the file holds 72"});
+
     launchTarn2();
     sim().ClearCalls();
+    // A file larger than any board's image, with a good header, is refused
+    // before it is read (it is sparse here: reading it would take 4 MB).
+    const std::string huge = write("huge.bit", video());
+    ASSERT_EQ(truncate(huge.c_str(), static_cast<off_t>(kMostBitfileBytes + 1)), 0);
+    {
+        fnd::LogCapture caseLog;
+        controller->openDraggedFile(huge);
+        EXPECT_EQ(caseLog.messages(), std::vector<std::string>{"Error loading bitfile...? (too large)"});
+    }
     for (const Case& c : cases) {
         const size_t before = modalServices.alerts().size();
         fnd::LogCapture caseLog;
