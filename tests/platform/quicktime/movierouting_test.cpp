@@ -23,14 +23,16 @@ namespace {
 
 constexpr OSType kTestCodec = 'rtst';
 
-// A ten-frame movie of a test codec (frames of 100 at scale 600), whose
-// sample i begins with the byte i + 1, on a clock the test moves.
-moviefixture::MovieRecipe TenFrames(OSType codec = kTestCodec) {
+// A movie of a test codec (frames of 100 at scale 600), whose sample i
+// begins with the byte i + 1, on a clock the test moves.
+moviefixture::MovieRecipe Frames(size_t count, OSType codec = kTestCodec) {
     moviefixture::MovieRecipe recipe;
-    recipe.tracks = {movietest::SmallVideo(10)};
+    recipe.tracks = {movietest::SmallVideo(count)};
     recipe.tracks[0].descriptions = {moviefixture::StoredVideoDescription(codec, 16, 16)};
     return recipe;
 }
+
+moviefixture::MovieRecipe TenFrames(OSType codec = kTestCodec) { return Frames(10, codec); }
 
 class MovieRouting : public ::testing::Test {
 protected:
@@ -179,7 +181,7 @@ TEST_F(MovieRouting, APrerolledMovieHandsItsFirstFramesOverBeforeItsClockStarts)
 }
 
 TEST_F(MovieRouting, APrerollElsewhereHandsTheFrameThereOverFirstAndIsFlushedWithoutPlay) {
-    Open(TenFrames());
+    Open(Frames(20));
     ToOutput(Completion::byTest);
     MoviesTask(movie_, 0);
     codec_->Complete();
@@ -244,7 +246,7 @@ TEST_F(MovieRouting, AJumpHandsOverTheFrameAtTheNewTimeAtOnce) {
 TEST_F(MovieRouting, NothingIsScheduledBehindAFrameGivenNowUntilTheOutputHasTakenIt) {
     // The output gives the card its timed frames first: frames scheduled
     // behind one it has not taken yet would be shown before it.
-    Open(TenFrames());
+    Open(Frames(20));
     ToOutput(Completion::byTest);
     SetMovieRate(movie_, kRate1);  // playing as the output starts: the frame standing goes now
     MoviesTask(movie_, 0);
