@@ -1,5 +1,7 @@
 #include "appkit/button.h"
 
+#include "appkit/event.h"
+
 namespace appkit {
 
 Button::Button(const Rect& frame, Kind kind) : Control(frame, makeButtonPeer(*this)), kind_(kind) {
@@ -36,6 +38,15 @@ void Button::performClick() {
         break;
     }
     sendAction();
+}
+
+bool Button::performKeyEquivalent(char16_t key, unsigned modifierFlags) {
+    constexpr unsigned kCommandKeys = CommandKeyMask | ControlKeyMask | AlternateKeyMask;
+    if (keyEquivalent_.size() != 1 || char16_t(keyEquivalent_[0]) != key || (modifierFlags & kCommandKeys) ||
+        !isEnabled())
+        return false;
+    performClick();
+    return true;
 }
 
 }  // namespace appkit

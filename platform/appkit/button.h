@@ -46,6 +46,13 @@ public:
     // action is sent. Nothing happens while the button is disabled.
     void performClick();
 
+    // A key that clicks the button wherever the focus is in its window,
+    // typed without Command: "\r" for a sheet's default button, "\033"
+    // (Escape) for its Cancel button.
+    void setKeyEquivalent(std::string key) { keyEquivalent_ = std::move(key); }
+    const std::string& keyEquivalent() const { return keyEquivalent_; }
+    bool performKeyEquivalent(char16_t key, unsigned modifierFlags) override;
+
     // The value is the state.
     PropertyValue objectValue() const override { return state(); }
     void setObjectValue(const PropertyValue& value) override { setState(appkit::intValue(value)); }
@@ -57,6 +64,7 @@ private:
     Kind kind_;
     bool transparent_ = false;
     unsigned showsStateBy_ = NoCellMask;
+    std::string keyEquivalent_;
 };
 
 // The backend's widget of a button.

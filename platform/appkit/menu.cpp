@@ -74,6 +74,19 @@ void MenuItem::setKeyEquivalentModifierMask(unsigned mask) {
     changed();
 }
 
+bool MenuItem::matchesKeyEquivalent(char16_t key, unsigned modifierFlags) const {
+    const std::u16string own = utf16FromUtf8(keyEquivalent_);
+    if (own.size() != 1 || separator_) return false;
+    const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c; };
+    const bool letter = lower(own[0]) >= u'a' && lower(own[0]) <= u'z';
+    unsigned wanted = keyModifiers_;
+    if (letter && own[0] != lower(own[0])) wanted |= ShiftKeyMask;
+    // Shift is part of a typed symbol; for letters it is the case.
+    const unsigned considered = letter || (keyModifiers_ & ShiftKeyMask) ? ~0u : ~unsigned(ShiftKeyMask);
+    constexpr unsigned kModifiers = ShiftKeyMask | ControlKeyMask | AlternateKeyMask | CommandKeyMask;
+    return lower(own[0]) == lower(key) && (wanted & kModifiers & considered) == (modifierFlags & kModifiers & considered);
+}
+
 void MenuItem::setSubmenu(std::unique_ptr<Menu> submenu) {
     if (submenu_) submenu_->supermenuItem_ = nullptr;
     submenu_ = std::move(submenu);
@@ -176,6 +189,20 @@ void Menu::update(View* origin) {
         const bool enabled = validator ? validator->validateMenuItem(*item) : true;
         if (indexOfItem(item) >= 0) item->setEnabled(enabled);
     }
+}
+
+bool Menu::performKeyEquivalent(char16_t key, unsigned modifierFlags, View* origin) {
+    update(origin);
+    for (MenuItem* item : itemArray()) {
+        if (indexOfItem(item) < 0) continue;
+        if (Menu* submenu = item->submenu()) {
+            if (submenu->performKeyEquivalent(key, modifierFlags, origin)) return true;
+        } else if (item->matchesKeyEquivalent(key, modifierFlags)) {
+            if (item->isEnabled()) item->performAction();
+            return true;
+        }
+    }
+    return false;
 }
 
 MenuItemValidator* validatorFor(MenuItem& item, View* origin) {

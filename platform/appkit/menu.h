@@ -73,6 +73,10 @@ public:
     void setKeyEquivalent(std::string key);
     unsigned keyEquivalentModifierMask() const { return keyModifiers_; }
     void setKeyEquivalentModifierMask(unsigned mask);
+    // Whether the key, typed with those modifier flags, is this item's key
+    // equivalent. A letter's case comes from Shift; a character typed with
+    // Shift on the keyboard ("?") needs no Shift in the mask.
+    bool matchesKeyEquivalent(char16_t key, unsigned modifierFlags) const;
 
     // The validator asked first; null sends the question along the
     // responder chain (see Menu::update).
@@ -149,6 +153,13 @@ public:
     // delegate and the application's delegate; with none, it is enabled.
     // Items with a submenu are left enabled.
     void update(View* origin = nullptr);
+
+    // A key typed with modifiers, as the platform offers it to the main menu:
+    // the menu updates (see update) and its items are searched in order, a
+    // submenu's where it stands; the first item whose key equivalent
+    // matches acts when it is enabled. Answers whether an item matched, so
+    // that one key chooses at most one item however many share it.
+    bool performKeyEquivalent(char16_t key, unsigned modifierFlags, View* origin = nullptr);
 
     // The item whose submenu this menu is, or null.
     MenuItem* supermenuItem() const { return supermenuItem_; }

@@ -200,6 +200,12 @@ void View::keyUp(const Event& event) {
     if (superview_) superview_->keyUp(event);
 }
 
+bool View::performKeyEquivalent(char16_t key, unsigned modifierFlags) {
+    for (const auto& view : subviews_)
+        if (!view->isHidden() && view->performKeyEquivalent(key, modifierFlags)) return true;
+    return false;
+}
+
 void View::addCursorRect(const Rect& rect, const Cursor& cursor) { cursorRects_.push_back({rect, cursor}); }
 
 void View::invalidateCursorRects() { cursorRectsValid_ = false; }

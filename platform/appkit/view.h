@@ -92,6 +92,10 @@ public:
     virtual bool acceptsFirstResponder() const { return false; }
     virtual void keyDown(const Event& event);
     virtual void keyUp(const Event& event);
+    // A key typed in the window is offered to every shown view before the
+    // focused one sees it, so that a sheet's Return presses its default
+    // button; true when a view acted. By default the subviews are asked.
+    virtual bool performKeyEquivalent(char16_t key, unsigned modifierFlags);
 
     // Cursor rectangles are asked for again (resetCursorRects) the first time
     // they are needed after an invalidation or a frame change.

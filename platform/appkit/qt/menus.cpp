@@ -67,13 +67,17 @@ void fillQMenu(QMenu& qmenu, Menu& menu, View* origin, const ChooseItem& choose)
             followMenu(*sub, *submenu, origin, choose);
             continue;
         }
-        QAction* action = qmenu.addAction(QString::fromStdString(item->title()));
+        // The key equivalent is shown beside the title; the key itself is the
+        // model's (see keyequivalents.cpp), whether or not the menu ever opened.
+        QString text = QString::fromStdString(item->title());
+        if (const QKeySequence key = keySequence(*item); !key.isEmpty())
+            text += QLatin1Char('\t') + key.toString(QKeySequence::NativeText);
+        QAction* action = qmenu.addAction(text);
         if (const auto& attributed = item->attributedTitle(); attributed && attributed->length() > 0)
             action->setFont(systemFont(attributed->attributesAt(0).fontSize));
         action->setCheckable(item->state() != 0);
         action->setChecked(item->state() != 0);
         action->setEnabled(item->isEnabled());
-        action->setShortcut(keySequence(*item));
         QObject::connect(action, &QAction::triggered, &qmenu, [&menu, item, lifetime, choose] {
             // The menu or the item may have gone while the menu was open.
             if (lifetime.expired() || menu.indexOfItem(item) < 0 || !item->isEnabled()) return;
@@ -96,6 +100,13 @@ void followMenu(QMenu& qmenu, Menu& menu, View* origin, ChooseItem choose) {
         menu.update(origin);
         if (lifetime.expired()) return;
         fillQMenu(qmenu, menu, origin, choose);
+        if (qmenu.isEmpty()) {
+            // Nothing to show: the platform shows nothing, and the bar must not
+            // wait on a menu it cannot see, which would swallow the next click
+            // on the title after the menu is refilled.
+            QMetaObject::invokeMethod(&qmenu, &QMenu::close, Qt::QueuedConnection);
+            return;
+        }
         noteShown(qmenu, menu);
     });
 }

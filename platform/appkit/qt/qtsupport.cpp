@@ -84,6 +84,9 @@ void ensureGuiApplication(int argc, char** argv) {
     QApplication::setFont(systemFont(13));
     // The application delegate decides whether closing the last window ends the program.
     QGuiApplication::setQuitOnLastWindowClosed(false);
+    // The filter installed last sees each event first: the key equivalents
+    // find the modifiers of their key already noted.
+    application->installEventFilter(newKeyEquivalentFilter(application));
     application->installEventFilter(new ModifierWatcher(application));
 }
 

@@ -12,6 +12,7 @@
 #include "appkit/geometry.h"
 
 class QMenuBar;
+class QObject;
 class QWidget;
 
 namespace appkit {
@@ -52,6 +53,11 @@ QWidget* widgetOf(Window& window);
 // The size of a window's widget around content of the given size (the menu
 // bar, when shown, lies above the content).
 QSize widgetSizeForContent(Window& window, QSize content);
+
+// The program's window whose widget this is, or null (a menu, an alert).
+Window* windowOfWidget(const QWidget* widget);
+// Offers the keys typed in the program's windows to their key equivalents.
+QObject* newKeyEquivalentFilter(QObject* parent);
 
 // A bar of the application's main menu's menus, and rebuilding every bar
 // when the main menu changes.

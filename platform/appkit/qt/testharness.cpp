@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <tuple>
 
 #include "appkit/event.h"
 #include "appkit/qt/menus.h"
@@ -70,7 +71,7 @@ constexpr KeyName kKeys[] = {
     {RightArrowFunctionKey, Qt::Key_Right}, {HomeFunctionKey, Qt::Key_Home}, {EndFunctionKey, Qt::Key_End},
     {u'\t', Qt::Key_Tab},
     // Return ends a field's edit; the platform's delete character deletes backwards.
-    {u'\r', Qt::Key_Return}, {0x7F, Qt::Key_Backspace},
+    {u'\r', Qt::Key_Return}, {0x7F, Qt::Key_Backspace}, {0x1B, Qt::Key_Escape},
 };
 
 Cursor::Shape fromQtCursor(Qt::CursorShape shape) {
@@ -267,16 +268,23 @@ void rightClick(View& view, Point point) {
 }
 
 bool openMenuBarMenu(Window& window, const std::string& title, unsigned modifierFlags) {
+    // A person's click comes after what the last one set going has happened.
+    processEvents();
     auto* bar = qt::widgetOf(window)->findChild<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly);
     if (!bar) return false;
     for (QAction* action : bar->actions()) {
         if (action->menu() && action->text() == QString::fromStdString(title)) {
-            // The mouse arrives over the title with the keys held.
+            // The mouse arrives over the title with the keys held, and clicks.
             const QPointF over = bar->actionGeometry(action).center();
-            QMouseEvent move(QEvent::MouseMove, over, bar->mapToGlobal(over), Qt::NoButton, Qt::NoButton,
-                             qt::qtModifiersFromFlags(modifierFlags));
-            QCoreApplication::sendEvent(bar, &move);
-            action->menu()->popup(bar->mapToGlobal(bar->actionGeometry(action).bottomLeft()));
+            if (!bar->rect().contains(over.toPoint())) return false;  // hidden past the bar's end
+            const auto modifiers = qt::qtModifiersFromFlags(modifierFlags);
+            for (const auto& [type, button, buttons] :
+                 {std::tuple{QEvent::MouseMove, Qt::NoButton, Qt::MouseButtons(Qt::NoButton)},
+                  std::tuple{QEvent::MouseButtonPress, Qt::LeftButton, Qt::MouseButtons(Qt::LeftButton)},
+                  std::tuple{QEvent::MouseButtonRelease, Qt::LeftButton, Qt::MouseButtons(Qt::NoButton)}}) {
+                QMouseEvent event(type, over, bar->mapToGlobal(over), button, buttons, modifiers);
+                QCoreApplication::sendEvent(bar, &event);
+            }
             return true;
         }
     }
@@ -289,11 +297,18 @@ bool chooseMenuItem(const std::string& title) {
     QMenu* menu = qt::shownQMenu();
     if (!menu) return false;
     for (QAction* action : menu->actions()) {
-        if (action->isSeparator() || action->menu() || action->text() != QString::fromStdString(title)) continue;
+        const QString shown = action->text().section(QLatin1Char('\t'), 0, 0);  // without its key
+        if (action->isSeparator() || action->menu() || shown != QString::fromStdString(title)) continue;
         if (!action->isEnabled()) return false;
-        // As a click does: the menu closes, then the item acts.
-        menu->close();
-        action->trigger();
+        // A click on the item: the menu closes, then the item acts.
+        const QPointF at = menu->actionGeometry(action).center();
+        for (const auto& [type, button, buttons] :
+             {std::tuple{QEvent::MouseMove, Qt::NoButton, Qt::MouseButtons(Qt::NoButton)},
+              std::tuple{QEvent::MouseButtonPress, Qt::LeftButton, Qt::MouseButtons(Qt::LeftButton)},
+              std::tuple{QEvent::MouseButtonRelease, Qt::LeftButton, Qt::MouseButtons(Qt::NoButton)}}) {
+            QMouseEvent event(type, at, menu->mapToGlobal(at), button, buttons, Qt::NoModifier);
+            QCoreApplication::sendEvent(menu, &event);
+        }
         return true;
     }
     return false;

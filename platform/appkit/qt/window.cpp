@@ -308,6 +308,12 @@ namespace appkit::qt {
 
 QWidget* widgetOf(Window& window) { return window.impl().widget; }
 
+Window* windowOfWidget(const QWidget* widget) {
+    for (Window* window : allWindows())
+        if (window->impl().widget == widget) return window;
+    return nullptr;
+}
+
 QSize widgetSizeForContent(Window& window, QSize content) { return window.impl().widgetSize(content); }
 
 void fillMenuBar(QMenuBar& bar) {

@@ -299,3 +299,122 @@ TEST(AppkitMenuModel, KeyEquivalentsAndActionNames) {
     menu.update();
     EXPECT_TRUE(parent.isEnabled());
 }
+
+namespace {
+
+// Empty until the program has something to offer, as the Presets menu on a
+// fresh account.
+struct Offering : MenuDelegate {
+    std::vector<std::string> titles;
+    int chosen = 0;
+    void menuNeedsUpdate(Menu& menu) override {
+        menu.removeAllItems();
+        for (const auto& title : titles) menu.addItemWithTitle(title, [this](Object&) { ++chosen; });
+    }
+};
+
+}  // namespace
+
+TEST_F(AppkitMenus, AMenuOfTheBarThatOpenedEmptyOpensOnceRefilled) {
+    Menu mainMenu;
+    Offering offering;
+    auto presets = std::make_unique<Menu>("Presets");
+    presets->setDelegate(&offering);
+    mainMenu.addItemWithTitle("Presets").setSubmenu(std::move(presets));
+    Application::setMainMenu(&mainMenu);
+    window.makeKeyAndOrderFront();
+    window.setShowsMainMenu(true);
+
+    for (int round = 0; round < 3; ++round) {
+        offering.titles.clear();
+        ASSERT_TRUE(test::openMenuBarMenu(window, "Presets"));
+        test::processEvents();
+        EXPECT_EQ(shownMenu(), nullptr) << "round " << round;  // nothing to show, nothing left open
+        offering.titles = {"Studio " + std::to_string(round)};
+        ASSERT_TRUE(test::openMenuBarMenu(window, "Presets"));
+        ASSERT_NE(shownMenu(), nullptr) << "round " << round;
+        EXPECT_TRUE(chooseMenuItem("Studio " + std::to_string(round)));
+        EXPECT_EQ(offering.chosen, round + 1);
+        EXPECT_EQ(shownMenu(), nullptr);
+    }
+    window.setShowsMainMenu(false);
+    window.orderOut();
+}
+
+TEST(AppkitMenuModel, KeyEquivalentsMatchTheTypedKeyAndModifiers) {
+    struct Case {
+        const char* key;
+        unsigned mask;
+        char16_t typed;
+        unsigned flags;
+        bool matches;
+    };
+    constexpr unsigned cmd = CommandKeyMask, shift = ShiftKeyMask, opt = AlternateKeyMask;
+    constexpr Case cases[] = {
+        {"o", cmd, u'o', cmd, true},          {"o", cmd, u'o', cmd | shift, false},
+        {"O", cmd, u'o', cmd | shift, true},  {"O", cmd, u'o', cmd, false},
+        {"o", cmd, u'o', cmd | opt, false},   {"o", cmd, u'o', 0, false},
+        {"?", cmd, u'?', cmd | shift, true},  {",", cmd, u',', cmd, true},
+        {"l", cmd | opt, u'l', cmd | opt, true}, {"", cmd, u'o', cmd, false},
+    };
+    for (const auto& c : cases) {
+        MenuItem item("Item", {}, c.key);
+        item.setKeyEquivalentModifierMask(c.mask);
+        EXPECT_EQ(item.matchesKeyEquivalent(c.typed, c.flags), c.matches)
+            << "'" << c.key << "' typed " << char(c.typed) << " with flags 0x" << std::hex << c.flags;
+    }
+}
+
+namespace {
+
+// The player's menus in small: two items share Command-O, as "Open..." and
+// "Mark Out" do, and the later menu refills as it opens.
+struct SharedKeyMenus {
+    Menu main;
+    std::vector<std::string> fired;
+    Offering offering;
+    SharedKeyMenus() {
+        auto file = std::make_unique<Menu>("File");
+        file->addItemWithTitle("Open...", [this](Object&) { fired.push_back("Open..."); }, "o");
+        file->addItemWithTitle("Close", [this](Object&) { fired.push_back("Close"); }, "w").setTag(9);
+        main.addItemWithTitle("File").setSubmenu(std::move(file));
+        auto movie = std::make_unique<Menu>("Movie");
+        movie->addItemWithTitle("Mark Out", [this](Object&) { fired.push_back("Mark Out"); }, "o");
+        movie->addItemWithTitle("Go to Out", [this](Object&) { fired.push_back("Go to Out"); }, "O");
+        main.addItemWithTitle("Movie").setSubmenu(std::move(movie));
+        auto presets = std::make_unique<Menu>("Presets");
+        presets->setDelegate(&offering);
+        main.addItemWithTitle("Presets").setSubmenu(std::move(presets));
+    }
+};
+
+}  // namespace
+
+TEST_F(AppkitMenus, KeyEquivalentsWorkFromTheMomentTheWindowShowsAndOneKeyChoosesOneItem) {
+    SharedKeyMenus menus;
+    Application::setMainMenu(&menus.main);
+    window.setDelegate(&controller);
+    window.setShowsMainMenu(true);
+    window.makeKeyAndOrderFront();
+    ASSERT_TRUE(test::runUntil([&] { return window.isMainWindow(); }, 2));
+
+    // No menu was ever opened; the first item in the bar's order takes a shared key.
+    test::typeKeys(window, u"o", CommandKeyMask);
+    test::typeKeys(window, u"O", CommandKeyMask | ShiftKeyMask);
+    EXPECT_EQ(menus.fired, (std::vector<std::string>{"Open...", "Go to Out"}));
+
+    // An item validation disables does not fire.
+    controller.disabledTag = 9;
+    test::typeKeys(window, u"w", CommandKeyMask);
+    EXPECT_EQ(menus.fired.size(), 2u);
+    test::typeKeys(window, u"o", 0);  // no Command: plain typing
+    EXPECT_EQ(menus.fired.size(), 2u);
+
+    // The menus still validate each time they open.
+    ASSERT_TRUE(test::openMenuBarMenu(window, "File"));
+    EXPECT_FALSE(chooseMenuItem("Close"));
+    EXPECT_TRUE(chooseMenuItem("Open..."));
+    EXPECT_EQ(menus.fired.back(), "Open...");
+    window.setShowsMainMenu(false);
+    window.orderOut();
+}

@@ -3,7 +3,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <tuple>
 
+#include "appkit/button.h"
 #include "appkit/formatter.h"
 #include "appkit/textfield.h"
 #include "appkit/textview.h"
@@ -194,4 +196,31 @@ TEST_F(AppkitText, TextViewReadsRtfResourcesAsText) {
     EXPECT_FALSE(view.readRTFFromFile(path + ".missing"));
     EXPECT_EQ(view.length(), 27u);
     std::filesystem::remove_all(folder);
+}
+
+TEST_F(AppkitText, ReturnPressesTheSheetsDefaultButtonWithTheTypedTextAndEscapeCancels) {
+    Window parent(Rect{100, 100, 400, 300});
+    TextField& name = window.contentView().addSubview(std::make_unique<TextField>(Rect{10, 60, 200, 22}));
+    name.setEditable(true);
+    std::vector<std::string> pressed;
+    for (const auto& [title, key, x] : {std::tuple{"Cancel", "\033", 10.f}, std::tuple{"Save", "\r", 110.f}}) {
+        Button& button = window.contentView().addSubview(std::make_unique<Button>(Rect{x, 10, 90, 28}));
+        button.setKeyEquivalent(key);
+        button.setAction([&pressed, &name, title = std::string(title)](Object&) {
+            pressed.push_back(title + " " + name.stringValue());
+        });
+    }
+    parent.makeKeyAndOrderFront();
+    parent.beginSheet(window);
+    window.makeFirstResponder(name);
+
+    typeKeys(window, u"Studio\r");
+    typeKeys(window, u"\x1b");
+    EXPECT_EQ(pressed, (std::vector<std::string>{"Save Studio", "Cancel Studio"}));
+    // Return with Command held is no default button's.
+    typeKeys(window, u"\r", CommandKeyMask);
+    EXPECT_EQ(pressed.size(), 2u);
+    parent.endSheet(window);
+    window.orderOut();
+    parent.orderOut();
 }
