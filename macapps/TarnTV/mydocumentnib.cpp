@@ -86,9 +86,11 @@ void loadMyDocumentNib(MyPlayer& p) {
     sheet.addSubview(appkit::TextField::label({14, 60, 150, 20}, "Number of repeats:"));
     p.m_repeatCountText = &sheet.addSubview(std::make_unique<appkit::TextField>(Rect{170, 58, 90, 22}));
     p.m_repeatCountText->setStringValue("1");
-    for (auto* button : {&addButton(sheet, {80, 12, 90, 28}, "Cancel", 0),
-                         &addButton(sheet, {176, 12, 90, 28}, "OK", MyPlayer::kRepeatsOKButton)})
-        button->setAction([&p](appkit::Object& sender) { p.repeatSheetEnd(sender); });
+    appkit::Button& cancel = addButton(sheet, {80, 12, 90, 28}, "Cancel", 0);
+    appkit::Button& ok = addButton(sheet, {176, 12, 90, 28}, "OK", MyPlayer::kRepeatsOKButton);
+    cancel.setKeyEquivalent("\033");
+    ok.setKeyEquivalent("\r");
+    for (auto* button : {&cancel, &ok}) button->setAction([&p](appkit::Object& sender) { p.repeatSheetEnd(sender); });
 
     p.setWindow(std::move(window));
 }

@@ -59,9 +59,8 @@ void PopUpButton::selectItem(MenuItem* item) {
 
 bool PopUpButton::selectItemWithTag(int tag) {
     const int index = menu_->indexOfItemWithTag(tag);
-    if (index < 0) return false;
     selectItemAtIndex(index);
-    return true;
+    return index >= 0;
 }
 
 bool PopUpButton::selectItemWithTitle(const std::string& title) {

@@ -45,8 +45,9 @@ public:
     // An index outside the items (-1) leaves nothing selected.
     void selectItemAtIndex(int index);
     void selectItem(MenuItem* item);
-    // False, and the selection unchanged, when no item has the tag (title).
+    // A tag that is not in the pop-up deselects it, and answers false.
     bool selectItemWithTag(int tag);
+    // False, and the selection unchanged, when no item has the title.
     bool selectItemWithTitle(const std::string& title);
     MenuItem* selectedItem() const { return selected_; }
     int indexOfSelectedItem() const { return menu_->indexOfItem(selected_); }

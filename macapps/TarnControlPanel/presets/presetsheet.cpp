@@ -10,13 +10,15 @@ std::unique_ptr<appkit::Window> loadPresetSheet(MyController& c) {
     auto name = std::make_unique<appkit::TextField>(appkit::Rect{20, 52, 320, 22});
     name->setEditable(true);
     c.m_presetSaveFileName = &view.addSubview(std::move(name));
-    const auto button = [&](float x, const char* title, void (MyController::*action)(appkit::Object&)) {
+    const auto button = [&](float x, const char* title, const char* key,
+                            void (MyController::*action)(appkit::Object&)) {
         auto& b = view.addSubview(std::make_unique<appkit::Button>(appkit::Rect{x, 12, 90, 28}));
         b.setTitle(title);
+        b.setKeyEquivalent(key);
         b.setAction([&c, action](appkit::Object& sender) { (c.*action)(sender); });
     };
-    button(150, "Cancel", &MyController::presetSheetCancelButton);
-    button(250, "Save", &MyController::presetSheetSaveButton);
+    button(150, "Cancel", "\033", &MyController::presetSheetCancelButton);
+    button(250, "Save", "\r", &MyController::presetSheetSaveButton);
     c.m_SavePresetWindow = sheet.get();
     return sheet;
 }

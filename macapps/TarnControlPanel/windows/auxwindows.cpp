@@ -73,6 +73,7 @@ std::unique_ptr<appkit::Window> loadDebugSheet(MyController& c) {
                                                        &MyController::enableDebugTimecodeSettings);
     auto& ok = view.addSubview(std::make_unique<appkit::Button>(appkit::Rect{370, 12, 90, 28}));
     ok.setTitle("OK");
+    ok.setKeyEquivalent("\r");
     ok.setAction([&c](appkit::Object& sender) { c.DebugOKButton(sender); });
     c.m_DebugSettingsWindow = sheet.get();
     return sheet;

@@ -38,15 +38,24 @@ protected:
         return QObject::eventFilter(watched, event);
     }
 
+public:
+    void launched() { active_ = true; }
+
 private:
-    bool active_ = QGuiApplication::applicationState() == Qt::ApplicationActive;
+    bool active_ = false;
 };
 
+// A launched application is the active one, as the platform brings it to
+// the front: the window system's first activation that follows changes
+// nothing, and a delegate that works on activation changes (a control
+// panel polling the card) waits for a real one.
 void watchActivation() {
-    static bool watching = false;
-    if (watching) return;
-    watching = true;
-    qApp->installEventFilter(new ActivationWatcher(qApp));
+    static ActivationWatcher* watcher = nullptr;
+    if (!watcher) {
+        watcher = new ActivationWatcher(qApp);
+        qApp->installEventFilter(watcher);
+    }
+    watcher->launched();
 }
 
 }  // namespace

@@ -31,6 +31,12 @@ TEST_F(AppkitApplication, LaunchBuildsTheInterfaceThenOpensFilesThenFinishes) {
     EXPECT_EQ(recorder.log, (std::vector<std::string>{"will finish", "interface", "open /presets/a.tarn",
                                                       "open /presets/b.tarn", "did finish"}));
 
+    // The launched application is active: its first window's activation is no change.
+    window->makeKeyAndOrderFront();
+    test::processEvents();
+    test::setApplicationActive(true);
+    EXPECT_EQ(recorder.log.back(), "did finish");
+
     // The delegate hears each change of activation once.
     test::setApplicationActive(false);
     recorder.log.clear();
