@@ -40,6 +40,15 @@ void MyDocumentController::awakeFromNib() {
             item->submenu()->setDelegate(m_videoOut.get());
 }
 
+void MyDocumentController::applicationDidFinishLaunching() {
+    appkit::Application::post([this, alive = std::weak_ptr<int>(m_lifetime)] {
+        if (alive.expired() || !documents().empty()) return;
+        openDocument([this] {
+            if (documents().empty()) applicationOpenUntitledFile();
+        });
+    });
+}
+
 bool MyDocumentController::applicationOpenUntitledFile() {
     return openUntitledDocumentOfType(defaultType(), true) != nullptr;
 }

@@ -28,6 +28,10 @@ public:
     // The interface is built: the help text, the preference and the output menus.
     void awakeFromNib();
     bool applicationShouldOpenUntitledFile() override { return false; }
+    // The menu bar lives in the movie windows: with no movie open once the
+    // launch is over, the player shows the open panel, and the blank movie
+    // when none is chosen, so that a window with File > Open is on screen.
+    void applicationDidFinishLaunching() override;
     bool applicationOpenUntitledFile() override;
     appkit::Document* openUntitledDocumentOfType(const std::string& type, bool display) override;
     void applicationWillTerminate() override;
@@ -47,6 +51,7 @@ public:
 private:
     std::unique_ptr<MyVideoOut> m_videoOut;
     int m_defaultPromptForSave = 1;
+    std::shared_ptr<int> m_lifetime = std::make_shared<int>(0);  // for work posted to the event loop
 };
 
 }  // namespace tarntv

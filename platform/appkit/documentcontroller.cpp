@@ -39,17 +39,20 @@ Document* DocumentController::openUntitledDocumentOfType(const std::string& type
 
 void DocumentController::newDocument() { openUntitledDocumentOfType(defaultType(), true); }
 
-void DocumentController::openDocument() {
+void DocumentController::openDocument(std::function<void()> afterwards) {
     OpenPanelOptions options;
     options.allowsMultipleSelection = true;
     for (const DocumentType& type : types_)
         options.fileTypes.insert(options.fileTypes.end(), type.extensions.begin(), type.extensions.end());
-    ModalServices::shared().runOpenPanel(options, [self = std::weak_ptr<DocumentController*>(self_)](
-                                                      int response, const std::vector<std::string>& paths) {
-        const auto alive = self.lock();
-        if (response != OKButton || !alive || !*alive) return;
-        for (const std::string& path : paths) (*alive)->openDocumentWithContentsOfFile(path, true);
-    });
+    ModalServices::shared().runOpenPanel(
+        options, [self = std::weak_ptr<DocumentController*>(self_), afterwards = std::move(afterwards)](
+                     int response, const std::vector<std::string>& paths) {
+            const auto alive = self.lock();
+            if (!alive || !*alive) return;
+            if (response == OKButton)
+                for (const std::string& path : paths) (*alive)->openDocumentWithContentsOfFile(path, true);
+            if (afterwards) afterwards();
+        });
 }
 
 Document* DocumentController::addDocument(std::unique_ptr<Document> document, bool display) {

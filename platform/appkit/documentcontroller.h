@@ -36,8 +36,9 @@ public:
     virtual Document* openUntitledDocumentOfType(const std::string& type, bool display);
     // "New": an untitled document of the default type.
     void newDocument();
-    // "Open...": the open panel for the known types; each chosen file opens.
-    void openDocument();
+    // "Open...": the open panel for the known types; each chosen file opens,
+    // then `afterwards` runs, whatever was chosen.
+    void openDocument(std::function<void()> afterwards = {});
 
     // Open documents in the order they opened.
     std::vector<Document*> documents() const;

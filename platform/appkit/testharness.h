@@ -68,15 +68,15 @@ unsigned dropFiles(View& view, const std::vector<std::string>& paths, unsigned s
 // A right click at a point of the view: the menu of the view (or of the
 // nearest superview with one) opens.
 void rightClick(View& view, Point point);
-// Opens a menu of the window's menu bar by its title, as a click on the bar
-// does, with the modifier keys held (Application::currentModifierFlags
-// reports them while the menu updates); false when the window shows no such
-// menu.
+// Clicks the title of a menu of the window's menu bar, with the modifier
+// keys held (Application::currentModifierFlags reports them while the menu
+// updates), once the events before have been handled; false when the window
+// shows no such title where it can be clicked.
 bool openMenuBarMenu(Window& window, const std::string& title, unsigned modifierFlags = 0);
 // The menu open now (a right-click menu, a pop-up button's, a menu of the
 // bar), or null.
 Menu* shownMenu();
-// Chooses the item of the open menu with that title, as a click on it does:
+// Clicks the item of the open menu with that title:
 // the menu closes, then the item acts. False, the menu left open, when
 // there is no such item or it is disabled.
 bool chooseMenuItem(const std::string& title);

@@ -11,7 +11,6 @@
 #include "appkit/cursor.h"
 #include "appkit/geometry.h"
 
-class QMenuBar;
 class QObject;
 class QWidget;
 
@@ -59,9 +58,7 @@ Window* windowOfWidget(const QWidget* widget);
 // Offers the keys typed in the program's windows to their key equivalents.
 QObject* newKeyEquivalentFilter(QObject* parent);
 
-// A bar of the application's main menu's menus, and rebuilding every bar
-// when the main menu changes.
-void fillMenuBar(QMenuBar& bar);
+// Rebuilds every window's menu bar when the main menu changes.
 void mainMenuChanged();
 
 }  // namespace appkit::qt

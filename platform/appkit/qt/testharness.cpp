@@ -270,13 +270,13 @@ void rightClick(View& view, Point point) {
 bool openMenuBarMenu(Window& window, const std::string& title, unsigned modifierFlags) {
     // A person's click comes after what the last one set going has happened.
     processEvents();
-    auto* bar = qt::widgetOf(window)->findChild<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly);
-    if (!bar) return false;
-    for (QAction* action : bar->actions()) {
-        if (action->menu() && action->text() == QString::fromStdString(title)) {
+    for (QMenuBar* bar : qt::widgetOf(window)->findChildren<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly)) {
+        for (QAction* action : bar->actions()) {
+            if (!action->menu() || action->text() != QString::fromStdString(title)) continue;
             // The mouse arrives over the title with the keys held, and clicks.
-            const QPointF over = bar->actionGeometry(action).center();
-            if (!bar->rect().contains(over.toPoint())) return false;  // hidden past the bar's end
+            const QRect shown = bar->actionGeometry(action);
+            if (!bar->rect().contains(shown)) return false;  // hidden behind the bar's "»"
+            const QPointF over = shown.center();
             const auto modifiers = qt::qtModifiersFromFlags(modifierFlags);
             for (const auto& [type, button, buttons] :
                  {std::tuple{QEvent::MouseMove, Qt::NoButton, Qt::MouseButtons(Qt::NoButton)},
@@ -306,7 +306,9 @@ bool chooseMenuItem(const std::string& title) {
              {std::tuple{QEvent::MouseMove, Qt::NoButton, Qt::MouseButtons(Qt::NoButton)},
               std::tuple{QEvent::MouseButtonPress, Qt::LeftButton, Qt::MouseButtons(Qt::LeftButton)},
               std::tuple{QEvent::MouseButtonRelease, Qt::LeftButton, Qt::MouseButtons(Qt::NoButton)}}) {
-            QMouseEvent event(type, at, menu->mapToGlobal(at), button, buttons, Qt::NoModifier);
+            // The keys held as the menu opened are still held.
+            QMouseEvent event(type, at, menu->mapToGlobal(at), button, buttons,
+                              qt::qtModifiersFromFlags(qt::currentModifierFlags()));
             QCoreApplication::sendEvent(menu, &event);
         }
         return true;

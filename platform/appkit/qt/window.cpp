@@ -2,13 +2,13 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QMenuBar>
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
 
 #include "appkit/application.h"
+#include "appkit/qt/menubar.h"
 #include "appkit/qt/menus.h"
 #include "appkit/qt/qtsupport.h"
 
@@ -78,7 +78,7 @@ private:
 
 struct Window::Impl {
     WindowWidget* widget = nullptr;  // owned
-    QMenuBar* menuBar = nullptr;     // in the widget, above the content, while the main menu shows
+    std::unique_ptr<qt::MenuBarRows> menuBars;  // in the widget, above the content, while the main menu shows
     QWidget* contentHolder = nullptr;  // in the widget, below the menu bar; holds the content view's widget
     WindowDelegate* delegate = nullptr;
     QSize expectedSize;               // the size last set by the program, not by the user
@@ -88,18 +88,40 @@ struct Window::Impl {
     bool showsResizeIndicator = true;
     bool closeWithoutAsking = false;
 
-    ~Impl() { delete widget; }
+    ~Impl() {
+        menuBars.reset();  // its rows lie in the widget
+        delete widget;
+    }
     void closed(Window& window);
-    int menuBarHeight() const { return menuBar ? menuBar->sizeHint().height() : 0; }
+    int menuBarHeight() const { return menuBars ? menuBars->height() : 0; }
+    // The bar's rows for a width: fewer titles fit a narrower window.
+    void fitMenuBars(int width) const {
+        if (menuBars) menuBars->fit(width);
+    }
+    // The highest the content's top edge stands on the screen: below the
+    // window's frame and menu bar, which stay on the screen.
+    int highestContentTop() const {
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        const QWindow* handle = widget->windowHandle();
+        return (screen ? screen->availableGeometry().top() : 0) + menuBarHeight() +
+               (handle ? handle->frameMargins().top() : 0);
+    }
     // Lays the menu bar and the content out in a widget of that size.
     void layOut(QSize size) {
+        fitMenuBars(size.width());
         const int bar = menuBarHeight();
-        if (menuBar) menuBar->setGeometry(0, 0, size.width(), bar);
+        if (menuBars) menuBars->layOut(size.width());
         contentHolder->setGeometry(0, bar, size.width(), std::max(size.height() - bar, 0));
     }
     // The widget's size for a content size, and back.
-    QSize widgetSize(QSize content) const { return content + QSize(0, menuBarHeight()); }
-    QSize contentSize(QSize widgetSize) const { return widgetSize - QSize(0, menuBarHeight()); }
+    QSize widgetSize(QSize content) const {
+        fitMenuBars(content.width());
+        return content + QSize(0, menuBarHeight());
+    }
+    QSize contentSize(QSize widgetSize) const {
+        fitMenuBars(widgetSize.width());
+        return widgetSize - QSize(0, menuBarHeight());
+    }
 };
 
 namespace {
@@ -159,6 +181,9 @@ Window::Window(const Rect& contentRect) : impl_(std::make_unique<Impl>()) {
     qt::ensureGuiApplication();
     watchFocus();
     impl_->widget = new WindowWidget(*this);
+    // The window system's window exists from the start, so that its frame is
+    // known before the first placement (see highestContentTop).
+    impl_->widget->winId();
     contentView_ = std::make_unique<View>(Rect{{0, 0}, contentRect.size});
     contentView_->window_ = this;
     impl_->contentHolder = new QWidget(impl_->widget);
@@ -187,7 +212,13 @@ Rect Window::frame() const {
 }
 
 void Window::setFrame(const Rect& frame, bool display, bool) {
-    const QRect target = qt::toQRect(flipRect(frame, screenHeight()));
+    QRect target = qt::toQRect(flipRect(frame, screenHeight()));
+    impl_->fitMenuBars(target.width());
+    // The window system keeps a window's top edge, its frame included, on the
+    // screen, as the old platform kept windows below its menu bar. A window
+    // placed higher would be moved down behind the program's back, once more
+    // on each resize, so it is placed where it will stay.
+    if (target.top() < impl_->highestContentTop()) target.moveTop(impl_->highestContentTop());
     const QRect widgetRect = target.adjusted(0, -impl_->menuBarHeight(), 0, 0);
     impl_->expectedSize = widgetRect.size();
     impl_->widget->setGeometry(widgetRect);
@@ -240,7 +271,8 @@ void Window::close() {
 void Window::performZoom() {
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen) return;
-    const QRect available = screen->availableGeometry().adjusted(0, impl_->menuBarHeight(), 0, 0);
+    QRect available = screen->availableGeometry();
+    available.setTop(impl_->highestContentTop());
     const Rect standard = flipRect(fromQRect(available), screenHeight());
     const Rect current = frame();
     const bool zoomedNow = current == standard && impl_->userFrame;
@@ -251,20 +283,18 @@ void Window::performZoom() {
 }
 
 void Window::setShowsMainMenu(bool shows) {
-    if (shows == (impl_->menuBar != nullptr)) return;
+    if (shows == (impl_->menuBars != nullptr)) return;
     const Rect content = frame();
     if (shows) {
-        impl_->menuBar = new QMenuBar(impl_->widget);
-        qt::fillMenuBar(*impl_->menuBar);
-        impl_->menuBar->show();
+        impl_->menuBars = std::make_unique<qt::MenuBarRows>(*impl_->widget);
+        impl_->menuBars->fit(qt::toQRect(content).width(), true);
     } else {
-        delete impl_->menuBar;
-        impl_->menuBar = nullptr;
+        impl_->menuBars.reset();
     }
     setFrame(content, true);
 }
 
-bool Window::showsMainMenu() const { return impl_->menuBar != nullptr; }
+bool Window::showsMainMenu() const { return impl_->menuBars != nullptr; }
 
 void Window::setShowsResizeIndicator(bool shows) { impl_->showsResizeIndicator = shows; }
 
@@ -316,26 +346,11 @@ Window* windowOfWidget(const QWidget* widget) {
 
 QSize widgetSizeForContent(Window& window, QSize content) { return window.impl().widgetSize(content); }
 
-void fillMenuBar(QMenuBar& bar) {
-    // The menus of the last filling are children of the bar, which clearing alone would keep.
-    for (QAction* action : bar.actions())
-        if (QMenu* menu = action->menu(); menu && menu->parent() == &bar) delete menu;
-    bar.clear();
-    Menu* main = Application::mainMenu();
-    if (!main) return;
-    for (MenuItem* item : main->itemArray()) {
-        if (Menu* submenu = item->submenu()) {
-            const std::string& title = submenu->title().empty() ? item->title() : submenu->title();
-            followMenu(*bar.addMenu(QString::fromStdString(title)), *submenu, nullptr);
-        }
-    }
-}
-
 void mainMenuChanged() {
     for (Window* window : allWindows())
-        if (QMenuBar* bar = window->impl().menuBar) {
+        if (MenuBarRows* bars = window->impl().menuBars.get()) {
             const Rect content = window->frame();
-            fillMenuBar(*bar);
+            bars->fit(toQRect(content).width(), true);
             // The bar's height may have changed with its contents.
             window->setFrame(content, false);
         }

@@ -80,6 +80,17 @@ protected:
     bool chooseFromMenu(const std::string& menu, const std::string& item) {
         return appkit::test::openMenuBarMenu(window(), menu) && appkit::test::chooseMenuItem(item);
     }
+    // The titles of a menu of the bar as a click on its title shows them,
+    // separators as "-": none when it has nothing to show.
+    std::vector<std::string> barMenu(const std::string& menu, unsigned modifiers = 0) {
+        std::vector<std::string> titles;
+        if (!appkit::test::openMenuBarMenu(window(), menu, modifiers)) return {"(no menu)"};
+        if (appkit::Menu* shown = appkit::test::shownMenu())
+            for (const appkit::MenuItem* item : shown->itemArray())
+                titles.push_back(item->isSeparatorItem() ? "-" : item->title());
+        appkit::test::dismissMenu();
+        return titles;
+    }
     // One poll, as the timer makes it.
     void poll() { controller->updateUI(); }
     // Chooses a tab from the Tab menu, then polls.

@@ -165,13 +165,14 @@ TEST_F(AppkitMenus, PopUpSelectsByTagAndValidatesWhileHighlighted) {
     EXPECT_TRUE(popup.selectItemWithTag(5));
     EXPECT_EQ(popup.indexOfSelectedItem(), 3);
     EXPECT_EQ(popup.selectedItem()->state(), OnState);
+    // A tag not in the pop-up deselects it.
     EXPECT_FALSE(popup.selectItemWithTag(99));
-    EXPECT_EQ(popup.indexOfSelectedItem(), 3);
-    // A tag not in the pop-up deselects it, the way the tabs look tags up.
-    popup.selectItemAtIndex(popup.indexOfItemWithTag(99));
     EXPECT_EQ(popup.selectedItem(), nullptr);
     EXPECT_EQ(popup.itemAtIndex(3)->state(), OffState);
     EXPECT_EQ(popup.titleOfSelectedItem(), "");
+    EXPECT_TRUE(popup.selectItemWithTag(5));
+    EXPECT_FALSE(popup.selectItemWithTitle("1080p30"));  // a title not in it changes nothing
+    EXPECT_EQ(popup.indexOfSelectedItem(), 3);
 
     // Open it as the user does; every item is validated while it is highlighted.
     int actions = 0;
@@ -274,6 +275,7 @@ TEST_F(AppkitMenus, AMenuOfTheBarOpensWithTheModifierKeysHeld) {
     for (unsigned held : {optionCommand, 0u, unsigned(ShiftKeyMask)}) {
         ASSERT_TRUE(test::openMenuBarMenu(window, "Window", held));
         test::dismissMenu();
+        test::processEvents();
     }
     EXPECT_EQ(reader.flags, (std::vector<unsigned>{optionCommand, 0u, ShiftKeyMask}));
     window.setShowsMainMenu(false);
@@ -415,6 +417,33 @@ TEST_F(AppkitMenus, KeyEquivalentsWorkFromTheMomentTheWindowShowsAndOneKeyChoose
     EXPECT_FALSE(chooseMenuItem("Close"));
     EXPECT_TRUE(chooseMenuItem("Open..."));
     EXPECT_EQ(menus.fired.back(), "Open...");
+    window.setShowsMainMenu(false);
+    window.orderOut();
+}
+
+TEST_F(AppkitMenus, EveryTitleOfTheBarCanBeClickedAtAnyWidth) {
+    Menu mainMenu;
+    std::vector<std::string> titles = {"TarnTV", "File", "Edit", "Movie", "Options", "VideoOut", "Display", "Help"};
+    int chosen = 0;
+    for (const auto& title : titles) {
+        auto menu = std::make_unique<Menu>(title);
+        menu->addItemWithTitle("In " + title, [&](Object&) { ++chosen; });
+        mainMenu.addItemWithTitle(title).setSubmenu(std::move(menu));
+    }
+    Application::setMainMenu(&mainMenu);
+    window.setShowsMainMenu(true);
+    window.makeKeyAndOrderFront();
+    for (float width : {900.f, 376.f, 120.f}) {
+        const Rect frame{100, 100, width, 200};
+        window.setFrame(frame, true);
+        test::processEvents();
+        EXPECT_EQ(window.frame(), frame) << "the rows lie above the content";
+        for (const auto& title : titles) {
+            ASSERT_TRUE(test::openMenuBarMenu(window, title)) << title << " at " << width;
+            EXPECT_TRUE(chooseMenuItem("In " + title)) << title << " at " << width;
+        }
+    }
+    EXPECT_EQ(chosen, 24);
     window.setShowsMainMenu(false);
     window.orderOut();
 }

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "appkit/application.h"
+#include "appkit/menu.h"
 #include "appkit/window.h"
 #include "appkittest.h"
 
@@ -317,4 +318,31 @@ TEST_F(AppkitWindow, SheetKeepsItsParentMain) {
     sheet.orderOut();
     EXPECT_EQ(parent.attachedSheet(), nullptr);
     EXPECT_FALSE(sheet.isVisible());
+}
+
+TEST_F(AppkitWindow, AShownWindowKeepsItsFrameThroughResizesOnceEventsRan) {
+    // Tall, with the menu bar above it, as the control panel's window stands;
+    // the compact form keeps the top edge.
+    Window window(Rect{120, 60, 620, 734});
+    Menu mainMenu;
+    mainMenu.addItemWithTitle("File").setSubmenu(std::make_unique<Menu>("File"));
+    Application::setMainMenu(&mainMenu);
+    window.setShowsMainMenu(true);
+    window.makeKeyAndOrderFront();
+    test::processEvents();
+    // Its bar would stand above the screen: the window stands lower, as it will stay.
+    const Rect full = window.frame();
+    EXPECT_EQ(full.size, (Size{620, 734}));
+    EXPECT_LT(full.origin.y, 60);
+    const Rect compact{full.origin.x, full.origin.y + 404, full.size.width, full.size.height - 404};
+    for (int round = 0; round < 3; ++round) {
+        window.setFrame(compact, true);
+        test::processEvents();
+        EXPECT_EQ(window.frame(), compact) << "round " << round;
+        window.setFrame(full, true);
+        test::processEvents();
+        EXPECT_EQ(window.frame(), full) << "round " << round;
+    }
+    window.orderOut();
+    Application::setMainMenu(nullptr);
 }

@@ -55,17 +55,7 @@ protected:
         appkit::Object sender;
         c().presetSheetSaveButton(sender);
     }
-    // The titles of the Presets menu as it opens, separators as "-".
-    std::vector<std::string> presetsMenu() {
-        std::vector<std::string> titles;
-        if (!appkit::test::openMenuBarMenu(window(), "Presets")) return {"(no menu)"};
-        appkit::Menu* menu = appkit::test::shownMenu();
-        for (const appkit::MenuItem* item : menu->itemArray()) {
-            titles.push_back(item->isSeparatorItem() ? "-" : item->title());
-        }
-        appkit::test::dismissMenu();
-        return titles;
-    }
+    std::vector<std::string> presetsMenu() { return barMenu("Presets"); }
     void writePreset(const std::string& path, const plist::Dict& dict) {
         std::filesystem::create_directories(std::filesystem::path(path).parent_path());
         ASSERT_TRUE(plist::writeAtomically(path, dict));

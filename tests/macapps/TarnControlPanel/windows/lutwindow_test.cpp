@@ -50,13 +50,7 @@ protected:
         ASSERT_TRUE(c().m_lutSelect->selectItemWithTag(type));
         c().m_lutSelect->sendAction();
     }
-    std::vector<std::string> windowMenu(unsigned modifiers = 0) {
-        std::vector<std::string> titles;
-        if (!appkit::test::openMenuBarMenu(window(), "Window", modifiers)) return titles;
-        for (appkit::MenuItem* item : appkit::test::shownMenu()->itemArray()) titles.push_back(item->title());
-        appkit::test::dismissMenu();
-        return titles;
-    }
+    std::vector<std::string> windowMenu(unsigned modifiers = 0) { return barMenu("Window", modifiers); }
 };
 
 TEST_F(LUTWindow, TheWindowMenuOffersItWhileItIsHidden) {

@@ -8,14 +8,6 @@ namespace {
 
 constexpr unsigned kOptionCommand = appkit::AlternateKeyMask | appkit::CommandKeyMask;
 
-std::vector<std::string> WindowMenu(appkit::Window& window, unsigned modifiers) {
-    std::vector<std::string> titles;
-    if (!appkit::test::openMenuBarMenu(window, "Window", modifiers)) return titles;
-    for (appkit::MenuItem* item : appkit::test::shownMenu()->itemArray()) titles.push_back(item->title());
-    appkit::test::dismissMenu();
-    return titles;
-}
-
 TEST_F(ControlPanelTest, TheWindowMenuFollowsTheBoardAndTheKeys) {
     struct Case {
         std::optional<MAVKBoardID> board;
@@ -34,9 +26,9 @@ TEST_F(ControlPanelTest, TheWindowMenuFollowsTheBoardAndTheKeys) {
     };
     for (const Case& k : cases) {
         launchOn(k.board);
-        EXPECT_EQ(WindowMenu(window(), k.modifiers), k.items) << window().title() << " " << k.modifiers;
+        EXPECT_EQ(barMenu("Window", k.modifiers), k.items) << window().title() << " " << k.modifiers;
         // Opened again, the items are not doubled.
-        EXPECT_EQ(WindowMenu(window(), k.modifiers), k.items) << window().title() << " " << k.modifiers;
+        EXPECT_EQ(barMenu("Window", k.modifiers), k.items) << window().title() << " " << k.modifiers;
         quit();
         sims.reset();
     }

@@ -1,0 +1,53 @@
+// The menu bar as a person uses it: titles clicked, items clicked, key
+// equivalents typed in a window no menu has opened in yet.
+#include "macapps/TarnControlPanel/controlpaneltest.h"
+
+namespace {
+
+class MenuBar : public ControlPanelTest {
+protected:
+    MyController& c() { return *controller; }
+    void typeKey(char16_t key, unsigned modifiers = appkit::CommandKeyMask) {
+        appkit::test::typeKeys(window(), std::u16string(1, key), modifiers);
+    }
+};
+
+TEST_F(MenuBar, EveryMenuOpensAroundWhatEmptiesOrRefillsIt) {
+    launchTarn2();
+    // Presets: empty on a fresh account, then the saved preset.
+    EXPECT_EQ(barMenu("Presets"), std::vector<std::string>{});
+    ASSERT_TRUE(chooseFromMenu("File", "Save Preset..."));
+    ASSERT_EQ(modalServices.sheets().size(), 1u);
+    c().m_presetSaveFileName->setStringValue("Studio");
+    appkit::Object sender;
+    c().presetSheetSaveButton(sender);
+    EXPECT_EQ(barMenu("Presets"), std::vector<std::string>{"Studio"});
+    ASSERT_TRUE(chooseFromMenu("Presets", "Studio"));
+
+    // Window: Custom LUTs... while its window is hidden, nothing once it shows.
+    EXPECT_EQ(barMenu("Window"), std::vector<std::string>{"Custom LUTs..."});
+    ASSERT_TRUE(chooseFromMenu("Window", "Custom LUTs..."));
+    EXPECT_TRUE(c().m_lutGraphWindow->isVisible());
+    EXPECT_EQ(barMenu("Window"), std::vector<std::string>{});
+    c().m_lutGraphWindow->orderOut();
+    EXPECT_EQ(barMenu("Window"), std::vector<std::string>{"Custom LUTs..."});
+
+}
+
+TEST_F(MenuBar, KeyEquivalentsWorkInAFreshWindow) {
+    launchTarn2();
+    window().makeKeyAndOrderFront();
+    typeKey(u's');  // Save Preset...
+    EXPECT_EQ(modalServices.sheets().size(), 1u);
+
+    struct Terminated : appkit::AppDelegate {
+        bool terminated = false;
+        void applicationWillTerminate() override { terminated = true; }
+    } ending;
+    appkit::Application::setDelegate(&ending);
+    typeKey(u'q');  // Quit Tarn Control Panel
+    EXPECT_TRUE(ending.terminated);
+    appkit::Application::setDelegate(controller.get());
+}
+
+}  // namespace

@@ -1,0 +1,142 @@
+// The player's menu bar as a person uses it: every title clicked in a movie
+// window of every opening size, each menu opened around what refills it,
+// and every key equivalent typed in a window no menu has opened in yet.
+#include <gtest/gtest.h>
+
+#include "appkit/drawer.h"
+#include "playerfixture.h"
+#include "quicktime/movies.h"
+
+using namespace playertest;
+using tarntv::MyPlayer;
+
+namespace {
+
+constexpr unsigned kCommand = appkit::CommandKeyMask;
+constexpr unsigned kShiftCommand = appkit::CommandKeyMask | appkit::ShiftKeyMask;
+
+class PlayerMenuBar : public PlayerTest {
+protected:
+    MyPlayer* openShown(uint16_t width, uint16_t height, int frames = 10) {
+        MyPlayer* player = open(writeMovie("movie.mov", GreyMovie(width, height, frames)));
+        if (player) makeMain(*player);
+        return player;
+    }
+    std::vector<std::string> shownTitles(const std::string& menu) {
+        std::vector<std::string> titles;
+        if (!appkit::test::openMenuBarMenu(*window_, menu)) return {"(no title)"};
+        if (appkit::Menu* shown = appkit::test::shownMenu())
+            for (const appkit::MenuItem* item : shown->itemArray()) titles.push_back(item->title());
+        appkit::test::dismissMenu();
+        return titles;
+    }
+    appkit::Window* window_ = nullptr;
+};
+
+TEST_F(PlayerMenuBar, EveryTitleOpensInAWindowOfEveryOpeningSize) {
+    const std::vector<std::string> bar = {"TarnTV", "File", "Edit", "Movie", "Options", "VideoOut", "Display", "Help"};
+    struct Case { uint16_t width, height; };
+    for (const Case& c : {Case{64, 48}, Case{720, 486}, Case{1920, 1080}}) {
+        MyPlayer* player = openShown(c.width, c.height, 1);
+        ASSERT_NE(player, nullptr);
+        window_ = player->window();
+        for (const std::string& title : bar) {
+            EXPECT_NE(shownTitles(title), std::vector<std::string>{"(no title)"})
+                << title << " at " << window_->frame().size.width;
+        }
+        player->close();
+        appkit::test::processEvents();
+    }
+}
+
+TEST_F(PlayerMenuBar, MenusFollowWhatChangesThemAndTheirItemsAct) {
+    MyPlayer* player = openShown(720, 486);
+    ASSERT_NE(player, nullptr);
+    window_ = player->window();
+    // Options: the check and the title follow the document.
+    EXPECT_EQ(shownTitles("Options"), (std::vector<std::string>{"Loop Play", "Play Selection Only", "Show Info"}));
+    ASSERT_TRUE(appkit::test::openMenuBarMenu(*window_, "Options"));
+    ASSERT_TRUE(appkit::test::chooseMenuItem("Show Info"));
+    EXPECT_TRUE(player->infoDrawerOpen());
+    EXPECT_EQ(shownTitles("Options"), (std::vector<std::string>{"Loop Play", "Play Selection Only", "Hide Info"}));
+    // VideoOut: refilled as it opens; without a card only "Off".
+    EXPECT_EQ(shownTitles("VideoOut"), std::vector<std::string>{"Off"});
+    EXPECT_EQ(shownTitles("VideoOut"), std::vector<std::string>{"Off"});
+    // Help.
+    ASSERT_TRUE(appkit::test::openMenuBarMenu(*window_, "Help"));
+    ASSERT_TRUE(appkit::test::chooseMenuItem("TarnTV Help"));
+    EXPECT_TRUE(nib_.helpWindow->isVisible());
+}
+
+TEST_F(PlayerMenuBar, KeyEquivalentsWorkInAFreshWindow) {
+    MyPlayer* player = openShown(720, 486);
+    ASSERT_NE(player, nullptr);
+    appkit::Window* window = player->window();  // goes when the document closes
+    tarntv::MyMovieView& view = *player->movieView();
+    const TimeValue duration = GetMovieDuration(player->movie()->qtMovie());
+    const auto type = [&](char16_t key, unsigned modifiers) {
+        appkit::test::typeKeys(*window, std::u16string(1, key), modifiers);
+        appkit::test::processEvents();
+    };
+
+    type(u'l', kCommand);  // Loop Play
+    EXPECT_TRUE(player->loopMode());
+    view.gotoTime(duration / 2);
+    type(u'i', kCommand);  // Mark In
+    EXPECT_EQ(view.markIn(), duration / 2);
+    type(u'O', kShiftCommand);  // Go to Out
+    EXPECT_EQ(view.currentTime(), view.markOut());
+    type(u'I', kShiftCommand);  // Go to In, before Show Info in the bar's order
+    EXPECT_EQ(view.currentTime(), duration / 2);
+    EXPECT_FALSE(player->infoDrawerOpen());
+    const TimeValue markOut = view.markOut();
+    type(u'o', kCommand);  // Open..., before Mark Out in the bar's order
+    EXPECT_EQ(modal_.openPanels().size(), 1u);
+    EXPECT_EQ(view.markOut(), markOut);
+    modal_.answerOpenPanel(std::nullopt);
+    type(u'a', kCommand);  // Select All
+    EXPECT_EQ(view.markIn(), 0);
+    EXPECT_EQ(view.markOut(), duration);
+    type(u'c', kCommand);  // Copy, the whole movie
+    view.setMarkOut(duration);
+    view.setMarkIn(duration);
+    type(u'v', kCommand);  // Paste at the end
+    const TimeValue pasted = GetMovieDuration(player->movie()->qtMovie());
+    EXPECT_GT(pasted, duration);
+    view.setMarkIn(0);
+    view.setMarkOut(duration);
+    type(u'x', kCommand);  // Cut the first copy
+    EXPECT_LT(GetMovieDuration(player->movie()->qtMovie()), pasted);
+    EXPECT_TRUE(player->isDocumentEdited());
+    type(u's', kCommand);  // Save
+    EXPECT_FALSE(player->isDocumentEdited());
+    type(u'S', kShiftCommand);  // Save As...
+    EXPECT_EQ(modal_.savePanels().size(), 1u);
+    modal_.answerSavePanel(std::nullopt);
+    type(u',', kCommand);  // Preferences...
+    EXPECT_TRUE(nib_.preferencesWindow->isVisible());
+    makeMain(*player);
+    type(u'?', kShiftCommand);  // TarnTV Help
+    EXPECT_TRUE(nib_.helpWindow->isVisible());
+    makeMain(*player);
+    const size_t documents = controller_->documents().size();
+    type(u'n', kCommand);  // New
+    EXPECT_EQ(controller_->documents().size(), documents + 1);
+    makeMain(*player);
+    type(u'w', kCommand);  // Close
+    EXPECT_EQ(controller_->documents().size(), documents);
+
+    struct Ending : appkit::AppDelegate {
+        bool terminated = false;
+        void applicationWillTerminate() override { terminated = true; }
+    } ending;
+    appkit::Application::setDelegate(&ending);
+    ASSERT_FALSE(controller_->documents().empty());
+    window = dynamic_cast<MyPlayer*>(controller_->documents().back())->window();
+    window->makeKeyAndOrderFront();
+    type(u'q', kCommand);  // Quit TarnTV
+    EXPECT_TRUE(ending.terminated);
+    appkit::Application::setDelegate(controller_.get());
+}
+
+}  // namespace
