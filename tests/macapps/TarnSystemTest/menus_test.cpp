@@ -1,5 +1,6 @@
 // The system test's menu bar: each menu opened from the bar as a click
 // opens it, each item validated and chosen.
+#include "appkit/application.h"
 #include "appkit/menu.h"
 #include "appkit/recordingmodalservices.h"
 #include "systemtestfixture.h"
@@ -79,4 +80,28 @@ TEST_F(Menus, AboutShowsTheProgramsSheet) {
     EXPECT_EQ(modal.alerts()[0].alert.messageText, "Tarn System Test");
     EXPECT_EQ(modal.alerts()[0].window, nib.mainWindow.get());
     EXPECT_TRUE(modal.answerAlert(appkit::AlertFirstButtonReturn));
+}
+
+TEST_F(Menus, KeyEquivalentsWorkInAFreshWindow) {
+    launch();
+    nib.mainWindow->makeKeyAndOrderFront();
+    const auto type = [&](char16_t key, unsigned modifiers) {
+        appkit::test::typeKeys(*nib.mainWindow, std::u16string(1, key), modifiers);
+        appkit::test::processEvents();
+    };
+    type(u',', appkit::CommandKeyMask);
+    EXPECT_TRUE(nib.prefsWindow->isVisible());
+    nib.mainWindow->makeKeyAndOrderFront();
+    type(u'?', appkit::CommandKeyMask | appkit::ShiftKeyMask);
+    EXPECT_TRUE(nib.helpWindow->isVisible());
+
+    struct Ending : appkit::AppDelegate {
+        bool terminated = false;
+        void applicationWillTerminate() override { terminated = true; }
+    } ending;
+    appkit::AppDelegate* delegate = appkit::Application::delegate();
+    appkit::Application::setDelegate(&ending);
+    type(u'q', appkit::CommandKeyMask);
+    EXPECT_TRUE(ending.terminated);
+    appkit::Application::setDelegate(delegate);
 }
