@@ -169,6 +169,10 @@ void ReadDescriptions(const AtomSpan& atom, MediaData& media, int depth) {
         if (load_be32(entries[i].start) != entries[i].size || entries[i].headerSize != 8) {
             RefuseInvalidMovie("a sample description without a plain 32-bit size");
         }
+        if (entries[i].size < sizeof(SampleDescription)) {
+            RefuseInvalidMovie("a sample description of " + std::to_string(entries[i].size) +
+                               " bytes, shorter than the fields every description has");
+        }
         std::vector<uint8_t> description = DescriptionFromStored(media.mediaType, entries[i].start, entries[i].size);
         const uint16_t dataRef = load_be16(entries[i].start + 14);
         if (dataRef == 0 || dataRef > media.dataReferences.size()) {
