@@ -182,6 +182,12 @@ void AttributedString::append(std::string_view utf8, const TextAttributes& attri
 
 void AttributedString::replaceCharacters(Range range, const AttributedString& with) {
     range = clamped(range);
+    if (range.location == 0 && range.length == text_.size()) {
+        // The whole text, as a program rewriting a report replaces it: the
+        // new text's runs are already maximal.
+        *this = with;
+        return;
+    }
     const size_t first = splitAt(range.location);
     const size_t last = splitAt(range.end());
     spans_.erase(spans_.begin() + static_cast<std::ptrdiff_t>(first),

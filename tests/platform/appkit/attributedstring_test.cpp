@@ -60,6 +60,11 @@ TEST(AppkitAttributedString, AppendingTextInPlaceIsAppendingItsString) {
     EXPECT_EQ(inPlace, made);
     EXPECT_EQ(inPlace.runs().size(), 4u);  // black, blue (the accented piece joins it), black, red
     EXPECT_EQ(inPlace.string(), made.string());
+
+    // A report rewritten whole takes the new text's runs.
+    AttributedString report("old report", TextAttributes::systemFont(12, kDarkRed));
+    report.replaceCharacters({0, 100}, inPlace);
+    EXPECT_EQ(report, made);
 }
 
 TEST(AppkitAttributedString, CountsUtf16UnitsAndSurvivesBadUtf8) {
