@@ -190,7 +190,10 @@ void SysTestController::TimerIRQ() {
 void SysTestController::updateStartButton() {
     const bool canDo = IsDiskTest() ? m_diskThumpThread->canDoTest() : m_pciThumpThread->canDoTest();
     m_goButton->setEnabled(canDo && !(m_currentTest == kTestReadFile && m_fileArray.empty()));
-    if (!IsDiskTest() || m_currentTest < 0 || m_currentMode == kModeRunning || m_currentMode == kModeStopping) return;
+    if (!IsDiskTest() || m_currentTest < 0 || m_currentTest >= kTestCount || m_currentMode == kModeRunning ||
+        m_currentMode == kModeStopping) {
+        return;
+    }
     const std::string shown = m_descText->stringValue();
     if (!canDo) {
         const char* reason = m_diskThumpThread->volume() ? kNotEnoughSpace : kNoVolume;
