@@ -1,5 +1,8 @@
 #include "quicktime/framerouting.h"
 
+#include <optional>
+
+#include "foundation/log.h"
 #include "quicktime/playbackstate.h"
 #include "quicktime/videooutput.h"
 
@@ -14,6 +17,22 @@ bool Passed(const TrackFrame& frame, int64_t t, bool forward) {
 
 bool InRange(const TrackFrame& frame, const PlayRange& range, bool forward) {
     return forward ? frame.start < range.end : frame.start + frame.duration > range.begin;
+}
+
+// The movie ran past frames before they could be handed over (its task came
+// late): they never reach the output, which is said, with how many.
+void ReportSkipped(Movie movie, uint32_t track, TrackFrame from, const TrackFrame& resumed, bool forward) {
+    constexpr int kMostCounted = 100000;
+    const int64_t at = from.start;
+    int skipped = 0;
+    while (from.Valid() && from != resumed && skipped < kMostCounted) {
+        ++skipped;
+        from = NeighbourFrame(movie, track, from, forward);
+    }
+    if (skipped == 0) return;
+    fnd::log(fnd::format("The movie ran past %d frame(s) from time %lld before they reached its video output; "
+                         "they were skipped.",
+                         skipped, static_cast<long long>(at)));
 }
 
 }  // namespace
@@ -119,9 +138,11 @@ void FrameRouting::Schedule(TrackRouter& router, const VisualTrackFrame& now, in
     // over. Played backward from the end of a frame, the frame before it
     // comes first.
     if (!router.next || (router.next->Valid() && Passed(*router.next, t, forward))) {
+        const std::optional<TrackFrame> passed = router.next;
         TrackFrame from = now.frame;
         if (!forward && (!from.Valid() || from.start == t) && t > 0) from = TrackFrameAt(playback.movie, now.track, t - 1);
         router.next = from == router.shown ? NeighbourFrame(playback.movie, now.track, from, forward) : from;
+        if (passed) ReportSkipped(playback.movie, now.track, *passed, *router.next, forward);
     }
     while (router.InFlight() < kFramesAhead && router.next->Valid() && InRange(*router.next, range, forward)) {
         const TrackFrame& frame = *router.next;

@@ -203,6 +203,26 @@ TEST_F(MovieRouting, APrerollElsewhereHandsTheFrameThereOverFirstAndIsFlushedWit
     EXPECT_FALSE(frames.back().timed);
 }
 
+TEST_F(MovieRouting, FramesTheMovieRanPastBeforeTheyWereHandedOverAreSaid) {
+    fnd::LogCapture log;
+    Open(Frames(20));
+    ToOutput(Completion::byTest);
+    MoviesTask(movie_, 0);
+    codec_->Complete();
+    SetMovieRate(movie_, kRate1);
+    MoviesTask(movie_, 0);
+    codec_->Complete(codec_->Pending());  // frames 2 to 9 shown
+    EXPECT_TRUE(log.messages().empty());
+    // The next task comes a second and a half later: the frames from 10 to
+    // 15 are past before it.
+    clock_->Advance(1500);
+    MoviesTask(movie_, 0);
+    const auto frames = codec_->Frames();
+    ASSERT_EQ(frames.size(), 1u + quicktime::kFramesAhead + 5);  // then frames 16 to 20
+    EXPECT_EQ(frames[1 + quicktime::kFramesAhead].tag, 16);
+    EXPECT_TRUE(log.contains("ran past 6 frame(s) from time 900")) << testing::PrintToString(log.messages());
+}
+
 TEST_F(MovieRouting, LateCompletionsFromAnotherThreadEachCountOnce) {
     Open(TenFrames());
     ToOutput(Completion::byThread);
