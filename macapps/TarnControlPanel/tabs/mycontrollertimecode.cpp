@@ -65,7 +65,6 @@ void MyController::updateTimecodeTab() {
     }
 
     m_timecodeBurnInModePopup->selectItemWithTag(m ? int(m->GetTimecodeBurnInMode(false)) : 0);
-    // The stored default, the current format, is no item: nothing shows.
     m_outTimecodeTypePopup->selectItemWithTag(type);
     const bool useQT = m && m->GetUseQTTimecode(false);
     m_timecodeUseQTButton->setState(useQT ? appkit::OnState : appkit::OffState);
