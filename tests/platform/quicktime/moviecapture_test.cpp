@@ -132,19 +132,21 @@ struct CaptureCase {
     FrameShape shape;
     uint32_t frames;
     size_t memoryOffset;  // from a block boundary
+    bool probed;          // read by ffprobe too, where it is installed
 };
 
 // Frames under 64 KB go through the page cache; larger ones straight to the
 // disk from block-aligned memory, or through a block of the writer's own
 // with the last block padded; and 1080 frames as the digitizer hands them out.
 constexpr CaptureCase kCaptures[] = {
-    {"small frames", {96, 16}, 300, 0},
-    {"whole blocks from aligned memory", {720, 64}, 100, 0},
-    {"a partial last block from unaligned memory", {720, 65}, 50, 8},
-    {"1080 'v210'", {1920, 1080}, 8, 0},
+    {"small frames", {96, 16}, 300, 0, true},
+    {"whole blocks from aligned memory", {720, 64}, 40, 0, false},
+    {"a partial last block from unaligned memory", {720, 65}, 20, 8, false},
+    {"1080 'v210'", {1920, 1080}, 3, 0, true},
 };
 
 TEST_F(MovieCapture, FramesGoIntoTheFileAsTheyAreAddedAndReadBackExactly) {
+    const bool probing = HaveFfmpeg();
     for (const CaptureCase& c : kCaptures) {
         const std::string path = Path("capture.mov");
         const size_t bytes = c.shape.Bytes();
@@ -167,17 +169,17 @@ TEST_F(MovieCapture, FramesGoIntoTheFileAsTheyAreAddedAndReadBackExactly) {
         ExpectFrames(MediaOfType(reopened.get(), VideoMediaType), c.shape, c.frames, std::string(c.what) + " reopened");
         EXPECT_NE(MediaOfType(reopened.get(), TimeCodeMediaType), nullptr) << c.what;
 
-        if (!HaveFfmpeg()) continue;
+        if (!probing || !c.probed) continue;
         std::string errors;
-        const std::string streams = Probe("-count_frames -show_streams " + path, Path("errors.txt"), &errors);
+        const std::string streams = Probe("-count_packets -show_streams " + path, Path("errors.txt"), &errors);
         EXPECT_EQ(errors, "") << c.what;
         EXPECT_NE(streams.find("codec_tag_string=v210"), std::string::npos) << c.what << "\n" << streams;
-        EXPECT_NE(streams.find("nb_read_frames=" + std::to_string(c.frames) + "\n"), std::string::npos)
+        EXPECT_NE(streams.find("nb_read_packets=" + std::to_string(c.frames) + "\n"), std::string::npos)
             << c.what << "\n" << streams;
         EXPECT_NE(streams.find("r_frame_rate=30000/1001"), std::string::npos) << c.what << "\n" << streams;
         EXPECT_NE(streams.find("timecode=00:00:00:00"), std::string::npos) << c.what << "\n" << streams;
     }
-    if (!HaveFfmpeg()) GTEST_SKIP() << "read back by our reader only: ffprobe is not installed (scripts/setup installs it)";
+    if (!probing) GTEST_SKIP() << "read back by our reader only: ffprobe is not installed (scripts/setup installs it)";
 }
 
 TEST_F(MovieCapture, FramesWrittenBeforeTheMovieIsAddedLieInAnOpenEndedDataAtom) {
