@@ -40,6 +40,8 @@ TEST_F(PlayerMenuBar, EveryTitleOpensInAWindowOfEveryOpeningSize) {
         MyPlayer* player = openShown(c.width, c.height, 1);
         ASSERT_NE(player, nullptr);
         window_ = player->window();
+        appkit::test::grabPng({window_}, appkit::test::artifactPath(
+                                             "tarntv-menubar-" + std::to_string(c.width) + ".png"));
         for (const std::string& title : bar) {
             EXPECT_NE(shownTitles(title), std::vector<std::string>{"(no title)"})
                 << title << " at " << window_->frame().size.width;
