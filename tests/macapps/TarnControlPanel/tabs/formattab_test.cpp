@@ -216,3 +216,14 @@ TEST_F(FormatTab, TheCroppingNoteOnA2KBoard) {
 }
 
 }  // namespace
+
+TEST_F(FormatTab, ASecondaryFormatThePopupDoesNotHoldShowsNone) {
+    addCard(BOARD_ID_TARN2);
+    launch();
+    chooseTab("Format");
+    // A fresh card's secondary format is none of the pop-up's: nothing shows,
+    // not the first item, as the outputs say they cannot convert.
+    ASSERT_EQ(c().m_currentBoardState.secondaryFormat, 0);
+    EXPECT_EQ(c().m_secondaryFormatPopup->indexOfItemWithTag(0), -1);
+    EXPECT_EQ(c().m_secondaryFormatPopup->selectedItem(), nullptr);
+}

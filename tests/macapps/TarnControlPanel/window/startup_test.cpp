@@ -84,9 +84,11 @@ TEST_F(StartUp, WithoutACardOneLineTheMadeUpRecordAndNoTimer) {
     EXPECT_EQ(s.primaryFormat, 0);
     screenshot("nocard", "start");
 
-    // The first activation change starts the poll. (The application may be
-    // active or not from the tests before: only a change is announced.)
+    // The launched application is active: its window's activation as events
+    // run starts no poll; the first change of activation does.
+    appkit::test::processEvents();
     appkit::test::setApplicationActive(true);
+    EXPECT_EQ(controller->m_timer, nullptr);
     appkit::test::setApplicationActive(false);
     ASSERT_NE(controller->m_timer, nullptr);
     EXPECT_EQ(controller->m_timer->interval(), 1.0);
