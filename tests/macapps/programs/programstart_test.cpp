@@ -71,13 +71,11 @@ protected:
 };
 
 TEST_P(ProgramStart, AnswersHelpAndVersionWithoutADisplay) {
-    for (const char* option : {"--help", "-h"}) {
-        const Ended help = run({option}, {rootSetting()});
-        EXPECT_EQ(help.status, 0) << option << "\n" << help.err;
-        EXPECT_NE(help.out.find("Usage: "), std::string::npos) << option << "\n" << help.out;
-        for (const char* section : {"Environment:", "TARN_ROOT", "QT_QPA_PLATFORM", "Files:", "Preferences"}) {
-            EXPECT_NE(help.out.find(section), std::string::npos) << option << " lacks " << section << "\n" << help.out;
-        }
+    const Ended help = run({"--help"}, {rootSetting()});
+    EXPECT_EQ(help.status, 0) << help.err;
+    EXPECT_NE(help.out.find("Usage: "), std::string::npos) << help.out;
+    for (const char* section : {"Environment:", "TARN_ROOT", "QT_QPA_PLATFORM", "Files:", "Preferences"}) {
+        EXPECT_NE(help.out.find(section), std::string::npos) << "no " << section << "\n" << help.out;
     }
     const Ended version = run({"--version"}, {rootSetting()});
     EXPECT_EQ(version.status, 0) << version.err;
@@ -92,23 +90,31 @@ TEST_P(ProgramStart, RefusesAnUnknownOption) {
     EXPECT_NE(ended.err.find("no-such-option"), std::string::npos) << ended.err;
 }
 
+// The line a program says when it cannot have a display: one line of the
+// display, whatever else it said before.
+void expectDisplayLine(const Ended& ended, const std::string& what) {
+    EXPECT_EQ(ended.status, 1) << what << "\n" << ended.err;
+    EXPECT_NE(ended.err.find("QT_QPA_PLATFORM=offscreen"), std::string::npos) << what << "\n" << ended.err;
+    EXPECT_EQ(ended.err.find("Reinstalling"), std::string::npos) << what << "\n" << ended.err;
+    // The control panel has said it finds no card, but of the display only one line.
+    EXPECT_EQ(linesWith(ended.err, "display"), 1u) << what << "\n" << ended.err;
+}
+
 TEST_P(ProgramStart, SaysInALineThatItNeedsADisplay) {
-    struct Case {
-        const char* what;
-        std::vector<std::string> environment;
-    };
-    const Case cases[] = {
-        {"no DISPLAY", {rootSetting()}},
-        {"a display that is not there", {rootSetting(), "DISPLAY=:9876"}},
-    };
-    for (const auto& c : cases) {
-        const Ended ended = run({}, c.environment);
-        EXPECT_EQ(ended.status, 1) << c.what << "\n" << ended.err;
-        EXPECT_NE(ended.err.find("QT_QPA_PLATFORM=offscreen"), std::string::npos) << c.what << "\n" << ended.err;
-        EXPECT_EQ(ended.err.find("Reinstalling"), std::string::npos) << c.what << "\n" << ended.err;
-        // A program may have said other things (the control panel finds no card), but of the display only one line.
-        EXPECT_EQ(linesWith(ended.err, "display"), 1u) << c.what << "\n" << ended.err;
-    }
+    expectDisplayLine(run({}, {rootSetting()}), "no DISPLAY");
+}
+
+// What every program shares, shown on the first: -h, and a display named
+// that cannot be opened, which only the application's creation finds.
+TEST(ProgramStartShared, AnswersDashHAndADisplayThatIsNotThere) {
+    fnd::ScopedTestRoot root;
+    const std::vector<std::string> environment{"TARN_ROOT=" + root.path() + "/root", "HOME=" + root.path()};
+    const Ended help = runToEnd(kPrograms[0], {"-h"}, root.path(), environment);
+    EXPECT_EQ(help.status, 0) << help.err;
+    EXPECT_NE(help.out.find("Usage: "), std::string::npos) << help.out;
+    std::vector<std::string> gone = environment;
+    gone.push_back("DISPLAY=:9876");
+    expectDisplayLine(runToEnd(kPrograms[0], {}, root.path(), gone), "a display that is not there");
 }
 
 TEST_P(ProgramStart, StopsOnARootItCannotUseNamingTheVariable) {
