@@ -110,13 +110,17 @@ public:
     void Stop() {
         cpuUsed_ = CpuSeconds() - cpu_;
         seconds_ = Seconds();
+        Sample();
+        atStop_ = soak::ReadMemoryUse().now;
     }
     void Print(uint64_t frames) const {
         const soak::MemoryUse use = soak::ReadMemoryUse();
-        std::printf("  memory: peak RSS %.1f MB (process peak %.1f MB), final %.1f MB", Megabytes(peak_),
-                    Megabytes(use.peak), Megabytes(use.now));
+        std::printf("  memory: peak RSS %.1f MB while running (process peak %.1f MB), %.1f MB at the run's end, "
+                    "%.1f MB after the checks",
+                    Megabytes(peak_), Megabytes(use.peak), Megabytes(atStop_), Megabytes(use.now));
         if (afterMinute_ != 0) {
-            std::printf(", growth after the first minute %+.1f MB", Megabytes(use.now) - Megabytes(afterMinute_));
+            std::printf(", growth from the first minute to the run's end %+.1f MB",
+                        Megabytes(atStop_) - Megabytes(afterMinute_));
         }
         std::printf("\n  CPU while running: %.1f s of the process (%.0f%% of a core)", cpuUsed_,
                     100 * cpuUsed_ / std::max(seconds_, 1e-9));
@@ -132,6 +136,7 @@ private:
     uint64_t peak_ = 0;
     uint64_t afterMinute_ = 0;
     double cpuUsed_ = 0, seconds_ = 0;
+    uint64_t atStop_ = 0;
 };
 
 // Runs `work` on its own thread, over and over until `stop`, with a short rest between.
@@ -224,7 +229,6 @@ void Run(const std::string& kind, double seconds, const Options& options, muxers
         frameCount += capture->Figures().captured;
     }
     if (play) frameCount += play->Figures().shown;
-    watchman.Sample();
     PrintMuxer(muxer, drops, repeats, late);
     if (play) PrintPlay(*play);
     if (capture) {
