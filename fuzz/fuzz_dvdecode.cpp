@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <tuple>
 #include <vector>
 
 #include "quicktime/dv/dvcodecs.h"
@@ -58,6 +59,41 @@ const std::vector<char>& MadeFrame(const Profile& p) {
     return frame;
 }
 
+// A sequence into a small destination, '2vuy' or ARGB, sometimes the coded
+// size: begun once for each type and destination and kept for every input,
+// as a movie's frames go through one sequence, so that an input costs one
+// frame's decoding rather than a decoder's and a world's set-up.
+struct Decoding {
+    Decoding() = default;
+    Decoding(const Decoding&) = delete;
+    Decoding& operator=(const Decoding&) = delete;
+    ~Decoding() {
+        if (sequence) CDSequenceEnd(sequence);
+        if (world) DisposeGWorld(world);
+    }
+    GWorldPtr world = nullptr;
+    ImageSequence sequence = 0;
+};
+
+const Decoding& DecodingFor(const Profile& p, uint8_t how) {
+    const bool coded = how & 0x10;
+    const bool argb = how & 0x20;
+    static std::map<std::tuple<OSType, bool, bool>, Decoding> begun;
+    Decoding& decoding = begun[{p.type, coded, argb}];
+    if (decoding.world) return decoding;
+    const int16_t width = coded ? static_cast<int16_t>(p.codedWidth) : 64;
+    const int16_t height = coded ? static_cast<int16_t>(p.codedHeight) : 48;
+    const Rect bounds{0, 0, height, width};
+    Check(QTNewGWorld(&decoding.world, argb ? k32ARGBPixelFormat : '2vuy', &bounds) == noErr);
+    ImageDescriptionHandle desc = NewDescription(p.type);
+    const std::vector<char>& made = MadeFrame(p);
+    Check(DecompressSequenceBeginS(&decoding.sequence, desc, const_cast<char*>(made.data()), static_cast<int32_t>(made.size()),
+                                   decoding.world, nullptr, nullptr, nullptr, 0, nullptr, 0, codecNormalQuality,
+                                   bestSpeedCodec) == noErr);
+    DisposeHandle(reinterpret_cast<Handle>(desc));
+    return decoding;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -69,6 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     data += 2;
     size -= 2;
 
+    // Exactly the frame's bytes, so that a read past them is caught.
     std::vector<char> frame;
     switch (how % 3) {
     case 0:
@@ -88,23 +125,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
     }
 
-    // A small destination, '2vuy' or ARGB, sometimes the coded size.
-    const bool coded = how & 0x10;
-    const int16_t width = coded ? static_cast<int16_t>(p.codedWidth) : 64;
-    const int16_t height = coded ? static_cast<int16_t>(p.codedHeight) : 48;
-    const Rect bounds{0, 0, height, width};
-    GWorldPtr world = nullptr;
-    Check(QTNewGWorld(&world, (how & 0x20) ? k32ARGBPixelFormat : '2vuy', &bounds) == noErr);
-    ImageDescriptionHandle desc = NewDescription(p.type);
-    ImageSequence seq = 0;
-    Check(DecompressSequenceBeginS(&seq, desc, frame.data(), static_cast<int32_t>(frame.size()), world, nullptr,
-                                   nullptr, nullptr, 0, nullptr, 0, codecNormalQuality, bestSpeedCodec) == noErr);
+    const Decoding& decoding = DecodingFor(p, how);
     const OSErr err =
-        DecompressSequenceFrameS(seq, frame.data(), static_cast<int32_t>(frame.size()), 0, nullptr, nullptr);
+        DecompressSequenceFrameS(decoding.sequence, frame.data(), static_cast<int32_t>(frame.size()), 0, nullptr, nullptr);
     Check(err == noErr || err == codecErr);
     Check(err == codecErr || frame.size() >= static_cast<size_t>(p.frameSize));
-    CDSequenceEnd(seq);
-    DisposeHandle(reinterpret_cast<Handle>(desc));
-    DisposeGWorld(world);
     return 0;
 }
