@@ -64,6 +64,12 @@ void OpensOrSaysWhy(const Bytes& file, const std::string& what) {
     GetMovieNextInterestingTime(movie.get(), nextTimeStep, 0, nullptr, GetMovieDuration(movie.get()), -fixed1, &t, nullptr);
 }
 
+MovieRecipe VideoOnly(size_t frames, size_t bytes = 8) {
+    MovieRecipe recipe;
+    recipe.tracks = {SmallVideo(frames, 100, bytes)};
+    return recipe;
+}
+
 MovieRecipe VideoSoundAndTimecode() {
     TrackSpec video = SmallVideo(6, 100, 32);
     video.references = {{'tmcd', {3}}};
@@ -113,7 +119,7 @@ TEST(MovieHostile, AVideoSampleLargerThanItsPictureIsRefused) {
     struct Case { uint32_t bytes; bool opens; };
     constexpr Case cases[] = {{16 * 16 * 8 + (1 << 20), true}, {16 * 16 * 8 + (1 << 20) + 1, false}, {0x7FFFFFFF, false}};
     for (const auto& c : cases) {
-        Bytes file = BuildMovie(MovieRecipe{.tracks = {SmallVideo(1, 100, 8)}}).movie;
+        Bytes file = BuildMovie(VideoOnly(1)).movie;
         const size_t stsz = FindAtom(file, {'moov', 'trak', 'mdia', 'minf', 'stbl', 'stsz'});
         ASSERT_NE(stsz, SIZE_MAX);
         ASSERT_EQ(load_be32(&file[stsz + 12]), 0u);  // sizes listed
@@ -133,7 +139,7 @@ TEST(MovieHostile, AVideoSampleLargerThanItsPictureIsRefused) {
 }
 
 TEST(MovieHostile, AFragmentedMovieIsRefusedNotOpenedEmpty) {
-    Bytes file = BuildMovie(MovieRecipe{.tracks = {SmallVideo(2)}}).movie;
+    Bytes file = BuildMovie(VideoOnly(2)).movie;
     const Bytes fragment = {0, 0, 0, 16, 'm', 'o', 'o', 'f', 0, 0, 0, 8, 'm', 'f', 'h', 'd'};
     file.insert(file.end(), fragment.begin(), fragment.end());
     ScopedMovie movie;
