@@ -1,14 +1,13 @@
 #include "Tarn2ConflictChecker/mainnib.h"
 
-#include "FolderScan/wizardwindow.h"
-
 namespace conflictchecker {
 
-std::unique_ptr<appkit::Window> loadMainNib(MyController& controller) {
+folderscan::WizardWindow loadMainNib(MyController& controller) {
     folderscan::WizardWindow wizard = folderscan::makeWizardWindow(
         "Tarn2 Conflict Checker",
         {"Welcome to the Tarn2 Conflict Checker", "Files that may conflict with the Tarn software",
-         "Codecs of other makers for the Tarn pixel formats"});
+         "Codecs of other makers for the Tarn pixel formats"},
+        "Lists other makers' components that conflict with the Tarn software, and removes their files.");
     MyController& c = controller;
     folderscan::connectWizardOutlets(c, wizard);
 
@@ -28,7 +27,7 @@ std::unique_ptr<appkit::Window> loadMainNib(MyController& controller) {
 
     c.awakeFromNib();
     wizard.window->makeKeyAndOrderFront();
-    return std::move(wizard.window);
+    return wizard;
 }
 
 }  // namespace conflictchecker

@@ -1,13 +1,12 @@
 #include "Tarn2Uninstaller/mainnib.h"
 
-#include "FolderScan/wizardwindow.h"
-
 namespace uninstaller {
 
-std::unique_ptr<appkit::Window> loadMainNib(MyController& controller) {
+folderscan::WizardWindow loadMainNib(MyController& controller) {
     folderscan::WizardWindow wizard = folderscan::makeWizardWindow(
         "Tarn2 Uninstaller",
-        {"Welcome to the Tarn2 Uninstaller", "These Tarn files will be removed", "The Tarn software is removed"});
+        {"Welcome to the Tarn2 Uninstaller", "These Tarn files will be removed", "The Tarn software is removed"},
+        "Removes the Tarn software from this computer.");
     MyController& c = controller;
     folderscan::connectWizardOutlets(c, wizard);
     for (appkit::View* page : wizard.pages) folderscan::addPageLabel(*page, "Version 2.0");
@@ -20,7 +19,7 @@ std::unique_ptr<appkit::Window> loadMainNib(MyController& controller) {
 
     c.awakeFromNib();
     wizard.window->makeKeyAndOrderFront();
-    return std::move(wizard.window);
+    return wizard;
 }
 
 }  // namespace uninstaller

@@ -2,13 +2,11 @@
 // its outlets and actions connected to the controller, which then awakes.
 #pragma once
 
-#include <memory>
-
 #include "Tarn2Uninstaller/mycontroller.h"
-#include "appkit/window.h"
+#include "FolderScan/wizardwindow.h"
 
 namespace uninstaller {
 
-std::unique_ptr<appkit::Window> loadMainNib(MyController& controller);
+folderscan::WizardWindow loadMainNib(MyController& controller);
 
 }  // namespace uninstaller

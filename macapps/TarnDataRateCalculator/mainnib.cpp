@@ -2,6 +2,8 @@
 
 #include "TarnDataRateCalculator/dataratetables.h"
 #include "TarnDataRateCalculator/zebclickurlview.h"
+#include "appkit/application.h"
+#include "appkit/applicationmenu.h"
 #include "appkit/button.h"
 
 namespace dataratecalculator {
@@ -92,6 +94,11 @@ MainNib loadMainNib(DataRateController& controller) {
     addLabel(view, link, "www.zeb.example");
     view.addSubview(std::make_unique<ZebClickURLView>(link, kMakerHomePage));
 
+    nib.mainMenu = std::make_unique<appkit::Menu>("Main");
+    appkit::addApplicationMenu(*nib.mainMenu, "Tarn Data Rate Calculator", *nib.mainWindow,
+                               "Works out the disk space and the data rate a video format and codec take.");
+    appkit::Application::setMainMenu(nib.mainMenu.get());
+    nib.mainWindow->setShowsMainMenu(true);
     c.awakeFromNib();
     nib.mainWindow->makeKeyAndOrderFront();
     return nib;

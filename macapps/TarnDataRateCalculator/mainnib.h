@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "TarnDataRateCalculator/dataratecontroller.h"
+#include "appkit/menu.h"
 #include "appkit/window.h"
 
 // The maker's home page, opened by the link at the foot of the window.
@@ -14,6 +15,7 @@ inline constexpr char kMakerHomePage[] = "https://www.zeb.example/";
 namespace dataratecalculator {
 
 struct MainNib {
+    std::unique_ptr<appkit::Menu> mainMenu;
     std::unique_ptr<appkit::Window> mainWindow;
     std::unique_ptr<appkit::Window> frameSizeWindow;
 };

@@ -1,6 +1,6 @@
 #include "TarnSystemTest/mainnib.h"
 
-#include "appkit/modalservices.h"
+#include "appkit/applicationmenu.h"
 #include "foundation/log.h"
 
 namespace systemtest {
@@ -158,13 +158,6 @@ appkit::TextView* buildTextWindow(std::unique_ptr<appkit::Window>& window, const
     return &text;
 }
 
-appkit::Menu& addMenu(appkit::Menu& bar, const std::string& title) {
-    auto menu = std::make_unique<appkit::Menu>(title);
-    appkit::Menu& added = *menu;
-    bar.addItemWithTitle(title).setSubmenu(std::move(menu));
-    return added;
-}
-
 appkit::MenuItem& addWindowItem(appkit::Menu& menu, const std::string& title, appkit::Window& window,
                                 const std::string& key = {}) {
     return menu.addItemWithTitle(title, [&window](appkit::Object&) { window.makeKeyAndOrderFront(); }, key);
@@ -176,27 +169,20 @@ std::unique_ptr<appkit::Menu> makeMainMenu(const MainNib& nib) {
     auto bar = std::make_unique<appkit::Menu>("Main");
     appkit::Window& mainWindow = *nib.mainWindow;
 
-    appkit::Menu& application = addMenu(*bar, "Tarn System Test");
-    application.addItemWithTitle("About Tarn System Test", [&mainWindow](appkit::Object&) {
-        appkit::Alert about;
-        about.messageText = "Tarn System Test";
-        about.informativeText =
-            "Measures how fast a volume reads and writes video frames, and how fast frames move between this "
-            "computer and a Tarn card.";
-        about.style = appkit::AlertStyle::Informational;
-        appkit::ModalServices::shared().beginAlertSheet(mainWindow, about, [](int) {});
-    });
-    application.addItem(appkit::MenuItem::separatorItem());
-    addWindowItem(application, "Preferences...", *nib.prefsWindow, ",");
-    application.addItem(appkit::MenuItem::separatorItem());
-    application.addItemWithTitle("Quit Tarn System Test", [](appkit::Object&) { appkit::Application::terminate(); },
-                                 "q");
+    appkit::Menu& application = appkit::addApplicationMenu(
+        *bar, "Tarn System Test", mainWindow,
+        "Measures how fast a volume reads and writes video frames, and how fast frames move between this "
+        "computer and a Tarn card.");
+    // Between About and Quit, as the platform's programs place it.
+    application.insertItem(appkit::MenuItem::separatorItem(), 2);
+    application.insertItemWithTitle(
+        "Preferences...", [&prefs = *nib.prefsWindow](appkit::Object&) { prefs.makeKeyAndOrderFront(); }, ",", 2);
 
-    appkit::Menu& window = addMenu(*bar, "Window");
+    appkit::Menu& window = appkit::addBarMenu(*bar, "Window");
     addWindowItem(window, "System Test", mainWindow);
     addWindowItem(window, "Data Rates", *nib.dataRateWindow);
 
-    appkit::Menu& help = addMenu(*bar, "Help");
+    appkit::Menu& help = appkit::addBarMenu(*bar, "Help");
     addWindowItem(help, "System Test Help", *nib.helpWindow, "?");
     return bar;
 }

@@ -1,5 +1,8 @@
 #include "FolderScan/wizardwindow.h"
 
+#include "appkit/application.h"
+#include "appkit/applicationmenu.h"
+
 namespace folderscan {
 namespace {
 
@@ -24,10 +27,15 @@ appkit::TextField& addLabel(appkit::View& page, const appkit::Rect& frame, const
 
 }  // namespace
 
-WizardWindow makeWizardWindow(const std::string& title, const std::array<std::string, 3>& headings) {
+WizardWindow makeWizardWindow(const std::string& title, const std::array<std::string, 3>& headings,
+                              const std::string& about) {
     WizardWindow wizard;
     wizard.window = std::make_unique<appkit::Window>(appkit::Rect{200, 200, kWidth, kHeight});
     wizard.window->setTitle(title);
+    wizard.mainMenu = std::make_unique<appkit::Menu>("Main");
+    appkit::addApplicationMenu(*wizard.mainMenu, title, *wizard.window, about);
+    appkit::Application::setMainMenu(wizard.mainMenu.get());
+    wizard.window->setShowsMainMenu(true);
     wizard.tabView = &wizard.window->contentView().addSubview(
         std::make_unique<appkit::TabView>(appkit::Rect{0, 0, kWidth, kHeight}, appkit::TabView::Type::NoTabs));
     for (size_t i = 0; i < headings.size(); ++i) {

@@ -10,6 +10,7 @@
 
 #include "appkit/box.h"
 #include "appkit/button.h"
+#include "appkit/menu.h"
 #include "appkit/textfield.h"
 #include "appkit/textview.h"
 #include "appkit/window.h"
@@ -17,13 +18,18 @@
 namespace folderscan {
 
 struct WizardWindow {
+    // The bar, with the program's menu, lives as long as the window.
+    std::unique_ptr<appkit::Menu> mainMenu;
     std::unique_ptr<appkit::Window> window;
     appkit::TabView* tabView = nullptr;
     std::array<appkit::View*, 3> pages{};
     std::array<appkit::TextView*, 3> textViews{};
 };
 
-WizardWindow makeWizardWindow(const std::string& title, const std::array<std::string, 3>& headings);
+// The window titled after the program, with its bar: the program's menu
+// with About (its sheet says `about`) and Quit.
+WizardWindow makeWizardWindow(const std::string& title, const std::array<std::string, 3>& headings,
+                              const std::string& about);
 
 // Connects the outlets every wizard's controller has: the window, the pages
 // and the text view of each page.

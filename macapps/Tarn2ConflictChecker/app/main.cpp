@@ -18,6 +18,6 @@ int main(int argc, char** argv) {
     if (!fnd::checkRootAtStart()) return 1;
     loadInstalledComponents();
     conflictchecker::MyController controller;
-    std::unique_ptr<appkit::Window> mainWindow;
-    return appkit::Application::run(argc, argv, controller, [&] { mainWindow = conflictchecker::loadMainNib(controller); });
+    folderscan::WizardWindow nib;
+    return appkit::Application::run(argc, argv, controller, [&] { nib = conflictchecker::loadMainNib(controller); });
 }

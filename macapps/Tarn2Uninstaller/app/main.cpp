@@ -16,6 +16,6 @@ int main(int argc, char** argv) {
     if (const auto status = appkit::startProgram(argc, argv, kUsage)) return *status;
     if (!fnd::checkRootAtStart()) return 1;
     uninstaller::MyController controller;
-    std::unique_ptr<appkit::Window> mainWindow;
-    return appkit::Application::run(argc, argv, controller, [&] { mainWindow = uninstaller::loadMainNib(controller); });
+    folderscan::WizardWindow nib;
+    return appkit::Application::run(argc, argv, controller, [&] { nib = uninstaller::loadMainNib(controller); });
 }

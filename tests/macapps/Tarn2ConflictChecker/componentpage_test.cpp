@@ -35,7 +35,7 @@ protected:
     }
 
     MyController controller;
-    std::unique_ptr<appkit::Window> window = loadMainNib(controller);
+    folderscan::WizardWindow wizard = loadMainNib(controller);
 };
 
 TEST_F(ConflictCheckerComponents, ListsOnlyOtherMakersCodecsOfTheCheckedFormats) {

@@ -6,6 +6,7 @@
 #include "Tarn2ConflictChecker/mainnib.h"
 #include "appkit/modalservices.h"
 #include "support/wizardtest.h"
+#include "support/applicationmenucheck.h"
 
 namespace conflictchecker {
 
@@ -31,7 +32,8 @@ class ConflictChecker : public testsupport::WizardTest {
 protected:
     ConflictChecker() {
         controller.setRescanPause(std::chrono::milliseconds(0));
-        window = loadMainNib(controller);
+        wizard = loadMainNib(controller);
+        window = wizard.window.get();
     }
 
     appkit::View& page(int index) { return controller.m_tabView->viewOfTabViewItem(index); }
@@ -56,8 +58,13 @@ protected:
     }
 
     MyController controller;
-    std::unique_ptr<appkit::Window> window;
+    folderscan::WizardWindow wizard;
+    appkit::Window* window = nullptr;
 };
+
+TEST_F(ConflictChecker, TheApplicationMenuOpensFromTheBarAndAnswersItsKeys) {
+    testsupport::ExpectApplicationMenuWorks(*window, "Tarn2 Conflict Checker");
+}
 
 TEST_F(ConflictChecker, OpensOnTheIntroduction) {
     EXPECT_TRUE(window->isVisible());
@@ -120,7 +127,7 @@ TEST_F(ConflictChecker, RemovesWhatIsListedAfterConfirmingAndNothingElse) {
     ASSERT_TRUE(clickButton(page(1), "Remove Files"));
     ASSERT_EQ(modal.alerts().size(), 1u);
     const appkit::Alert& alert = modal.alerts()[0].alert;
-    EXPECT_EQ(modal.alerts()[0].window, window.get());
+    EXPECT_EQ(modal.alerts()[0].window, window);
     EXPECT_EQ(alert.messageText, "Are you sure you want to remove the files?");
     EXPECT_EQ(alert.informativeText,
               "We recommend you remove these files according to the manufacture guidelines.");

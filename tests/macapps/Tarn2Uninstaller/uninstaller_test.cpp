@@ -5,6 +5,7 @@
 #include "FolderScan/folderscan.h"
 #include "Tarn2Uninstaller/mainnib.h"
 #include "support/wizardtest.h"
+#include "support/applicationmenucheck.h"
 
 namespace uninstaller {
 
@@ -25,7 +26,8 @@ protected:
     // What the launch does: the controller scans, the nib loads.
     void launch() {
         controller = std::make_unique<MyController>();
-        window = loadMainNib(*controller);
+        wizard = loadMainNib(*controller);
+        window = wizard.window.get();
     }
 
     std::string userData() const { return folderscan::homeFolder() + "/Library/Preferences/Final Cut Pro User Data"; }
@@ -57,8 +59,14 @@ protected:
     }
 
     std::unique_ptr<MyController> controller;
-    std::unique_ptr<appkit::Window> window;
+    folderscan::WizardWindow wizard;
+    appkit::Window* window = nullptr;
 };
+
+TEST_F(Uninstaller, TheApplicationMenuOpensFromTheBarAndAnswersItsKeys) {
+    launch();
+    testsupport::ExpectApplicationMenuWorks(*window, "Tarn2 Uninstaller");
+}
 
 TEST_F(Uninstaller, ScansAtLaunchAndListsGroupedByFolder) {
     makeInstallation();

@@ -9,6 +9,7 @@
 #include "foundation/preferences.h"
 #include "foundation/testroot.h"
 #include "foundation/userdefaults.h"
+#include "support/applicationmenucheck.h"
 
 using appkit::PopUpButton;
 
@@ -49,6 +50,10 @@ protected:
     std::unique_ptr<DataRateController> controller;
     dataratecalculator::MainNib nib;
 };
+
+TEST_F(DataRateCalculator, TheApplicationMenuOpensFromTheBarAndAnswersItsKeys) {
+    testsupport::ExpectApplicationMenuWorks(*nib.mainWindow, "Tarn Data Rate Calculator");
+}
 
 TEST_F(DataRateCalculator, StartsOnTheDefaults) {
     EXPECT_TRUE(nib.mainWindow->isVisible());

@@ -3,6 +3,7 @@
 #include "appkit/application.h"
 #include "appkit/menu.h"
 #include "appkit/recordingmodalservices.h"
+#include "support/applicationmenucheck.h"
 #include "systemtestfixture.h"
 
 using Menus = SystemTestProgram;
@@ -94,14 +95,6 @@ TEST_F(Menus, KeyEquivalentsWorkInAFreshWindow) {
     nib.mainWindow->makeKeyAndOrderFront();
     type(u'?', appkit::CommandKeyMask | appkit::ShiftKeyMask);
     EXPECT_TRUE(nib.helpWindow->isVisible());
-
-    struct Ending : appkit::AppDelegate {
-        bool terminated = false;
-        void applicationWillTerminate() override { terminated = true; }
-    } ending;
-    appkit::AppDelegate* delegate = appkit::Application::delegate();
-    appkit::Application::setDelegate(&ending);
-    type(u'q', appkit::CommandKeyMask);
-    EXPECT_TRUE(ending.terminated);
-    appkit::Application::setDelegate(delegate);
+    nib.mainWindow->makeKeyAndOrderFront();
+    testsupport::ExpectCommandQEndsTheApplication(*nib.mainWindow);
 }

@@ -1,6 +1,7 @@
 // The menu bar as a person uses it: titles clicked, items clicked, key
 // equivalents typed in a window no menu has opened in yet.
 #include "macapps/TarnControlPanel/controlpaneltest.h"
+#include "support/applicationmenucheck.h"
 
 namespace {
 
@@ -39,15 +40,8 @@ TEST_F(MenuBar, KeyEquivalentsWorkInAFreshWindow) {
     window().makeKeyAndOrderFront();
     typeKey(u's');  // Save Preset...
     EXPECT_EQ(modalServices.sheets().size(), 1u);
-
-    struct Terminated : appkit::AppDelegate {
-        bool terminated = false;
-        void applicationWillTerminate() override { terminated = true; }
-    } ending;
-    appkit::Application::setDelegate(&ending);
-    typeKey(u'q');  // Quit Tarn Control Panel
-    EXPECT_TRUE(ending.terminated);
-    appkit::Application::setDelegate(controller.get());
+    window().makeKeyAndOrderFront();
+    testsupport::ExpectCommandQEndsTheApplication(window());  // Quit Tarn Control Panel
 }
 
 }  // namespace

@@ -1,0 +1,19 @@
+// The menu every program's bar begins with, named after the program: "About"
+// with the program's sheet on its main window, and "Quit" (Command-Q).
+#pragma once
+
+#include <string>
+
+#include "appkit/menu.h"
+#include "appkit/window.h"
+
+namespace appkit {
+
+// A menu of the bar, under a title of its own.
+Menu& addBarMenu(Menu& bar, const std::string& title);
+
+// "About <name>", a separator and "Quit <name>"; a program adds its own items
+// (its preferences) between them.
+Menu& addApplicationMenu(Menu& bar, const std::string& name, Window& mainWindow, const std::string& about);
+
+}  // namespace appkit
