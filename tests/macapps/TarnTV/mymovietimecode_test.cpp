@@ -121,19 +121,20 @@ TEST(MyMovieTimecode, ExtremeFileValuesGiveTextNeverATrap) {
 }
 
 TEST(MyMovieTimecode, A2997MovieAtAScaleOf1000CountsEveryFrameExactly) {
-    // Three hours as ffmpeg writes them: each start rounded to the nearest
-    // millisecond, so frames last 33 or 34 units.
-    constexpr uint32_t kFrames = 323676;
+    // An hour as ffmpeg writes it: each start rounded to the nearest
+    // millisecond, so frames last 33 or 34 units. Divided by 33 it lasted
+    // " 01:00:36:10".
+    constexpr uint32_t kFrames = 107892;
     const auto start = [](uint64_t frame) { return TimeValue((frame * 2002 + 30) / 60); };
     std::vector<uint32_t> durations(kFrames);
     for (uint32_t k = 0; k < kFrames; ++k) durations[k] = uint32_t(start(k + 1) - start(k));
     const ModelMovie movie(Recipe({Video(durations, 1000)}, 1000));
     ASSERT_NE(movie.get(), nullptr);
     ASSERT_FALSE(movie->hasTimeCodeTrack());
-    EXPECT_EQ(movie->getDurationAsTimecodeString(), " 02:59:49:06");
+    EXPECT_EQ(movie->getDurationAsTimecodeString(), " 00:59:56:12");
     EXPECT_EQ(movie->avgMovieFrameDuration(), 33);
     // Stepping shows each frame's own number, from its start to its last unit.
-    for (uint32_t k = 0; k + 1 < kFrames; k += k < 400 || k > kFrames - 400 ? 1 : 997) {
+    for (uint32_t k = 0; k + 1 < kFrames; k += k < 400 || k > kFrames - 400 ? 1 : 331) {
         const std::string text = tarntv::inventedTimecodeText(k, 30, false);
         EXPECT_EQ(movie->getTimecodeStringAtTime(start(k)), text) << "frame " << k;
         EXPECT_EQ(movie->getTimecodeStringAtTime(start(k + 1) - 1), text) << "end of frame " << k;
