@@ -132,12 +132,30 @@ TARN_LANES_INLINE void Finish(const Positions& p, int i, const InterpolationTabl
     StorePixels<L, kB64A>(d + i * kPixelBytes<kB64A>, red, green, blue);
 }
 
+// ARGB when the look-up may be left out (RoundsWithoutLookUp): the matrix
+// and the rounding of one step in registers, with no staging.
+template <class L>
+TARN_LANES_INLINE void DecodeUnlookedStep(const PairSamples<L>& in, const typename L::Double* m, uint8_t* d) {
+    const typename L::Double half = L::Splat(0.5);
+    const typename L::Double cb = L::Mul(L::FromInt(in.cbSum), half);
+    const typename L::Double y = L::FromInt(in.luma);
+    const typename L::Double cr = L::Mul(L::FromInt(in.crSum), half);
+    __m128i rgb[3];
+#pragma GCC unroll 3
+    for (int c = 0; c < 3; ++c) {
+        const typename L::Double* row = m + kMatrixRow[c];
+        rgb[c] = LanesRound8BeforePack<L>(L::Add(L::Add(L::Mul(row[0], cb), L::Mul(row[1], y)), L::Mul(row[2], cr)));
+    }
+    StorePixels<L, false>(d, rgb[0], rgb[1], rgb[2]);
+}
+
 struct FrameArgs {
     const char* src;
     char* dst;
     int width, height, srcRowBytes, dstRowBytes;
     const ColorMatrix& matrix;
     const InterpolationTable& table;
+    bool withoutLookUp;
 };
 
 template <class L, bool kB64A, bool kFilter>
@@ -153,6 +171,20 @@ TARN_LANES_INLINE void DecodeFrameIn(const FrameArgs& a) {
     const int pairs = a.width / 2;
     const ptrdiff_t srcStep = RowAdvance(a.srcRowBytes);
     const ptrdiff_t dstStep = RowAdvance(a.dstRowBytes, kB64A ? kB64aRowMultiple : kRowMultiple);
+    if (!kB64A && a.withoutLookUp) {
+        for (int row = 0; row < a.height; ++row) {
+            const auto* s = reinterpret_cast<const uint8_t*>(a.src) + row * srcStep;
+            auto* d = reinterpret_cast<uint8_t*>(a.dst) + row * dstStep;
+            int j = 0;
+            if constexpr (L::kCount == 4) {
+                for (; j + 2 <= pairs; j += 2) DecodeUnlookedStep<L>(TwoPairs(s, j, pairs, kFilter), wide, d + 8 * j);
+            }
+            for (; j < pairs; ++j) {
+                DecodeUnlookedStep<Sse2Lanes>(OnePair(s + 4 * j, kFilter && j + 1 < pairs), narrow, d + 8 * j);
+            }
+        }
+        return;
+    }
     Positions positions;
     for (int row = 0; row < a.height; ++row) {
         const auto* s = reinterpret_cast<const uint8_t*>(a.src) + row * srcStep;
@@ -186,12 +218,33 @@ struct Decoder {
     }
 };
 
+bool IsIdentity(const InterpolationTable& table) {
+    for (int k = 0; k <= static_cast<int>(table.top); ++k) {
+        if (table.at()[k] != k) return false;
+    }
+    return true;
+}
+
 }  // namespace
+
+std::array<ColorMatrix, 2> MatricesRoundingWithoutLookUp() {
+    std::array<ColorMatrix, 2> matrices;
+    MakeRec601DecodeColorMatrix(matrices[0]);
+    MakeRec709DecodeColorMatrix(matrices[1]);
+    return matrices;
+}
+
+bool RoundsWithoutLookUp(const ColorMatrix& matrix, const InterpolationTable& table) {
+    static const std::array<ColorMatrix, 2> matrices = MatricesRoundingWithoutLookUp();
+    return table.top == kEightBitTableTop && std::find(matrices.begin(), matrices.end(), matrix) != matrices.end() &&
+           IsIdentity(table);
+}
 
 void DecodeTwoVuyFrame(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes,
                        const ColorMatrix& matrix, const InterpolationTable& table, bool chromaFilter,
                        TwoVuyDecodedPixels pixels) {
     if (width < 2 || height <= 0) return;
-    const FrameArgs frame{src, dst, width, height, srcRowBytes, dstRowBytes, matrix, table};
+    const bool withoutLookUp = pixels == TwoVuyDecodedPixels::kArgb && RoundsWithoutLookUp(matrix, table);
+    const FrameArgs frame{src, dst, width, height, srcRowBytes, dstRowBytes, matrix, table, withoutLookUp};
     DecodeFrameBodies<Decoder, FrameArgs>::RunInBands(frame, pixels == TwoVuyDecodedPixels::kB64A, chromaFilter);
 }

@@ -7,6 +7,8 @@
 // positions, then the table, the rounding and the stores.
 #pragma once
 
+#include <array>
+
 #include "componentsupport/media/colormatrix.h"
 #include "componentsupport/translators/translatorlookup.h"
 
@@ -21,3 +23,11 @@ enum class TwoVuyDecodedPixels { kArgb, kB64A };
 void DecodeTwoVuyFrame(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes,
                        const ColorMatrix& matrix, const InterpolationTable& table, bool chromaFilter,
                        TwoVuyDecodedPixels pixels);
+
+// The decode matrices for which an identity 8-bit table's interpolated
+// look-up never moves round8's result: every (Y', Cb, Cr), plain and
+// filtered, rounds the matrix's value itself to the same byte (the
+// translators' tests sweep them all). The ARGB decode then leaves the
+// look-up out.
+std::array<ColorMatrix, 2> MatricesRoundingWithoutLookUp();
+bool RoundsWithoutLookUp(const ColorMatrix& matrix, const InterpolationTable& table);
