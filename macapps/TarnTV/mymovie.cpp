@@ -47,6 +47,7 @@ std::unique_ptr<MyMovie> MyMovie::initWithURL(const std::string& path) {
     auto movie = std::make_unique<MyMovie>(path);
     if (!movie->qtMovie()) {
         fnd::log(fnd::format("Error: could not initialize QuickTime movie from %s\n", path.c_str()));
+        if (const std::string problem = GetMovieFileProblem(); !problem.empty()) fnd::log(path + ": " + problem);
         return nullptr;
     }
     if (movie->getMovieInfo() != noErr) fnd::log("Error: failed getMovieInfo()...\n");

@@ -17,6 +17,10 @@ TEST(MyMovie, WhatCannotBeOpenedIsNoMovieAndIsLogged) {
         EXPECT_EQ(MyMovie::initWithURL(path), nullptr) << path;
         EXPECT_TRUE(log.contains("Error: could not initialize QuickTime movie from " + path)) << path;
     }
+    // The movie layer's reason follows.
+    fnd::LogCapture log;
+    EXPECT_EQ(MyMovie::initWithURL(text), nullptr);
+    EXPECT_TRUE(log.contains(text + ": the file holds no complete movie ('moov')"));
 }
 
 TEST(MyMovie, AMovieWithoutVideoKeepsTheDefaults) {
