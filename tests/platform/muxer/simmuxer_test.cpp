@@ -343,18 +343,25 @@ TEST_F(FreeSimMuxerTest, FollowsTheCardsVerticals) {
 
 TEST_F(FreeSimMuxerTest, CountsTheVerticalsItWasKeptFrom) {
     RestartFreeCapturing720p();
-    std::atomic<bool> blocked{false};
+    std::atomic<bool> lateSeen{false};
     FakeClient input(muxer(), kMuxerInput, 1);
-    // One callback keeps the Muxer thread for six verticals of 60 Hz.
+    // Each callback keeps the Muxer thread for six verticals of 60 Hz until
+    // the test has seen one counted: how many verticals the card's own
+    // interrupt thread raises meanwhile depends on its scheduling (a loaded
+    // machine or a sanitizer slows it). The stepped tests count them exactly;
+    // this one that the free-running thread counts and drops them, and goes on.
     input.keep = [&](uint32_t, void*) {
-        if (!blocked.exchange(true)) std::this_thread::sleep_for(100ms);
+        if (!lateSeen) std::this_thread::sleep_for(100ms);
         return false;
     };
     const auto deadline = std::chrono::steady_clock::now() + 5s;
     while (muxer().LateVerticals() == 0 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(5ms);
+    lateSeen = true;
+    while (muxer().CapturedFrames().size() < 3 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(5ms);
     muxer().Stop();
-    EXPECT_GE(muxer().LateVerticals(), 4u);
+    EXPECT_GE(muxer().LateVerticals(), 1u);
     EXPECT_EQ(muxer().DroppedCaptures(), muxer().LateVerticals()) << "each late vertical lost its captured frame";
     const std::vector<muxersim::CapturedFrame> captured = muxer().CapturedFrames();
     ASSERT_GE(captured.size(), 2u);
