@@ -55,7 +55,8 @@ void MyPlayer::windowControllerDidLoadNib() {
     setMovieInfo();
 
     const appkit::Size movie = MovieBoxSize(m_myMovie->qtMovie());
-    const float scale = OpeningScale(movie.height, appkit::Application::currentModifierFlags());
+    const float scale =
+        OpeningScale(movie, appkit::Application::currentModifierFlags(), m_window->standardFrame().size);
     const appkit::Size content = ContentSizeForMovie(movie, scale);
     m_window->setContentSize(content);
     m_window->setContentMinSize(content);

@@ -1,5 +1,6 @@
 #include "TarnTV/myplayerbox.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "appkit/event.h"
@@ -13,12 +14,25 @@ appkit::Size MovieBoxSize(Movie movie) {
     return {float(box.right - box.left), float(box.bottom - box.top)};
 }
 
-float OpeningScale(float movieHeight, unsigned modifierFlags) {
+namespace {
+
+float ScaleByHeight(float movieHeight, unsigned modifierFlags) {
     if (modifierFlags & appkit::ShiftKeyMask) return 1;
     if (movieHeight > 750) return 4;
     if (movieHeight > 580) return 3;
     if (movieHeight > 450) return 2;
     return 1;
+}
+
+}  // namespace
+
+float OpeningScale(appkit::Size movie, unsigned modifierFlags, appkit::Size room) {
+    float scale = ScaleByHeight(movie.height, modifierFlags);
+    const float roomWidth = room.width - kMarginWidth;
+    const float roomHeight = room.height - kMarginHeight;
+    if (roomWidth <= 0 || roomHeight <= 0) return scale;
+    scale = std::max(scale, movie.width / roomWidth);
+    return std::max(scale, movie.height / roomHeight);
 }
 
 appkit::Size ContentSizeForMovie(appkit::Size movie, float scale) {

@@ -15,8 +15,10 @@ constexpr float kMarginHeight = 28;
 // The movie's box as a size; (0, 0) without a movie.
 appkit::Size MovieBoxSize(Movie movie);
 // 1 with Shift held; else by the movie's height: above 750 lines 4, above
-// 580 3, above 450 2, else 1.
-float OpeningScale(float movieHeight, unsigned modifierFlags);
+// 580 3, above 450 2, else 1. A window that would not fit in `room` (the
+// screen's, when it has a size) takes the scale that just fits it, since
+// painting a window larger than the screen costs much and shows nothing.
+float OpeningScale(appkit::Size movie, unsigned modifierFlags, appkit::Size room);
 // The window's content for the movie shown at 1/scale.
 appkit::Size ContentSizeForMovie(appkit::Size movie, float scale);
 // The content size a resize to `proposed` takes: the movie keeps its shape,

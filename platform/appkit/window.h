@@ -61,8 +61,11 @@ public:
     void performClose();
     // Closes without asking; the application may end with its last window.
     void close();
-    // The zoom button: toggles between the screen's frame and the user's.
+    // The zoom button: toggles between the standard frame and the user's.
     void performZoom();
+    // The largest frame that stands wholly on the screen: its visible area
+    // below this window's title and menu bar; empty without a screen.
+    Rect standardFrame() const;
     // The application's main menu as a bar along the top edge, above the
     // content (the frame stays the content's rectangle).
     void setShowsMainMenu(bool shows);

@@ -268,12 +268,17 @@ void Window::close() {
     impl_->closeWithoutAsking = false;
 }
 
-void Window::performZoom() {
+Rect Window::standardFrame() const {
     const QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen) return;
+    if (!screen) return {};
     QRect available = screen->availableGeometry();
     available.setTop(impl_->highestContentTop());
-    const Rect standard = flipRect(fromQRect(available), screenHeight());
+    return flipRect(fromQRect(available), screenHeight());
+}
+
+void Window::performZoom() {
+    const Rect standard = standardFrame();
+    if (standard.isEmpty()) return;
     const Rect current = frame();
     const bool zoomedNow = current == standard && impl_->userFrame;
     const Rect target = zoomedNow ? *impl_->userFrame : standard;

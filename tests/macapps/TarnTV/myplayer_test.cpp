@@ -5,11 +5,13 @@
 
 #include <filesystem>
 
+#include "TarnTV/myplayerbox.h"
 #include "TarnTV/playerresources.h"
 #include "appkit/matrix.h"
 #include "appkit/notificationcenter.h"
 #include "foundation/log.h"
 #include "foundation/userdefaults.h"
+#include "platform/quicktime/hostilemovie.h"
 #include "playerfixture.h"
 #include "quicktime/movies.h"
 
@@ -43,7 +45,7 @@ TEST_F(Player, OpensAMovieAtItsScaleAndSnapsResizes) {
 TEST_F(Player, AMovieOpenedWithShiftHeldOpensWhole) {
     MyPlayer* first = open(writeMovie("small.mov", GreyMovie(64, 48, 1)));
     makeMain(*first);
-    const std::string hd = writeMovie("hd.mov", GreyMovie(1920, 1080, 1));
+    const std::string hd = writeMovie("vga.mov", GreyMovie(640, 480, 1));
     // File > Open... chosen with Shift held, as the movie opens.
     modal_.scriptOpenPanelAnswer(std::vector<std::string>{hd});
     ASSERT_TRUE(appkit::test::openMenuBarMenu(*first->window(), "File", appkit::ShiftKeyMask));
@@ -52,16 +54,33 @@ TEST_F(Player, AMovieOpenedWithShiftHeldOpensWhole) {
     ASSERT_EQ(controller_->documents().size(), 2u);
     auto* whole = dynamic_cast<MyPlayer*>(controller_->documents()[1]);
     ASSERT_NE(whole, nullptr);
-    EXPECT_EQ(whole->window()->frame().size.width, 1936);
-    EXPECT_EQ(whole->window()->frame().size.height, 1108);
+    EXPECT_EQ(whole->window()->frame().size.width, 656);
+    EXPECT_EQ(whole->window()->frame().size.height, 508);
 
-    // Shift let go, the next one opens at its quarter size.
+    // Shift let go, the next one opens at its half size.
     appkit::test::openMenuBarMenu(*first->window(), "File");
     appkit::test::dismissMenu();
-    MyPlayer* quarter = open(hd);
-    ASSERT_NE(quarter, nullptr);
-    EXPECT_EQ(quarter->window()->frame().size.width, 496);
-    EXPECT_EQ(quarter->window()->frame().size.height, 298);
+    MyPlayer* half = open(hd);
+    ASSERT_NE(half, nullptr);
+    EXPECT_EQ(half->window()->frame().size.width, 336);
+    EXPECT_EQ(half->window()->frame().size.height, 268);
+}
+
+// Painting a window of a quarter of a 32767-square box took seconds and
+// hundreds of megabytes; the screen bounds the window instead.
+TEST_F(Player, AMovieLargerThanTheScreenOpensFittingTheScreenInItsShape) {
+    const std::string path = root_.path() + "/huge.mov";
+    moviefixture::WriteFile(path, movietest::ReadHostileMovie("box-32767x32767.mov"));
+    MyPlayer* player = open(path);
+    ASSERT_NE(player, nullptr);
+    ASSERT_NE(player->movie(), nullptr);
+    const appkit::Rect screen = player->window()->standardFrame();
+    ASSERT_FALSE(screen.isEmpty());
+    const appkit::Size content = player->window()->frame().size;
+    EXPECT_LE(content.width, screen.size.width);
+    EXPECT_LE(content.height, screen.size.height);
+    EXPECT_GT(content.height, screen.size.height / 2) << "fits, not far smaller";
+    EXPECT_NEAR(content.width - tarntv::kMarginWidth, content.height - tarntv::kMarginHeight, 1) << "square as its movie";
 }
 
 TEST_F(Player, AMovieThatCannotBeOpenedLeavesAnEmptyWindow) {

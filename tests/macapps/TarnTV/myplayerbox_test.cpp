@@ -8,6 +8,7 @@ using namespace tarntv;
 
 TEST(PlayerWindowSize, OpensScaledByTheMoviesHeightOrWholeWithShift) {
     struct Case { appkit::Size movie; unsigned flags; appkit::Size content; };
+    const appkit::Size screen{2560, 1415};
     const Case cases[] = {
         {{1920, 1080}, 0, {496, 298}},
         {{1920, 1080}, appkit::ShiftKeyMask, {1936, 1108}},
@@ -18,9 +19,29 @@ TEST(PlayerWindowSize, OpensScaledByTheMoviesHeightOrWholeWithShift) {
         {{320, 240}, 0, {336, 268}},
     };
     for (const Case& c : cases) {
-        const appkit::Size content = ContentSizeForMovie(c.movie, OpeningScale(c.movie.height, c.flags));
-        EXPECT_NEAR(content.width, c.content.width, 0.01) << c.movie.width << "x" << c.movie.height << " flags " << c.flags;
-        EXPECT_NEAR(content.height, c.content.height, 0.01) << c.movie.width << "x" << c.movie.height;
+        for (const appkit::Size room : {screen, appkit::Size{0, 0}}) {
+            const appkit::Size content = ContentSizeForMovie(c.movie, OpeningScale(c.movie, c.flags, room));
+            EXPECT_NEAR(content.width, c.content.width, 0.01) << c.movie.width << "x" << c.movie.height << " flags " << c.flags;
+            EXPECT_NEAR(content.height, c.content.height, 0.01) << c.movie.width << "x" << c.movie.height;
+        }
+    }
+}
+
+TEST(PlayerWindowSize, AMovieTooLargeForTheScreenOpensFittingItInItsShape) {
+    struct Case { appkit::Size movie; unsigned flags; appkit::Size room; appkit::Size content; };
+    const Case cases[] = {
+        {{32767, 32767}, 0, {800, 580}, {568, 580}},  // by the height
+        {{32767, 4000}, 0, {800, 580}, {800, 123.7f}},  // by the width
+        {{1920, 1080}, appkit::ShiftKeyMask, {800, 580}, {800, 469}},
+        {{3840, 2160}, 0, {1920, 1080}, {976, 568}},  // a quarter fits: as before
+    };
+    for (const Case& c : cases) {
+        const float scale = OpeningScale(c.movie, c.flags, c.room);
+        const appkit::Size content = ContentSizeForMovie(c.movie, scale);
+        EXPECT_NEAR(content.width, c.content.width, 0.1) << c.movie.width << "x" << c.movie.height;
+        EXPECT_NEAR(content.height, c.content.height, 0.1) << c.movie.width << "x" << c.movie.height;
+        EXPECT_LE(content.width, c.room.width);
+        EXPECT_LE(content.height, c.room.height);
     }
 }
 
