@@ -170,7 +170,7 @@ void PrintPlay(const soak::PlayRun& run) {
                 (unsigned long long)f.expected, (unsigned long long)f.shown, (unsigned long long)f.dropped,
                 (unsigned long long)f.repeated, (unsigned long long)f.outOfOrder, (unsigned long long)f.doubled,
                 (unsigned long long)f.checkedEqual, (unsigned long long)f.notTheMovie, (unsigned long long)f.unwatched);
-    if (!f.failure.empty()) std::printf("  FAILURE: %s\n", f.failure.c_str());
+    if (!run.Failure().empty()) std::printf("  FAILURE: %s\n", run.Failure().c_str());
 }
 
 void PrintMuxer(const muxersim::SimMuxer& muxer, uint32_t drops, uint32_t repeats, uint64_t late) {

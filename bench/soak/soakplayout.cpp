@@ -59,8 +59,7 @@ std::vector<uint64_t> MakePlayOutMovie(const std::string& path, SignalFrames& fr
 }
 
 PlayRun::PlayRun(muxersim::SimMuxer& muxer, cardsim::SimCard& card, std::string path, std::vector<uint64_t> hashes)
-    : muxer_(muxer), card_(card), path_(std::move(path)), frameCount_(uint32_t(hashes.size())),
-      seenThisPass_(hashes.size(), false) {
+    : muxer_(muxer), card_(card), path_(std::move(path)), tally_(uint32_t(hashes.size())) {
     for (uint32_t n = 0; n < hashes.size(); ++n) frameOfHash_.emplace(hashes[n], n);
 }
 
@@ -69,7 +68,7 @@ PlayRun::~PlayRun() { Finish(); }
 bool PlayRun::Start() {
     movie_ = tarntv::MyMovie::initWithURL(path_);
     if (!movie_ || !movie_->qtMovie()) {
-        figures_.failure = "the movie " + path_ + " does not open";
+        failure_ = "the movie " + path_ + " does not open";
         return false;
     }
     // The window's world, which the output's echo draws into as in the player.
@@ -80,7 +79,7 @@ bool PlayRun::Start() {
     SetMovieGWorld(movie_->qtMovie(), window, nullptr);
     out_ = std::make_unique<MyVideoOut>('vout', 'TarX', 'ZebV');
     if (const OSErr err = out_->StartVideoOutForMovie(movie_->qtMovie(), nullptr, 0)) {
-        figures_.failure = "the video output did not start: error " + std::to_string(err);
+        failure_ = "the video output did not start: error " + std::to_string(err);
         return false;
     }
     SetMovieRate(movie_->qtMovie(), fixed1);
@@ -91,6 +90,8 @@ void PlayRun::Pump() {
     const Movie movie = movie_->qtMovie();
     if (GetMovieTime(movie, nullptr) >= GetMovieDuration(movie)) {
         SetMovieTimeValue(movie, 0);
+        // Before the new pass's first frame is handed over.
+        ++restarts_;
         SetMovieRate(movie, fixed1);
     }
     MoviesTask(movie, 0);
@@ -114,46 +115,7 @@ void PlayRun::Watch() {
     // Looked at too late: the next vertical came while the frame was read.
     if (muxer_.Periods() != period || card_.Reg(kOutputFrameRegister) != cardFrame) return;
     const auto known = frameOfHash_.find(hash);
-    Count(period, known == frameOfHash_.end() ? -1 : int64_t(known->second));
-}
-
-void PlayRun::Count(uint64_t period, int64_t frame) {
-    if (frame < 0) {
-        // Before the movie's first frame is on air, the card shows what it had.
-        if (lastFrame_ >= 0) ++figures_.notTheMovie;
-        if (lastFrame_ >= 0) figures_.unwatched += period - lastPeriod_ - 1;
-        lastPeriod_ = period;
-        return;
-    }
-    if (lastFrame_ < 0) {
-        firstPeriod_ = period;
-        lastFrame_ = frame;
-        lastPeriod_ = period;
-        seenThisPass_[size_t(frame)] = true;
-        ++figures_.shown;
-        ++figures_.checkedEqual;
-        return;
-    }
-    const uint64_t missed = period - lastPeriod_ - 1;  // verticals not looked at
-    figures_.unwatched += missed;
-    figures_.expected = period - firstPeriod_ + 1;
-    ++figures_.checkedEqual;
-    const auto n = uint32_t(frame), before = uint32_t(lastFrame_);
-    const uint32_t step = (n + frameCount_ - before) % frameCount_;
-    if (step == 0) {
-        ++figures_.repeated;
-    } else if (step <= frameCount_ / 2) {
-        // Forward, perhaps over the loop's end.
-        if (n < before) std::fill(seenThisPass_.begin(), seenThisPass_.end(), false);
-        ++figures_.shown;
-        if (step - 1 > missed) figures_.dropped += step - 1 - missed;
-        if (seenThisPass_[n]) ++figures_.doubled;
-    } else {
-        ++figures_.outOfOrder;
-        if (seenThisPass_[n]) ++figures_.doubled;
-    }
-    seenThisPass_[n] = true;
-    lastFrame_ = frame;
+    tally_.Count(period, known == frameOfHash_.end() ? -1 : int64_t(known->second), restarts_);
     lastPeriod_ = period;
 }
 

@@ -6,6 +6,7 @@
 // memory.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -15,6 +16,7 @@
 #include "cardsim/simcard.h"
 #include "muxer/simmuxer.h"
 #include "soakframes.h"
+#include "soaktally.h"
 
 namespace tarntv {
 class MyMovie;
@@ -26,19 +28,6 @@ namespace soak {
 // Writes a 1080 'v210' movie of the input signal's frames 0 to count - 1
 // at 29.97 and answers the hash of each frame; empty when it was not made.
 std::vector<uint64_t> MakePlayOutMovie(const std::string& path, SignalFrames& frames, uint32_t count);
-
-struct PlayFigures {
-    uint64_t expected = 0;      // verticals from the first frame of the movie on air to the last
-    uint64_t shown = 0;         // verticals that showed the movie's next frame
-    uint64_t dropped = 0;       // frames of the movie never on air
-    uint64_t repeated = 0;      // verticals that held the frame before
-    uint64_t outOfOrder = 0;    // frames shown after a later one, other than at the loop
-    uint64_t doubled = 0;       // frames shown twice in one pass of the movie
-    uint64_t checkedEqual = 0;  // verticals whose frame on air was a frame of the movie byte for byte
-    uint64_t notTheMovie = 0;   // verticals whose frame on air was no frame of the movie
-    uint64_t unwatched = 0;     // verticals the watcher did not see
-    std::string failure;
-};
 
 class PlayRun {
 public:
@@ -57,25 +46,23 @@ public:
     // passed since the last look.
     void Watch();
 
-    const PlayFigures& Figures() const { return figures_; }
+    const PlayFigures& Figures() const { return tally_.Figures(); }
+    const std::string& Failure() const { return failure_; }
 
 private:
-    void Count(uint64_t period, int64_t frame);
-
     muxersim::SimMuxer& muxer_;
     cardsim::SimCard& card_;
     std::string path_;
     std::unordered_map<uint64_t, uint32_t> frameOfHash_;
-    uint32_t frameCount_;
     std::unique_ptr<tarntv::MyMovie> movie_;
     std::unique_ptr<MyVideoOut> out_;
     void* window_ = nullptr;
+    std::string failure_;
+    // Times the movie was sent back to its start, told to the watcher.
+    std::atomic<uint64_t> restarts_{0};
     // The watcher's own.
     uint64_t lastPeriod_ = 0;
-    uint64_t firstPeriod_ = 0;
-    int64_t lastFrame_ = -1;
-    std::vector<bool> seenThisPass_;
-    PlayFigures figures_;
+    PlayTally tally_;
 };
 
 }  // namespace soak
