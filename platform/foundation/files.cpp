@@ -119,12 +119,13 @@ std::optional<std::vector<uint8_t>> readFileAt(int folder, const std::string& pa
         if (error) *error = why;
         return std::nullopt;
     };
-    const auto failed = [&fail]() { return fail(std::string("cannot be read (") + std::strerror(errno) + ")"); };
+    // The reason alone: callers say what could not be read.
+    const auto failed = [&fail]() { return fail(std::strerror(errno)); };
     // Non-blocking, so that a FIFO put where a file should be cannot hang the reader.
     FileDescriptor fd(::openat(folder, path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     struct stat st {};
     if (!fd.valid() || ::fstat(fd.get(), &st) != 0) return failed();
-    if (!S_ISREG(st.st_mode)) return fail("cannot be read (not a regular file)");
+    if (!S_ISREG(st.st_mode)) return fail("not a regular file");
     if (static_cast<uint64_t>(st.st_size) > maxBytes) return fail("too large");
     std::vector<uint8_t> bytes;
     bytes.reserve(static_cast<size_t>(st.st_size));

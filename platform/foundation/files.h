@@ -46,9 +46,9 @@ private:
     int fd_;
 };
 
-// The whole file; nullopt (and why: "cannot be read", "too large") when it
-// is no regular file, cannot be read, or holds more than maxBytes, which is
-// found before anything is read. readFileAt() takes the path relative to an
+// The whole file; nullopt (and why: the system's reason, "not a regular
+// file" or "too large") when it is no regular file, cannot be read, or holds
+// more than maxBytes, which is found before anything is read. readFileAt() takes the path relative to an
 // open folder.
 std::optional<std::vector<uint8_t>> readFile(const std::string& path, size_t maxBytes, std::string* error = nullptr);
 std::optional<std::vector<uint8_t>> readFileAt(int folder, const std::string& path, size_t maxBytes,

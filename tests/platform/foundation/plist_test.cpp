@@ -198,7 +198,7 @@ TEST(Plist, HostileBinaryListsAreRefused) {
 TEST_F(PlistFile, ReadDictSaysWhyItFound) {
     std::string error;
     EXPECT_FALSE(plist::readDict(file, &error));
-    EXPECT_EQ(error, std::string("cannot be read (") + std::strerror(ENOENT) + ")");
+    EXPECT_EQ(error, std::strerror(ENOENT));
 
     ASSERT_TRUE(fnd::writeFileAtomically(file, "<?xml version=\"1.0\"?><plist><array/></plist>"));
     EXPECT_FALSE(plist::readDict(file, &error));

@@ -1,6 +1,7 @@
 // Presets: the name typed in the sheet and the file it makes, the Presets
 // menu, the keys saved per board, and applying a preset from the menu, from
 // a file given at launch and from hostile dictionaries.
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -327,7 +328,9 @@ TEST_F(Presets, FilesThatAreNoPresetAreRefused) {
     std::filesystem::remove(userFile("Gone.tarn"));
     ASSERT_TRUE(appkit::test::chooseMenuItem("Gone"));
     ASSERT_EQ(modalServices.alerts().size(), 3u);
-    EXPECT_TRUE(modalServices.alerts()[2].alert.informativeText.starts_with("The preset \"Gone.tarn\" cannot be read"));
+    // The reason follows once, not the alert's own words again.
+    EXPECT_EQ(modalServices.alerts()[2].alert.informativeText,
+              std::string("The preset \"Gone.tarn\" cannot be read: ") + std::strerror(ENOENT));
 }
 
 TEST_F(Presets, ChoosingAPresetAppliesIt) {
