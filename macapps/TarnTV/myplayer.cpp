@@ -58,7 +58,7 @@ void MyPlayer::windowControllerDidLoadNib() {
     const float scale =
         OpeningScale(movie, appkit::Application::currentModifierFlags(), m_window->standardFrame().size);
     const appkit::Size content = ContentSizeForMovie(movie, scale);
-    m_window->setContentSize(content);
+    m_window->setFrame(OpeningFrame({m_window->frame().origin, content}, m_window->standardFrame()), true);
     m_window->setContentMinSize(content);
     m_window->setContentMaxSize(ContentSizeForMovie(movie, 1));
 

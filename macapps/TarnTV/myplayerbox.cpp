@@ -35,6 +35,16 @@ float OpeningScale(appkit::Size movie, unsigned modifierFlags, appkit::Size room
     return std::max(scale, movie.height / roomHeight);
 }
 
+appkit::Rect OpeningFrame(const appkit::Rect& frame, const appkit::Rect& room) {
+    if (room.isEmpty()) return frame;
+    appkit::Rect placed = frame;
+    // The origin is the bottom left: the right edge is pulled in before the
+    // left edge is kept, the bottom lifted before the top is kept.
+    placed.origin.x = std::max(std::min(frame.origin.x, room.maxX() - frame.size.width), room.minX());
+    placed.origin.y = std::min(std::max(frame.origin.y, room.minY()), room.maxY() - frame.size.height);
+    return placed;
+}
+
 appkit::Size ContentSizeForMovie(appkit::Size movie, float scale) {
     return {movie.width / scale + kMarginWidth, movie.height / scale + kMarginHeight};
 }

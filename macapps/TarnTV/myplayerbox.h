@@ -19,6 +19,11 @@ appkit::Size MovieBoxSize(Movie movie);
 // screen's, when it has a size) takes the scale that just fits it, since
 // painting a window larger than the screen costs much and shows nothing.
 float OpeningScale(appkit::Size movie, unsigned modifierFlags, appkit::Size room);
+// The window's frame moved, keeping its size, so that it lies in `room` (the
+// screen's, when it has a size): a window sized to fit the screen but
+// cascaded from the last one would otherwise run off its right or bottom.
+// Where it cannot fit, its top and left edges stay on the screen.
+appkit::Rect OpeningFrame(const appkit::Rect& frame, const appkit::Rect& room);
 // The window's content for the movie shown at 1/scale.
 appkit::Size ContentSizeForMovie(appkit::Size movie, float scale);
 // The content size a resize to `proposed` takes: the movie keeps its shape,

@@ -67,7 +67,7 @@ TEST_F(Player, AMovieOpenedWithShiftHeldOpensWhole) {
 }
 
 // Painting a window of a quarter of a 32767-square box took seconds and
-// hundreds of megabytes; the screen bounds the window instead.
+// hundreds of megabytes; the screen bounds the window instead, and holds it.
 TEST_F(Player, AMovieLargerThanTheScreenOpensFittingTheScreenInItsShape) {
     const std::string path = root_.path() + "/huge.mov";
     moviefixture::WriteFile(path, movietest::ReadHostileMovie("box-32767x32767.mov"));
@@ -76,9 +76,13 @@ TEST_F(Player, AMovieLargerThanTheScreenOpensFittingTheScreenInItsShape) {
     ASSERT_NE(player->movie(), nullptr);
     const appkit::Rect screen = player->window()->standardFrame();
     ASSERT_FALSE(screen.isEmpty());
-    const appkit::Size content = player->window()->frame().size;
-    EXPECT_LE(content.width, screen.size.width);
-    EXPECT_LE(content.height, screen.size.height);
+    const appkit::Rect frame = player->window()->frame();
+    const appkit::Size content = frame.size;
+    // Where it lies, too: cascaded from the last window, it would run off the bottom.
+    EXPECT_GE(frame.minX(), screen.minX());
+    EXPECT_GE(frame.minY(), screen.minY());
+    EXPECT_LE(frame.maxX(), screen.maxX());
+    EXPECT_LE(frame.maxY(), screen.maxY());
     EXPECT_GT(content.height, screen.size.height / 2) << "fits, not far smaller";
     EXPECT_NEAR(content.width - tarntv::kMarginWidth, content.height - tarntv::kMarginHeight, 1) << "square as its movie";
 }

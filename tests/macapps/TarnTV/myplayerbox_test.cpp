@@ -1,4 +1,4 @@
-// The player window's sizes: opening scales and the snap of a live resize.
+// The player window's sizes: opening scales and place, and the snap of a live resize.
 #include <gtest/gtest.h>
 
 #include "TarnTV/myplayerbox.h"
@@ -64,4 +64,27 @@ TEST(PlayerWindowSize, ALiveResizeKeepsTheShapeAndSnapsNearWholeScales) {
         EXPECT_NEAR(answer.height, c.answer.height, 0.1) << c.what;
     }
     EXPECT_EQ(SnappedContentSize({0, 0}, {400, 300}).width, 400) << "no movie size";
+}
+
+TEST(PlayerWindowSize, AnOpeningWindowIsMovedOntoTheScreenKeepingItsSize) {
+    struct Case { appkit::Rect frame; appkit::Point origin; const char* what; };
+    const appkit::Rect room{{0, 0}, {1920, 1050}};
+    const Case cases[] = {
+        {{{60, 200}, {376, 271}}, {60, 200}, "inside: stays"},
+        {{{258, 2}, {1800, 1000}}, {120, 2}, "past the right edge: pulled left"},
+        {{{60, 200}, {1000, 1000}}, {60, 50}, "past the top: lowered"},
+        {{{60, -40}, {400, 300}}, {60, 0}, "below the bottom: lifted"},
+        {{{60, 200}, {2400, 1300}}, {0, -250}, "larger than the room: top and left edges kept"},
+    };
+    for (const Case& c : cases) {
+        const appkit::Rect placed = OpeningFrame(c.frame, room);
+        EXPECT_EQ(placed.origin.x, c.origin.x) << c.what;
+        EXPECT_EQ(placed.origin.y, c.origin.y) << c.what;
+        EXPECT_EQ(placed.size.width, c.frame.size.width) << c.what;
+        EXPECT_EQ(placed.size.height, c.frame.size.height) << c.what;
+    }
+    const appkit::Rect frame{{60, 200}, {2400, 1300}};
+    const appkit::Rect unplaced = OpeningFrame(frame, appkit::Rect{});
+    EXPECT_EQ(unplaced.origin.x, frame.origin.x) << "no screen: as cascaded";
+    EXPECT_EQ(unplaced.origin.y, frame.origin.y);
 }
