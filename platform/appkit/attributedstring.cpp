@@ -88,10 +88,27 @@ std::string utf8FromUtf16(std::u16string_view utf16) {
 
 AttributedString::AttributedString(std::string_view utf8, const TextAttributes& attributes)
     : text_(utf16FromUtf8(utf8)) {
-    if (!text_.empty()) spans_.push_back({text_.size(), attributes});
+    if (!text_.empty()) spans_.push_back({text_.size(), styleOf(attributes)});
+}
+
+bool operator==(const AttributedString& a, const AttributedString& b) {
+    if (a.text_ != b.text_ || a.spans_.size() != b.spans_.size()) return false;
+    for (size_t i = 0; i < a.spans_.size(); ++i) {
+        const AttributedString::Span& x = a.spans_[i];
+        const AttributedString::Span& y = b.spans_[i];
+        if (x.length != y.length || !(a.styles_[x.style] == b.styles_[y.style])) return false;
+    }
+    return true;
 }
 
 std::string AttributedString::string() const { return utf8FromUtf16(text_); }
+
+uint32_t AttributedString::styleOf(const TextAttributes& attributes) {
+    for (size_t i = 0; i < styles_.size(); ++i)
+        if (styles_[i] == attributes) return uint32_t(i);
+    styles_.push_back(attributes);
+    return uint32_t(styles_.size() - 1);
+}
 
 TextAttributes AttributedString::attributesAt(size_t index, Range* effectiveRange) const {
     if (spans_.empty()) {
@@ -103,20 +120,17 @@ TextAttributes AttributedString::attributesAt(size_t index, Range* effectiveRang
     for (const Span& span : spans_) {
         if (index < start + span.length) {
             if (effectiveRange) *effectiveRange = {start, span.length};
-            return span.attributes;
+            return styles_[span.style];
         }
         start += span.length;
     }
-    return spans_.back().attributes;  // not reached: the spans cover the text
+    return styles_[spans_.back().style];  // not reached: the spans cover the text
 }
 
 std::vector<AttributedString::Run> AttributedString::runs() const {
     std::vector<Run> out;
-    size_t start = 0;
-    for (const Span& span : spans_) {
-        out.push_back({{start, span.length}, span.attributes});
-        start += span.length;
-    }
+    out.reserve(spans_.size());
+    forEachRun([&](Range range, const TextAttributes& attributes) { out.push_back({range, attributes}); });
     return out;
 }
 
@@ -131,7 +145,7 @@ size_t AttributedString::splitAt(size_t position) {
         if (position == start) return i;
         if (position < start + spans_[i].length) {
             const size_t head = position - start;
-            Span tail{spans_[i].length - head, spans_[i].attributes};
+            const Span tail{spans_[i].length - head, spans_[i].style};
             spans_[i].length = head;
             spans_.insert(spans_.begin() + static_cast<std::ptrdiff_t>(i) + 1, tail);
             return i + 1;
@@ -142,31 +156,32 @@ size_t AttributedString::splitAt(size_t position) {
 }
 
 void AttributedString::mergeEqualNeighbours() {
+    // Styles are distinct, so equal attributes have equal places.
     std::vector<Span> merged;
-    for (Span& span : spans_) {
+    for (const Span& span : spans_) {
         if (span.length == 0) continue;
-        if (!merged.empty() && merged.back().attributes == span.attributes) {
+        if (!merged.empty() && merged.back().style == span.style) {
             merged.back().length += span.length;
         } else {
-            merged.push_back(std::move(span));
+            merged.push_back(span);
         }
     }
     spans_ = std::move(merged);
 }
 
-void AttributedString::extendSpans(size_t length, const TextAttributes& attributes) {
+void AttributedString::extendSpans(size_t length, uint32_t style) {
     // At the end only the last span can meet the new ones, so a table built
     // piece by piece costs time in its length, not its length squared.
     if (length == 0) return;
-    if (!spans_.empty() && spans_.back().attributes == attributes) {
+    if (!spans_.empty() && spans_.back().style == style) {
         spans_.back().length += length;
     } else {
-        spans_.push_back({length, attributes});
+        spans_.push_back({length, style});
     }
 }
 
 void AttributedString::append(const AttributedString& other) {
-    for (const Span& span : other.spans_) extendSpans(span.length, span.attributes);
+    for (const Span& span : other.spans_) extendSpans(span.length, styleOf(other.styles_[span.style]));
     text_ += other.text_;
 }
 
@@ -177,7 +192,7 @@ void AttributedString::append(std::string_view utf8, const TextAttributes& attri
     } else {
         text_ += utf16FromUtf8(utf8);
     }
-    extendSpans(text_.size() - before, attributes);
+    extendSpans(text_.size() - before, styleOf(attributes));
 }
 
 void AttributedString::replaceCharacters(Range range, const AttributedString& with) {
@@ -190,9 +205,12 @@ void AttributedString::replaceCharacters(Range range, const AttributedString& wi
     }
     const size_t first = splitAt(range.location);
     const size_t last = splitAt(range.end());
+    std::vector<Span> inserted;
+    inserted.reserve(with.spans_.size());
+    for (const Span& span : with.spans_) inserted.push_back({span.length, styleOf(with.styles_[span.style])});
     spans_.erase(spans_.begin() + static_cast<std::ptrdiff_t>(first),
                  spans_.begin() + static_cast<std::ptrdiff_t>(last));
-    spans_.insert(spans_.begin() + static_cast<std::ptrdiff_t>(first), with.spans_.begin(), with.spans_.end());
+    spans_.insert(spans_.begin() + static_cast<std::ptrdiff_t>(first), inserted.begin(), inserted.end());
     text_.replace(range.location, range.length, with.text_);
     mergeEqualNeighbours();
 }
@@ -201,7 +219,11 @@ void AttributedString::addForegroundColor(Color color, Range range) {
     range = clamped(range);
     const size_t first = splitAt(range.location);
     const size_t last = splitAt(range.end());
-    for (size_t i = first; i < last; ++i) spans_[i].attributes.foregroundColor = color;
+    for (size_t i = first; i < last; ++i) {
+        TextAttributes coloured = styles_[spans_[i].style];
+        coloured.foregroundColor = color;
+        spans_[i].style = styleOf(coloured);
+    }
     mergeEqualNeighbours();
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -50,6 +51,17 @@ public:
     TextAttributes attributesAt(size_t index, Range* effectiveRange = nullptr) const;
     // Maximal runs of equal attributes, in order, covering the whole text.
     std::vector<Run> runs() const;
+    // The same runs handed to f(range, attributes) without copying them: a
+    // long table has a hundred thousand. Runs with equal attributes hand the
+    // same object.
+    template <class F>
+    void forEachRun(F&& f) const {
+        size_t start = 0;
+        for (const Span& span : spans_) {
+            f(Range{start, span.length}, styles_[span.style]);
+            start += span.length;
+        }
+    }
 
     void append(const AttributedString& other);
     // The same as appending AttributedString(utf8, attributes), without
@@ -63,13 +75,14 @@ public:
     // heights, from the backend's font metrics; empty text measures zero.
     Size size() const;
 
-    friend bool operator==(const AttributedString&, const AttributedString&) = default;
+    friend bool operator==(const AttributedString& a, const AttributedString& b);
 
 private:
+    // A span names its attributes by their place in styles_: a text has a
+    // few distinct attributes over many spans.
     struct Span {
         size_t length;
-        TextAttributes attributes;
-        friend bool operator==(const Span&, const Span&) = default;
+        uint32_t style;
     };
 
     Range clamped(Range range) const;
@@ -79,10 +92,14 @@ private:
     void mergeEqualNeighbours();
     // Characters just added at the end: the last span grows when it has the
     // same attributes.
-    void extendSpans(size_t length, const TextAttributes& attributes);
+    void extendSpans(size_t length, uint32_t style);
+    // The place of the attributes in styles_, added when new.
+    uint32_t styleOf(const TextAttributes& attributes);
 
     std::u16string text_;
     std::vector<Span> spans_;
+    // Distinct attributes, in the order first used; some may no longer be.
+    std::vector<TextAttributes> styles_;
 };
 
 std::u16string utf16FromUtf8(std::string_view utf8);

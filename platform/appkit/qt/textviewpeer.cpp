@@ -1,20 +1,13 @@
-// The widget of a text view: a scrolling text editor showing the view's
-// text runs. The programs rewrite their texts piece by piece, so the widget
-// takes the text over once per turn of the event loop, not once per piece.
-// A plain-text editor lays out only the lines it shows, so a table of tens
-// of thousands of rows costs its insertion, not its layout.
+// The peer of a text view. The programs rewrite their texts piece by piece,
+// so the widget takes the text over once per turn of the event loop, not
+// once per piece.
 #include <QMetaObject>
 #include <QScrollBar>
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTextDocument>
-#include <QPlainTextEdit>
 
 #include <algorithm>
-#include <utility>
-#include <vector>
 
 #include "appkit/qt/qtsupport.h"
+#include "appkit/qt/textviewwidget.h"
 #include "appkit/qt/viewwidget.h"
 #include "appkit/textview.h"
 
@@ -22,36 +15,18 @@ namespace appkit {
 
 namespace {
 
-std::u16string toUtf16(const QString& text) {
-    std::u16string out(reinterpret_cast<const char16_t*>(text.utf16()), size_t(text.size()));
-    // The editor separates paragraphs with U+2029 where the text has line breaks.
-    for (char16_t& c : out)
-        if (c == 0x2029 || c == 0x2028) c = u'\n';
-    return out;
-}
-
 class TextViewPeer : public qt::QtViewPeer {
 public:
-    explicit TextViewPeer(TextView& view) : QtViewPeer(new QPlainTextEdit), view_(view) {
-        QPlainTextEdit* e = editor();
-        e->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-        QObject::connect(e->document(), &QTextDocument::contentsChange, e, [this](int at, int removed, int added) {
-            if (syncing_) return;
-            QTextCursor cursor(editor()->document());
-            cursor.setPosition(at);
-            cursor.setPosition(at + added, QTextCursor::KeepAnchor);
-            view_.userReplaced({size_t(at), size_t(removed)}, toUtf16(cursor.selectedText()));
-            shown_ = view_.textStorage();
+    explicit TextViewPeer(TextView& view)
+        : QtViewPeer(new qt::TextViewWidget({[this](Range range, std::u16string_view text) { userReplaced(range, text); },
+                                             [this](Range range) {
+                                                 if (!syncing_) view_.userSelected(range);
+                                             }})),
+          view_(view) {
+        qt::TextViewWidget* e = editor();
+        QObject::connect(e->verticalScrollBar(), &QScrollBar::valueChanged, e, [this](int paragraph) {
+            if (!syncing_) view_.userScrolled({0, float(paragraph * lineHeight())});
         });
-        QObject::connect(e, &QPlainTextEdit::cursorPositionChanged, e, [this] { noteSelection(); });
-        QObject::connect(e, &QPlainTextEdit::selectionChanged, e, [this] { noteSelection(); });
-        const auto noteScroll = [this] {
-            if (!syncing_)
-                view_.userScrolled({float(editor()->horizontalScrollBar()->value()),
-                                    float(editor()->verticalScrollBar()->value() * lineHeight())});
-        };
-        QObject::connect(e->verticalScrollBar(), &QScrollBar::valueChanged, e, noteScroll);
-        QObject::connect(e->horizontalScrollBar(), &QScrollBar::valueChanged, e, noteScroll);
     }
 
     void syncFromView() override {
@@ -62,63 +37,31 @@ public:
     }
 
 private:
-    QPlainTextEdit* editor() const { return static_cast<QPlainTextEdit*>(widget()); }
+    qt::TextViewWidget* editor() const { return static_cast<qt::TextViewWidget*>(widget()); }
 
-    // The editor scrolls by lines, the view by points.
+    // The widget scrolls by paragraphs, the view by points.
     int lineHeight() const { return std::max(1, editor()->fontMetrics().lineSpacing()); }
 
-    void noteSelection() {
-        if (syncing_) return;
-        const QTextCursor cursor = editor()->textCursor();
-        view_.userSelected({size_t(cursor.selectionStart()), size_t(cursor.selectionEnd() - cursor.selectionStart())});
+    void userReplaced(Range range, std::u16string_view text) {
+        view_.userReplaced(range, text);
+        syncing_ = true;
+        editor()->setText(view_.textStorage());
+        editor()->setSelection(view_.selectedRange());
+        syncing_ = false;
     }
 
     void apply() {
         pending_ = false;
         syncing_ = true;
-        QPlainTextEdit* e = editor();
-        if (!(view_.textStorage() == shown_)) {
-            shown_ = view_.textStorage();
-            QTextDocument* document = e->document();
-            // The program's text is not the user's edit: it leaves no undo
-            // steps (the user's own edits after it do), and the editor lays
-            // it out once, at the end of the block.
-            document->setUndoRedoEnabled(false);
-            document->clear();
-            QTextCursor cursor(document);
-            cursor.beginEditBlock();
-            // A long table alternates a few colours over many runs: each
-            // format is made once.
-            std::vector<std::pair<TextAttributes, QTextCharFormat>> formats;
-            const auto formatOf = [&](const TextAttributes& attributes) -> const QTextCharFormat& {
-                for (const auto& [known, format] : formats)
-                    if (known.fontSize == attributes.fontSize && known.foregroundColor == attributes.foregroundColor)
-                        return format;
-                QTextCharFormat format;
-                format.setFont(qt::systemFont(attributes.fontSize));
-                format.setForeground(qt::toQColor(attributes.foregroundColor.value_or(Color::blackColor())));
-                return formats.emplace_back(attributes, format).second;
-            };
-            for (const auto& run : shown_.runs()) {
-                const char16_t* start = shown_.characters().data() + run.range.location;
-                cursor.insertText(QString::fromUtf16(start, qsizetype(run.range.length)), formatOf(run.attributes));
-            }
-            cursor.endEditBlock();
-            document->setUndoRedoEnabled(true);
-        }
-        e->setReadOnly(!view_.isEditable());
-        const Range selection = view_.selectedRange();
-        QTextCursor cursor = e->textCursor();
-        cursor.setPosition(int(selection.location));
-        cursor.setPosition(int(selection.end()), QTextCursor::KeepAnchor);
-        e->setTextCursor(cursor);
-        e->horizontalScrollBar()->setValue(int(view_.scrollOrigin().x));
+        qt::TextViewWidget* e = editor();
+        if (!(view_.textStorage() == e->text())) e->setText(view_.textStorage());
+        e->setEditable(view_.isEditable());
+        e->setSelection(view_.selectedRange());
         e->verticalScrollBar()->setValue(int(view_.scrollOrigin().y) / lineHeight());
         syncing_ = false;
     }
 
     TextView& view_;
-    AttributedString shown_;
     bool pending_ = false;
     bool syncing_ = false;
 };
