@@ -60,6 +60,8 @@ Cursor::Shape cursorShapeAt(View& view, Point point);
 // Presses and releases each character in turn on the focused view; function
 // keys are given by their FunctionKey codes.
 void typeKeys(Window& window, const std::u16string& characters, unsigned modifierFlags = 0);
+// The text the clipboard holds, as a paste would take it.
+std::string clipboardString();
 
 // Drags the files over the view's centre and drops them when the view
 // accepts; answers the operation the view answered on entry.

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -224,6 +225,8 @@ void typeKeys(Window& window, const std::u16string& characters, unsigned modifie
         QCoreApplication::sendEvent(target, &release);
     }
 }
+
+std::string clipboardString() { return QApplication::clipboard()->text().toStdString(); }
 
 unsigned dropFiles(View& view, const std::vector<std::string>& paths, unsigned sourceOperationMask) {
     const Rect bounds = view.bounds();

@@ -146,3 +146,54 @@ TEST_F(GraphTest, TextTableFormatsAndColours) {
     EXPECT_EQ(text.textStorage().attributesAt(write).foregroundColor, kBlue);
     EXPECT_EQ(text.textStorage().attributesAt(0).foregroundColor, Color::blackColor());
 }
+
+TEST_F(GraphTest, ALongTestsTableShowsItsFirstAndLastRows) {
+    // The largest single test: 35,791 transactions a phase.
+    constexpr int kRows = 35791;
+    PropertyArray read, write;
+    for (int i = 0; i < kRows; ++i) {
+        read.emplace_back(appkit::Point{float(i), 400.0f + float(i % 97)});
+        write.emplace_back(appkit::Point{float(i), 300.0f + float(i % 97) / 4});
+    }
+    Window window({{0, 0}, {400, 300}});
+    auto& text = window.contentView().addSubview(std::make_unique<TextView>(appkit::Rect{0, 0, 400, 300}));
+    view.setTextView(&text);
+    view.addGraph({{"GraphData", read},
+                   {"GraphColor", kGreen},
+                   {"GraphLegend", std::string("Read")},
+                   {"GraphTitle", std::string("I/O Transactions")},
+                   {"GraphXLabel", std::string("Frame")},
+                   {"GraphYLabel", std::string("MB/sec")}});
+    view.addGraph({{"GraphData", write}, {"GraphColor", kBlue}, {"GraphLegend", std::string("Write")}});
+    view.updateTextView();
+    window.makeKeyAndOrderFront();
+    window.makeFirstResponder(text);
+    test::processEvents();
+
+    const std::string all = text.string();
+    const std::string head =
+        "\n         I/O Transactions\n  Frame     MB/sec\n           Read      Write      \n"
+        "00.0      400.0      300.0      \n"
+        "01.0      401.0      300.2      \n"
+        "02.0      402.0      300.5      \n";
+    const std::string last = "35790.0      494.0      323.5      \n";
+    EXPECT_EQ(all.substr(0, head.size()), head);
+    EXPECT_EQ(all.substr(all.size() - last.size()), last);
+    EXPECT_EQ(std::count(all.begin(), all.end(), '\n'), kRows + 4);
+    const size_t lastRow = all.size() - last.size();
+    EXPECT_EQ(text.textStorage().attributesAt(lastRow + 14).foregroundColor, kGreen);
+    EXPECT_EQ(text.textStorage().attributesAt(lastRow + 25).foregroundColor, kBlue);
+
+    // What the window shows at the table's end, selected from the top left
+    // to the foot (the view's y runs up) and copied.
+    test::typeKeys(window, std::u16string(1, EndFunctionKey));
+    test::drag(text, {10, 290}, {370, 5});
+    test::typeKeys(window, u"c", CommandKeyMask);
+    const std::string shown = test::clipboardString();
+    ASSERT_GT(shown.size(), 3 * last.size());
+    EXPECT_EQ(all.substr(all.size() - shown.size()), shown);
+    EXPECT_NE(shown.find("35788.0      492.0      323.0      \n35789.0      493.0      323.2      \n" + last),
+              std::string::npos)
+        << shown;
+    window.orderOut();
+}

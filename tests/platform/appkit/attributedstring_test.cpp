@@ -67,6 +67,36 @@ TEST(AppkitAttributedString, AppendingTextInPlaceIsAppendingItsString) {
     EXPECT_EQ(report, made);
 }
 
+// Strings are equal by their text and runs, whatever order their
+// attributes were first met in, and runs taken from another string keep
+// their own attributes.
+TEST(AppkitAttributedString, EqualRunsAreEqualWhateverTheirHistory) {
+    const TextAttributes blue = TextAttributes::systemFont(10, kDarkBlue);
+    const TextAttributes red = TextAttributes::systemFont(10, kDarkRed);
+    AttributedString recoloured("ab", red);
+    recoloured.addForegroundColor(kDarkBlue, {0, 1});
+    AttributedString appended("a", blue);
+    appended.append("b", red);
+    EXPECT_EQ(recoloured, appended);
+
+    AttributedString allRed = appended;
+    allRed.addForegroundColor(kDarkRed, {0, 1});
+    EXPECT_FALSE(allRed == appended);
+    EXPECT_EQ(allRed.runs().size(), 1u);
+
+    AttributedString framed("zz", TextAttributes::systemFont(12));
+    framed.replaceCharacters({1, 0}, recoloured);
+    EXPECT_EQ(framed.string(), "zabz");
+    const auto runs = framed.runs();
+    ASSERT_EQ(runs.size(), 4u);
+    EXPECT_EQ(runs[1].attributes, blue);
+    EXPECT_EQ(runs[2].attributes, red);
+    EXPECT_EQ(runs[3].attributes, TextAttributes::systemFont(12));
+    framed.append(allRed);
+    EXPECT_EQ(framed.runs().back().attributes, red);
+    EXPECT_EQ(framed.runs().size(), 5u);
+}
+
 TEST(AppkitAttributedString, CountsUtf16UnitsAndSurvivesBadUtf8) {
     EXPECT_EQ(AttributedString("\u2022 caf\u00e9").length(), 6u);
     EXPECT_EQ(AttributedString("\U0001F600").length(), 2u) << "outside the basic plane: two units";

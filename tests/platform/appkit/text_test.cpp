@@ -184,6 +184,44 @@ TEST_F(AppkitText, UserTypingInAnEditableViewReachesItsText) {
     window.orderOut();
 }
 
+TEST_F(AppkitText, ALongTextIsShownSelectedAndCopiedAtBothEnds) {
+    TextView& view = window.contentView().addSubview(std::make_unique<TextView>(Rect{0, 0, 400, 300}));
+    std::string text;
+    for (int i = 0; i < 40000; ++i) text += "row " + std::to_string(i) + "\n";
+    text += "last";
+    view.setString(text);
+    window.makeKeyAndOrderFront();
+    window.makeFirstResponder(view);
+    test::processEvents();
+    // What the view shows, dragged over from its top left to the far end of
+    // its foot (its y runs up) and copied.
+    const auto copyShown = [&] {
+        test::drag(view, {10, 290}, {370, 5});
+        typeKeys(window, u"c", CommandKeyMask);
+        return test::clipboardString();
+    };
+
+    std::string shown = copyShown();
+    EXPECT_LE(text.find(shown), 2u) << shown;  // from within the first row's first characters
+    EXPECT_NE(shown.find("row 1\nrow 2\nrow 3\n"), std::string::npos) << shown;
+    EXPECT_EQ(view.scrollOrigin(), (Point{0, 0}));
+
+    typeKeys(window, std::u16string(1, EndFunctionKey));
+    EXPECT_GT(view.scrollOrigin().y, 0);
+    shown = copyShown();
+    ASSERT_GT(shown.size(), 30u);
+    EXPECT_EQ(text.substr(text.size() - shown.size()), shown);
+    const std::string end = "row 39998\nrow 39999\nlast";
+    EXPECT_EQ(shown.substr(shown.size() - end.size()), end);
+
+    typeKeys(window, std::u16string(1, HomeFunctionKey));
+    EXPECT_EQ(view.scrollOrigin(), (Point{0, 0}));
+    typeKeys(window, u"ac", CommandKeyMask);
+    EXPECT_EQ(test::clipboardString(), text);
+    EXPECT_EQ(view.selectedRange(), (Range{0, view.length()}));
+    window.orderOut();
+}
+
 TEST_F(AppkitText, TextViewReadsRtfResourcesAsText) {
     char folder[] = "/tmp/tarn-rtf-XXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);
