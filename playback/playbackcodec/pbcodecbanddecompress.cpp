@@ -102,13 +102,17 @@ bool ScheduledFrameIsTooLate(CodecGlobals* glob, CodecDecompressParams* params) 
     TimeRecord nowRecord;
     GetTimeBaseTime(frame->base, frame->scale, &nowRecord);
     int64_t now = nowRecord.value.value();
+    TimeBaseStatus status = 0;
+    TimeRecord change;
+    GetTimeBaseRateChangeStatus(frame->base, 0, nullptr, &status, nullptr, nullptr, &change);
+    // A clock that stands, with no start pending, brings no frame nearer: a
+    // frame handed over before play starts (a preroll's) is late only when
+    // the time already stands past it, whatever lead a running clock needs.
+    if (GetTimeBaseEffectiveRate(frame->base) == 0 && status == 0) return (rate > 0 && t < now) || (rate < 0 && t > now);
 
     QYX::VO::Brisa::VideoOutput* videoOut = GetVideOutPtr(glob);
     QYX::Mux::Brisa::Muxer* muxer = videoOut ? videoOut->Muxer() : nullptr;
     if (muxer && !muxer->IsFreeRunning(0)) {
-        TimeBaseStatus status = 0;
-        TimeRecord change;
-        GetTimeBaseRateChangeStatus(frame->base, 0, nullptr, &status, nullptr, nullptr, &change);
         ConvertTimeScale(&change, frame->scale);
         const int64_t changeDuration = change.value.value();
         const int64_t lead = static_cast<int64_t>(frame->duration) * 1300 / 1000;

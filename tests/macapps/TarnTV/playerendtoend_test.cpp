@@ -129,10 +129,9 @@ TEST_F(PlayerEndToEnd, PrerollAndPlayLosesNoFrameWhenTheFirstTaskComesLate) {
     }
     const std::vector<int> played = WatchPlay(*player, kNtscFrames, NtscFrameOnCard);
     seen.insert(seen.end(), played.begin(), played.end());
-    // Frame 1, due a frame after the standing one, is less than the playback
-    // codec's 1.3 frames of lead ahead and is dropped as late with nothing
-    // pending; every frame after it reaches the card in its period.
-    EXPECT_EQ(seen, (std::vector<int>{0, 2, 3, 4, 5, 6, 7}));
+    // The prerolled frames were handed over before the clock started, so
+    // none is late, frame 1 neither: every frame reaches the card in its period.
+    EXPECT_EQ(seen, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
     EXPECT_EQ(muxer().RepeatedOutputs(), 0u);
 }
 

@@ -2,12 +2,14 @@
 // builds them, frames asked for and shown on the test's thread as the
 // Muxer's thread would.
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "pbcodectest.h"
 #include "quicktime/gworld.h"
 #include "quicktime/soundoutput.h"
 #include "support/guardedframe.h"
+#include "support/settableclock.h"
 
 namespace pbcodectest {
 namespace {
@@ -36,6 +38,10 @@ protected:
         if (videoOut) {
             EXPECT_EQ(QTVideoOutputEnd(videoOut), noErr);
         }
+        if (clock) {
+            SetTimeBaseMasterClock(timeBase, nullptr);
+            clock.reset();
+        }
         EXPECT_EQ(muxer.FramesOut(), 0u);
         EXPECT_EQ(muxer.BadReleases(), 0);
         PlaybackCodecTest::TearDown();
@@ -61,6 +67,13 @@ protected:
         t.rate = rate;
         return t;
     }
+    // The time base plays at rate 1 on a clock that stands, so that its time stays at 1000.
+    void Play() {
+        clock = std::make_unique<testsupport::SettableClock>();
+        SetTimeBaseMasterClock(timeBase, clock->instance());
+        SetTimeBaseRate(timeBase, 0x10000);
+        ASSERT_EQ(GetTimeBaseTime(timeBase, 2997, nullptr), 1000);
+    }
     ComponentResult Decompress(CodecDecompressParams& p) { return ImageCodecBandDecompress(codec, &p); }
     // The next output frame's record, shown at once; false for none.
     bool Next(DecompressRecord* record = nullptr) {
@@ -80,6 +93,7 @@ protected:
     Description description{'2vuy', kWidth, kHeight};
     std::vector<char> pixels;
     TimeBase timeBase = nullptr;
+    std::unique_ptr<testsupport::SettableClock> clock;
     Completions completions;
 };
 
@@ -108,8 +122,9 @@ TEST_F(HandOverTest, RatesBeyondTwiceAreRefusedAtOnce) {
 }
 
 TEST_F(HandOverTest, ALateFrameIsDroppedOnlyWhenNothingIsPending) {
-    // The time base stands at 1000: a frame at 1100 is 1.3 frames late less
+    // The time base plays at 1000: a frame at 1100 is 1.3 frames late less
     // than a frame ahead, so it is late unless the Muxer runs free.
+    Play();
     struct Case {
         bool freeRunning;
         int64_t value;
@@ -142,6 +157,34 @@ TEST_F(HandOverTest, ALateFrameIsDroppedOnlyWhenNothingIsPending) {
     EXPECT_TRUE(Next());
     EXPECT_TRUE(Next());
     EXPECT_EQ(completions.NotOnce(id), std::vector<intptr_t>{});
+}
+
+TEST_F(HandOverTest, BeforeTheClockStartsOnlyAFrameItStandsPastIsLate) {
+    // A preroll hands frames over with their times while the time base stands
+    // at 1000: the frame there and those after it wait for play, whatever the
+    // Muxer's lead; a frame the time stands past is late.
+    struct Case {
+        bool freeRunning;
+        int64_t value;
+        Fixed rate;
+        bool late;
+    };
+    constexpr Case cases[] = {
+        {false, 1000, 0x10000, false}, {false, 1100, 0x10000, false}, {false, 999, 0x10000, true},
+        {true, 1000, 0x10000, false},  {false, 1000, -0x10000, false}, {false, 1001, -0x10000, true},
+    };
+    intptr_t id = 0;
+    for (const Case& c : cases) {
+        muxer.answers.freeRunning = c.freeRunning;
+        ICMFrameTimeRecord t = Time(c.value, c.rate);
+        CodecDecompressParams p = Request(++id);
+        p.frameTime = &t;
+        EXPECT_EQ(Decompress(p), noErr);
+        EXPECT_EQ(completions.Of(id).count, c.late ? 1 : 0) << c.value << " rate " << c.rate << " free " << c.freeRunning;
+        EXPECT_EQ(Next(), !c.late) << c.value;
+        EXPECT_EQ(completions.Of(id).count, 1);
+        ASSERT_EQ(CallComponent(codec, kImageCodecFlushSelect), noErr);
+    }
 }
 
 TEST_F(HandOverTest, UntimedFramesTakeTheirTimeFromTheRequestOrTheTimeBase) {
@@ -256,6 +299,7 @@ TEST_F(HandOverTest, ARequestNotForTheCardCompletesUntouched) {
 }
 
 TEST_F(HandOverTest, LateCompletionsNeverTakeThePendingCountBelowZero) {
+    Play();
     ICMFrameTimeRecord t = Time(5000);
     CodecDecompressParams p = Request(1);
     p.frameTime = &t;
