@@ -192,8 +192,10 @@ public:
     std::vector<CapturedFrame> CapturedFrames() const;
     // Captured frames lost: no free buffer, or a late vertical.
     uint32_t DroppedCaptures() const;
-    // Periods in which the frame on screen was shown past its repeat count
-    // while frames streamed: the next frame was not ready, or the vertical was late.
+    // Periods in which the picture on air was shown past its repeat count
+    // while frames streamed: the next frame was not ready, came back without
+    // a picture while timed frames played, or the vertical was late. Each
+    // hold is logged as it ends.
     uint32_t RepeatedOutputs() const;
     uint64_t LateVerticals() const;
     std::vector<AppliedSettings> Applied() const;
@@ -344,6 +346,10 @@ private:
     void CaptureInput(std::unique_lock<std::mutex>& lock, const QYX::Brisa::Settings& card, uint64_t period);
     RP188_STRUCT InputRP188(const QYX::Brisa::Settings& card, uint32_t n) const;  // lock_ held
     void AdvanceDisplay(uint64_t period);
+    // A vertical that held the picture on air while a new one was due.
+    void CountHold(uint64_t period);
+    // A new picture went on air, or play ended: the hold before it is said.
+    void EndHold();
     void CompleteOutput(std::unique_lock<std::mutex>& lock, bool everything);
     // Runs the callback of the direction's channel owner with the lock
     // released; false when there is none to run.
@@ -395,6 +401,13 @@ private:
     uint32_t repeats_ = 0;
     // The frame on air had its count and no other followed it (lock_).
     bool holding_ = false;
+    // Timed frames play: from one going on air to a flush, a stop or a frame
+    // to show at once. Until then every vertical is due a new picture.
+    bool playingTimed_ = false;
+    // The verticals the picture on air has been held for in a row, and the
+    // first of them, said in the log when a new picture ends the hold.
+    uint64_t heldSince_ = 0;
+    uint32_t heldFor_ = 0;
     uint64_t lateVerticals_ = 0;
     InputTimecode inputTimecode_;
     int64_t hostTimeLead_ = 0;

@@ -338,6 +338,8 @@ void SimMuxer::CompleteOutput(std::unique_lock<std::mutex>& lock, bool everythin
         onScreen_ = nullptr;
         showQueue_.clear();
         holding_ = false;
+        playingTimed_ = false;
+        EndHold();
     }
     for (OutputSlot* slot : due) slot->state = OutState::Completing;
     for (OutputSlot* slot : due) {
@@ -352,32 +354,54 @@ void SimMuxer::AdvanceDisplay(uint64_t period) {
         onScreen_->completeAt = period + options_.latency;
         onScreen_ = nullptr;
     }
-    if (onScreen_ != nullptr) return;
-    if (showQueue_.empty()) {
+    const Client* client = ChannelOwner(kMuxerOutput);
+    const bool streaming = client != nullptr && client->streaming;
+    if (onScreen_ == nullptr && showQueue_.empty()) {
         // The picture on air stays past its count while frames stream: the
         // next one was not ready.
-        const Client* client = ChannelOwner(kMuxerOutput);
-        holding_ = (ended || holding_) && client != nullptr && client->streaming;
-        if (holding_) ++repeats_;
+        holding_ = (ended || holding_) && streaming;
+        if (holding_) CountHold(period);
         return;
     }
-    holding_ = false;
-    OutputSlot& slot = *showQueue_.front();
-    showQueue_.pop_front();
-    slot.state = OutState::OnScreen;
-    slot.shownPeriods = 0;
-    onScreen_ = &slot;
-    if (slot.picture) {
-        outputRegister_ = slot.cardFrame;
-        std::lock_guard card(cardLock_);
-        card_->SetOutputFrame(kOutputChannel, slot.cardFrame);
+    if (onScreen_ == nullptr) {
+        holding_ = false;
+        OutputSlot& slot = *showQueue_.front();
+        showQueue_.pop_front();
+        slot.state = OutState::OnScreen;
+        slot.shownPeriods = 0;
+        onScreen_ = &slot;
+        QYX::Mux::Brisa::FrameOut& frame = slot.frame;
+        if (slot.picture) {
+            outputRegister_ = slot.cardFrame;
+            {
+                std::lock_guard card(cardLock_);
+                card_->SetOutputFrame(kOutputChannel, slot.cardFrame);
+            }
+            EndHold();
+            playingTimed_ = frame.attachedRecord == 2;
+        }
+        const QYX::Brisa::DecompressRecord& record = *frame.GetRecordSlot();
+        Keep(shown_, ShownFrame{period, outputRegister_, slot.picture, frame.sequenceNumber, frame.attachedRecord,
+                                record, record.rp188, frame.GetFrameInfo().pixelFormat,
+                                frame.GetFrameInfo().repeatCount,
+                                {frame.dvcproHDScaling, frame.qrezScaling, frame.aspectScaling, frame.halfSizeScaling},
+                                frame.FrameTime(), audioSamples_[kMuxerOutput]});
     }
-    QYX::Mux::Brisa::FrameOut& frame = slot.frame;
-    const QYX::Brisa::DecompressRecord& record = *frame.GetRecordSlot();
-    Keep(shown_, ShownFrame{period, outputRegister_, slot.picture, frame.sequenceNumber, frame.attachedRecord, record,
-                      record.rp188, frame.GetFrameInfo().pixelFormat, frame.GetFrameInfo().repeatCount,
-                      {frame.dvcproHDScaling, frame.qrezScaling, frame.aspectScaling, frame.halfSizeScaling},
-                      frame.FrameTime(), audioSamples_[kMuxerOutput]});
+    // A frame given back without a picture leaves the one before on air:
+    // while timed frames play, that picture is held past its time.
+    if (!onScreen_->picture && playingTimed_ && streaming) CountHold(period);
+}
+
+void SimMuxer::CountHold(uint64_t period) {
+    ++repeats_;
+    if (heldFor_++ == 0) heldSince_ = period;
+}
+
+void SimMuxer::EndHold() {
+    if (heldFor_ == 0) return;
+    Log("held the frame on air for " + std::to_string(heldFor_) + " vertical(s) from period " +
+        std::to_string(heldSince_) + ": no new frame was ready");
+    heldFor_ = 0;
 }
 
 bool SimMuxer::WritePicture(const QYX::Brisa::DecompressRecord& record, uint32_t cardFrame) {

@@ -326,6 +326,38 @@ TEST_F(SimMuxerTest, AFrameNotReadyForItsVerticalIsARepeatedOutputFrame) {
     EXPECT_EQ(muxer().RepeatedOutputs(), 3u) << "a stopped stream repeats nothing";
 }
 
+TEST_F(SimMuxerTest, FramesGivenBackWithoutAPictureWhileTimedFramesPlayAreRepeatedOutputFrames) {
+    Apply(kMuxerOutput, MAVK_FORMAT_525_5994, MAVK_FBF_8BIT_YCBCR);
+    // What the client gives each period: a timed picture, a picture to show
+    // at once, or nothing (the picture before stays on air).
+    const std::string given = "TT--T-II--T";
+    Pictures pictures(given.size());
+    auto picture = pictures.Filler({1});
+    size_t lends = 0;
+    FakeClient output(muxer(), kMuxerOutput, 1);
+    output.fill = [&](FrameOut& frame) {
+        const char kind = lends < given.size() ? given[lends] : '-';
+        ++lends;
+        if (kind == '-') return;
+        picture(frame);
+        if (kind == 'I') frame.attachedRecord = 1;
+    };
+    muxer().Step(uint32_t(given.size()));
+    // Periods 2, 3 and 5 held a timed picture; 8 and 9 one shown at once, which stands.
+    EXPECT_EQ(muxer().RepeatedOutputs(), 3u);
+    std::vector<std::string> holds;
+    for (const muxersim::LoggedLine& line : muxer().LoggedLines()) {
+        if (line.text.find("held") != std::string::npos) holds.push_back(line.text);
+    }
+    EXPECT_THAT(holds, ElementsAre("SimMuxer: held the frame on air for 2 vertical(s) from period 2: no new frame was ready",
+                                   "SimMuxer: held the frame on air for 1 vertical(s) from period 5: no new frame was ready"));
+    // A flush ends play: nothing is due after it.
+    TimeRecord now{};
+    muxer().FlushOutput(&now, 0);
+    muxer().Step(2);
+    EXPECT_EQ(muxer().RepeatedOutputs(), 3u);
+}
+
 TEST_F(SimMuxerTest, TheCapturePoolTakesTheNewFrameSizeOnceNothingIsLent) {
     Apply(kMuxerInput, MAVK_FORMAT_525_5994, MAVK_FBF_8BIT_YCBCR);
     FrameIn* kept = nullptr;
