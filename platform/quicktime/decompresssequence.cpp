@@ -5,59 +5,23 @@
 #include <unordered_map>
 #include <vector>
 
-#include "base/byteorder.h"
 #include "quicktime/imagecodec.h"
 #include "quicktime/imagesequences.h"
 #include "quicktime/memory.h"
-#include "quicktime/pictures/picturecodecs.h"
 #include "quicktime/pixelformat.h"
+#include "quicktime/pixelsdescription.h"
 #include "quicktime/sequencetable.h"
 
 namespace {
 
 using quicktime::detail::SequenceTableLock;
 
-// A bare description of pixels of one format, as an intermediate holds them.
-class OwnedDescription {
-public:
-    OwnedDescription(OSType format, int width, int height)
-        : desc_(reinterpret_cast<ImageDescriptionHandle>(NewHandleClear(sizeof(ImageDescription)))) {
-        if (!desc_) return;
-        (*desc_)->idSize = sizeof(ImageDescription);
-        (*desc_)->cType = format;
-        (*desc_)->width = static_cast<int16_t>(width);
-        (*desc_)->height = static_cast<int16_t>(height);
-        (*desc_)->depth = 24;
-    }
-    ~OwnedDescription() { DisposeHandle(reinterpret_cast<Handle>(desc_)); }
-    OwnedDescription(const OwnedDescription&) = delete;
-    OwnedDescription& operator=(const OwnedDescription&) = delete;
-    ImageDescriptionHandle get() const { return desc_; }
-
-    // The pixels hold the source's picture, at whatever size: they are in
-    // its matrix, which the height of a smaller intermediate would not give.
-    OSErr TakeColoursOf(ImageDescriptionHandle source) {
-        const int16_t matrix = quicktime::YCbCrMatrixOf(source);
-        const quicktime::OwnedHandle<> colr(NewHandle(10));
-        if (!colr.get()) return MemError();
-        auto* at = reinterpret_cast<uint8_t*>(*colr.get());
-        store_be32(at, 'nclc');
-        store_be16(at + 4, static_cast<uint16_t>(matrix));  // primaries named as the matrix
-        store_be16(at + 6, 1);                              // Rec. 709 transfer function
-        store_be16(at + 8, static_cast<uint16_t>(matrix));
-        return AddImageDescriptionExtension(desc_, colr.get(), 'colr');
-    }
-
-private:
-    ImageDescriptionHandle desc_;
-};
-
 class DecompressSequence : public quicktime::detail::Sequence {
 public:
     static constexpr quicktime::detail::SequenceKind kKind = quicktime::detail::SequenceKind::kDecompress;
 
     DecompressSequence(ComponentInstance codec, const CodecDecompressParams& params, GWorldPtr intermediate,
-                       CGrafPtr destination, ImageSequence transfer, std::unique_ptr<OwnedDescription> transferPixels)
+                       CGrafPtr destination, ImageSequence transfer, std::unique_ptr<quicktime::PixelsDescription> transferPixels)
         : Sequence(codec, kKind),
           params(params),
           intermediate(intermediate),
@@ -79,7 +43,7 @@ public:
     // Draws the intermediate into the destination when their formats differ;
     // the description of the intermediate's pixels lives as long as it.
     ImageSequence transfer;
-    std::unique_ptr<OwnedDescription> transferPixels;
+    std::unique_ptr<quicktime::PixelsDescription> transferPixels;
     int32_t frameNumber = 0;
 };
 
@@ -246,7 +210,7 @@ OSType TransferFormatFor(OSType** wanted, const CodecDecompressParams& params) {
     for (size_t i = 0; i < static_cast<size_t>(size) / sizeof(OSType) && (*wanted)[i] != 0; ++i) {
         const OSType format = (*wanted)[i];
         if (format < 64 || format == PixelFormatOf(params.dstPixMap)) continue;
-        const OwnedDescription description(format, bounds.right - bounds.left, bounds.bottom - bounds.top);
+        const quicktime::PixelsDescription description(format, bounds.right - bounds.left, bounds.bottom - bounds.top);
         if (description.get() && FirstDecompressorFor(description.get(), params.port)) return format;
     }
     return 0;
@@ -341,14 +305,14 @@ OSErr DecompressSequenceBeginS(ImageSequence* seqID, ImageDescriptionHandle desc
                          params.requestedBufferHeight > 0;
     GWorldPtr intermediate = nullptr;
     ImageSequence transferSequence = 0;
-    std::unique_ptr<OwnedDescription> transferPixels;
+    std::unique_ptr<quicktime::PixelsDescription> transferPixels;
     if (scaling || transfer) {
         const Rect bounds = scaling ? Rect{0, 0, params.requestedBufferHeight, params.requestedBufferWidth}
                                     : Rect{0, 0, static_cast<int16_t>(params.dstRect.bottom - params.dstRect.top),
                                            static_cast<int16_t>(params.dstRect.right - params.dstRect.left)};
         OSErr err = QTNewGWorld(&intermediate, transfer ? transfer : PixelFormatOf(params.dstPixMap), &bounds);
         if (err == noErr && transfer) {
-            transferPixels = std::make_unique<OwnedDescription>(transfer, bounds.right, bounds.bottom);
+            transferPixels = std::make_unique<quicktime::PixelsDescription>(transfer, bounds.right, bounds.bottom);
             err = transferPixels->get() ? transferPixels->TakeColoursOf(desc) : MemError();
             if (err == noErr) {
                 err = DecompressSequenceBeginS(&transferSequence, transferPixels->get(), nullptr, 0, port, nullptr,

@@ -84,8 +84,9 @@
 // The movie calls' own pieces, not for callers: moviebytes.h (file and
 // memory bytes), movieatoms.h (bounded atom reading), moviemodel.h,
 // movieparse.h (the model read from a file), playbackstate.h (what a movie
-// at play keeps), framerouting.h, trackrouter.h, trackframes.h and
-// frameledger.h (how a movie's frames reach their destination),
+// at play keeps), framerouting.h, trackrouter.h, decodestage.h, trackframes.h
+// and frameledger.h (how a movie's frames reach their destination),
+// pixelsdescription.h (the description of an intermediate's pixels),
 // platformdecompressors.h (what the layer's own decompressors share), moviewrite.h (the model written back as a movie atom),
 // editlist.h (edit lists changed in movie time), movielayout.h (what a
 // save writes), moviefileio.h (writing files, replacing a destination),

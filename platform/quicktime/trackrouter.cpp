@@ -48,7 +48,9 @@ void FillGrey(CGrafPtr port) {
     }
 }
 
+// A format below 64 is a pixel depth (32 is ARGB), not four characters.
 std::string Code(OSType code) {
+    if (code < 64) return fnd::format("%u", code);
     return fnd::format("%c%c%c%c", static_cast<char>(code >> 24), static_cast<char>(code >> 16),
                        static_cast<char>(code >> 8), static_cast<char>(code));
 }
@@ -73,25 +75,50 @@ bool TrackRouter::Prepare(uint32_t description, const FrameDestination& destinat
     description_ = description;
     destination_ = destination;
     descriptionHandle_ = CopyTrackDescription(movie_, track_, description);
-    OSErr err = descriptionHandle_ ? noErr : paramErr;
-    Component codec = anyCodec;
-    if (err == noErr && destination.codecWorld) {
-        codec = detail::DecompressorFor(descriptionHandle_, destination.codecWorld);
-        if (!codec) err = noCodecErr;
-    }
-    if (err == noErr) {
-        err = DecompressSequenceBeginS(&sequence_, descriptionHandle_, nullptr, 0, destination.port, nullptr, nullptr,
-                                       nullptr, 0, nullptr, 0, codecNormalQuality, codec);
+    // The world the codec must draw: the output's, when the frames go to its echo port.
+    const CGrafPtr drawn = destination.codecWorld ? destination.codecWorld : destination.port;
+    OSErr err = descriptionHandle_ ? Begin(descriptionHandle_, destination) : paramErr;
+    if (err != noErr && descriptionHandle_) {
+        // No codec there takes the samples: one that draws them into a
+        // picture it takes may.
+        auto stage = std::make_unique<DecodeStage>(descriptionHandle_, drawn);
+        if (stage->Found()) {
+            err = Begin(stage->Picture(), destination, stage->Drawer());
+            if (err == noErr) stage_ = std::move(stage);
+        }
     }
     if (err != noErr) {
         failed_ = true;
         ReportNoDecompressor(descriptionHandle_ ? (*descriptionHandle_)->cType : 0,
-                             (**GetPortPixMap(destination.port)).pixelFormat, err);
+                             (**GetPortPixMap(drawn)).pixelFormat, err);
         return false;
     }
     ledger_ = std::make_shared<FrameLedger>();
     CDSequenceSetTimeBase(sequence_, tb);
     return true;
+}
+
+OSErr TrackRouter::Begin(ImageDescriptionHandle desc, const FrameDestination& destination, Component codec) {
+    if (!codec && destination.codecWorld) {
+        codec = detail::DecompressorFor(desc, destination.codecWorld);
+        if (!codec) return noCodecErr;
+    }
+    return DecompressSequenceBeginS(&sequence_, desc, nullptr, 0, destination.port, nullptr, nullptr, nullptr, 0,
+                                    nullptr, 0, codecNormalQuality, codec);
+}
+
+// The frame's bytes into a new ticket of the ledger: its sample, or the
+// picture the stage draws from it.
+OSErr TrackRouter::Read(const TrackFrame& frame, FrameLedger::Ticket* ticket, int32_t* size) {
+    if (!stage_) return ReadTrackSample(movie_, track_, frame.sample, *ledger_, ticket, size);
+    *ticket = ledger_->Issue(stage_->PictureBytes());
+    const OSErr err = stage_->DrawSample(movie_, track_, frame.sample, ticket->data);
+    if (err != noErr) {
+        ledger_->Settle(ticket->id);
+        return err;
+    }
+    *size = static_cast<int32_t>(stage_->PictureBytes());
+    return noErr;
 }
 
 void TrackRouter::Draw(const TrackFrame& frame, const FrameDestination& destination, TimeBase tb,
@@ -104,7 +131,7 @@ void TrackRouter::Draw(const TrackFrame& frame, const FrameDestination& destinat
     }
     FrameLedger::Ticket ticket;
     int32_t size = 0;
-    if (ReadTrackSample(movie_, track_, frame.sample, *ledger_, &ticket, &size) != noErr) return;
+    if (Read(frame, &ticket, &size) != noErr) return;
     // The codec completes the frame through the ticket, now or later; a
     // refusal it may not complete is settled here.
     if (DecompressSequenceFrameWhen(sequence_, ticket.data, size, 0, nullptr, &ticket.completion, when) != noErr) {
@@ -126,6 +153,7 @@ void TrackRouter::EndSequence() {
     }
     if (ledger_) ledger_->Abandon();
     ledger_.reset();
+    stage_.reset();
     DisposeHandle(reinterpret_cast<Handle>(descriptionHandle_));
     descriptionHandle_ = nullptr;
     failed_ = false;

@@ -1,7 +1,9 @@
 // One visual track's road to its destination: a decompression sequence for
 // the track's current description into the current destination, rebuilt
 // when either changes, and the frames it has in flight. A frame is handed
-// over now (no frame time) or at its time on the movie's time base.
+// over now (no frame time) or at its time on the movie's time base. Where
+// no codec of the destination takes the track's samples, a decode stage
+// draws them into pictures one does take.
 //
 // Ending a sequence flushes what the codec still holds and waits up to a
 // second for its completions, so no frame is left half done; a codec that
@@ -11,6 +13,7 @@
 #include <memory>
 #include <optional>
 
+#include "quicktime/decodestage.h"
 #include "quicktime/frameledger.h"
 #include "quicktime/trackframes.h"
 
@@ -48,6 +51,10 @@ public:
 
 private:
     bool Prepare(uint32_t description, const FrameDestination& destination, TimeBase tb);
+    // Begins the sequence of the description into the destination, by the
+    // codec given or the one that draws the destination's codec world.
+    OSErr Begin(ImageDescriptionHandle desc, const FrameDestination& destination, Component codec = nullptr);
+    OSErr Read(const TrackFrame& frame, FrameLedger::Ticket* ticket, int32_t* size);
     void EndSequence();
 
     Movie movie_;
@@ -58,6 +65,8 @@ private:
     bool failed_ = false;          // nothing decompresses that description there: grey
     bool drewNow_ = false;         // the last frame handed over had no frame time
     ImageDescriptionHandle descriptionHandle_ = nullptr;  // the sequence reads it while it lives
+    // Draws each sample into a picture the sequence's codec takes, where it takes no sample as it is.
+    std::unique_ptr<DecodeStage> stage_;
     std::shared_ptr<FrameLedger> ledger_;
 };
 

@@ -1,8 +1,8 @@
 // A decompressor ('imdc'/<codec type>/'test') standing in for a playback
 // codec in tests of the code that hands it frames. It takes only the
 // destination formats it is given ('TarX', the video output's, by default),
-// records each frame (its first data byte as a tag, whether it came with a
-// frame time and which), flushes and time bases, and completes every frame
+// records each frame (its bytes, with the first as a tag, where they were,
+// whether it came with a frame time and which), flushes and time bases, and completes every frame
 // exactly once: at once, when the test says, or later from a thread of its
 // own. At completion it checks that the frame's bytes are still the ones it
 // was handed, since a caller may not reuse them before.
@@ -36,6 +36,8 @@ public:
         bool bytesIntact = true;  // the bytes were unchanged at completion
         bool flushed = false;
         Ptr destination = nullptr;  // the destination's pixels
+        Ptr source = nullptr;       // where the frame's bytes were handed over
+        std::vector<char> bytes;    // as they were then
     };
 
     explicit RecordingDecompressor(OSType codecType, std::vector<OSType> destinations = {'TarX'},
@@ -160,6 +162,8 @@ private:
             frame.tag = p->bufferSize > 0 ? static_cast<uint8_t>(p->data[0]) : 0;
             frame.timed = p->frameTime != nullptr;
             frame.destination = p->dstPixMap.baseAddr;
+            frame.source = p->data;
+            frame.bytes = held.bytes;
             if (p->frameTime) frame.time = *p->frameTime;
             held.frame = frames_.size();
             frames_.push_back(frame);

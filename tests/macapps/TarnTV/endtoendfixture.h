@@ -12,6 +12,7 @@
 
 #include "TarnTV/myvideoout.h"
 #include "TarnTV/playerregistration.h"
+#include "platform/quicktime/movietestsupport.h"
 #include "playerfixture.h"
 #include "quicktime/process.h"
 #include "quicktime/timecode.h"
@@ -135,6 +136,26 @@ protected:
         CGrafPtr after = nullptr;
         GetMovieGWorld(player.movie()->qtMovie(), &after, nullptr);
         EXPECT_EQ(after, windowWorld);
+    }
+};
+
+// The same with movies the 'ffmpeg' program writes; skipped without it.
+class PlayerFfmpeg : public PlayerEndToEnd {
+protected:
+    void SetUp() override {
+        if (!movietest::HaveFfmpeg()) GTEST_SKIP() << "the ffmpeg program is not installed (scripts/setup installs it)";
+        PlayerEndToEnd::SetUp();
+    }
+
+    // A movie of ffmpeg's test picture at 29.97, 720 wide and `rows` tall,
+    // panned 32 pixels a frame so that every frame differs everywhere;
+    // `options` name its codec and whatever else it carries.
+    std::string WriteTestPicture(const std::string& name, int rows, int frames, const std::string& options) {
+        const std::string path = root_.path() + "/" + name;
+        EXPECT_TRUE(movietest::RunQuietly("ffmpeg -y -f lavfi -i testsrc=size=1440x" + std::to_string(rows) +
+                                          ":rate=30000/1001 -vf crop=720:" + std::to_string(rows) +
+                                          ":x=32*n -frames:v " + std::to_string(frames) + " " + options + " " + path));
+        return path;
     }
 };
 

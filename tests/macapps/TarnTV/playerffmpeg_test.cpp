@@ -25,23 +25,12 @@ constexpr int kDvRows = 480;
 constexpr int kDvFirstCardRow = 4;  // 480 lines of DV stand at lines 4 to 483 of the 486
 constexpr uint8_t kDvBlack[] = {0x80, 0x10};  // Cb or Cr, then Y'
 
-class PlayerFfmpegEndToEnd : public playertest::PlayerEndToEnd {
+class PlayerFfmpegEndToEnd : public playertest::PlayerFfmpeg {
 protected:
-    void SetUp() override {
-        if (!movietest::HaveFfmpeg()) GTEST_SKIP() << "the ffmpeg program is not installed (scripts/setup installs it)";
-        PlayerEndToEnd::SetUp();
-    }
-
-    // A movie of ffmpeg's test picture, panned 32 pixels a frame so that
-    // every frame differs everywhere, with timecode from 01:02:03;04; and
+    // A movie of ffmpeg's test picture with timecode from 01:02:03;04; and
     // ffmpeg's own decode of it as '2vuy', frame after frame.
     std::string WriteMovie(const std::string& name, int rows, const std::string& codec) {
-        const std::string path = root_.path() + "/" + name;
-        const std::string size = "720:" + std::to_string(rows);
-        EXPECT_TRUE(movietest::RunQuietly("ffmpeg -y -f lavfi -i testsrc=size=1440x" + std::to_string(rows) +
-                                          ":rate=30000/1001 -vf crop=" + size + ":x=32*n -frames:v " +
-                                          std::to_string(kFfmpegFrames) + " " + codec +
-                                          " -timecode '01:02:03;04' " + path));
+        const std::string path = WriteTestPicture(name, rows, kFfmpegFrames, codec + " -timecode '01:02:03;04'");
         const std::string raw = path + ".raw";
         EXPECT_TRUE(movietest::RunQuietly("ffmpeg -y -i " + path + " -f rawvideo -pix_fmt uyvy422 " + raw));
         std::ifstream in(raw, std::ios::binary);

@@ -1,0 +1,115 @@
+// A movie routed to a video output whose codec takes none of its samples:
+// the platform's decompressor draws each into a '2vuy' picture, which the
+// output's codec gets in the sample's place, timed as the sample would have
+// been, in buffers used again frame after frame; a codec nothing
+// decompresses is still said once and handed nothing.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+
+#include "foundation/log.h"
+#include "movietestsupport.h"
+#include "quicktime/framerouting.h"
+#include "quicktime/movieplayback.h"
+#include "quicktime/platformcomponents.h"
+#include "support/drawnframe.h"
+#include "support/outsidefolder.h"
+#include "support/recordingdecompressor.h"
+#include "support/recordingvideooutput.h"
+#include "support/settableclock.h"
+
+namespace {
+
+using testsupport::RecordingDecompressor;
+
+constexpr int kFrames = 20;
+constexpr TimeValue kFrameTicks = 20;  // a frame at 30 a second, on a clock of 600
+
+class DecodeStageRouting : public ::testing::Test {
+protected:
+    void SetUp() override {
+        quicktime::ResetComponentsForTests();
+        quicktime::RegisterPlatformComponents();
+        clock_ = std::make_unique<testsupport::SettableClock>(600);
+        codec_ = std::make_unique<RecordingDecompressor>('2vuy', std::vector<OSType>{'TarX'},
+                                                         RecordingDecompressor::Completion::byTest);
+        output_ = std::make_unique<testsupport::RecordingVideoOutput>();
+    }
+    void TearDown() override {
+        DisposeMovie(movie_);
+        output_.reset();
+        codec_.reset();
+        clock_.reset();
+        quicktime::ResetComponentsForTests();
+    }
+
+    void Open(const moviefixture::Bytes& file) {
+        ASSERT_EQ(movietest::OpenFromMemory(file, &movie_), noErr);
+        SetMovieMasterClock(movie_, clock_->instance(), nullptr);
+        ASSERT_EQ(SetMovieVideoOutput(movie_, output_->instance()), noErr);
+    }
+    // Plays from the start to the end, the card taking a frame a period.
+    void PlayThrough() {
+        MoviesTask(movie_, 0);
+        SetMovieRate(movie_, movietest::kRate1);
+        for (int i = 0; i < kFrames + 4; ++i) {
+            MoviesTask(movie_, 0);
+            codec_->Complete();
+            clock_->Advance(kFrameTicks);
+        }
+        codec_->Complete(codec_->Pending());
+    }
+
+    std::unique_ptr<testsupport::SettableClock> clock_;
+    std::unique_ptr<RecordingDecompressor> codec_;
+    std::unique_ptr<testsupport::RecordingVideoOutput> output_;
+    Movie movie_ = nullptr;
+};
+
+TEST_F(DecodeStageRouting, MotionJpegReachesTheOutputAsThePlatformDrawsIt) {
+    if (!movietest::HaveFfmpeg()) GTEST_SKIP() << "the ffmpeg program is not installed (scripts/setup installs it)";
+    const testsupport::OutsideFolder folder;
+    const std::string path = (folder.path() / "mjpeg.mov").string();
+    ASSERT_TRUE(movietest::RunQuietly("ffmpeg -y -f lavfi -i testsrc=size=128x48:rate=30 -vf crop=64:48:x=2*n -frames:v " +
+                                      std::to_string(kFrames) + " -c:v mjpeg " + path));
+    const auto drawn = testsupport::DrawMovieFrames(path, k2vuyPixelFormat, kFrames);
+    ASSERT_EQ(drawn.size(), size_t{kFrames});
+    Open(movietest::ReadAll(path));
+    MoviesTask(movie_, 0);
+    const int opened = codec_->Opens();
+    PlayThrough();
+
+    const auto frames = codec_->Frames();
+    ASSERT_EQ(frames.size(), size_t{kFrames});
+    std::set<Ptr> buffers;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        const auto& frame = frames[i];
+        const PixMap& expected = drawn[i]->Pixels();
+        const size_t bytes = size_t(expected.rowBytes) * expected.bounds.bottom;
+        ASSERT_EQ(frame.bytes.size(), bytes) << "frame " << i;
+        EXPECT_TRUE(std::equal(frame.bytes.begin(), frame.bytes.end(), expected.baseAddr)) << "frame " << i;
+        EXPECT_TRUE(frame.bytesIntact) << "frame " << i;
+        EXPECT_EQ(frame.timed, i > 0) << "frame " << i;
+        // Frame i at i thirtieths of a second, in the movie's scale.
+        if (i > 0) EXPECT_NEAR(frame.time.value.value() * 30.0 / frame.time.scale, double(i), 0.05) << "frame " << i;
+        buffers.insert(frame.source);
+    }
+    // One sequence for the play, and the pictures' buffers come round again.
+    EXPECT_EQ(codec_->Opens(), opened);
+    EXPECT_LE(buffers.size(), size_t{quicktime::kFramesAhead + 1});
+}
+
+TEST_F(DecodeStageRouting, ACodecNothingDecompressesIsSaidOnceAndNothingReachesTheOutput) {
+    fnd::LogCapture log;
+    moviefixture::MovieRecipe recipe;
+    recipe.tracks = {movietest::SmallVideo(kFrames)};
+    recipe.tracks[0].descriptions = {moviefixture::StoredVideoDescription('zzzz', 16, 16)};
+    Open(moviefixture::BuildMovie(recipe).movie);
+    PlayThrough();
+    EXPECT_TRUE(codec_->Frames().empty());
+    EXPECT_EQ(log.messages(), (std::vector<std::string>{
+                                  "No decompressor draws 'zzzz' pictures into 'TarX' (error -8961); they show grey."}));
+}
+
+}  // namespace
