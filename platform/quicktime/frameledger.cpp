@@ -80,6 +80,12 @@ void FrameLedger::Abandon() {
     for (const uint64_t id : mine) Tickets::Take(id);
 }
 
+bool FrameLedger::Settled(uint64_t id) const {
+    Tickets& tickets = Tickets::The();
+    std::lock_guard guard(tickets.lock);
+    return !tickets.open.contains(id);
+}
+
 void FrameLedger::Done(FrameMemory buffer) {
     {
         std::lock_guard guard(lock_);

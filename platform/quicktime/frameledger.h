@@ -34,6 +34,8 @@ public:
     void Settle(uint64_t id);
     // Settles every ticket still open.
     void Abandon();
+    // Whether the ticket has been settled.
+    bool Settled(uint64_t id) const;
 
     int InFlight() const { return inFlight_; }
 

@@ -19,20 +19,29 @@ bool InRange(const TrackFrame& frame, const PlayRange& range, bool forward) {
     return forward ? frame.start < range.end : frame.start + frame.duration > range.begin;
 }
 
-// The movie ran past frames before they could be handed over (its task came
-// late): they never reach the output, which is said, with how many.
-void ReportSkipped(Movie movie, uint32_t track, TrackFrame from, const TrackFrame& resumed, bool forward) {
+// The frames from `from` up to, not counting, `to`.
+int FramesBetween(Movie movie, uint32_t track, TrackFrame from, const TrackFrame& to, bool forward) {
     constexpr int kMostCounted = 100000;
-    const int64_t at = from.start;
-    int skipped = 0;
-    while (from.Valid() && from != resumed && skipped < kMostCounted) {
-        ++skipped;
+    int frames = 0;
+    while (from.Valid() && from != to && frames < kMostCounted) {
+        ++frames;
         from = NeighbourFrame(movie, track, from, forward);
     }
+    return frames;
+}
+
+// The movie ran past frames before they could be handed over (its task came
+// late): they never reach the output, which is said, with how many.
+void ReportSkipped(Movie movie, uint32_t track, const TrackFrame& from, const TrackFrame& resumed, bool forward) {
+    const int skipped = FramesBetween(movie, track, from, resumed, forward);
     if (skipped == 0) return;
     fnd::log(fnd::format("The movie ran past %d frame(s) from time %lld before they reached its video output; "
                          "they were skipped.",
-                         skipped, static_cast<long long>(at)));
+                         skipped, static_cast<long long>(from.start)));
+}
+
+bool Before(const TrackFrame& a, const TrackFrame& b, bool forward) {
+    return forward ? a.start < b.start : a.start > b.start;
 }
 
 }  // namespace
@@ -64,6 +73,7 @@ void FrameRouting::FlushAhead() {
     for (auto& [track, router] : routers_) {
         router->Flush();
         router->next.reset();
+        router->refusedInRow = 0;
     }
 }
 
@@ -144,8 +154,12 @@ void FrameRouting::Schedule(TrackRouter& router, const VisualTrackFrame& now, in
         router.next = from == router.shown ? NeighbourFrame(playback.movie, now.track, from, forward) : from;
         if (passed) ReportSkipped(playback.movie, now.track, *passed, *router.next, forward);
     }
-    while (router.InFlight() < kFramesAhead && router.next->Valid() && InRange(*router.next, range, forward)) {
-        const TrackFrame& frame = *router.next;
+    // Frames the output refused in this task, and those passed over after them.
+    int handed = 0, refused = 0, passedOver = 0;
+    int64_t firstRefused = 0;
+    while (router.InFlight() < kFramesAhead && handed < kFramesAhead && router.next->Valid() &&
+           InRange(*router.next, range, forward)) {
+        const TrackFrame frame = *router.next;
         ICMFrameTimeRecord when;
         // Played backward, a frame comes into view at its end.
         when.value = wide::from(forward ? frame.start : frame.start + frame.duration);
@@ -154,8 +168,32 @@ void FrameRouting::Schedule(TrackRouter& router, const VisualTrackFrame& now, in
         when.duration = static_cast<int32_t>(frame.duration);
         when.rate = rate;
         router.Draw(frame, destination, tb, &when);
+        ++handed;
         router.next = NeighbourFrame(playback.movie, now.track, frame, forward);
+        if (!router.Refused()) {
+            router.refusedInRow = 0;
+            continue;
+        }
+        if (refused++ == 0) firstRefused = frame.start;
+        // Too late for the card, with nothing of ours on its way there: the
+        // next frame is aimed past the movie's time by one frame more with
+        // each refusal in a row. Frames read more slowly than they play (a
+        // first pass from a busy disk) then resume, instead of each arriving
+        // late in turn to the end of the movie while the card holds a picture.
+        ++router.refusedInRow;
+        TrackFrame aim = TrackFrameAt(playback.movie, now.track, GetTimeBaseTime(tb, playback.scale, nullptr));
+        for (int i = 0; i < router.refusedInRow && aim.Valid(); ++i)
+            aim = NeighbourFrame(playback.movie, now.track, aim, forward);
+        if (!aim.Valid()) break;
+        if (router.next->Valid() && Before(*router.next, aim, forward)) {
+            passedOver += FramesBetween(playback.movie, now.track, *router.next, aim, forward);
+            router.next = aim;
+        }
     }
+    if (refused == 0) return;
+    fnd::log(fnd::format("The video output refused %d frame(s) from time %lld as too late; %d more were passed over "
+                         "to catch up with the movie's time.",
+                         refused, static_cast<long long>(firstRefused), passedOver));
 }
 
 }  // namespace quicktime

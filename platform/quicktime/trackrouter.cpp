@@ -125,6 +125,7 @@ void TrackRouter::Draw(const TrackFrame& frame, const FrameDestination& destinat
                        const ICMFrameTimeRecord* when) {
     shown = frame;
     drewNow_ = when == nullptr;
+    refused_ = false;
     if (!Prepare(frame.description, destination, tb)) {
         FillGrey(destination.port);
         return;
@@ -137,6 +138,7 @@ void TrackRouter::Draw(const TrackFrame& frame, const FrameDestination& destinat
     if (DecompressSequenceFrameWhen(sequence_, ticket.data, size, 0, nullptr, &ticket.completion, when) != noErr) {
         ledger_->Settle(ticket.id);
     }
+    refused_ = when != nullptr && ledger_->Settled(ticket.id);
 }
 
 void TrackRouter::Flush() {

@@ -45,9 +45,14 @@ public:
     // The last frame was handed over now and the codec has not completed it:
     // a video output completes such a frame once it has taken it for the card.
     bool FrameNowOnItsWay() const { return drewNow_ && InFlight() > 0; }
+    // The last frame was handed over with its time and the codec completed it
+    // before the hand-over returned: a video output completes a timed frame
+    // only once it is shown, so this one was refused (too late for the card).
+    bool Refused() const { return refused_; }
 
     TrackFrame shown;                 // the frame handed over last
     std::optional<TrackFrame> next;   // the next one to schedule while playing
+    int refusedInRow = 0;             // timed frames refused since one was taken
 
 private:
     bool Prepare(uint32_t description, const FrameDestination& destination, TimeBase tb);
@@ -64,6 +69,7 @@ private:
     FrameDestination destination_;
     bool failed_ = false;          // nothing decompresses that description there: grey
     bool drewNow_ = false;         // the last frame handed over had no frame time
+    bool refused_ = false;
     ImageDescriptionHandle descriptionHandle_ = nullptr;  // the sequence reads it while it lives
     // Draws each sample into a picture the sequence's codec takes, where it takes no sample as it is.
     std::unique_ptr<DecodeStage> stage_;

@@ -5,13 +5,16 @@
 // whether it came with a frame time and which), flushes and time bases, and completes every frame
 // exactly once: at once, when the test says, or later from a thread of its
 // own. At completion it checks that the frame's bytes are still the ones it
-// was handed, since a caller may not reuse them before.
+// was handed, since a caller may not reuse them before. A test may have it
+// refuse timed frames, completed before the hand-over returns, as a video
+// output's codec drops a frame too late for the card.
 #pragma once
 
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -35,6 +38,7 @@ public:
         bool completed = false;
         bool bytesIntact = true;  // the bytes were unchanged at completion
         bool flushed = false;
+        bool refused = false;
         Ptr destination = nullptr;  // the destination's pixels
         Ptr source = nullptr;       // where the frame's bytes were handed over
         std::vector<char> bytes;    // as they were then
@@ -92,6 +96,10 @@ public:
         std::lock_guard guard(lock_);
         return timeBase_;
     }
+    // Answers, on the handing-over thread, whether a timed frame is refused;
+    // set before frames come.
+    std::function<bool(const CodecDecompressParams&)> refuse;
+
     // Completes the oldest frames still held (byTest).
     void Complete(size_t count = 1) {
         for (size_t i = 0; i < count; ++i) {
@@ -167,6 +175,14 @@ private:
             if (p->frameTime) frame.time = *p->frameTime;
             held.frame = frames_.size();
             frames_.push_back(frame);
+        }
+        if (p->frameTime && p->completionProcRecord.completionProc && refuse && refuse(*p)) {
+            {
+                std::lock_guard guard(lock_);
+                frames_[held.frame].refused = true;
+            }
+            Finish(held, noErr);
+            return noErr;
         }
         if (!p->completionProcRecord.completionProc || completion_ == Completion::atOnce) {
             // A frame without a completion record is done on return.

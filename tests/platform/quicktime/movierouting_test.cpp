@@ -112,7 +112,7 @@ TEST_F(MovieRouting, PlayedFramesReachTheOutputInOrderWithTheirTimes) {
 
 TEST_F(MovieRouting, PlayedBackwardFramesComeIntoViewAtTheirEnds) {
     Open(TenFrames());
-    ToOutput(Completion::atOnce);
+    ToOutput(Completion::byTest);
     SetMovieTimeValue(movie_, 1000);
     MoviesTask(movie_, 0);  // nothing shows at the very end
     SetMovieRate(movie_, -kRate1);
@@ -221,6 +221,38 @@ TEST_F(MovieRouting, FramesTheMovieRanPastBeforeTheyWereHandedOverAreSaid) {
     ASSERT_EQ(frames.size(), 1u + quicktime::kFramesAhead + 5);  // then frames 16 to 20
     EXPECT_EQ(frames[1 + quicktime::kFramesAhead].tag, 16);
     EXPECT_TRUE(log.contains("ran past 6 frame(s) from time 900")) << testing::PrintToString(log.messages());
+}
+
+TEST_F(MovieRouting, FramesRefusedAsTooLateAreSaidAndPlayResumesAheadOfTheMoviesTime) {
+    fnd::LogCapture log;
+    Open(Frames(30));
+    ToOutput(Completion::byTest);
+    // Each frame takes a frame and a half to read and hand over, as from a
+    // busy disk, and the output refuses a timed frame less than 1.3 frames
+    // ahead of the movie's time while none of the movie's waits for the card.
+    codec_->refuse = [&](const CodecDecompressParams& p) {
+        clock_->Advance(150);
+        const int64_t now = GetTimeBaseTime(p.frameTime->base, p.frameTime->scale, nullptr);
+        return codec_->Pending() == 0 && p.frameTime->value.value() - 130 <= now;
+    };
+    MoviesTask(movie_, 0);
+    codec_->Complete();  // the card took the stopped frame
+    SetMovieRate(movie_, kRate1);
+    clock_->Advance(300);  // the first task comes three frames late
+    MoviesTask(movie_, 0);
+
+    // Each refusal aims a frame further past the movie's time, until a frame
+    // is in time; those after it follow it, a task's worth.
+    EXPECT_EQ(codec_->Tags(), (std::vector<uint8_t>{1, 4, 6, 9, 11, 14, 15, 16, 17}));
+    std::vector<uint8_t> refused;
+    for (const auto& frame : codec_->Frames()) {
+        if (frame.refused) refused.push_back(frame.tag);
+    }
+    EXPECT_EQ(refused, (std::vector<uint8_t>{4, 6, 9, 11}));
+    EXPECT_EQ(codec_->Pending(), 4u);
+    EXPECT_TRUE(log.contains("The video output refused 4 frame(s) from time 300 as too late; 6 more were passed over "
+                             "to catch up with the movie's time."))
+        << testing::PrintToString(log.messages());
 }
 
 TEST_F(MovieRouting, LateCompletionsFromAnotherThreadEachCountOnce) {
