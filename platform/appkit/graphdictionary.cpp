@@ -100,14 +100,42 @@ void widenBound(float& bound, bool isMinimum, const GraphDictionary& graph, std:
         if (wider(points[i].*coordinate)) bound = points[i].*coordinate;
 }
 
+BezierPath curvePath(const std::vector<Point>& points, const AxisLayout& layout) {
+    BezierPath path;
+    if (points.empty()) return path;
+    std::vector<Point> scaled(points.size());
+    std::transform(points.begin(), points.end(), scaled.begin(), [&](Point p) { return scalePoint(layout, p); });
+    const auto column = [](Point p) { return std::floor(p.x); };
+    const auto add = [&](Point p) { path.isEmpty() ? path.moveTo(p) : path.lineTo(p); };
+    for (size_t first = 0; first < scaled.size();) {
+        size_t end = first + 1;
+        while (end < scaled.size() && column(scaled[end]) == column(scaled[first])) ++end;
+        if (end - first <= 4) {
+            for (size_t i = first; i < end; ++i) add(scaled[i]);
+        } else {
+            const auto lower = [](Point a, Point b) { return a.y < b.y; };
+            const auto low = size_t(std::min_element(scaled.begin() + first, scaled.begin() + end, lower) - scaled.begin());
+            const auto high = size_t(std::max_element(scaled.begin() + first, scaled.begin() + end, lower) - scaled.begin());
+            const size_t last = end - 1;
+            add(scaled[first]);
+            // The lowest and highest joined by a line down the column's
+            // middle, which covers its pixels as wholly as the many lines
+            // between them.
+            const float middle = column(scaled[first]) + 0.5f;
+            add({middle, scaled[std::min(low, high)].y});
+            add({middle, scaled[std::max(low, high)].y});
+            add(scaled[last]);
+        }
+        first = end;
+    }
+    return path;
+}
+
 void drawCurve(GraphicsContext& gc, const GraphDictionary& graph, const AxisLayout& layout) {
     gc.setColor(colorOf(graph, "GraphColor").value_or(Color::blackColor()));
     const std::vector<Point> points = pointsOf(graph);
     if (points.size() < 2) return;
-    BezierPath path;
-    path.moveTo(scalePoint(layout, points.front()));
-    for (size_t i = 1; i < points.size(); ++i) path.lineTo(scalePoint(layout, points[i]));
-    gc.stroke(path);
+    gc.stroke(curvePath(points, layout));
 }
 
 void drawAxes(GraphicsContext& gc, const AxisLayout& a, const Color& color,

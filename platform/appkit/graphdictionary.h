@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "appkit/attributedstring.h"
+#include "appkit/bezierpath.h"
 #include "appkit/color.h"
 #include "appkit/geometry.h"
 #include "appkit/propertyvalue.h"
@@ -61,8 +62,13 @@ Point scalePoint(const AxisLayout& layout, Point point);
 // widens the range, else its points from the second on (not the first).
 void widenBound(float& bound, bool isMinimum, const GraphDictionary& graph, std::string_view key,
                 float Point::*coordinate);
-// The curve as one path in its colour (black when it has none), which stays
-// set; a curve of fewer than two points draws nothing.
+// The path through the curve's scaled points. Where more than four points
+// in a row fall in one pixel column, as a long test's transactions do, it
+// keeps the first, lowest, highest and last of them, in their order: the
+// line covers the same pixels with at most four points a column.
+BezierPath curvePath(const std::vector<Point>& points, const AxisLayout& layout);
+// The curve as that one path in its colour (black when it has none), which
+// stays set; a curve of fewer than two points draws nothing.
 void drawCurve(GraphicsContext& gc, const GraphDictionary& graph, const AxisLayout& layout);
 
 // Both arrow-headed axes and their ticks as one path stroked in the colour,

@@ -3,6 +3,9 @@
 #include <algorithm>
 
 #include "TarnSystemTest/diskthumpgraph.h"
+#include "appkit/bezierpath.h"
+#include "appkit/graphicscontext.h"
+#include "appkit/image.h"
 #include "appkit/recordinggraphicscontext.h"
 #include "appkit/window.h"
 #include "platform/appkit/appkittest.h"
@@ -195,5 +198,98 @@ TEST_F(GraphTest, ALongTestsTableShowsItsFirstAndLastRows) {
     EXPECT_NE(shown.find("35788.0      492.0      323.0      \n35789.0      493.0      323.2      \n" + last),
               std::string::npos)
         << shown;
+    window.orderOut();
+}
+
+namespace {
+
+// One path stroked in black on white, as a curve is drawn.
+class PathView : public View {
+public:
+    PathView(const appkit::Rect& frame, BezierPath path) : View(frame), path_(std::move(path)) {}
+    bool isOpaque() const override { return true; }
+    void drawRect(GraphicsContext& gc, const appkit::Rect&) override {
+        gc.setColor(Color::whiteColor());
+        gc.fillRect(bounds());
+        gc.setColor(Color::blackColor());
+        gc.stroke(path_);
+    }
+
+private:
+    BezierPath path_;
+};
+
+std::shared_ptr<Image> picture(View& view, const std::string& name) {
+    const std::string path = test::artifactPath(name);
+    return test::grabPng(view, path) ? Image::fromFile(path) : nullptr;
+}
+
+}  // namespace
+
+TEST(GraphCurve, ALongCurveIsDrawnThroughFourPointsAColumnWithTheSamePixels) {
+    test::ensureApplication();
+    // 35,791 transactions of rates that jump about, 87 to a pixel column,
+    // with a slow rise and a few dropouts, as a long test's are.
+    std::vector<appkit::Point> rates;
+    for (int i = 0; i < 35791; ++i)
+        rates.push_back({float(i), 200 + float(i) / 400 + float((i * 7919) % 61) - (i % 5000 == 17 ? 150 : 0)});
+    // The path through every point.
+    const auto everyPoint = [](const std::vector<appkit::Point>& points, const appkit::graph::AxisLayout& layout) {
+        BezierPath path;
+        path.moveTo(appkit::graph::scalePoint(layout, points.front()));
+        for (size_t i = 1; i < points.size(); ++i) path.lineTo(appkit::graph::scalePoint(layout, points[i]));
+        return path;
+    };
+    const appkit::graph::AxisLayout layout{{40, 20}, 410, 300, 10, 5, 0, 40000, 0, 400};
+    const BezierPath exact = everyPoint(rates, layout);
+    const BezierPath drawn = appkit::graph::curvePath(rates, layout);
+    EXPECT_LE(drawn.elements().size(), 4u * 367);  // the columns the curve spans
+
+    // A few points a column are kept as they are.
+    const std::vector<appkit::Point> sparse(rates.begin(), rates.begin() + 200);
+    const appkit::graph::AxisLayout wide{{40, 20}, 410, 300, 10, 5, 0, 200, 0, 400};
+    EXPECT_EQ(appkit::graph::curvePath(sparse, wide), everyPoint(sparse, wide));
+
+    Window window({{0, 0}, {500, 355}});
+    auto& exactView = window.contentView().addSubview(std::make_unique<PathView>(appkit::Rect{0, 0, 500, 355}, exact));
+    auto& drawnView = window.contentView().addSubview(std::make_unique<PathView>(appkit::Rect{0, 0, 500, 355}, drawn));
+    window.makeKeyAndOrderFront();
+    test::processEvents();
+    const auto want = picture(exactView, "systemtest-curve-exact.png");
+    const auto got = picture(drawnView, "systemtest-curve-drawn.png");
+    ASSERT_TRUE(want && got);
+    const Bitmap& a = want->bitmap();
+    const Bitmap& b = got->bitmap();
+    ASSERT_EQ(a.data.size(), b.data.size());
+    // Grey levels of one channel: the lines are black on white.
+    const auto level = [](const Bitmap& m, int x, int y) {
+        x = std::clamp(x, 0, m.pixelsWide - 1), y = std::clamp(y, 0, m.pixelsHigh - 1);
+        return int(m.data[size_t(y) * size_t(m.bytesPerRow) + size_t(x) * 4]);
+    };
+    // Overlapping lines darken the edge pixels they share, so the edges of
+    // the exact drawing are compared with those of the drawn one only in
+    // what they cover: the same pixels inside, nothing more than a pixel outside.
+    size_t inside = 0, insideDiffer = 0, outsideInked = 0, exactInked = 0, drawnInked = 0;
+    for (int y = 0; y < a.pixelsHigh; ++y) {
+        for (int x = 0; x < a.pixelsWide; ++x) {
+            bool near = false, within = true;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    near |= level(a, x + dx, y + dy) < 255;
+                    within &= level(a, x + dx, y + dy) < 255;
+                }
+            exactInked += level(a, x, y) < 255;
+            drawnInked += level(b, x, y) < 255;
+            if (!near && level(b, x, y) < 255) ++outsideInked;
+            if (within && level(a, x, y) == 0) {
+                ++inside;
+                insideDiffer += level(b, x, y) != 0;
+            }
+        }
+    }
+    EXPECT_GT(inside, 10000u);
+    EXPECT_EQ(insideDiffer, 0u);
+    EXPECT_EQ(outsideInked, 0u);
+    EXPECT_NEAR(double(drawnInked), double(exactInked), 0.02 * double(exactInked));
     window.orderOut();
 }
