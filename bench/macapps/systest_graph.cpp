@@ -1,13 +1,16 @@
 // The transaction graph and its text table for the largest single test the
 // tables allow (a 4 GiB file in 120,000-byte frames: 35,791 transactions a
 // phase) and for 1,000, each beside writing the same characters into a
-// std::string in the same run. The time counts the shown window's editor
-// taking the table over and laying it out, at the next turn of the loop.
+// std::string in the same run. The time counts the shown window's text view
+// taking the table over and the window painting the graph and the table, at
+// the next turn of the loop; graph_cpu_s is the thread's own processor time
+// of the same, which other programs on the core do not lengthen.
 #include <benchmark/benchmark.h>
 
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <string>
 
 #include "TarnSystemTest/diskthumpgraph.h"
@@ -22,6 +25,12 @@ appkit::PropertyArray rates(size_t count, float base) {
     points.reserve(count);
     for (size_t i = 0; i < count; ++i) points.emplace_back(appkit::Point{float(i), base + float(i % 97)});
     return points;
+}
+
+double threadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
 
 void GraphAndTable(benchmark::State& state) {
@@ -49,20 +58,23 @@ void GraphAndTable(benchmark::State& state) {
     };
     const std::array sweeps{sweep(0), sweep(1)};
     size_t turn = 0;
-    double graphSeconds = 0, stringSeconds = 0;
+    double graphSeconds = 0, graphCpuSeconds = 0, stringSeconds = 0;
     size_t characters = 0;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
+        const double cpuStart = threadSeconds();
         const auto& [read, write] = sweeps[turn++ % sweeps.size()];
         graph.resetArrays();
         graph.addGraph(read);
         graph.addGraph(write);
         appkit::RecordingGraphicsContext gc;
         graph.drawRect(gc, graph.bounds());
+        graph.setNeedsDisplay();
         graph.updateTextView();
-        // The window takes the new table over at the next turn of its loop.
+        // The window takes the new table over and paints at the next turn of its loop.
         appkit::test::processEvents();
         graphSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        graphCpuSeconds += threadSeconds() - cpuStart;
         characters = text.length();
 
         // The reference: the same characters, cell by cell, into a string.
@@ -82,6 +94,7 @@ void GraphAndTable(benchmark::State& state) {
         stringSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     state.counters["graph_s"] = graphSeconds / double(state.iterations());
+    state.counters["graph_cpu_s"] = graphCpuSeconds / double(state.iterations());
     state.counters["string_s"] = stringSeconds / double(state.iterations());
     state.counters["ratio"] = stringSeconds > 0 ? graphSeconds / stringSeconds : 0;
     state.counters["characters"] = double(characters);
