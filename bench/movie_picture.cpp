@@ -5,14 +5,11 @@
 // at a due frame of a playing movie, handing it to a recording decompressor,
 // beside calling that decompressor's band decompress directly: the
 // difference is what the layer itself costs a frame.
-extern "C" {
-#include <libavcodec/avcodec.h>
-}
-
 #include <cstring>
 #include <vector>
 
 #include "framebench.h"
+#include "picturebench.h"
 #include "quicktime/imagecodec.h"
 #include "quicktime/imagesequences.h"
 #include "quicktime/memory.h"
@@ -26,20 +23,12 @@ extern "C" {
 
 namespace {
 
+using benchframes::World;
 using testsupport::Description;
 
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
 constexpr size_t k2vuyFrameBytes = size_t{kWidth} * kHeight * 2;
-
-struct World {
-    World(OSType format, int width, int height) {
-        const Rect bounds{0, 0, static_cast<int16_t>(height), static_cast<int16_t>(width)};
-        QTNewGWorld(&world, format, &bounds);
-    }
-    ~World() { DisposeGWorld(world); }
-    GWorldPtr world = nullptr;
-};
 
 // A picture with ramps and edges, as '2vuy'.
 std::vector<char> Picture2vuy(int width, int height) {
@@ -93,36 +82,6 @@ std::vector<char> CompressedBy(OSType type, int width, int height) {
     return frame;
 }
 
-// A 1080 JPEG frame from libavcodec's encoder.
-std::vector<char> Jpeg1080() {
-    std::vector<char> out;
-    const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_MJPEG);
-    AVCodecContext* c = codec ? avcodec_alloc_context3(codec) : nullptr;
-    AVFrame* f = av_frame_alloc();
-    AVPacket* p = av_packet_alloc();
-    if (c && f && p) {
-        c->width = kWidth;
-        c->height = kHeight;
-        c->pix_fmt = AV_PIX_FMT_YUVJ422P;
-        c->time_base = {1001, 30000};
-        f->format = c->pix_fmt;
-        f->width = kWidth;
-        f->height = kHeight;
-        if (avcodec_open2(c, codec, nullptr) >= 0 && av_frame_get_buffer(f, 0) >= 0) {
-            for (int y = 0; y < kHeight; ++y) {
-                for (int x = 0; x < kWidth; ++x) f->data[0][y * f->linesize[0] + x] = static_cast<uint8_t>((x + y) / 16 % 2 ? 40 + x / 10 : 200);
-                std::memset(f->data[1] + y * f->linesize[1], 100 + y / 10, kWidth / 2);
-                std::memset(f->data[2] + y * f->linesize[2], 150, kWidth / 2);
-            }
-            if (avcodec_send_frame(c, f) >= 0 && avcodec_receive_packet(c, p) >= 0) out.assign(p->data, p->data + p->size);
-        }
-    }
-    av_packet_free(&p);
-    av_frame_free(&f);
-    avcodec_free_context(&c);
-    return out;
-}
-
 std::vector<char> V210Picture() {
     const int rowBytes = framebench::V210Row(kWidth);
     std::vector<char> frame(static_cast<size_t>(rowBytes) * kHeight);
@@ -136,7 +95,7 @@ std::vector<char> V210Picture() {
 void BM_2vuyToARGB(benchmark::State& state) { Decompress(state, '2vuy', kWidth, kHeight, Picture2vuy(kWidth, kHeight)); }
 void BM_v210ToARGB(benchmark::State& state) { Decompress(state, 'v210', kWidth, kHeight, V210Picture()); }
 void BM_DVToARGB(benchmark::State& state) { Decompress(state, 'dvc ', 720, 480, CompressedBy('dvc ', 720, 480)); }
-void BM_JpegToARGB(benchmark::State& state) { Decompress(state, 'jpeg', kWidth, kHeight, Jpeg1080()); }
+void BM_JpegToARGB(benchmark::State& state) { Decompress(state, 'jpeg', kWidth, kHeight, benchframes::Jpeg(kWidth, kHeight)); }
 
 // MoviesTask at a due frame of a long playing movie of small frames, which
 // a recording decompressor takes at once, beside that decompressor's band
