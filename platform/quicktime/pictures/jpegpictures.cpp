@@ -38,8 +38,9 @@ public:
         planes.format = static_cast<AVPixelFormat>(f.format);
         planes.width = f.width;
         planes.height = f.height;
-        // JPEG's own colours: full range, Rec. 601.
-        const OSErr err = scaler_.Scale(planes, Colours{SWS_CS_ITU601, true}, to);
+        // JPEG's own colours are full range, Rec. 601; drawn as '2vuy' they
+        // take the matrix a '2vuy' picture of their size is read in.
+        const OSErr err = scaler_.Scale(planes, Colours{SWS_CS_ITU601, true, VideoColoursOf(desc).matrix}, to);
         av_frame_unref(frame_.get());
         return err;
     }

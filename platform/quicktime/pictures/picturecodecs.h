@@ -14,7 +14,9 @@
 // Y'CbCr pictures are video range, in the Rec. 709 colours when their 'colr'
 // extension names matrix 1 or, without one, when they are taller than 576
 // lines, else in Rec. 601; JPEG pictures are full-range Rec. 601 as JPEG
-// defines them. Pre-decompress always answers the destination types the
+// defines them, and drawn as '2vuy' they are put in the colours a '2vuy'
+// picture of their size is read in (Rec. 709 above 576 lines), so that
+// whatever reads the picture on shows their colours. Pre-decompress always answers the destination types the
 // decompressor draws, so none of them is ever chosen for a world of another
 // format (the card's 'TarX' among them). A frame shorter than its picture,
 // or one libavcodec refuses, answers codecErr and draws nothing.

@@ -290,6 +290,50 @@ TEST_F(PicturesFromFfmpeg, FramesDecodeToTheColoursFfmpegDecodes) {
     }
 }
 
+TEST_F(PicturesFromFfmpeg, AJpegDrawnAs2vuyShowsItsColoursWhenThe2vuyIsDrawnOn) {
+    // A '2vuy' picture without a 'colr' extension is read in Rec. 709 above
+    // 576 lines: a JPEG drawn as '2vuy' must be put in those colours, or the
+    // bars of an HD picture come out several levels off wherever it goes next.
+    struct Size {
+        int16_t width, height;
+    };
+    for (const Size size : {Size{320, 240}, Size{1280, 720}}) {
+        SCOPED_TRACE(size.height);
+        const std::string movie = Path("bars" + std::to_string(size.height) + ".mov");
+        ASSERT_TRUE(movietest::RunQuietly("ffmpeg -y -f lavfi -i smptebars=size=" + std::to_string(size.width) + "x" +
+                                          std::to_string(size.height) + " -frames:v 1 -c:v mjpeg -q:v 2 " + movie));
+        movietest::ScopedMovie opened;
+        ASSERT_EQ(movietest::OpenFromPath(movie, opened.out()), noErr);
+        ScopedHandle desc, sample;
+        int32_t bytes = 0;
+        ASSERT_EQ(GetMediaSample(movietest::MediaOfType(opened.get(), VideoMediaType), sample.get(), 0, &bytes, 0,
+                                 nullptr, nullptr, desc.as<SampleDescription>(), nullptr, 1, nullptr, nullptr),
+                  noErr);
+        const std::vector<char> jpeg(*sample.get(), *sample.get() + bytes);
+        ASSERT_EQ(Decode(desc, jpeg, k2vuyPixelFormat, size.width, size.height), noErr);
+        const PixMap& pm = **GetGWorldPixMap(world_);
+        std::vector<char> yuv;
+        for (int y = 0; y < size.height; ++y) yuv.insert(yuv.end(), pm.baseAddr + y * pm.rowBytes, pm.baseAddr + y * pm.rowBytes + size.width * 2);
+        ASSERT_EQ(Decode(desc, jpeg, k32ARGBPixelFormat, size.width, size.height), noErr);
+        std::vector<RGB> direct;
+        for (int y = 0; y < size.height; y += 4)
+            for (int x = 0; x < size.width; x += 4) direct.push_back(At(x, y));
+        ScopedHandle yuvDesc;
+        ASSERT_EQ(Decode(*Description(yuvDesc, '2vuy', size.width, size.height), yuv, k32ARGBPixelFormat, size.width,
+                         size.height),
+                  noErr);
+        double sum = 0;
+        size_t i = 0;
+        for (int y = 0; y < size.height; y += 4) {
+            for (int x = 0; x < size.width; x += 4, ++i) {
+                const RGB got = At(x, y);
+                for (int k = 0; k < 3; ++k) sum += std::abs(got[k] - direct[i][k]);
+            }
+        }
+        EXPECT_LT(sum / (i * 3), 1.5);
+    }
+}
+
 TEST_F(PictureDecompressors, ATenFrameMoviePlaysIntoAWorldFrameByFrameAndThroughAnOutput) {
     // Made by the movie calls: frame i is a flat grey of luma 16 + 20 i, so
     // its ARGB value is known.
