@@ -16,6 +16,7 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <numeric>
 #include <random>
 #include <string>
 #include <vector>
@@ -168,22 +169,26 @@ inline double Median(std::vector<double>& values) {
     return (*middle + *std::max_element(values.begin(), middle)) / 2;
 }
 
-// Runs `work` and each reference on the same frames in every iteration, the
-// order turning by one each time (whatever runs after another finds the
-// frames in the cache), then memcpy of `copyBytes`. Only the work's time is
-// the iteration's time. Besides "quarter_period" and "vs_memcpy" it reports,
-// for each reference, "<name>_ms", its time a frame, "vs_<name>", the
-// work's time over its (what the work adds to the routine), and
-// "vs_<name>_median", the median of that ratio within each iteration: an
-// iteration that another program's burst slowed weighs no more than any.
+// Runs `work` and each reference on the same frames in every iteration, in
+// each order in turn, then memcpy of `copyBytes`: whatever runs after
+// another finds what that one left in the cache (its frames, the card frames
+// it wrote), so each routine goes first, and follows each other one, as
+// often as any. With `blockFrames` over 1 each takes its turn as that many
+// frames in a row, as a road plays frame after frame. Only the work's time
+// is the iteration's time, a frame's share of it. Besides "quarter_period"
+// and "vs_memcpy" it reports, for each reference, "<name>_ms", its time a
+// frame, "vs_<name>", the work's time over its (what the work adds to the
+// routine), and "vs_<name>_median", the median of that ratio within each
+// iteration: an iteration that another program's burst slowed weighs no
+// more than any.
 template <typename Work>
 void RunBesideReferences(benchmark::State& state, size_t copyBytes, Work&& work,
-                         const std::vector<Reference>& references) {
+                         const std::vector<Reference>& references, size_t blockFrames = 1) {
     using Clock = std::chrono::steady_clock;
     AlignedBuffer copyFrom(copyBytes), copyTo(copyBytes);
-    const auto timed = [](const auto& run) {
+    const auto timed = [blockFrames](const auto& run) {
         const auto start = Clock::now();
-        run();
+        for (size_t frame = 0; frame < blockFrames; ++frame) run();
         benchmark::ClobberMemory();
         return std::chrono::duration<double>(Clock::now() - start).count();
     };
@@ -191,13 +196,11 @@ void RunBesideReferences(benchmark::State& state, size_t copyBytes, Work&& work,
     std::vector<double> referenceSeconds(references.size());
     std::vector<std::vector<double>> ratios(references.size());
     std::vector<double> turnSeconds(turns);
+    std::vector<size_t> order(turns);
+    std::iota(order.begin(), order.end(), size_t{0});
     double workSeconds = 0, copySeconds = 0;
-    size_t first = 0;
     for (auto _ : state) {
-        for (size_t i = 0; i < turns; ++i) {
-            const size_t turn = (first + i) % turns;
-            turnSeconds[turn] = turn == 0 ? timed(work) : timed(references[turn - 1].run);
-        }
+        for (const size_t turn : order) turnSeconds[turn] = turn == 0 ? timed(work) : timed(references[turn - 1].run);
         const double seconds = turnSeconds[0];
         for (size_t i = 0; i < references.size(); ++i) {
             referenceSeconds[i] += turnSeconds[i + 1];
@@ -208,10 +211,10 @@ void RunBesideReferences(benchmark::State& state, size_t copyBytes, Work&& work,
             std::memcpy(copyTo.data(), copyFrom.data(), copyBytes);
             benchmark::DoNotOptimize(copyTo.data());
         });
-        state.SetIterationTime(seconds);
-        first = (first + 1) % turns;
+        state.SetIterationTime(seconds / static_cast<double>(blockFrames));
+        std::next_permutation(order.begin(), order.end());
     }
-    const auto frames = static_cast<double>(state.iterations());
+    const auto frames = static_cast<double>(state.iterations() * blockFrames);
     state.counters["quarter_period"] = detail::Ratio(workSeconds / frames, kQuarterFramePeriodSeconds);
     state.counters["vs_memcpy"] = detail::Ratio(workSeconds, copySeconds);
     for (size_t i = 0; i < references.size(); ++i) {

@@ -21,6 +21,16 @@
 // time, which a loaded machine disturbs less than the wall time.
 // "quarter_period" is the road's time a frame over a quarter 29.97 period.
 // Frames lie in frame memory, as the movie layer reads samples into it.
+// Each routine plays its frames in blocks of kBlockFrames in a row, as a
+// road plays frame after frame, the three blocks of an iteration in each
+// order in turn: both Muxers write the same two card frames, so a routine
+// that follows another finds them in the cache, and each must follow each
+// as often. A block of each runs untimed first, so that the first frames'
+// set-up, timed on its own by the player's benchmark, stays out.
+// "vs_muxer_median" is the median of the blocks' ratios. The '2vuy' road
+// runs on one frame, which every routine finds in the cache, so that the
+// road's own costs weigh most, and on a ring of kRingFrames different
+// frames, as a movie's samples are, which come from memory.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -28,6 +38,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cardsim/simbus.h"
@@ -194,64 +205,112 @@ FrameMemory Noise(size_t bytes) {
     return frame;
 }
 
-// How a reference makes the frame card-ready: `prepare` writes `picture`.
-struct CardReady {
-    const char* picture;
-    std::function<void()> prepare;
+constexpr size_t kBlockFrames = 16;
+// A block of each routine an iteration: enough for the medians to stand on
+// a shared machine; the slower roads take fewer.
+constexpr int kBlocks = 300;
+constexpr int kSlowRoadBlocks = 60;
+// 128 MB of frames: more than the caches hold.
+constexpr int kRingFrames = 32;
+
+// Frames that each routine walks in turn, in the same order.
+class FrameRing {
+public:
+    explicit FrameRing(FrameMemory frame) { frames_.push_back(std::move(frame)); }
+    FrameRing(size_t count, size_t bytes) {
+        for (size_t i = 0; i < count; ++i) frames_.push_back(Noise(bytes));
+    }
+    FrameMemory& front() { return frames_.front(); }
+    // Each routine's own place in the ring.
+    class Walk {
+    public:
+        explicit Walk(FrameRing& ring) : ring_(ring) {}
+        FrameMemory& Next() { return ring_.frames_[next_++ % ring_.frames_.size()]; }
+
+    private:
+        FrameRing& ring_;
+        size_t next_ = 0;
+    };
+
+private:
+    std::vector<FrameMemory> frames_;
 };
 
-// The road beside its two references; "cpu_vs_muxer" and "cpu_vs_dma" are
-// the ratios of CPU time.
-void RunBesideMuxerAndDma(benchmark::State& state, size_t bytes, Road& road, BareMuxerClient& bare,
-                          FrameMemory& frame, size_t pictureBytes, const CardReady& forMuxer,
-                          const CardReady& forDma) {
+// How a reference makes a frame card-ready: `prepare` writes `picture` from
+// the frame given.
+struct CardReady {
+    const char* picture;
+    std::function<void(FrameMemory&)> prepare;
+};
+
+// The frame itself is card-ready.
+CardReady AsItIs() {
+    return {nullptr, [](FrameMemory&) {}};
+}
+
+// The road beside its two references, in blocks; "cpu_vs_muxer" and
+// "cpu_vs_dma" are the ratios of CPU time.
+void RunBesideMuxerAndDma(benchmark::State& state, size_t bytes, Road& road, BareMuxerClient& bare, FrameRing& ring,
+                          size_t pictureBytes, const CardReady& forMuxer, const CardReady& forDma) {
+    FrameRing::Walk roadFrames(ring), muxerFrames(ring), dmaFrames(ring);
+    const auto picture = [](const CardReady& ready, FrameMemory& frame) {
+        ready.prepare(frame);
+        return ready.picture ? ready.picture : frame.data();
+    };
+    const auto playRoad = [&] { road.Play(roadFrames.Next()); };
+    const auto playMuxer = [&] { bare.Play(picture(forMuxer, muxerFrames.Next())); };
+    const auto playDma = [&] { road.Dma(picture(forDma, dmaFrames.Next()), pictureBytes); };
+    for (size_t i = 0; i < kBlockFrames; ++i) {
+        playRoad();
+        playMuxer();
+        playDma();
+    }
     framebench::CpuTime roadTime, muxerTime, dmaTime;
-    framebench::RunBesideReferences(state, bytes, roadTime.Of([&] { road.Play(frame); }),
-                                    {{"muxer", muxerTime.Of([&] {
-                                          forMuxer.prepare();
-                                          bare.Play(forMuxer.picture);
-                                      })},
-                                     {"dma", dmaTime.Of([&] {
-                                          forDma.prepare();
-                                          road.Dma(forDma.picture, pictureBytes);
-                                      })}});
+    framebench::RunBesideReferences(state, bytes, roadTime.Of(playRoad),
+                                    {{"muxer", muxerTime.Of(playMuxer)}, {"dma", dmaTime.Of(playDma)}},
+                                    kBlockFrames);
     if (road.Behind() > 2) state.SkipWithError("frames were not completed");
     const auto ratio = [](double a, double b) { return b > 0 ? a / b : 0; };
     state.counters["cpu_vs_muxer"] = ratio(roadTime.seconds(), muxerTime.seconds());
     state.counters["cpu_vs_dma"] = ratio(roadTime.seconds(), dmaTime.seconds());
 }
 
+// range(0): the frames in the ring.
 void BM_2vuyOn2vuyMode(benchmark::State& state) {
     constexpr size_t kBytes = 3840 * 1080;
-    FrameMemory frame = Noise(kBytes);
-    Road road("1080i29.97   8 Bit", '2vuy', 1920, 1080, 24, frame);
+    FrameRing ring(static_cast<size_t>(state.range(0)), kBytes);
+    Road road("1080i29.97   8 Bit", '2vuy', 1920, 1080, 24, ring.front());
     BareMuxerClient bare;
     if (!road.ok() || !bare.ok()) return state.SkipWithError("no road");
-    const CardReady asItIs{frame.data(), [] {}};
-    RunBesideMuxerAndDma(state, kBytes, road, bare, frame, kBytes, asItIs, asItIs);
+    RunBesideMuxerAndDma(state, kBytes, road, bare, ring, kBytes, AsItIs(), AsItIs());
 }
-BENCHMARK(BM_2vuyOn2vuyMode)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_2vuyOn2vuyMode)
+    ->Arg(1)
+    ->Arg(kRingFrames)
+    ->Iterations(kBlocks)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 
 void BM_ArgbOnRGBMode(benchmark::State& state) {
     constexpr size_t kBytes = 7680 * 1080;
-    FrameMemory frame = Noise(kBytes);
-    Road road("1080i29.97  RGBA", 'raw ', 1920, 1080, 32, frame);
+    FrameRing ring(1, kBytes);
+    Road road("1080i29.97  RGBA", 'raw ', 1920, 1080, 32, ring.front());
     BareMuxerClient bare;
     if (!road.ok() || !bare.ok()) return state.SkipWithError("no road");
-    road.Play(frame);
+    road.Play(ring.front());
     const QYX::Brisa::DecompressRecord card = road.Shown();
     std::vector<char> converted(card.fbSize);
     CFormatConverter converter;
     converter.SetSourceType(32);
     converter.SetDestinationType(card.fbFormat);
     converter.LoadTables();
-    const CardReady convert{converted.data(), [&] {
+    const CardReady convert{converted.data(), [&](FrameMemory& frame) {
                                 converter.CConvertFrame(frame.data(), 1920, 1080, 7680, converted.data(),
                                                         card.fbWidth, card.fbHeight, card.fbRowBytes);
                             }};
-    RunBesideMuxerAndDma(state, kBytes, road, bare, frame, converted.size(), convert, convert);
+    RunBesideMuxerAndDma(state, kBytes, road, bare, ring, converted.size(), convert, convert);
 }
-BENCHMARK(BM_ArgbOnRGBMode)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_ArgbOnRGBMode)->Iterations(kSlowRoadBlocks)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // An NTSC DV frame of noise, by the layer's own compressor.
 FrameMemory NTSCDVFrame() {
@@ -283,8 +342,7 @@ constexpr size_t kNTSCCardBytes = size_t{1440} * 486;
 // the road's, once an iteration.
 class CardFrameDecoder {
 public:
-    CardFrameDecoder(ImageDescriptionHandle description, FrameMemory& frame)
-        : frame_(frame), card_(kNTSCCardBytes) {
+    CardFrameDecoder(ImageDescriptionHandle description, FrameMemory& frame) : card_(kNTSCCardBytes) {
         const Rect bounds{0, 0, 480, 720};
         QTNewGWorldFromPtr(&target_, '2vuy', &bounds, card_.data(), 1440);
         DecompressSequenceBeginS(&sequence_, description, frame.data(), static_cast<int32_t>(frame.size()), target_,
@@ -298,27 +356,26 @@ public:
     CardFrameDecoder& operator=(const CardFrameDecoder&) = delete;
 
     CardReady Ready() {
-        return {card_.data(), [this] {
-                    DecompressSequenceFrameS(sequence_, frame_.data(), static_cast<int32_t>(frame_.size()), 0,
+        return {card_.data(), [this](FrameMemory& frame) {
+                    DecompressSequenceFrameS(sequence_, frame.data(), static_cast<int32_t>(frame.size()), 0,
                                              nullptr, nullptr);
                 }};
     }
 
 private:
-    FrameMemory& frame_;
     std::vector<char> card_;
     GWorldPtr target_ = nullptr;
     ImageSequence sequence_ = 0;
 };
 
 void BM_NTSCDVThroughConversion(benchmark::State& state) {
-    FrameMemory frame = NTSCDVFrame();
-    Road road("525i29.97   8 Bit", 'dvc ', 720, 480, 24, frame);
+    FrameRing ring(NTSCDVFrame());
+    Road road("525i29.97   8 Bit", 'dvc ', 720, 480, 24, ring.front());
     BareMuxerClient bare;
     if (!road.ok() || !bare.ok()) return state.SkipWithError("no road");
-    CardFrameDecoder forMuxer(road.description(), frame), forDma(road.description(), frame);
-    RunBesideMuxerAndDma(state, kNTSCCardBytes, road, bare, frame, kNTSCCardBytes, forMuxer.Ready(), forDma.Ready());
+    CardFrameDecoder forMuxer(road.description(), ring.front()), forDma(road.description(), ring.front());
+    RunBesideMuxerAndDma(state, kNTSCCardBytes, road, bare, ring, kNTSCCardBytes, forMuxer.Ready(), forDma.Ready());
 }
-BENCHMARK(BM_NTSCDVThroughConversion)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_NTSCDVThroughConversion)->Iterations(kSlowRoadBlocks)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace
