@@ -8,13 +8,14 @@
 #include "componentsupport/translators/translatorlanes.h"
 #include "componentsupport/translators/translatorvector.h"
 
-// Decoder::Frame<L, kB64A, kFilter>(args) decodes a whole frame in lanes L.
+// Decoder::Frame<L, kB64A, kFilter>(args) decodes a whole frame in lanes L;
+// a decoder with Decoder::kAvx512 true takes Avx512Lanes at that level,
+// others their AVX2 form.
 template <class Decoder, class Args>
 class DecodeFrameBodies {
 public:
     static void Run(const Args& args, bool b64a, bool chromaFilter) {
-        const int level = ActiveVectorLevel() == VectorLevel::kAVX2 ? 1 : 0;
-        kBodies[level][b64a][chromaFilter](args);
+        kBodies[static_cast<int>(ActiveVectorLevel())][b64a][chromaFilter](args);
     }
 
     // As Run, in row bands (rowbands.h): each band is a frame of its own
@@ -39,11 +40,20 @@ private:
     TARN_TARGET_AVX2 static void Avx2(const Args& args) {
         Decoder::template Frame<Avx2Lanes, kB64A, kFilter>(args);
     }
+    template <bool kB64A, bool kFilter>
+    TARN_TARGET_AVX512 static void Avx512(const Args& args) {
+        if constexpr (Decoder::kAvx512) {
+            Decoder::template Frame<Avx512Lanes, kB64A, kFilter>(args);
+        } else {
+            Decoder::template Frame<Avx2Lanes, kB64A, kFilter>(args);
+        }
+    }
 
     using Body = void (*)(const Args&);
     // By level, then 'b64a', then the chroma filter.
-    static constexpr Body kBodies[2][2][2] = {
+    static constexpr Body kBodies[3][2][2] = {
         {{Sse2<false, false>, Sse2<false, true>}, {Sse2<true, false>, Sse2<true, true>}},
         {{Avx2<false, false>, Avx2<false, true>}, {Avx2<true, false>, Avx2<true, true>}},
+        {{Avx512<false, false>, Avx512<false, true>}, {Avx512<true, false>, Avx512<true, true>}},
     };
 };

@@ -557,7 +557,7 @@ TARN_TARGET_AVX2 void RunAvx2(Args... args) {
 
 template <class Pass, typename... Args>
 void RunAtActiveLevel(Args... args) {
-    if (ActiveVectorLevel() == VectorLevel::kAVX2) {
+    if (ActiveVectorLevel() >= VectorLevel::kAVX2) {
         RunAvx2<Pass>(args...);
     } else {
         RunSse2<Pass>(args...);

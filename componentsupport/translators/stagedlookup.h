@@ -25,15 +25,26 @@ TARN_LANES_INLINE __m128d LanesTruncatedToDouble(__m128d x, Sse2Lanes) { return 
 TARN_TARGET_AVX2 inline __m256d LanesTruncatedToDouble(__m256d x, Avx2Lanes) {
     return _mm256_round_pd(x, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
 }
+TARN_TARGET_AVX512 inline __m512d LanesTruncatedToDouble(__m512d x, Avx512Lanes) {
+    return _mm512_roundscale_pd(x, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+}
 
 TARN_LANES_INLINE void StoreStagedFractions(double* at, __m128d v) { _mm_store_pd(at, v); }
 TARN_TARGET_AVX2 inline void StoreStagedFractions(double* at, __m256d v) { _mm256_store_pd(at, v); }
+TARN_TARGET_AVX512 inline void StoreStagedFractions(double* at, __m512d v) { _mm512_store_pd(at, v); }
 TARN_LANES_INLINE __m128d LoadStagedFractions(const double* at, Sse2Lanes) { return _mm_load_pd(at); }
 TARN_TARGET_AVX2 inline __m256d LoadStagedFractions(const double* at, Avx2Lanes) { return _mm256_load_pd(at); }
+TARN_TARGET_AVX512 inline __m512d LoadStagedFractions(const double* at, Avx512Lanes) { return _mm512_load_pd(at); }
+
+TARN_TARGET_AVX512 inline void StoreEightStagedIndices(int32_t* at, __m256i v) {
+    _mm256_store_si256(reinterpret_cast<__m256i*>(at), v);
+}
 
 template <class L>
 TARN_LANES_INLINE void StoreStagedIndices(int32_t* at, typename L::Int v) {
-    if constexpr (L::kCount == 4) {
+    if constexpr (L::kCount == 8) {
+        StoreEightStagedIndices(at, v);
+    } else if constexpr (L::kCount == 4) {
         _mm_store_si128(reinterpret_cast<__m128i*>(at), v);
     } else {
         _mm_storel_epi64(reinterpret_cast<__m128i*>(at), v);
@@ -82,6 +93,26 @@ TARN_TARGET_AVX2 inline void FetchStagedPairs(const double* entry0, const Index*
                                             _mm_loadu_pd(StagedEntry(entry0, index[3])), 1);
     low = _mm256_unpacklo_pd(ac, bd);
     high = _mm256_unpackhi_pd(ac, bd);
+}
+
+// The pairs at entries index[first], index[first + 2], index[first + 4]
+// and index[first + 6], one to a 128-bit lane.
+template <class Index>
+TARN_TARGET_AVX512 inline __m512d StagedPairsOfAlternateLanes(const double* entry0, const Index* index, int first) {
+    const __m256d low = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(StagedEntry(entry0, index[first]))),
+                                             _mm_loadu_pd(StagedEntry(entry0, index[first + 2])), 1);
+    const __m256d high =
+        _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(StagedEntry(entry0, index[first + 4]))),
+                             _mm_loadu_pd(StagedEntry(entry0, index[first + 6])), 1);
+    return _mm512_insertf64x4(_mm512_castpd256_pd512(low), high, 1);
+}
+template <class Index>
+TARN_TARGET_AVX512 inline void FetchStagedPairs(const double* entry0, const Index* index, __m512d& low,
+                                                __m512d& high, Avx512Lanes) {
+    const __m512d even = StagedPairsOfAlternateLanes(entry0, index, 0),
+                  odd = StagedPairsOfAlternateLanes(entry0, index, 1);
+    low = _mm512_unpacklo_pd(even, odd);
+    high = _mm512_unpackhi_pd(even, odd);
 }
 
 // Second pass: entry i × (1 − f) + entry i + 1 × f for kCount lanes.

@@ -16,7 +16,8 @@
 //   TARN_TARGET_AVX2 void RowAvx2(...) { Step<Avx2Lanes>(...); }
 //
 // Integer lanes are __m128i at both levels (two or four int32 values).
-// The AVX2 operations are plain inline functions of the AVX2 target: GCC
+// The AVX2 (and AVX-512) operations are plain inline functions of their
+// target: GCC
 // refuses to force them into the baseline-target templates, and inlines them
 // once a template has been inlined into an AVX2 function.
 #pragma once
@@ -104,6 +105,23 @@ struct Avx2Lanes {
         low = _mm256_unpacklo_pd(ac, bd);
         high = _mm256_unpackhi_pd(ac, bd);
     }
+};
+
+// Eight lanes at AVX-512, for the bodies that have that level; their
+// integer lanes are __m256i.
+struct Avx512Lanes {
+    static constexpr int kCount = 8;
+    using Double = __m512d;
+    using Int = __m256i;
+
+    static TARN_TARGET_AVX512 inline Double Splat(double v) { return _mm512_set1_pd(v); }
+    static TARN_TARGET_AVX512 inline Double Add(Double a, Double b) { return _mm512_add_pd(a, b); }
+    static TARN_TARGET_AVX512 inline Double Sub(Double a, Double b) { return _mm512_sub_pd(a, b); }
+    static TARN_TARGET_AVX512 inline Double Mul(Double a, Double b) { return _mm512_mul_pd(a, b); }
+    static TARN_TARGET_AVX512 inline Double Max(Double a, Double b) { return _mm512_max_pd(a, b); }
+    static TARN_TARGET_AVX512 inline Double Min(Double a, Double b) { return _mm512_min_pd(a, b); }
+    static TARN_TARGET_AVX512 inline Double FromInt(Int i) { return _mm512_cvtepi32_pd(i); }
+    static TARN_TARGET_AVX512 inline Int Truncate(Double v) { return _mm512_cvttpd_epi32(v); }
 };
 
 // A colour matrix with every entry in all lanes.

@@ -384,11 +384,11 @@ void AlphaRowToRGBSse2(const uint8_t* s, uint8_t* d, int pixels) {
 }  // namespace
 
 ByteRow V210RowTo2vuyInSteps() {
-    return ActiveVectorLevel() == VectorLevel::kAVX2 ? V210RowTo2vuyAvx2 : V210RowTo2vuySse2;
+    return ActiveVectorLevel() >= VectorLevel::kAVX2 ? V210RowTo2vuyAvx2 : V210RowTo2vuySse2;
 }
 
 ByteRow TwoVuyRowToV210InSteps() {
-    return ActiveVectorLevel() == VectorLevel::kAVX2 ? TwoVuyRowToV210Avx2 : TwoVuyRowToV210Sse2;
+    return ActiveVectorLevel() >= VectorLevel::kAVX2 ? TwoVuyRowToV210Avx2 : TwoVuyRowToV210Sse2;
 }
 
 int Translate2vuyToR408_Altivec(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes,

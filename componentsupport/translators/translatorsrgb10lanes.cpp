@@ -520,7 +520,7 @@ TARN_TARGET_AVX2 void DecodeR4flAvx2(const char* src, char* dst, int width, int 
                                bigEndian);
 }
 
-bool AtAvx2() { return ActiveVectorLevel() == VectorLevel::kAVX2; }
+bool AtAvx2() { return ActiveVectorLevel() >= VectorLevel::kAVX2; }
 
 }  // namespace
 

@@ -11,7 +11,9 @@ constexpr int kNotForced = -1;
 std::atomic<int> gForcedLevel{kNotForced};
 
 VectorLevel BestLevel() {
-    static const VectorLevel best = ProcessorFeatures().avx2 ? VectorLevel::kAVX2 : VectorLevel::kSSE2;
+    static const VectorLevel best = ProcessorFeatures().avx512 ? VectorLevel::kAVX512
+                                    : ProcessorFeatures().avx2 ? VectorLevel::kAVX2
+                                                               : VectorLevel::kSSE2;
     return best;
 }
 
@@ -26,11 +28,16 @@ bool VectorLevelSupported(VectorLevel level) { return level <= BestLevel(); }
 
 std::vector<VectorLevel> SupportedVectorLevels() {
     std::vector<VectorLevel> levels{VectorLevel::kSSE2};
-    if (VectorLevelSupported(VectorLevel::kAVX2)) levels.push_back(VectorLevel::kAVX2);
+    for (VectorLevel level : {VectorLevel::kAVX2, VectorLevel::kAVX512}) {
+        if (VectorLevelSupported(level)) levels.push_back(level);
+    }
     return levels;
 }
 
-const char* VectorLevelName(VectorLevel level) { return level == VectorLevel::kAVX2 ? "AVX2" : "SSE2"; }
+const char* VectorLevelName(VectorLevel level) {
+    constexpr const char* kNames[] = {"SSE2", "AVX2", "AVX-512"};
+    return kNames[static_cast<int>(level)];
+}
 
 ScopedVectorLevel::ScopedVectorLevel(VectorLevel level) {
     if (!VectorLevelSupported(level)) throw std::invalid_argument("vector level not supported by this processor");

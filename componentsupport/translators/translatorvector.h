@@ -1,18 +1,22 @@
 // Which instruction set the translators' vector code runs with. SSE2 is
 // the x86-64 baseline, so every vector body has an SSE2 form and runs on
 // any processor a caller hands the vector permission on; the AVX2 forms are
-// taken when the processor has AVX2. The level is chosen once, from the
-// processor query; tests may force a lower one.
+// taken when the processor has AVX2, the AVX-512 ones (F, VL, DQ and BW)
+// when it has those. The level is chosen once, from the processor query;
+// tests may force a lower one.
 //
-// AVX2 code is compiled per function (TARN_TARGET_AVX2), so the rest of the
-// build stays SSE2 and never meets an instruction the processor lacks.
+// AVX2 and AVX-512 code is compiled per function (TARN_TARGET_AVX2,
+// TARN_TARGET_AVX512), so the rest of the build stays SSE2 and never meets
+// an instruction the processor lacks.
 #pragma once
 
 #include <vector>
 
 #define TARN_TARGET_AVX2 __attribute__((target("avx2")))
+#define TARN_TARGET_AVX512 __attribute__((target("avx2,avx512f,avx512vl,avx512dq,avx512bw")))
 
-enum class VectorLevel { kSSE2 = 0, kAVX2 = 1 };
+// Bodies without an AVX-512 form run their AVX2 form at that level.
+enum class VectorLevel { kSSE2 = 0, kAVX2 = 1, kAVX512 = 2 };
 
 // The level the vector code runs at: the forced one while a
 // ScopedVectorLevel exists, else the best the processor has.

@@ -212,6 +212,7 @@ TARN_LANES_INLINE void DecodeFrameIn(const FrameArgs& a) {
 
 // The frame body for DecodeFrameBodies.
 struct Decoder {
+    static constexpr bool kAvx512 = false;
     template <class L, bool kB64A, bool kFilter>
     static TARN_LANES_INLINE void Frame(const FrameArgs& a) {
         DecodeFrameIn<L, kB64A, kFilter>(a);

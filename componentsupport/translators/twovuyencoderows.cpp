@@ -197,7 +197,7 @@ TARN_TARGET_AVX2 void ArgbProductRows(const Frame& f, const ArgbColumnProducts& 
     }
 }
 
-bool AtAvx2() { return ActiveVectorLevel() == VectorLevel::kAVX2; }
+bool AtAvx2() { return ActiveVectorLevel() >= VectorLevel::kAVX2; }
 
 // rows(band) for each band of the frame, a band being a frame of its own rows.
 template <class Rows>

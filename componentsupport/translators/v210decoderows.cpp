@@ -134,7 +134,7 @@ TARN_TARGET_AVX2 inline void UnpackGroupPair(const uint8_t* groups, bool rowEnds
 template <class L, bool kFilter>
 TARN_LANES_INLINE void UnpackChunk(const uint8_t* s, int pixels, int left, Unpacked& out) {
     int n = 0;
-    if constexpr (L::kCount == 4) {
+    if constexpr (L::kCount >= 4) {
         for (; n + 2 * kV210GroupPixels <= pixels; n += 2 * kV210GroupPixels, s += 2 * kV210GroupBytes) {
             UnpackGroupPair<kFilter>(s, n + 2 * kV210GroupPixels >= left, out, n);
         }
@@ -145,9 +145,15 @@ TARN_LANES_INLINE void UnpackChunk(const uint8_t* s, int pixels, int left, Unpac
     if (n < pixels) UnpackPartialGroup(s, pixels - n, kFilter, out, n);
 }
 
+TARN_TARGET_AVX512 inline __m256i LoadEightInts(const int32_t* at) {
+    return _mm256_load_si256(reinterpret_cast<const __m256i*>(at));
+}
+
 template <class L>
 TARN_LANES_INLINE typename L::Int LoadInts(const int32_t* at) {
-    if constexpr (L::kCount == 4) {
+    if constexpr (L::kCount == 8) {
+        return LoadEightInts(at);
+    } else if constexpr (L::kCount == 4) {
         return _mm_load_si128(reinterpret_cast<const __m128i*>(at));
     } else {
         return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at));
@@ -159,8 +165,8 @@ constexpr int kPixelBytes = kB64A ? 8 : 4;
 
 // A chunk's look-up positions (stagedlookup.h) for red, green and blue.
 struct Positions {
-    alignas(32) int32_t index[3][kChunkPixels];
-    alignas(32) double fraction[3][kChunkPixels];
+    alignas(64) int32_t index[3][kChunkPixels];
+    alignas(64) double fraction[3][kChunkPixels];
 };
 
 // The decoding matrix's rows for red, green and blue.
@@ -201,12 +207,35 @@ TARN_LANES_INLINE typename L::Int Finished(const Positions& p, int c, int i, con
     return Truncated<L, kB64A>(FinishLookUp<L>(table, p.index[c] + i, p.fraction[c] + i));
 }
 
+// A truncated 10-bit value's top eight bits moved to bit `shift`; below 0
+// (and NaN's INT32_MIN) made 0.
+TARN_TARGET_AVX512 inline __m256i EightBitsAt(__m256i v, int shift) {
+    return _mm256_slli_epi32(_mm256_srli_epi32(_mm256_max_epi32(v, _mm256_setzero_si256()), 2), shift);
+}
+
+// The AVX-512 step's eight pixels, as the four-lane stores give them.
+template <bool kB64A>
+TARN_TARGET_AVX512 inline void StoreEightPixels(uint8_t* d, __m256i red, __m256i green, __m256i blue) {
+    if constexpr (kB64A) {
+        StoreFourB64APixels(d, _mm256_castsi256_si128(red), _mm256_castsi256_si128(green),
+                            _mm256_castsi256_si128(blue));
+        StoreFourB64APixels(d + 32, _mm256_extracti128_si256(red, 1), _mm256_extracti128_si256(green, 1),
+                            _mm256_extracti128_si256(blue, 1));
+    } else {
+        const __m256i argb = _mm256_or_si256(_mm256_or_si256(_mm256_set1_epi32(0xFF), EightBitsAt(red, 8)),
+                                             _mm256_or_si256(EightBitsAt(green, 16), EightBitsAt(blue, 24)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), argb);
+    }
+}
+
 // A step's pixels from the truncated values: (255, R, G, B) with each value
 // shifted right by 2, or 16-bit (65535, R, G, B) big-endian; negative
 // values saturate to 0.
 template <class L, bool kB64A>
 TARN_LANES_INLINE void StorePixels(uint8_t* d, typename L::Int red, typename L::Int green, typename L::Int blue) {
-    if constexpr (kB64A && L::kCount == 4) {
+    if constexpr (L::kCount == 8) {
+        StoreEightPixels<kB64A>(d, red, green, blue);
+    } else if constexpr (kB64A && L::kCount == 4) {
         StoreFourB64APixels(d, red, green, blue);
     } else if constexpr (kB64A) {
         // Below 0 made 0 for the two-lane store, which takes 0 … 65535.
@@ -270,6 +299,7 @@ TARN_LANES_INLINE void DecodeFrameIn(const FrameArgs& a) {
 
 // The frame body for DecodeFrameBodies.
 struct Decoder {
+    static constexpr bool kAvx512 = true;
     template <class L, bool kB64A, bool kFilter>
     static TARN_LANES_INLINE void Frame(const FrameArgs& a) {
         DecodeFrameIn<L, kB64A, kFilter>(a);

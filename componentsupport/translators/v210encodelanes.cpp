@@ -359,7 +359,7 @@ void EncodeArgbFrameToV210(const char* src, char* dst, int width, int height, in
     double quadrupled[256];
     for (int c = 0; c < 256; ++c) quadrupled[c] = table[c] * 4;
     const Frame frame{src, dst, width, height, srcRowBytes, dstRowBytes};
-    if (ActiveVectorLevel() == VectorLevel::kAVX2) {
+    if (ActiveVectorLevel() >= VectorLevel::kAVX2) {
         // Without memory for the products the two-lane body gives the same words.
         if (const std::unique_ptr<ArgbColumnProducts> products(new (std::nothrow)
                                                                    ArgbColumnProducts(matrix, quadrupled));
@@ -377,7 +377,7 @@ void EncodeB64AFrameToV210(const char* src, char* dst, int width, int height, in
                            const ColorMatrix& matrix, const LookUpTable& table, bool chromaFilter) {
     if (width <= 0 || height <= 0) return;
     const Frame frame{src, dst, width, height, srcRowBytes, dstRowBytes};
-    const bool avx2 = ActiveVectorLevel() == VectorLevel::kAVX2;
+    const bool avx2 = ActiveVectorLevel() >= VectorLevel::kAVX2;
     if (int64_t{width} * height >= kSampleTablePixels) {
         if (const std::unique_ptr<double[]> looked = LookUpEverySample(table)) {
             const B64ASampleTableReader reader{looked.get()};

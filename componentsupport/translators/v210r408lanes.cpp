@@ -337,9 +337,9 @@ TARN_TARGET_AVX2 int R408ToV210RowAvx2(const uint8_t* s, uint8_t* d, int width) 
 }  // namespace
 
 R408LanesRow V210ToR408LanesRow() {
-    return ActiveVectorLevel() == VectorLevel::kAVX2 ? V210ToR408RowAvx2 : V210ToR408RowSse2;
+    return ActiveVectorLevel() >= VectorLevel::kAVX2 ? V210ToR408RowAvx2 : V210ToR408RowSse2;
 }
 
 R408LanesRow R408ToV210LanesRow() {
-    return ActiveVectorLevel() == VectorLevel::kAVX2 ? R408ToV210RowAvx2 : R408ToV210RowSse2;
+    return ActiveVectorLevel() >= VectorLevel::kAVX2 ? R408ToV210RowAvx2 : R408ToV210RowSse2;
 }

@@ -7,6 +7,7 @@ struct CpuFeatures {
     bool vector = false;  // the SSE2 body may run (true on every x86-64)
     bool ssse3 = false;
     bool avx2 = false;
+    bool avx512 = false;  // F, VL, DQ and BW, the subsets the wide bodies use
 };
 
 const CpuFeatures& ProcessorFeatures();

@@ -13,7 +13,6 @@
 #include <cstring>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -25,6 +24,7 @@
 #include "componentsupport/translators/translators10bit.h"
 #include "componentsupport/translators/translators8bit.h"
 #include "componentsupport/translators/translatorsrgb10.h"
+#include "componentsupport/translators/translatorvector.h"
 #include "framebench.h"
 #include "quicktime/dv/ffmpegobjects.h"
 
@@ -286,20 +286,27 @@ void Run(benchmark::State& state, const Conversion& c) {
 }
 
 // Each conversion as the translators run it (large frames in bands on the
-// band pool) and in one band on the calling thread, as single-threaded as
-// the peers.
+// band pool), and in one band on the calling thread, as single-threaded as
+// the peers, at the processor's best vector level and forced to each lower
+// one.
 void Register() {
+    auto add = [](const std::string& name, std::function<void(benchmark::State&)> run) {
+        benchmark::RegisterBenchmark(name.c_str(), std::move(run))->UseManualTime()->Unit(benchmark::kMillisecond);
+    };
+    const std::vector<VectorLevel> levels = SupportedVectorLevels();
     for (const Conversion& c : Conversions()) {
-        for (const bool oneBand : {false, true}) {
-            const std::string name = std::string(c.name) + "/1920x1080" + (oneBand ? "/one_band" : "");
-            benchmark::RegisterBenchmark(name.c_str(),
-                                         [c, oneBand](benchmark::State& state) {
-                                             std::optional<ScopedRowBands> oneThread;
-                                             if (oneBand) oneThread.emplace(1);
-                                             Run(state, c);
-                                         })
-                ->UseManualTime()
-                ->Unit(benchmark::kMillisecond);
+        const std::string name = std::string(c.name) + "/1920x1080";
+        add(name, [c](benchmark::State& state) { Run(state, c); });
+        add(name + "/one_band", [c](benchmark::State& state) {
+            const ScopedRowBands oneThread(1);
+            Run(state, c);
+        });
+        for (auto level = levels.begin(); level + 1 < levels.end(); ++level) {
+            add(name + "/one_band/" + VectorLevelName(*level), [c, level = *level](benchmark::State& state) {
+                const ScopedRowBands oneThread(1);
+                const ScopedVectorLevel forced(level);
+                Run(state, c);
+            });
         }
     }
 }
