@@ -1,13 +1,13 @@
 // Double-precision lanes for the matrix translators. Their rule is written
-// for one pixel at a time in double precision; these lanes run two (SSE2)
-// or four (AVX2) pixels at once through exactly the same IEEE operations in
-// the same order, with nothing fused, so every lane gives the bytes the
-// one-pixel rule gives. Table entries are fetched by index, one per lane.
+// for one pixel at a time in double precision; these lanes run two (SSE2),
+// four (AVX2) or eight (AVX-512, for the bodies that have that level) pixels
+// at once through exactly the same IEEE operations in the same order, with
+// nothing fused, so every lane gives the bytes the one-pixel rule gives.
+// Table entries are fetched by index, one per lane.
 //
-// Scalar loads beat the AVX2 gathers here, so every fetch is one load per
-// lane.
+// Scalar loads beat the gathers here, so every fetch is one load per lane.
 //
-// A kernel is a template over Sse2Lanes or Avx2Lanes, marked
+// A kernel is a template over Sse2Lanes, Avx2Lanes or Avx512Lanes, marked
 // TARN_LANES_INLINE, and is instantiated inside a function of the matching
 // target:
 //
@@ -15,11 +15,11 @@
 //   void RowSse2(...) { Step<Sse2Lanes>(...); }
 //   TARN_TARGET_AVX2 void RowAvx2(...) { Step<Avx2Lanes>(...); }
 //
-// Integer lanes are __m128i at both levels (two or four int32 values).
-// The AVX2 (and AVX-512) operations are plain inline functions of their
-// target: GCC
-// refuses to force them into the baseline-target templates, and inlines them
-// once a template has been inlined into an AVX2 function.
+// Integer lanes are __m128i at the first two levels (two or four int32
+// values), __m256i at AVX-512. The AVX2 and AVX-512 operations are plain
+// inline functions of their target: GCC refuses to force them into the
+// baseline-target templates, and inlines them once a template has been
+// inlined into a function of that target.
 #pragma once
 
 #include <immintrin.h>

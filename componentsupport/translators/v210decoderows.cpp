@@ -165,7 +165,7 @@ constexpr int kPixelBytes = kB64A ? 8 : 4;
 
 // A chunk's look-up positions (stagedlookup.h) for red, green and blue.
 struct Positions {
-    alignas(64) int32_t index[3][kChunkPixels];
+    alignas(64) int64_t index[3][kChunkPixels];
     alignas(64) double fraction[3][kChunkPixels];
 };
 

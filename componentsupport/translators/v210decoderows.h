@@ -1,9 +1,9 @@
 // 'v210' frames decoded to 32-bit ARGB or 16-bit 'b64a' through a decoding
 // matrix and the 10-bit interpolated look-up. Groups are unpacked with
 // integer vector operations a chunk at a time and the one-pixel
-// double-precision rule runs on two or four pixels at once (translatorlanes.h)
-// with the same operations in the same order, so every pixel gets the bytes
-// the one-pixel rule gives.
+// double-precision rule runs on two, four or eight pixels at once
+// (translatorlanes.h) with the same operations in the same order, so every
+// pixel gets the bytes the one-pixel rule gives.
 #pragma once
 
 #include "componentsupport/media/colormatrix.h"

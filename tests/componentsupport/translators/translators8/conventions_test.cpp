@@ -38,6 +38,7 @@ TEST(TranslatorVectorLevel, BestLevelUnlessForced) {
     EXPECT_EQ(levels.front(), VectorLevel::kSSE2);
     EXPECT_EQ(ActiveVectorLevel(), levels.back());
     EXPECT_EQ(VectorLevelSupported(VectorLevel::kAVX2), ProcessorFeatures().avx2);
+    EXPECT_EQ(VectorLevelSupported(VectorLevel::kAVX512), ProcessorFeatures().avx512);
     {
         ScopedVectorLevel forced(VectorLevel::kSSE2);
         EXPECT_EQ(ActiveVectorLevel(), VectorLevel::kSSE2);
@@ -46,9 +47,10 @@ TEST(TranslatorVectorLevel, BestLevelUnlessForced) {
 }
 
 TEST(TranslatorVectorLevel, RefusesALevelTheProcessorLacks) {
-    if (VectorLevelSupported(VectorLevel::kAVX2)) GTEST_SKIP() << "this processor has every level";
-    EXPECT_THROW(ScopedVectorLevel forced(VectorLevel::kAVX2), std::invalid_argument);
-    EXPECT_EQ(ActiveVectorLevel(), VectorLevel::kSSE2);
+    if (VectorLevelSupported(VectorLevel::kAVX512)) GTEST_SKIP() << "this processor has every level";
+    const VectorLevel best = ActiveVectorLevel();
+    EXPECT_THROW(ScopedVectorLevel forced(VectorLevel::kAVX512), std::invalid_argument);
+    EXPECT_EQ(ActiveVectorLevel(), best);
 }
 
 namespace {
