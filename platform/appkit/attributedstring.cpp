@@ -188,7 +188,9 @@ void AttributedString::append(const AttributedString& other) {
 void AttributedString::append(std::string_view utf8, const TextAttributes& attributes) {
     const size_t before = text_.size();
     if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-        text_.append(utf8.begin(), utf8.end());
+        // Widened in place: appending the range would first make a string of it.
+        text_.resize(before + utf8.size());
+        std::copy(utf8.begin(), utf8.end(), text_.begin() + static_cast<std::ptrdiff_t>(before));
     } else {
         text_ += utf16FromUtf8(utf8);
     }
