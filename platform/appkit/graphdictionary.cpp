@@ -1,6 +1,7 @@
 #include "appkit/graphdictionary.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -21,6 +22,33 @@ std::string format(const char* pattern, float value) {
     std::snprintf(buffer, sizeof buffer, pattern, double(value));
     return buffer;
 }
+
+// One cell of a graph's table, as printf's "%04.1f      " (zero-filled to
+// four) or "%3.1f      " prints it. to_chars rounds exactly as printf does,
+// without the formatted-output machinery that took a third of a long
+// table's time.
+class TableCell {
+public:
+    std::string_view print(float value, size_t width, bool zeroFilled) {
+        char number[64];
+        const auto [end, error] = std::to_chars(number, number + sizeof number, double(value), std::chars_format::fixed, 1);
+        const size_t length = error == std::errc() ? size_t(end - number) : 0;
+        const size_t padding = width > length ? width - length : 0;
+        // printf fills with zeros after the sign, and never a nan or an inf.
+        const bool zeros = zeroFilled && std::isfinite(value);
+        const size_t sign = zeros && length > 0 && number[0] == '-' ? 1 : 0;
+        char* out = text_;
+        out = std::copy(number, number + sign, out);
+        out = std::fill_n(out, padding, zeros ? '0' : ' ');
+        out = std::copy(number + sign, number + length, out);
+        out = std::fill_n(out, kGap, ' ');
+        return {text_, size_t(out - text_)};
+    }
+
+private:
+    static constexpr size_t kGap = 6;
+    char text_[64 + 8 + kGap];
+};
 
 }  // namespace
 
@@ -239,17 +267,13 @@ void writeTable(TextView& view, const std::vector<GraphDictionary>& graphs) {
             curves.push_back(pointsOf(graph));
             styles.push_back(standardTextAttributes(colorOf(graph, "GraphColor").value_or(black)));
         }
-        // Each cell printed in place: a long sweep's table has a hundred
+        // Each cell printed in place: a long test's table has a hundred
         // thousand of them.
-        char cell[64];
-        const auto number = [&](const char* pattern, float value) {
-            const int length = std::snprintf(cell, sizeof cell, pattern, double(value));
-            return std::string_view(cell, static_cast<size_t>(std::clamp(length, 0, int(sizeof cell) - 1)));
-        };
+        TableCell cell;
         for (size_t j = 0; j < curves.front().size(); ++j) {
-            table.append(number("%04.1f      ", curves.front()[j].x), plain);
+            table.append(cell.print(curves.front()[j].x, 4, true), plain);
             for (size_t k = 0; k < curves.size(); ++k) {
-                table.append(j < curves[k].size() ? number("%3.1f      ", curves[k][j].y) : std::string_view("         "),
+                table.append(j < curves[k].size() ? cell.print(curves[k][j].y, 3, false) : std::string_view("         "),
                              styles[k]);
             }
             table.append("\n", plain);

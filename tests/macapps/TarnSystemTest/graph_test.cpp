@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <limits>
 
 #include "TarnSystemTest/diskthumpgraph.h"
 #include "appkit/bezierpath.h"
@@ -148,6 +150,29 @@ TEST_F(GraphTest, TextTableFormatsAndColours) {
     EXPECT_EQ(text.textStorage().attributesAt(read).foregroundColor, kGreen);
     EXPECT_EQ(text.textStorage().attributesAt(write).foregroundColor, kBlue);
     EXPECT_EQ(text.textStorage().attributesAt(0).foregroundColor, Color::blackColor());
+}
+
+// The table's cells read as printf's patterns print them, at rounding
+// ties, signs, large values and values that are no numbers.
+TEST_F(GraphTest, TableCellsPrintAsPrintfDoes) {
+    const float values[] = {0,      -0.0f,   2.5f,    0.05f,    0.25f,     0.35f,   9.95f,
+                            99.95f, -1.25f,  -0.04f,  683.4375f, 1.0e10f, 3.0e38f, 1.0e-40f,
+                            std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                            std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::quiet_NaN()};
+    PropertyArray curve;
+    std::string rows;
+    char cell[128];
+    for (float v : values) {
+        curve.emplace_back(appkit::Point{v, v});
+        std::snprintf(cell, sizeof cell, "%04.1f      %3.1f      \n", double(v), double(v));
+        rows += cell;
+    }
+    Window window({{0, 0}, {400, 300}});
+    auto& text = window.contentView().addSubview(std::make_unique<TextView>(appkit::Rect{0, 0, 400, 300}));
+    view.setTextView(&text);
+    view.addGraph({{"GraphData", curve}});
+    view.updateTextView();
+    EXPECT_EQ(text.string(), "           \n" + rows);
 }
 
 TEST_F(GraphTest, ALongTestsTableShowsItsFirstAndLastRows) {
