@@ -129,11 +129,74 @@ TARN_TARGET_AVX2 inline void UnpackGroupPair(const uint8_t* groups, bool rowEnds
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out.crSum + at + 8), _mm256_extracti128_si256(tail, 1));
 }
 
+// The samples at bit `shift` of word `index` for sixteen lanes of the
+// sixteen words of four groups; index 16 is `next`'s word.
+TARN_TARGET_AVX512 inline __m512i Samples(__m512i words, __m512i next, __m512i index, __m512i shift) {
+    return _mm512_and_si512(_mm512_srlv_epi32(_mm512_permutex2var_epi32(words, index, next), shift),
+                            _mm512_set1_epi32(kV210TenBitMax));
+}
+
+#define TARN_LANES16(...) _mm512_setr_epi32(__VA_ARGS__)
+
+// Four whole groups (24 pixels) from pixel `at` of the chunk, as
+// UnpackGroupPair does two.
+template <bool kFilter>
+TARN_TARGET_AVX512 inline void UnpackGroupQuad(const uint8_t* groups, bool rowEnds, Unpacked& out, int at) {
+    const __m512i w = _mm512_loadu_si512(groups);
+    const __m512i luma = _mm512_set1_epi32(kV210LumaOffset), twoChroma = _mm512_set1_epi32(kTwoChroma);
+    // Pixel 23 mixes with the next group's first chroma, or at the row's end
+    // with its own (Cb at bit 20 of word 14, Cr at bit 10 of word 15).
+    uint32_t nextWord = 0;
+    if (kFilter) {
+        nextWord = rowEnds ? ((load_le32(groups + 56) >> 20) & kV210TenBitMax) |
+                                 ((load_le32(groups + 60) >> 10) & kV210TenBitMax) << 20
+                           : load_le32(groups + 4 * kV210GroupBytes);
+    }
+    const __m512i next = _mm512_set1_epi32(static_cast<int>(nextWord));
+    const __m512i y = Samples(w, next, TARN_LANES16(0, 1, 1, 2, 3, 3, 4, 5, 5, 6, 7, 7, 8, 9, 9, 10),
+                              TARN_LANES16(10, 0, 20, 10, 0, 20, 10, 0, 20, 10, 0, 20, 10, 0, 20, 10));
+    const __m512i yTail = Samples(w, next, TARN_LANES16(11, 11, 12, 13, 13, 14, 15, 15, 0, 0, 0, 0, 0, 0, 0, 0),
+                                  TARN_LANES16(0, 20, 10, 0, 20, 10, 0, 20, 0, 0, 0, 0, 0, 0, 0, 0));
+    // Pixels 0-15 take their pair's chroma; pixels 16-23 hold Cb in the low
+    // half and Cr in the high.
+    const __m512i cbOwn = Samples(w, next, TARN_LANES16(0, 0, 1, 1, 2, 2, 4, 4, 5, 5, 6, 6, 8, 8, 9, 9),
+                                  TARN_LANES16(0, 0, 10, 10, 20, 20, 0, 0, 10, 10, 20, 20, 0, 0, 10, 10));
+    const __m512i crOwn = Samples(w, next, TARN_LANES16(0, 0, 2, 2, 3, 3, 4, 4, 6, 6, 7, 7, 8, 8, 10, 10),
+                                  TARN_LANES16(20, 20, 0, 0, 10, 10, 20, 20, 0, 0, 10, 10, 20, 20, 0, 0));
+    const __m512i tailOwn = Samples(w, next, TARN_LANES16(10, 10, 12, 12, 13, 13, 14, 14, 11, 11, 12, 12, 14, 14, 15, 15),
+                                    TARN_LANES16(20, 20, 0, 0, 10, 10, 20, 20, 10, 10, 20, 20, 0, 0, 10, 10));
+    __m512i cbMix = cbOwn, crMix = crOwn, tailMix = tailOwn;
+    if constexpr (kFilter) {
+        // Odd pixels take their right neighbour's.
+        cbMix = Samples(w, next, TARN_LANES16(0, 1, 1, 2, 2, 4, 4, 5, 5, 6, 6, 8, 8, 9, 9, 10),
+                        TARN_LANES16(0, 10, 10, 20, 20, 0, 0, 10, 10, 20, 20, 0, 0, 10, 10, 20));
+        crMix = Samples(w, next, TARN_LANES16(0, 2, 2, 3, 3, 4, 4, 6, 6, 7, 7, 8, 8, 10, 10, 11),
+                        TARN_LANES16(20, 0, 0, 10, 10, 20, 20, 0, 0, 10, 10, 20, 20, 0, 0, 10));
+        tailMix = Samples(w, next, TARN_LANES16(10, 12, 12, 13, 13, 14, 14, 16, 11, 12, 12, 14, 14, 15, 15, 16),
+                          TARN_LANES16(20, 0, 0, 10, 10, 20, 20, 0, 10, 20, 20, 0, 0, 10, 10, 20));
+    }
+    const __m512i tail = _mm512_sub_epi32(_mm512_add_epi32(tailOwn, tailMix), twoChroma);
+    _mm512_storeu_si512(out.y + at, _mm512_sub_epi32(y, luma));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out.y + at + 16),
+                        _mm512_castsi512_si256(_mm512_sub_epi32(yTail, luma)));
+    _mm512_storeu_si512(out.cbSum + at, _mm512_sub_epi32(_mm512_add_epi32(cbOwn, cbMix), twoChroma));
+    _mm512_storeu_si512(out.crSum + at, _mm512_sub_epi32(_mm512_add_epi32(crOwn, crMix), twoChroma));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out.cbSum + at + 16), _mm512_castsi512_si256(tail));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out.crSum + at + 16), _mm512_extracti64x4_epi64(tail, 1));
+}
+
+#undef TARN_LANES16
+
 // `pixels` pixels of a chunk starting at group `s`, `left` pixels before
 // the row's end.
 template <class L, bool kFilter>
 TARN_LANES_INLINE void UnpackChunk(const uint8_t* s, int pixels, int left, Unpacked& out) {
     int n = 0;
+    if constexpr (L::kCount == 8) {
+        for (; n + 4 * kV210GroupPixels <= pixels; n += 4 * kV210GroupPixels, s += 4 * kV210GroupBytes) {
+            UnpackGroupQuad<kFilter>(s, n + 4 * kV210GroupPixels >= left, out, n);
+        }
+    }
     if constexpr (L::kCount >= 4) {
         for (; n + 2 * kV210GroupPixels <= pixels; n += 2 * kV210GroupPixels, s += 2 * kV210GroupBytes) {
             UnpackGroupPair<kFilter>(s, n + 2 * kV210GroupPixels >= left, out, n);
