@@ -64,14 +64,22 @@ void FrameRouting::SetVideoOutput(ComponentInstance output, GWorldPtr outputWorl
     redraw_ = true;
 }
 
-void FrameRouting::Jumped() {
-    FlushAhead();
+void FrameRouting::Jumped(int64_t from) {
+    FlushAhead(from);
     redraw_ = true;
 }
 
-void FrameRouting::FlushAhead() {
+void FrameRouting::FlushAhead(int64_t t) {
     for (auto& [track, router] : routers_) {
-        router->Flush();
+        // The frame handed over last, with its time, is the latest in play
+        // order; frames left to play out at a stop stay due while it stands.
+        const TrackFrame& last = router->shown;
+        const bool due = rate_ > 0 ? last.start <= t : last.start + last.duration >= t;
+        if (router->InFlight() > 0 && (router->draining || (rate_ != 0 && !router->FrameNowOnItsWay() && due))) {
+            router->draining = true;
+        } else {
+            router->Flush();
+        }
         router->next.reset();
         router->refusedInRow = 0;
     }
@@ -109,7 +117,7 @@ void FrameRouting::Route(MoviePlayback& playback, int64_t t, const PlayRange& ra
     TimeBase tb = playback.timeBase.get();
     if (rate != rate_) {
         // Only a playing movie hands frames over ahead; a stopped one's frame stays.
-        if (rate_ != 0) FlushAhead();
+        if (rate_ != 0) FlushAhead(t);
         // Stopped: the frame where it stopped may have been flushed unshown.
         if (rate == 0) redraw_ = true;
         rate_ = rate;
@@ -119,10 +127,11 @@ void FrameRouting::Route(MoviePlayback& playback, int64_t t, const PlayRange& ra
         auto found = routers_.find(now.track);
         auto router = found != routers_.end() ? std::move(found->second)
                                               : std::make_unique<TrackRouter>(playback.movie, now.track);
+        if (redraw_) router->redraw = true;
         if (output_ && rate != 0) {
             Schedule(*router, now, t, playback, rate, range, preroll);
-        } else if (now.frame.Valid() && (redraw_ || now.frame != router->shown)) {
-            router->Draw(now.frame, destination, tb, nullptr);
+        } else {
+            Stand(*router, now, tb);
         }
         routers.emplace(now.track, std::move(router));
     }
@@ -131,14 +140,35 @@ void FrameRouting::Route(MoviePlayback& playback, int64_t t, const PlayRange& ra
     redraw_ = false;
 }
 
+void FrameRouting::Stand(TrackRouter& router, const VisualTrackFrame& now, TimeBase tb) {
+    if (now.frame != router.shown) router.redraw = true;
+    // The frames of the play before go first: a frame given now would wait
+    // behind them.
+    if (router.draining && router.InFlight() > 0) return;
+    if (router.draining) {
+        router.draining = false;
+        // Nothing to show where the movie stands (its end): the output is
+        // told that play is over, so that it waits for no further frame.
+        if (!now.frame.Valid()) router.EndPlay();
+    }
+    if (router.redraw && now.frame.Valid()) router.Draw(now.frame, destination_, tb, nullptr);
+    router.redraw = false;
+}
+
 void FrameRouting::Schedule(TrackRouter& router, const VisualTrackFrame& now, int64_t t, MoviePlayback& playback,
                             Fixed rate, const PlayRange& range, bool preroll) {
     const FrameDestination& destination = destination_;
     TimeBase tb = playback.timeBase.get();
     const bool forward = rate > 0;
-    if (redraw_) {
-        if (now.frame.Valid() && !preroll) router.Draw(now.frame, destination, tb, nullptr);
+    if (router.redraw) {
+        // Behind frames of the play before that are still on their way, the
+        // frame at the movie's time keeps its place in the stream with its
+        // time, as a preroll's first frame does; given now it would wait
+        // behind them all the same, and hold back the frames after it.
+        if (now.frame.Valid() && !preroll && router.InFlight() == 0) router.Draw(now.frame, destination, tb, nullptr);
         router.next.reset();
+        router.redraw = false;
+        router.draining = false;
     }
     // An output hands the card its timed frames before any frame given it
     // now, so a frame given now that it has not taken yet would reach the

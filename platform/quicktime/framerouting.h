@@ -10,8 +10,11 @@
 // its time on the movie's time base, so the output can show it on its own
 // clock; while stopped, and after a jump, the frame at the movie's time is
 // handed over at once. A stop, a rate change or a jump flushes what was
-// handed over ahead; a preroll hands over ahead for the rate the movie is
-// about to play at.
+// handed over ahead of the movie's time; frames already due by then (the
+// last of a pass when the movie reaches its end) are left to play out, and
+// the frame at the movie's time follows them, with its time when play goes
+// on, so a looped movie shows every frame of each pass. A preroll hands over
+// ahead for the rate the movie is about to play at.
 #pragma once
 
 #include <cstdint>
@@ -40,9 +43,9 @@ public:
     ComponentInstance VideoOutput() const { return output_; }
     // The frame at the movie's time is handed over again at the next task.
     void Redraw() { redraw_ = true; }
-    // A jump: what was handed over ahead is flushed, and the frame at the
-    // new time is handed over at the next task.
-    void Jumped();
+    // A jump from time `from`: what was handed over ahead of it is flushed,
+    // and the frame at the new time is handed over at the next task.
+    void Jumped(int64_t from);
 
     void Task(MoviePlayback& playback, int64_t t, const PlayRange& range);
     // A task as it will run once the movie plays at `rate`: codecs opened and,
@@ -54,7 +57,10 @@ private:
     // the first played frame, rather than at once after a jump.
     void Route(MoviePlayback& playback, int64_t t, const PlayRange& range, Fixed rate, bool preroll);
     FrameDestination Destination() const;
-    void FlushAhead();
+    // Flushes what was handed over ahead of time t; frames all due by then play out.
+    void FlushAhead(int64_t t);
+    // The stopped movie's frame, given now when it changed or is to be shown again.
+    void Stand(TrackRouter& router, const VisualTrackFrame& now, TimeBase tb);
     void Schedule(TrackRouter& router, const VisualTrackFrame& now, int64_t t, MoviePlayback& playback, Fixed rate,
                   const PlayRange& range, bool preroll);
 
@@ -63,7 +69,7 @@ private:
     GWorldPtr outputWorld_ = nullptr;
     FrameDestination destination_;  // where the last task sent frames
     Fixed rate_ = 0;  // the rate the frames in flight were handed over for
-    bool redraw_ = true;
+    bool redraw_ = true;  // for every track, at the next task
     std::map<uint32_t, std::unique_ptr<TrackRouter>> routers_;  // by track
 };
 

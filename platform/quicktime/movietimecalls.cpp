@@ -15,11 +15,12 @@ int64_t WithinRange(const MoviePlayback& playback, int64_t value) {
 }
 
 void MoveTo(MoviePlayback& playback, int64_t value) {
+    const int64_t from = GetTimeBaseTime(playback.timeBase.get(), playback.scale, nullptr);
     TimeRecord to;
     to.value = wide::from(WithinRange(playback, value));
     to.scale = playback.scale;
     SetTimeBaseTime(playback.timeBase.get(), &to);
-    playback.routing.Jumped();
+    playback.routing.Jumped(from);
     SetMoviesError(noErr);
 }
 

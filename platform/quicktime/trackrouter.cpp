@@ -145,6 +145,10 @@ void TrackRouter::Flush() {
     if (sequence_ && InFlight() > 0) CDSequenceFlush(sequence_);
 }
 
+void TrackRouter::EndPlay() {
+    if (sequence_) CDSequenceFlush(sequence_);
+}
+
 void TrackRouter::EndSequence() {
     if (sequence_) {
         Flush();

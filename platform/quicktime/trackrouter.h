@@ -41,6 +41,9 @@ public:
               const ICMFrameTimeRecord* when);
     // Drops what the codec holds of the frames handed over.
     void Flush();
+    // Tells the codec that play has ended when nothing is in flight, as a
+    // flush does, so that an output stops waiting for the next frame.
+    void EndPlay();
     int InFlight() const { return ledger_ ? ledger_->InFlight() : 0; }
     // The last frame was handed over now and the codec has not completed it:
     // a video output completes such a frame once it has taken it for the card.
@@ -53,6 +56,10 @@ public:
     TrackFrame shown;                 // the frame handed over last
     std::optional<TrackFrame> next;   // the next one to schedule while playing
     int refusedInRow = 0;             // timed frames refused since one was taken
+    // Play stopped or jumped with only frames already due in flight, left to
+    // play out; the frame at the movie's time follows them.
+    bool draining = false;
+    bool redraw = false;              // the frame at the movie's time is to be handed over again
 
 private:
     bool Prepare(uint32_t description, const FrameDestination& destination, TimeBase tb);

@@ -135,6 +135,43 @@ TEST_F(PlayerEndToEnd, PrerollAndPlayLosesNoFrameWhenTheFirstTaskComesLate) {
     EXPECT_EQ(muxer().RepeatedOutputs(), 0u);
 }
 
+TEST_F(PlayerEndToEnd, LoopPlayShowsEveryFrameOfEachPass) {
+    MyPlayer* player = Open("loop.mov");
+    makeMain(*player);
+    ASSERT_TRUE(player->videoOutRunning());
+    player->LoopPlay();
+    const Movie movie = player->movie()->qtMovie();
+    MoviesTask(movie, 0);
+    muxer().Step(1);
+    ASSERT_EQ(OnScreen(NtscFrameOnCard), 0);
+
+    // The movie stops at its end and the loop, on the main thread, plays it
+    // again from the start.
+    player->movieView()->setMovieRate(1);
+    std::vector<int> seen;
+    for (int period = 0; period < 3 * kNtscFrames; ++period) {
+        MoviesTask(movie, 0);
+        appkit::test::processEvents();
+        muxer().Step(1);
+        seen.push_back(OnScreen(NtscFrameOnCard));
+    }
+    player->movieView()->stop();
+    // The first pass, from the standing frame, kept step with the clock: its
+    // last frame's period ended as the clock reached the end, which is when
+    // the loop starts the next pass, so the card held frame 7 a period (-1:
+    // no new picture). The second pass ran that period behind the clock:
+    // its last frame was still on its way as the loop started the third
+    // pass, which followed it with nothing held and nothing lost.
+    std::vector<int> expected;
+    for (int frame = 1; frame < kNtscFrames; ++frame) expected.push_back(frame);
+    expected.push_back(-1);
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int frame = 0; frame < kNtscFrames; ++frame) expected.push_back(frame);
+    }
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(muxer().RepeatedOutputs(), 1u);
+}
+
 TEST_F(PlayerEndToEnd, OutputFollowsTheMainWindowAndKeepsTheModeChosen) {
     MyPlayer* first = Open("first.mov");
     MyPlayer* second = Open("second.mov");

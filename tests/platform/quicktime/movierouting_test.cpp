@@ -148,6 +148,54 @@ TEST_F(MovieRouting, AStopFlushesWhatWasHandedAheadAndEveryFrameCompletesOnce) {
     EXPECT_TRUE(codec_->Frames().back().bytesIntact);
 }
 
+TEST_F(MovieRouting, FramesDueAtTheEndPlayOutAndALoopsNextPassFollowsThemWithItsTimes) {
+    Open(TenFrames());
+    ToOutput(Completion::byTest);
+    // The card shows a frame a period, three periods behind the movie's
+    // clock; the task of the last period stops the movie at its end.
+    auto playToTheEnd = [&] {
+        for (int period = 0; period <= 10; ++period) {
+            MoviesTask(movie_, 0);
+            if (period >= 3) codec_->Complete();
+            clock_->Advance(100);
+        }
+    };
+    MoviesTask(movie_, 0);
+    codec_->Complete();
+    SetMovieRate(movie_, kRate1);
+    playToTheEnd();
+    ASSERT_EQ(GetMovieRate(movie_), 0) << "stopped at its end";
+    EXPECT_EQ(codec_->Flushes(), 0) << "the last frames were due: nothing was flushed";
+    EXPECT_EQ(codec_->Pending(), 1u);
+
+    // Looped as the movie stands at its end: back to the start, played on.
+    SetMovieTimeValue(movie_, 0);
+    SetMovieRate(movie_, kRate1);
+    MoviesTask(movie_, 0);
+    EXPECT_EQ(codec_->Flushes(), 0);
+    const auto frames = codec_->Frames();
+    ASSERT_EQ(frames.size(), 10u + quicktime::kFramesAhead - 1);
+    for (size_t i = 10; i < frames.size(); ++i) {
+        EXPECT_EQ(frames[i].tag, i - 9) << "the next pass from its first frame, " << i;
+        EXPECT_TRUE(frames[i].timed) << "behind the frame due, in the stream with its time, " << i;
+        EXPECT_EQ(frames[i].time.value.value(), static_cast<int64_t>(i - 10) * 100) << i;
+    }
+    playToTheEnd();
+    codec_->Complete(codec_->Pending());
+    std::vector<uint8_t> passes;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (uint8_t tag = 1; tag <= 10; ++tag) passes.push_back(tag);
+    }
+    EXPECT_EQ(codec_->Tags(), passes);
+    for (const auto& frame : codec_->Frames()) EXPECT_FALSE(frame.flushed) << "tag " << int{frame.tag};
+
+    // Left at its end, the movie tells the output play is over once its
+    // last frames are shown.
+    MoviesTask(movie_, 0);
+    EXPECT_EQ(codec_->Flushes(), 1);
+    EXPECT_EQ(codec_->Tags(), passes) << "nothing stands at the end to be shown again";
+}
+
 TEST_F(MovieRouting, APrerolledMovieHandsItsFirstFramesOverBeforeItsClockStarts) {
     Open(TenFrames());
     ToOutput(Completion::byTest);
