@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "foundation/log.h"
+
 #include "quicktime/pixelformat.h"
 #include "quicktime/sequencetable.h"
 #include "quicktime/trackframes.h"
@@ -25,10 +27,24 @@ constexpr PictureFormat kPictureFormats[] = {
     {k32ARGBPixelFormat, 'raw ', 32, false},
 };
 
+// The largest picture drawn, in frames of the world it goes to: every
+// frame handed ahead holds one, and a movie declaring a vast picture would
+// have them hold gigabytes.
+constexpr int64_t kLargestPictureInWorlds = 4;
+
+int64_t Area(const Rect& r) { return int64_t{r.right - r.left} * (r.bottom - r.top); }
+
 }  // namespace
 
 DecodeStage::DecodeStage(ImageDescriptionHandle source, CGrafPtr world) {
     if (!source || !*source || !world || (*source)->width <= 0 || (*source)->height <= 0) return;
+    const Rect picture{0, 0, (*source)->height, (*source)->width};
+    const Rect& frame = (**GetPortPixMap(world)).bounds;
+    if (Area(picture) > Area(frame) * kLargestPictureInWorlds) {
+        problem_ = fnd::format("its %dx%d pictures are too large to decompress for %dx%d frames", picture.right,
+                               picture.bottom, frame.right - frame.left, frame.bottom - frame.top);
+        return;
+    }
     for (const PictureFormat& format : kPictureFormats) {
         if (Try(format, source, world)) return;
     }

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <string>
 
 #include "quicktime/frameledger.h"
 #include "quicktime/imagesequences.h"
@@ -28,8 +29,11 @@ public:
     ~DecodeStage();
     DecodeStage(const DecodeStage&) = delete;
     DecodeStage& operator=(const DecodeStage&) = delete;
-    // False when nothing draws the samples into any picture format taken there.
+    // False when nothing draws the samples into any picture format taken
+    // there, or their picture is too large for it.
     bool Found() const { return sequence_ != 0; }
+    // Why a stage that could have been made was not; empty otherwise.
+    const std::string& Problem() const { return problem_; }
 
     // What the pictures are: the destination's sequence is begun with it.
     ImageDescriptionHandle Picture() const { return picture_ ? picture_->get() : nullptr; }
@@ -49,6 +53,7 @@ private:
     Component drawer_ = nullptr;
     size_t pictureBytes_ = 0;
     ImageSequence sequence_ = 0;  // draws the samples into pixels_
+    std::string problem_;
     // Samples are read here and let go once drawn, so one buffer serves them all.
     std::shared_ptr<FrameLedger> samples_ = std::make_shared<FrameLedger>();
 };

@@ -55,16 +55,18 @@ std::string Code(OSType code) {
                        static_cast<char>(code >> 8), static_cast<char>(code));
 }
 
-// Said once per codec type and destination format, not once a frame.
-void ReportNoDecompressor(CodecType type, OSType destination, OSErr err) {
+// Said once per codec type and destination format, not once a frame, with
+// why the decode stage would not draw them where it could have.
+void ReportNoDecompressor(CodecType type, OSType destination, OSErr err, const std::string& stageProblem) {
     static std::mutex lock;
     static std::set<std::pair<CodecType, OSType>> reported;
     {
         std::lock_guard guard(lock);
         if (!reported.emplace(type, destination).second) return;
     }
-    fnd::log(fnd::format("No decompressor draws '%s' pictures into '%s' (error %d); they show grey.",
-                         Code(type).c_str(), Code(destination).c_str(), err));
+    fnd::log(fnd::format("No decompressor draws '%s' pictures into '%s' (error %d)%s; they show grey.",
+                         Code(type).c_str(), Code(destination).c_str(), err,
+                         stageProblem.empty() ? "" : (", and " + stageProblem).c_str()));
 }
 
 }  // namespace
@@ -78,10 +80,12 @@ bool TrackRouter::Prepare(uint32_t description, const FrameDestination& destinat
     // The world the codec must draw: the output's, when the frames go to its echo port.
     const CGrafPtr drawn = destination.codecWorld ? destination.codecWorld : destination.port;
     OSErr err = descriptionHandle_ ? Begin(descriptionHandle_, destination) : paramErr;
+    std::string stageProblem;
     if (err != noErr && descriptionHandle_) {
         // No codec there takes the samples: one that draws them into a
         // picture it takes may.
         auto stage = std::make_unique<DecodeStage>(descriptionHandle_, drawn);
+        stageProblem = stage->Problem();
         if (stage->Found()) {
             err = Begin(stage->Picture(), destination, stage->Drawer());
             if (err == noErr) stage_ = std::move(stage);
@@ -90,7 +94,7 @@ bool TrackRouter::Prepare(uint32_t description, const FrameDestination& destinat
     if (err != noErr) {
         failed_ = true;
         ReportNoDecompressor(descriptionHandle_ ? (*descriptionHandle_)->cType : 0,
-                             (**GetPortPixMap(drawn)).pixelFormat, err);
+                             (**GetPortPixMap(drawn)).pixelFormat, err, stageProblem);
         return false;
     }
     ledger_ = std::make_shared<FrameLedger>();

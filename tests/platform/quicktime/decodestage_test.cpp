@@ -24,6 +24,7 @@ namespace {
 using testsupport::RecordingDecompressor;
 
 constexpr int kFrames = 20;
+constexpr int16_t kWidth = 64, kHeight = 48;  // the movies' pictures and the output's frames
 constexpr TimeValue kFrameTicks = 20;  // a frame at 30 a second, on a clock of 600
 
 class DecodeStageRouting : public ::testing::Test {
@@ -34,7 +35,7 @@ protected:
         clock_ = std::make_unique<testsupport::SettableClock>(600);
         codec_ = std::make_unique<RecordingDecompressor>('2vuy', std::vector<OSType>{'TarX'},
                                                          RecordingDecompressor::Completion::byTest);
-        output_ = std::make_unique<testsupport::RecordingVideoOutput>();
+        output_ = std::make_unique<testsupport::RecordingVideoOutput>(kWidth, kHeight);
     }
     void TearDown() override {
         DisposeMovie(movie_);
@@ -100,16 +101,32 @@ TEST_F(DecodeStageRouting, MotionJpegReachesTheOutputAsThePlatformDrawsIt) {
     EXPECT_LE(buffers.size(), size_t{quicktime::kFramesAhead + 1});
 }
 
-TEST_F(DecodeStageRouting, ACodecNothingDecompressesIsSaidOnceAndNothingReachesTheOutput) {
-    fnd::LogCapture log;
-    moviefixture::MovieRecipe recipe;
-    recipe.tracks = {movietest::SmallVideo(kFrames)};
-    recipe.tracks[0].descriptions = {moviefixture::StoredVideoDescription('zzzz', 16, 16)};
-    Open(moviefixture::BuildMovie(recipe).movie);
-    PlayThrough();
-    EXPECT_TRUE(codec_->Frames().empty());
-    EXPECT_EQ(log.messages(), (std::vector<std::string>{
-                                  "No decompressor draws 'zzzz' pictures into 'TarX' (error -8961); they show grey."}));
+TEST_F(DecodeStageRouting, PicturesNothingDrawsForTheOutputAreSaidOnceAndNothingReachesIt) {
+    struct Case {
+        OSType codec;
+        int16_t width, height;
+        const char* said;
+    };
+    const Case cases[] = {
+        {'zzzz', kWidth, kHeight, "No decompressor draws 'zzzz' pictures into 'TarX' (error -8961); they show grey."},
+        // Every frame handed ahead would hold such a picture.
+        {'jpeg', 8000, 4500,
+         "No decompressor draws 'jpeg' pictures into 'TarX' (error -8961), and its 8000x4500 pictures are too large "
+         "to decompress for 64x48 frames; they show grey."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.said);
+        fnd::LogCapture log;
+        moviefixture::MovieRecipe recipe;
+        recipe.tracks = {movietest::SmallVideo(kFrames)};
+        recipe.tracks[0].descriptions = {moviefixture::StoredVideoDescription(c.codec, c.width, c.height)};
+        Open(moviefixture::BuildMovie(recipe).movie);
+        PlayThrough();
+        EXPECT_TRUE(codec_->Frames().empty());
+        EXPECT_EQ(log.messages(), (std::vector<std::string>{c.said}));
+        DisposeMovie(movie_);
+        movie_ = nullptr;
+    }
 }
 
 }  // namespace
