@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "componentsupport/translators/b64apixelstores.h"
 #include "componentsupport/translators/decodeframebodies.h"
@@ -227,8 +228,12 @@ template <bool kB64A>
 constexpr int kPixelBytes = kB64A ? 8 : 4;
 
 // A chunk's look-up positions (stagedlookup.h) for red, green and blue.
+// The indices are 64-bit words (one addition in the double lanes) where
+// that is quicker, at AVX2 and AVX-512, and 32-bit at SSE2.
+template <class L>
 struct Positions {
-    alignas(64) int64_t index[3][kChunkPixels];
+    using Index = std::conditional_t<L::kCount == 2, int32_t, int64_t>;
+    alignas(64) Index index[3][kChunkPixels];
     alignas(64) double fraction[3][kChunkPixels];
 };
 
@@ -237,7 +242,8 @@ constexpr int kMatrixRow[3] = {6, 3, 0};
 
 // The matrix and the look-up's first pass for the step at pixel i.
 template <class L>
-TARN_LANES_INLINE void Locate(const Unpacked& in, int i, const typename L::Double* m, double top, Positions& out) {
+TARN_LANES_INLINE void Locate(const Unpacked& in, int i, const typename L::Double* m, double top,
+                              Positions<L>& out) {
     const typename L::Double half = L::Splat(0.5);
     const typename L::Double y = L::FromInt(LoadInts<L>(in.y + i));
     const typename L::Double cb = L::Mul(L::FromInt(LoadInts<L>(in.cbSum + i)), half);
@@ -266,7 +272,7 @@ TARN_LANES_INLINE typename L::Int Truncated(typename L::Double v) {
 
 // Component c of the step at pixel i, looked up and truncated.
 template <class L, bool kB64A>
-TARN_LANES_INLINE typename L::Int Finished(const Positions& p, int c, int i, const InterpolationTable& table) {
+TARN_LANES_INLINE typename L::Int Finished(const Positions<L>& p, int c, int i, const InterpolationTable& table) {
     return Truncated<L, kB64A>(FinishLookUp<L>(table, p.index[c] + i, p.fraction[c] + i));
 }
 
@@ -334,7 +340,7 @@ TARN_LANES_INLINE void DecodeFrameIn(const FrameArgs& a) {
     const ptrdiff_t srcStep = RowAdvance(a.srcRowBytes);
     const ptrdiff_t dstStep = RowAdvance(a.dstRowBytes, kB64A ? kB64aRowMultiple : kRowMultiple);
     Unpacked unpacked{};
-    Positions positions;
+    Positions<L> positions;
     for (int row = 0; row < a.height; ++row) {
         const auto* s = reinterpret_cast<const uint8_t*>(a.src) + row * srcStep;
         auto* d = reinterpret_cast<uint8_t*>(a.dst) + row * dstStep;
