@@ -5,7 +5,9 @@
 #include <cstring>
 
 #include "quicktime/imagecodec.h"
+#include "quicktime/pictures/picturecodecs.h"
 #include "quicktime/pictures/picturedecoder.h"
+#include "quicktime/pictures/ycbcrmatrix.h"
 
 namespace quicktime::pictures {
 
@@ -38,9 +40,13 @@ public:
         planes.format = static_cast<AVPixelFormat>(f.format);
         planes.width = f.width;
         planes.height = f.height;
-        // JPEG's own colours are full range, Rec. 601; drawn as '2vuy' they
-        // take the matrix a '2vuy' picture of their size is read in.
-        const OSErr err = scaler_.Scale(planes, Colours{SWS_CS_ITU601, true, VideoColoursOf(desc).matrix}, to);
+        // JPEG's own colours are full range, Rec. 601. Drawn as '2vuy' they
+        // take the matrix a '2vuy' picture of their size is read in: moved to
+        // Rec. 709 after the scaler, whose own way there costs as much again
+        // as the decoding.
+        OSErr err = scaler_.Scale(planes, Colours{SWS_CS_ITU601, true}, to);
+        if (err == noErr && to.format == k2vuyPixelFormat && YCbCrMatrixOf(desc) == kNclcMatrix709)
+            Rec601To709(to);
         av_frame_unref(frame_.get());
         return err;
     }

@@ -25,8 +25,6 @@ using dv::ScalerPtr;
 struct Colours {
     int matrix = SWS_CS_ITU601;
     bool fullRange = false;
-    // The matrix a '2vuy' destination is drawn in; 0: the source's.
-    int drawnMatrix = 0;
 };
 
 // A decoded picture's planes, as libswscale takes them.

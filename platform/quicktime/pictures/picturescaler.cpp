@@ -37,9 +37,8 @@ OSErr PictureScaler::Scale(const Planes& from, const Colours& colours, const Dec
                                        nullptr, nullptr));
     if (!scaler_) return codecErr;
     // '2vuy' is video range, ARGB full range.
-    const int drawnMatrix = toYCbCr && colours.drawnMatrix ? colours.drawnMatrix : colours.matrix;
     sws_setColorspaceDetails(scaler_.get(), sws_getCoefficients(colours.matrix), colours.fullRange ? 1 : 0,
-                             sws_getCoefficients(drawnMatrix), toYCbCr ? 0 : 1, 0, 1 << 16, 1 << 16);
+                             sws_getCoefficients(colours.matrix), toYCbCr ? 0 : 1, 0, 1 << 16, 1 << 16);
     // A packed picture's rows are copied; planes decoded by libavcodec or
     // unpacked here already have room after them.
     Planes source = from;
