@@ -263,6 +263,8 @@ int main(int argc, char** argv) {
     {
         muxersim::SimMuxerOptions muxerOptions;
         muxerOptions.mode = muxersim::SimMuxerMode::Free;
+        // Its late verticals and held pictures are said as they happen.
+        muxerOptions.logToFoundation = true;
         muxersim::ScopedSimMuxer muxer(muxerOptions);
         if (!muxer) {
             std::fprintf(stderr, "soak: no simulated Muxer\n");

@@ -82,6 +82,8 @@ bool PlayRun::Start() {
         failure_ = "the video output did not start: error " + std::to_string(err);
         return false;
     }
+    // Played from a standstill as the player plays it, prerolled.
+    PrerollMovie(movie_->qtMovie(), 0, fixed1);
     SetMovieRate(movie_->qtMovie(), fixed1);
     return true;
 }
