@@ -215,6 +215,7 @@ TEST_F(GraphTest, ALongTestsTableShowsItsFirstAndLastRows) {
     // What the window shows at the table's end, selected from the top left
     // to the foot (the view's y runs up) and copied.
     test::typeKeys(window, std::u16string(1, EndFunctionKey));
+    EXPECT_TRUE(test::grabPng(window, test::artifactPath("systemtest-long-table.png")));
     test::drag(text, {10, 290}, {370, 5});
     test::typeKeys(window, u"c", CommandKeyMask);
     const std::string shown = test::clipboardString();
