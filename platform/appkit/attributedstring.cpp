@@ -180,6 +180,11 @@ void AttributedString::extendSpans(size_t length, uint32_t style) {
     }
 }
 
+void AttributedString::reserve(size_t characters, size_t runs) {
+    text_.reserve(characters);
+    spans_.reserve(runs);
+}
+
 void AttributedString::append(const AttributedString& other) {
     for (const Span& span : other.spans_) extendSpans(span.length, styleOf(other.styles_[span.style]));
     text_ += other.text_;

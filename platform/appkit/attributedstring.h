@@ -63,6 +63,9 @@ public:
         }
     }
 
+    // Room for this many characters and runs in all, so that a long text
+    // built piece by piece is not moved, and its memory touched again, as it grows.
+    void reserve(size_t characters, size_t runs);
     void append(const AttributedString& other);
     // The same as appending AttributedString(utf8, attributes), without
     // making it: a long table is built a few characters at a time.

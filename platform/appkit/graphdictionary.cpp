@@ -45,9 +45,11 @@ public:
         return {text_, size_t(out - text_)};
     }
 
-private:
     static constexpr size_t kGap = 6;
-    char text_[64 + 8 + kGap];
+    static constexpr size_t kLongest = 64 + 8 + kGap;
+
+private:
+    char text_[kLongest];
 };
 
 }  // namespace
@@ -268,7 +270,10 @@ void writeTable(TextView& view, const std::vector<GraphDictionary>& graphs) {
             styles.push_back(standardTextAttributes(colorOf(graph, "GraphColor").value_or(black)));
         }
         // Each cell printed in place: a long test's table has a hundred
-        // thousand of them.
+        // thousand of them. Room for the longest cells is only address
+        // space until the rows are written.
+        const size_t rows = curves.front().size();
+        table.reserve(table.length() + rows * ((curves.size() + 1) * TableCell::kLongest + 1), rows * (curves.size() + 2));
         TableCell cell;
         for (size_t j = 0; j < curves.front().size(); ++j) {
             table.append(cell.print(curves.front()[j].x, 4, true), plain);
