@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -213,7 +214,17 @@ OSErr HandToHand(Handle* theHndl) {
 OSErr MemError() { return tMemError; }
 
 void BlockMoveDataUncached(const void* srcPtr, void* destPtr, Size byteCount) {
-    if (byteCount > 0) std::memmove(destPtr, srcPtr, static_cast<size_t>(byteCount));
+    if (byteCount <= 0) return;
+    const auto count = static_cast<size_t>(byteCount);
+    const auto src = reinterpret_cast<uintptr_t>(srcPtr);
+    const auto dst = reinterpret_cast<uintptr_t>(destPtr);
+    // Blocks apart are copied: frames are moved row by row, and the
+    // sanitizers' memmove goes a byte at a time where their memcpy does not.
+    if (src + count <= dst || dst + count <= src) {
+        std::memcpy(destPtr, srcPtr, count);
+    } else {
+        std::memmove(destPtr, srcPtr, count);
+    }
 }
 
 void BlockMoveUncached(const void* srcPtr, void* destPtr, Size byteCount) {

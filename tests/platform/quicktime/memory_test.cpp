@@ -153,4 +153,10 @@ TEST(Memory, BlockMovesHandleOverlap) {
     EXPECT_STREQ(bytes, "abcdcdgh");
     BlockMoveDataUncached(bytes, bytes + 1, 0);
     EXPECT_STREQ(bytes, "abcdcdgh");
+    // Blocks that just touch, either way round.
+    BlockMoveDataUncached(bytes + 4, bytes, 4);
+    EXPECT_STREQ(bytes, "cdghcdgh");
+    BlockMoveDataUncached("wxyz", bytes + 4, 4);
+    BlockMoveDataUncached(bytes, bytes + 4, 4);
+    EXPECT_STREQ(bytes, "cdghcdgh");
 }
