@@ -45,10 +45,13 @@ OSErr OpenDecoder(Decompressor& d) {
     return noErr;
 }
 
-// Decodes exactly one frame's bytes; the decoder never sees fewer.
+// Decodes exactly one frame's bytes; the decoder never sees fewer. It is
+// opened with the first whole frame, since opening one starts its slice
+// threads, which a sequence given only short frames never needs.
 OSErr Decode(Decompressor& d, const char* data, int32_t size) {
     const int32_t frameSize = d.profile->frameSize;
     if (!data || size < frameSize) return codecErr;
+    if (const OSErr err = OpenDecoder(d); err != noErr) return err;
     if (av_packet_make_writable(d.packet.get()) < 0) return memFullErr;
     std::memcpy(d.packet->data, data, static_cast<size_t>(frameSize));
     d.packet->size = frameSize;
@@ -93,7 +96,7 @@ ComponentResult DecompressorCanDo(Decompressor*, int16_t selector);
 
 ComponentResult PreDecompress(Decompressor* d, CodecDecompressParams* params) {
     if (!params || !params->imageDescription) return paramErr;
-    if (const OSErr err = OpenDecoder(*d); err != noErr) return err;
+    if (!avcodec_find_decoder(AV_CODEC_ID_DVVIDEO)) return codecErr;
     constexpr OSType kWanted[] = {'2vuy', k32ARGBPixelFormat, 0};
     return d->wanted.Answer(params, kWanted, d->profile->codedHeight);
 }
@@ -101,9 +104,13 @@ ComponentResult PreDecompress(Decompressor* d, CodecDecompressParams* params) {
 ComponentResult BandDecompress(Decompressor* d, CodecDecompressParams* params) {
     if (!params) return paramErr;
     return DrawFrame(params, [&](const DecompressDestination& dst) {
-        if (!d->context) return codecErr;
         const OSErr err = Decode(*d, params->data, params->bufferSize);
-        return err == noErr ? Draw(*d, dst) : err;
+        if (err != noErr) return err;
+        const OSErr drawn = Draw(*d, dst);
+        // Drawn: the picture's buffers go back to the decoder's pool now
+        // rather than being held until the next frame.
+        av_frame_unref(d->frame.get());
+        return drawn;
     });
 }
 
