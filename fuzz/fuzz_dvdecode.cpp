@@ -3,6 +3,7 @@
 // destination; the second says how the rest becomes a frame: as it is
 // (mostly too short), repeated to the profile's size, or laid over a frame
 // the compressor made, so the decoder meets damaged frames of every kind.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -59,6 +60,30 @@ const std::vector<char>& MadeFrame(const Profile& p) {
     return frame;
 }
 
+// A frame's worth of bytes for each type, made once.
+std::vector<char>& WholeFrame(const Profile& p) {
+    static std::map<OSType, std::vector<char>> frames;
+    auto& frame = frames[p.type];
+    if (frame.empty()) frame.resize(static_cast<size_t>(p.frameSize));
+    return frame;
+}
+
+// The frame filled with the input's bytes over and over (zeros without
+// any): the bytes written so far are copied after themselves until it is full.
+void RepeatInto(std::vector<char>& frame, const uint8_t* data, size_t size) {
+    if (size == 0) {
+        std::fill(frame.begin(), frame.end(), 0);
+        return;
+    }
+    size_t filled = std::min(size, frame.size());
+    std::memcpy(frame.data(), data, filled);
+    while (filled < frame.size()) {
+        const size_t copied = std::min(filled, frame.size() - filled);
+        std::memcpy(frame.data() + filled, frame.data(), copied);
+        filled += copied;
+    }
+}
+
 // A sequence into a small destination, '2vuy' or ARGB, sometimes the coded
 // size: begun once for each type and destination and kept for every input,
 // as a movie's frames go through one sequence, so that an input costs one
@@ -78,6 +103,9 @@ struct Decoding {
 const Decoding& DecodingFor(const Profile& p, uint8_t how) {
     const bool coded = how & 0x10;
     const bool argb = how & 0x20;
+    // The compressor's frame is made first: that makes the sequence table,
+    // which must outlive the sequences kept here, since they end at exit.
+    const std::vector<char>& made = MadeFrame(p);
     static std::map<std::tuple<OSType, bool, bool>, Decoding> begun;
     Decoding& decoding = begun[{p.type, coded, argb}];
     if (decoding.world) return decoding;
@@ -86,7 +114,6 @@ const Decoding& DecodingFor(const Profile& p, uint8_t how) {
     const Rect bounds{0, 0, height, width};
     Check(QTNewGWorld(&decoding.world, argb ? k32ARGBPixelFormat : '2vuy', &bounds) == noErr);
     ImageDescriptionHandle desc = NewDescription(p.type);
-    const std::vector<char>& made = MadeFrame(p);
     Check(DecompressSequenceBeginS(&decoding.sequence, desc, const_cast<char*>(made.data()), static_cast<int32_t>(made.size()),
                                    decoding.world, nullptr, nullptr, nullptr, 0, nullptr, 0, codecNormalQuality,
                                    bestSpeedCodec) == noErr);
@@ -105,30 +132,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     data += 2;
     size -= 2;
 
-    // Exactly the frame's bytes, so that a read past them is caught.
-    std::vector<char> frame;
+    // Exactly the frame's bytes, so that a read past them is caught. A
+    // whole frame is written into one kept for its type: DV frames are
+    // large, and a fresh one each input cost more than its decoding.
+    std::vector<char> shortFrame;
+    std::vector<char>* frame = &shortFrame;
     switch (how % 3) {
     case 0:
-        frame.assign(data, data + size);
+        shortFrame.assign(data, data + size);
         break;
     case 1:
-        frame.resize(static_cast<size_t>(p.frameSize));
-        for (size_t i = 0; size && i < frame.size(); ++i) frame[i] = static_cast<char>(data[i % size]);
+        frame = &WholeFrame(p);
+        RepeatInto(*frame, data, size);
         break;
     default:
         // Bytes at positions the input chooses, over a good frame.
-        frame = MadeFrame(p);
+        frame = &WholeFrame(p);
+        std::memcpy(frame->data(), MadeFrame(p).data(), frame->size());
         for (size_t i = 0; i + 3 <= size; i += 3) {
-            const size_t at = (size_t{data[i]} << 16 | size_t{data[i + 1]} << 8) % frame.size();
-            frame[at] = static_cast<char>(data[i + 2]);
+            const size_t at = (size_t{data[i]} << 16 | size_t{data[i + 1]} << 8) % frame->size();
+            (*frame)[at] = static_cast<char>(data[i + 2]);
         }
         break;
     }
 
     const Decoding& decoding = DecodingFor(p, how);
     const OSErr err =
-        DecompressSequenceFrameS(decoding.sequence, frame.data(), static_cast<int32_t>(frame.size()), 0, nullptr, nullptr);
+        DecompressSequenceFrameS(decoding.sequence, frame->data(), static_cast<int32_t>(frame->size()), 0, nullptr, nullptr);
     Check(err == noErr || err == codecErr);
-    Check(err == codecErr || frame.size() >= static_cast<size_t>(p.frameSize));
+    Check(err == codecErr || frame->size() >= static_cast<size_t>(p.frameSize));
     return 0;
 }
