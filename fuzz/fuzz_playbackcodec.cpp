@@ -7,8 +7,11 @@
 //
 // Input: byte 0 picks the source type, bytes 1 and 2 the frame's width and
 // height, byte 3 how many of the following bytes are the description's
-// extension list, byte 4 whether the description states its data size; the
-// rest is the sample.
+// extension list, byte 4 whether the description states its data size (bit
+// 0) and whether the frame may be as large as the card's (all of bits 4-7);
+// the rest is the sample. Frames are mostly small: a converted frame's
+// buffer is made and painted for every input, and at the card's size that
+// cost more than the rest of a run.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -76,8 +79,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     GWorldPtr world = card.world;
     if (!world || size < kHeaderBytes || size > (1 << 20)) return 0;
     const OSType subtype = kSubtypes[data[0] % std::size(kSubtypes)];
-    const auto width = static_cast<int16_t>(2 + data[1] % 96 * 8);
-    const auto height = static_cast<int16_t>(1 + data[2] % 64 * 9);
+    const bool large = (data[4] >> 4) == 0xF;
+    const auto width = static_cast<int16_t>(2 + data[1] % (large ? 96 : 32) * 8);
+    const auto height = static_cast<int16_t>(1 + (large ? data[2] % 64 * 9 : data[2] % 40));
     const size_t extensionBytes = std::min<size_t>(data[3], size - kHeaderBytes);
     const uint8_t* extensions = data + kHeaderBytes;
     const uint8_t* sample = extensions + extensionBytes;
@@ -103,5 +107,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         CDSequenceEnd(sequence);
     }
     DisposeHandle(handle);
+    muxer.ClearCalls();
     return 0;
 }
