@@ -6,10 +6,14 @@
 // the same picture, with "format_period" their time over one frame period of
 // their format; the host-scaled 320×240 case beside memcpy of the frame.
 // The 1080 'v210' capture into a movie file adds each frame handed out to a
-// movie made with its storage, which writes it into the file, before giving
-// it back; "cpu_vs_memcpy" is its CPU time over memcpy's of the frame (goal:
-// at most 1.5). The Muxer's frames lie in frame memory, block-aligned as the
-// simulated Muxer's are.
+// movie made with its storage, which queues it for the file's writer, before
+// giving it back; "cpu_vs_memcpy" is the CPU time of the hand-out and the add
+// on this thread, and of the writer's thread until the save has every frame
+// on the file, over memcpy's of the frame (goal: at most 1.5);
+// "writer_vs_memcpy" the writer's part; after one pass round the writer's
+// ring, whose first touch "first_pass_cpu_vs_memcpy" gives per frame. The
+// Muxer's frames lie in frame memory, block-aligned as the simulated Muxer's
+// are.
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -34,6 +38,7 @@
 #include "quicktime/movies.h"
 #include "quicktime/moviestorage.h"
 #include "quicktime/process.h"
+#include "quicktime/samplewriter.h"
 #include "support/description.h"
 #include "support/outsidefolder.h"
 
@@ -172,6 +177,8 @@ public:
         return AddMediaSample2(media_, reinterpret_cast<const uint8_t*>(data), uint64_t(size), 1001, 0,
                                reinterpret_cast<SampleDescriptionHandle>(description_.get()), 1, 0, nullptr);
     }
+    // Into the movie's file, once every frame is written there.
+    OSErr Save() { return AddMovieToStorage(movie_, storage_); }
 
 private:
     testsupport::OutsideFolder folder_;
@@ -216,7 +223,20 @@ void BM_Digitizer_v210_1080_IntoMovieFile(benchmark::State& state) {
     CaptureMovie movie(1920, 1080);
     if (!movie.ok()) return state.SkipWithError("no movie to capture into");
     OSErr err = noErr;
-    framebench::CpuTime captureTime, copyTime;
+    // The writer's ring gets its pages the first time round, which costs far more than the copies
+    // that follow on a virtual machine: one pass first, reported on its own.
+    const size_t firstPass = quicktime::SampleWriter::Options().ringBytes / rig.FrameBytes() + 4;
+    const double firstPassBegan = framebench::CpuTime::Now(CLOCK_PROCESS_CPUTIME_ID);
+    for (size_t n = 0; n < firstPass && err == noErr; ++n) {
+        rig.OneFrame([&](Ptr data, int32_t size) { err = movie.Add(data, size); });
+    }
+    const double firstPassSeconds = framebench::CpuTime::Now(CLOCK_PROCESS_CPUTIME_ID) - firstPassBegan;
+    // This thread's parts apart; the writer's thread (the process's only other) whole, to the save.
+    framebench::CpuTime captureTime(CLOCK_THREAD_CPUTIME_ID), copyTime(CLOCK_THREAD_CPUTIME_ID);
+    const auto otherThreads = [] {
+        return framebench::CpuTime::Now(CLOCK_PROCESS_CPUTIME_ID) - framebench::CpuTime::Now(CLOCK_THREAD_CPUTIME_ID);
+    };
+    const double othersBefore = otherThreads();
     framebench::AlignedBuffer from(rig.FrameBytes()), to(rig.FrameBytes());
     framebench::RunBesideReference(
         state, rig.FrameBytes(), "copy",
@@ -225,8 +245,14 @@ void BM_Digitizer_v210_1080_IntoMovieFile(benchmark::State& state) {
             std::memcpy(to.data(), from.data(), rig.FrameBytes());
             benchmark::DoNotOptimize(to.data());
         }));
-    if (err != noErr) state.SkipWithError("a frame was not added");
-    state.counters["cpu_vs_memcpy"] = copyTime.seconds() > 0 ? captureTime.seconds() / copyTime.seconds() : 0;
+    if (err == noErr) err = movie.Save();
+    const double writerSeconds = otherThreads() - othersBefore;
+    if (err != noErr) state.SkipWithError("a frame was not added or the movie not saved");
+    const double copySeconds = copyTime.seconds();
+    state.counters["cpu_vs_memcpy"] = copySeconds > 0 ? (captureTime.seconds() + writerSeconds) / copySeconds : 0;
+    state.counters["writer_vs_memcpy"] = copySeconds > 0 ? writerSeconds / copySeconds : 0;
+    state.counters["first_pass_cpu_vs_memcpy"] =
+        copySeconds > 0 ? firstPassSeconds / double(firstPass) / (copySeconds / double(state.iterations())) : 0;
 }
 void BM_Digitizer_2vuy_525_FromFifthLine(benchmark::State& state) {
     InPlace(state, {32, 4, 2, 2, 1, '2vuy', '2vuy', 480, 720, false}, 480 * 1440);

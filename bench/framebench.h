@@ -130,11 +130,12 @@ void RunBesideMemcpyAndReference(benchmark::State& state, size_t copyBytes, Work
     state.counters["frame_period"] = detail::Ratio(s.work / std::max(frames, 1.0), kFramePeriodSeconds);
 }
 
-// The process's CPU time in a routine, summed over its runs: on a shared
-// machine the wall time also holds the waits for a core, the CPU time only
-// the work of every thread.
+// The process's CPU time in a routine (or, with CLOCK_THREAD_CPUTIME_ID,
+// the calling thread's), summed over its runs: on a shared machine the wall
+// time also holds the waits for a core, the CPU time only the work.
 class CpuTime {
 public:
+    explicit CpuTime(clockid_t clock = CLOCK_PROCESS_CPUTIME_ID) : clock_(clock) {}
     template <typename Run>
     auto Of(Run run) {
         return [this, run] {
@@ -145,12 +146,15 @@ public:
     }
     double seconds() const { return seconds_; }
 
-private:
-    static double Now() {
+    static double Now(clockid_t clock) {
         timespec t{};
-        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        clock_gettime(clock, &t);
         return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
     }
+
+private:
+    double Now() const { return Now(clock_); }
+    clockid_t clock_;
     double seconds_ = 0;
 };
 

@@ -197,6 +197,7 @@ void CaptureRun::Finish(SignalFrames& frames) {
     }
     figures_.captured = numbers_.size();
     figures_.seconds = lastSeconds_ - startSeconds_;
+    quicktime::MovieWriteQueueFigures(movie_, &figures_.queue);
     const Handle first = NewHandle(0);
     int32_t size = 0;
     if (GetMediaSample(media_, first, 0, &size, 0, nullptr, nullptr, nullptr, nullptr, 1, nullptr, nullptr) == noErr) {

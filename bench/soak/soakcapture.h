@@ -27,6 +27,7 @@ struct CaptureFigures {
     double seconds = 0;         // from the first frame taken to the last
     double slowestAddMs = 0;    // the longest a frame took to be added
     uint64_t slowAdds = 0;      // frames that took over 100 ms to be added
+    quicktime::SampleWriter::Figures queue;  // the file's write queue: adds that waited for room, the deepest it ran
     std::string failure;        // what stopped the capture, if anything
 };
 

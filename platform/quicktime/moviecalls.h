@@ -42,6 +42,9 @@ Movie AdoptMovie(std::unique_ptr<MovieData> data);
 // A movie of no tracks, as NewMovie makes it.
 std::unique_ptr<MovieData> BlankMovie();
 void NameTrack(MovieData& movie, TrackData& track);
+// With the lock held: the movie's media writing into `writer`'s file forget
+// their samples from `lostFrom` in the file on, which a failed write lost.
+void ForgetLostSamples(MovieData& movie, const SampleWriter& writer, uint64_t lostFrom);
 // With the lock held: the movie in the file at `path`.
 OSErr OpenMovieFromPath(const std::string& path, Movie* theMovie);
 

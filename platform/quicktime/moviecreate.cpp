@@ -89,10 +89,10 @@ uint32_t DescriptionIndexFor(MediaData& media, SampleDescriptionHandle descH, bo
     return static_cast<uint32_t>(same - media.descriptions.begin() + 1);
 }
 
-// Adds the run to the media. A media writing into the movie's file writes
-// the bytes there without the lock, so another thread's frame is not held
-// up by the disk, and enters them in its table once they are on the file;
-// any other keeps them in memory until a save.
+// Adds the run to the media. A media writing into the movie's file hands
+// the bytes to the file's writer without the lock (it may wait there for
+// room in its queue) and enters them in its table where the writer put
+// them; any other keeps them in memory until a save.
 OSErr AddSamples(Media theMedia, const SampleRun& run, TimeValue* sampleTime) {
     const auto count = static_cast<uint32_t>(run.count);
     const bool sync = (run.flags & mediaSampleNotSync) == 0;
@@ -128,12 +128,17 @@ OSErr AddSamples(Media theMedia, const SampleRun& run, TimeValue* sampleTime) {
             return SetMoviesError(memFullErr);
         }
     }
+    const auto adding = writer->HoldAdds();
     uint64_t offset = 0;
-    const OSErr err = writer->Append(run.bytes, run.size, &offset);
+    SampleWriter::Failure failure;
+    const OSErr err = writer->Append(run.bytes, run.size, &offset, &failure);
     const auto lock = LockMovies();
     TrackData* track = FindMediaTrack(theMedia);
     if (!track) return GetMoviesError();
-    if (err != noErr) return SetMoviesError(err);
+    if (err != noErr) {
+        ForgetLostSamples(*MovieOf(theMedia), *writer, failure.lostFrom);
+        return SetMoviesError(err);
+    }
     SampleTable& samples = track->media->samples;
     const TimeValue start = static_cast<TimeValue>(samples.Duration());
     try {
@@ -150,6 +155,19 @@ OSErr AddSamples(Media theMedia, const SampleRun& run, TimeValue* sampleTime) {
 }
 
 }  // namespace
+
+void quicktime::ForgetLostSamples(MovieData& movie, const SampleWriter& writer, uint64_t lostFrom) {
+    for (const auto& track : movie.tracks) {
+        MediaData& media = *track->media;
+        if (media.writing.get() != &writer) continue;
+        // Its samples lie in the file in the order added.
+        const auto& chunks = media.samples.Chunks();
+        const auto lost = std::find_if(chunks.begin(), chunks.end(), [&](const SampleTable::Chunk& c) {
+            return !c.added && c.offset >= lostFrom;
+        });
+        media.samples.RemoveFromChunk(static_cast<size_t>(lost - chunks.begin()));
+    }
+}
 
 std::unique_ptr<MovieData> quicktime::BlankMovie() {
     auto movie = std::make_unique<MovieData>();

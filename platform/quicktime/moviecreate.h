@@ -34,8 +34,10 @@ OSErr EndMediaEdits(Media theMedia);
 // media unless it already has the same one; null takes the description of
 // the last sample added. sampleTime (may be null) receives the media time of
 // the first sample. mediaSampleNotSync in sampleFlags marks them as not sync.
-// A sample written into a file is entered once it is there: a write that
-// fails (dskFulErr, ioErr) is answered at once and adds nothing.
+// A sample going into a file is entered at once, where its file's writer
+// will put it (see samplewriter.h); a write that failed since the last add
+// (dskFulErr, ioErr) is answered by the next add (or save), which adds
+// nothing, and the samples it lost are forgotten: those before it stay.
 OSErr AddMediaSample(Media theMedia, Handle dataIn, int32_t inOffset, uint32_t size, TimeValue durationPerSample,
                      SampleDescriptionHandle sampleDescriptionH, int32_t numberOfSamples, int16_t sampleFlags,
                      TimeValue* sampleTime);

@@ -241,6 +241,8 @@ OSErr NewMovieFromDataRef(Movie* theMovie, int16_t /*flags*/, int16_t* id, Handl
 }
 
 void DisposeMovie(Movie theMovie) {
+    // Ended after the lock: a movie still writing its file waits for its samples to be written.
+    std::unique_ptr<MovieData> disposed;
     {
         const auto lock = LockMovies();
         MovieData* movie = FindMovie(theMovie);
@@ -250,8 +252,12 @@ void DisposeMovie(Movie theMovie) {
             for (uint32_t id : {track->trackId, track->mediaId, track->handlerId}) movies.entries.erase(id);
         }
         movies.entries.erase(movie->id);
-        movies.owned.erase(movie->id);
+        if (const auto owned = movies.owned.find(movie->id); owned != movies.owned.end()) {
+            disposed = std::move(owned->second);
+            movies.owned.erase(owned);
+        }
     }
+    disposed.reset();
     // Its play state ends its sequences, which must not wait under the lock.
     ForgetMoviePlayback(theMovie);
     SetMoviesError(noErr);

@@ -217,9 +217,15 @@ void TakeSaved(MovieData& movie, const SaveLayout& layout, uint64_t base) {
 
 // The movie goes into its own file, after the samples in it: a movie made
 // with its storage stops writing samples into the file first.
+// A write that failed and was not yet answered is answered here, with
+// nothing saved: the samples before it are saved the next time.
 OSErr SaveIntoOwnFile(MovieData& movie, Storage& storage) {
     if (movie.writing) {
-        movie.writing->Close();
+        const SampleWriter::Failure failure = movie.writing->Close();
+        if (failure.err != noErr) {
+            ForgetLostSamples(movie, *movie.writing, failure.lostFrom);
+            return failure.err;
+        }
         movie.writing.reset();
         for (const auto& track : movie.tracks) track->media->writing.reset();
     }
@@ -245,7 +251,31 @@ OSErr SaveAsReference(const MovieData& movie, const std::string& path) {
     return out.Replace();
 }
 
+// The samples being written into the movie's file, all on the file before
+// a save reads it: waited for without the movie calls' lock, and further
+// adds held off (by the lock answered) until the save is done.
+std::unique_lock<std::mutex> WrittenSamples(Movie theMovie, std::shared_ptr<SampleWriter>* writer) {
+    {
+        const auto lock = LockMovies();
+        if (const MovieData* movie = FindMovie(theMovie)) *writer = movie->writing;
+    }
+    if (!*writer) return {};
+    auto adding = (*writer)->HoldAdds();
+    (*writer)->Drain();
+    return adding;
+}
+
 }  // namespace
+
+bool quicktime::MovieWriteQueueFigures(Movie theMovie, SampleWriter::Figures* figures) {
+    std::shared_ptr<SampleWriter> writer;
+    {
+        const auto lock = LockMovies();
+        if (const MovieData* movie = FindMovie(theMovie)) writer = movie->writing;
+    }
+    if (writer) *figures = writer->QueueFigures();
+    return writer != nullptr;
+}
 
 void SetMovieSelection(Movie theMovie, TimeValue selectionTime, TimeValue selectionDuration) {
     const auto lock = LockMovies();
@@ -348,6 +378,8 @@ OSErr CreateMovieStorage(Handle dataRef, OSType dataRefType, OSType /*creator*/,
 }
 
 OSErr AddMovieToStorage(Movie theMovie, DataHandler dh) {
+    std::shared_ptr<SampleWriter> writer;
+    const auto adding = WrittenSamples(theMovie, &writer);
     const auto lock = LockMovies();
     MovieData* movie = FindMovie(theMovie);
     if (!movie) return invalidMovie;
@@ -366,6 +398,8 @@ OSErr AddMovieToStorage(Movie theMovie, DataHandler dh) {
 }
 
 OSErr UpdateMovieInStorage(Movie theMovie, DataHandler dh) {
+    std::shared_ptr<SampleWriter> writer;
+    const auto adding = WrittenSamples(theMovie, &writer);
     const auto lock = LockMovies();
     MovieData* movie = FindMovie(theMovie);
     if (!movie) return invalidMovie;

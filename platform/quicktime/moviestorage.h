@@ -27,6 +27,7 @@
 #include <string>
 
 #include "quicktime/movies.h"
+#include "quicktime/samplewriter.h"
 
 // An open storage: an identifier of the movie layer's own.
 using DataHandler = ComponentInstance;
@@ -70,8 +71,13 @@ OSErr QTNewDataReferenceFromFullPathCFString(const std::string& filePath, int32_
 // receives a new movie whose file is made at once (replacing the one at the
 // path) so that the samples of media made with the file's data reference go
 // into it as they are added (see samplewriter.h); AddMovieToStorage (or
-// UpdateMovieInStorage) then appends the movie after them, saved in place.
-// The creator has no home on this file system and is not stored.
+// UpdateMovieInStorage) then appends the movie after them, saved in place,
+// once every sample taken is on the file (waited for without the movie
+// calls' lock); a write that failed and was not yet answered by an add is
+// answered by that save, which then saves nothing: the next one saves the
+// samples before it. Disposing of the movie unsaved waits for its samples
+// to be written too. The creator has no home on this file system and is
+// not stored.
 OSErr CreateMovieStorage(Handle dataRef, OSType dataRefType, OSType creator, int16_t scriptTag,
                          int32_t createMovieFileFlags, DataHandler* outDataHandler, Movie* newmovie);
 // Writes the movie as a reference movie: its samples stay in the files they
@@ -89,3 +95,12 @@ Movie FlattenMovieDataToDataRef(Movie theMovie, int32_t movieFlattenFlags, Handl
 
 // The movie atom, as a save writes it, into an existing handle.
 OSErr PutMovieIntoHandle(Movie theMovie, Handle publicMovie);
+
+namespace quicktime {
+
+// What the write queue of a movie made with its storage has gone through
+// so far; false for a movie not writing its samples into its file (any
+// other, or one already added to its storage).
+bool MovieWriteQueueFigures(Movie theMovie, SampleWriter::Figures* figures);
+
+}  // namespace quicktime

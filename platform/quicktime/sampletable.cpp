@@ -189,4 +189,28 @@ void SampleTable::Relocate(size_t chunk, uint64_t offset, uint32_t descriptionIn
     moved.added = added;
 }
 
+void SampleTable::RemoveFromChunk(size_t chunk) {
+    if (chunk >= chunks_.size()) return;
+    const uint32_t kept = chunks_[chunk].firstSample;
+    chunks_.resize(chunk);
+    uint32_t gone = count_ - kept;
+    while (gone > 0) {
+        TimeRun& last = times_.back();
+        const uint32_t fromRun = std::min(gone, last.count);
+        duration_ -= int64_t{fromRun} * last.duration;
+        last.count -= fromRun;
+        gone -= fromRun;
+        if (last.count == 0) {
+            times_.pop_back();
+            timeIndex_.pop_back();
+        }
+    }
+    count_ = kept;
+    if (!sizes_.empty()) {
+        sizes_.resize(kept);
+        offsets_.resize(kept);
+    }
+    while (!sync_.empty() && sync_.back() > kept) sync_.pop_back();
+}
+
 }  // namespace quicktime

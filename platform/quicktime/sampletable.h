@@ -54,6 +54,8 @@ public:
     // Moves chunk `chunk` (from 0): its bytes now start at `offset`, in
     // memory or a file as `added` says, under description `descriptionIndex`.
     void Relocate(size_t chunk, uint64_t offset, uint32_t descriptionIndex, bool added);
+    // Forgets the samples from chunk `chunk` (from 0) on.
+    void RemoveFromChunk(size_t chunk);
 
     uint32_t Count() const { return count_; }
     int64_t Duration() const { return duration_; }

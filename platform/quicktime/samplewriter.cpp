@@ -1,12 +1,18 @@
 #include "quicktime/samplewriter.h"
 
+#include <emmintrin.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/byteorder.h"
@@ -20,10 +26,10 @@ namespace {
 constexpr size_t kDirectFrom = size_t{64} << 10;
 // A write the file system refuses to do directly.
 constexpr OSErr kNoDirect = 1;
+// The ring is made ready this much at a time, so a sample waits little for the writer.
+constexpr size_t kPopulatePiece = size_t{4} << 20;
 
 uint64_t RoundUp(uint64_t n) { return (n + SampleWriter::kBlock - 1) / SampleWriter::kBlock * SampleWriter::kBlock; }
-
-bool BlockAligned(const void* p) { return reinterpret_cast<uintptr_t>(p) % SampleWriter::kBlock == 0; }
 
 // The first block: 'ftyp', a 'free' pad, 'wide', then the header of an
 // 'mdat' of size 0 ("to the end of the file") whose contents start at the
@@ -56,9 +62,102 @@ OSErr WriteBlocks(int fd, const uint8_t* from, size_t count, uint64_t at, bool f
     return noErr;
 }
 
+// A copy into the ring that bypasses the caches: nothing reads the ring
+// but the disk's transfer, and a copy into cold memory through the caches
+// would first read every line it overwrites. `to` is block-aligned.
+void CopyToRing(char* to, const uint8_t* from, size_t count) {
+    size_t done = 0;
+    for (; done + 64 <= count; done += 64) {
+        const auto* in = reinterpret_cast<const __m128i*>(from + done);
+        auto* out = reinterpret_cast<__m128i*>(to + done);
+        const __m128i a = _mm_loadu_si128(in), b = _mm_loadu_si128(in + 1);
+        const __m128i c = _mm_loadu_si128(in + 2), d = _mm_loadu_si128(in + 3);
+        _mm_stream_si128(out, a);
+        _mm_stream_si128(out + 1, b);
+        _mm_stream_si128(out + 2, c);
+        _mm_stream_si128(out + 3, d);
+    }
+    std::memcpy(to + done, from + done, count - done);
+    // Streaming stores are ordered by nothing else: done before the writer's thread is told.
+    _mm_sfence();
+}
+
+double Seconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
 }  // namespace
 
-std::shared_ptr<SampleWriter> SampleWriter::Create(const std::string& path, OSErr* err) {
+// What the adding threads, the writer's thread and the reader share, under `lock`.
+struct SampleWriter::State {
+    State(std::shared_ptr<FileBytes> f, const Options& options)
+        : queue(options.ringBytes, options.maxQueued), file(std::move(f)) {}
+
+    std::mutex lock;
+    std::condition_variable changed;  // a sample taken or written, or the writer stopping
+    SampleQueue queue;
+    FrameMemory ring;                 // mapped at the first sample, touched only as far as it is filled
+    uint64_t end = kBlock;            // after the last sample taken
+    uint64_t written = kBlock;        // after the last sample on the file
+    uint64_t nextSequence = 0;
+    uint64_t giveUpBelow = 0;         // entries of a lower sequence follow a failed write and are not written
+    Failure failed;                   // not yet answered
+    std::atomic<bool> direct{false};  // direct I/O still to be tried or working
+    bool framesComing = false;        // a sample for direct I/O was taken: the ring is made ready ahead
+    size_t populated = 0;             // bytes of the ring made ready
+    bool closed = false, stopping = false;
+    Figures figures;
+    std::shared_ptr<FileBytes> file;
+};
+
+namespace {
+
+// The file while it is written: what is on the file read from it, what is
+// still queued from the queue, so a sample reads back as soon as it is taken.
+class QueuedFileBytes final : public MovieBytes {
+public:
+    explicit QueuedFileBytes(std::shared_ptr<SampleWriter::State> state) : state_(std::move(state)) {}
+    uint64_t Size() const override {
+        const std::lock_guard lock(state_->lock);
+        return state_->end;
+    }
+    OSErr Read(uint64_t offset, void* into, size_t count) const override {
+        uint64_t onFile = 0;
+        {
+            const std::lock_guard lock(state_->lock);
+            const SampleWriter::State& s = *state_;
+            if (offset > s.end || count > s.end - offset) return eofErr;
+            onFile = std::clamp(s.written, offset, offset + count) - offset;
+            if (const OSErr err = FromQueue(s, offset + onFile, static_cast<uint8_t*>(into) + onFile, count - onFile)) {
+                return err;
+            }
+        }
+        // Once on the file, bytes stay there (a failed write cuts only what comes after them).
+        return onFile == 0 ? noErr : state_->file->Read(offset, into, onFile);
+    }
+
+private:
+    // `count` bytes at `offset` from entries still queued; ioErr when they
+    // are not all there (a write before them failed).
+    static OSErr FromQueue(const SampleWriter::State& s, uint64_t offset, uint8_t* into, size_t count) {
+        size_t found = 0;
+        s.queue.Walk([&](const SampleQueue::Entry& e) {
+            if (e.sequence < s.giveUpBelow || e.at >= offset + count || e.at + e.bytes <= offset) return true;
+            const uint64_t from = std::max(offset, e.at);
+            const uint64_t to = std::min(offset + count, e.at + e.bytes);
+            std::memcpy(into + (from - offset), s.ring.data() + e.ringAt + (from - e.at), to - from);
+            found += to - from;
+            return found < count;
+        });
+        return found == count ? noErr : ioErr;
+    }
+
+    std::shared_ptr<SampleWriter::State> state_;
+};
+
+}  // namespace
+
+std::shared_ptr<SampleWriter> SampleWriter::Create(const std::string& path, OSErr* err, Options options) {
     // Made beside the path and renamed over it once its header is on disk.
     ReplacingFile file(path);
     const std::vector<uint8_t> header = HeaderBlock();
@@ -71,83 +170,159 @@ std::shared_ptr<SampleWriter> SampleWriter::Create(const std::string& path, OSEr
         ::close(fd);
         return nullptr;
     }
-    return std::shared_ptr<SampleWriter>(new SampleWriter(fd, std::move(reader)));
+    // Slots of whole blocks, the largest (a quarter of the ring) too.
+    options.ringBytes = std::max<size_t>(options.ringBytes / (4 * kBlock), 1) * 4 * kBlock;
+    return std::shared_ptr<SampleWriter>(new SampleWriter(fd, std::move(reader), std::move(options)));
 }
 
-SampleWriter::SampleWriter(int fd, std::shared_ptr<FileBytes> reader) : fd_(fd), reader_(std::move(reader)) {
+SampleWriter::SampleWriter(int fd, std::shared_ptr<FileBytes> file, Options options)
+    : state_(std::make_shared<State>(std::move(file), options)), beforeWrite_(std::move(options.beforeWrite)), fd_(fd) {
+    reader_ = std::make_shared<QueuedFileBytes>(state_);
     // The same file again, for direct I/O, which a file system may not offer.
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
     directFd_ = ::open(self.c_str(), O_WRONLY | O_DIRECT | O_CLOEXEC);
-    if (directFd_ >= 0) {
-        try {
-            bounce_.resize(FrameMemory::kHugePage);
-        } catch (const std::bad_alloc&) {
-            ::close(directFd_);
-            directFd_ = -1;
-        }
-    }
+    state_->direct = directFd_ >= 0;
+    thread_ = std::thread([this] { Run(); });
 }
 
 SampleWriter::~SampleWriter() {
+    {
+        const std::lock_guard lock(state_->lock);
+        state_->stopping = true;
+    }
+    state_->changed.notify_all();
+    thread_.join();
     if (directFd_ >= 0) ::close(directFd_);
     ::close(fd_);
 }
 
 int SampleWriter::DuplicateDescriptor() const { return ::fcntl(fd_, F_DUPFD_CLOEXEC, 0); }
 
-OSErr SampleWriter::WriteDirect(const uint8_t* bytes, size_t count, uint64_t at) {
-    const size_t whole = count / kBlock * kBlock;
-    bool first = true;
-    if (BlockAligned(bytes)) {
-        if (const OSErr err = WriteBlocks(directFd_, bytes, whole, at, first)) return err;
-        first = whole == 0;
-    } else {
-        for (size_t done = 0; done < whole;) {
-            const size_t piece = std::min(whole - done, bounce_.size());
-            std::memcpy(bounce_.data(), bytes + done, piece);
-            const auto* from = reinterpret_cast<const uint8_t*>(bounce_.data());
-            if (const OSErr err = WriteBlocks(directFd_, from, piece, at + done, first)) return err;
-            first = false;
-            done += piece;
-        }
-    }
-    if (whole == count) return noErr;
-    std::memset(bounce_.data(), 0, kBlock);
-    std::memcpy(bounce_.data(), bytes + whole, count - whole);
-    return WriteBlocks(directFd_, reinterpret_cast<const uint8_t*>(bounce_.data()), kBlock, at + whole, first);
+SampleWriter::Figures SampleWriter::QueueFigures() const {
+    const std::lock_guard lock(state_->lock);
+    return state_->figures;
 }
 
-OSErr SampleWriter::Append(const void* bytes, size_t count, uint64_t* offset) {
-    std::lock_guard lock(appendLock_);
-    if (closed_) return paramErr;
-    const auto* from = static_cast<const uint8_t*>(bytes);
-    uint64_t at = end_;
-    OSErr err = kNoDirect;
-    if (directFd_ >= 0 && count >= kDirectFrom) {
-        at = RoundUp(end_);
-        err = WriteDirect(from, count, at);
-        if (err == kNoDirect) {
-            ::close(directFd_);
-            directFd_ = -1;
-            at = end_;
+OSErr SampleWriter::Append(const void* bytes, size_t count, uint64_t* offset, Failure* failure) {
+    State& s = *state_;
+    std::unique_lock lock(s.lock);
+    // A failure is answered by the call after it: the sample is not taken, and the next goes where the file ends.
+    const auto answer = [&] {
+        *failure = std::exchange(s.failed, {});
+        s.end = failure->lostFrom;
+        return failure->err;
+    };
+    if (s.closed) return paramErr;
+    if (s.failed.err != noErr) return answer();
+    if (s.ring.size() == 0) {
+        try {
+            // Mapped (so block-aligned) however small the ring.
+            s.ring.resize(std::max(s.queue.RingBytes(), FrameMemory::kHugePage));
+        } catch (const std::bad_alloc&) {
+            return memFullErr;
         }
     }
-    const bool direct = err != kNoDirect;
-    if (!direct) err = WriteAt(fd_, from, count, at);
-    if (err != noErr) {
-        // The file ends after the last whole sample again.
-        if (::ftruncate(fd_, static_cast<off_t>(end_)) != 0) return ioErr;
-        return err;
+    const bool direct = s.direct && count >= kDirectFrom;
+    s.framesComing = s.framesComing || direct;
+    const uint64_t at = direct ? RoundUp(s.end) : s.end;
+    const auto* from = static_cast<const uint8_t*>(bytes);
+    // A sample larger than a slot goes in pieces of whole blocks, one after another in the file.
+    const size_t piece = SampleQueue::MaxSlot(s.queue.RingBytes());
+    for (size_t done = 0; done < count;) {
+        const size_t n = std::min(count - done, piece);
+        const size_t slot = static_cast<size_t>(RoundUp(n));
+        std::optional<size_t> room = s.queue.Room(slot);
+        if (!room) {
+            const double began = Seconds();
+            s.changed.wait(lock, [&] { return (room = s.queue.Room(slot)) || s.failed.err != noErr; });
+            ++s.figures.waitsForRoom;
+            s.figures.longestWaitSeconds = std::max(s.figures.longestWaitSeconds, Seconds() - began);
+            // Pieces already taken are given up with the rest.
+            if (s.failed.err != noErr) return answer();
+        }
+        char* held = s.ring.data() + *room;
+        CopyToRing(held, from + done, n);
+        // The last block's padding goes to the disk too.
+        if (direct) std::memset(held + n, 0, slot - n);
+        s.queue.Push({s.nextSequence++, at + done, at, n, slot, *room, direct});
+        s.figures.mostHeldBytes = std::max(s.figures.mostHeldBytes, s.queue.HeldBytes());
+        s.changed.notify_all();
+        done += n;
     }
-    end_ = direct ? RoundUp(at + count) : at + count;
-    reader_->Extend(end_);
+    s.end = direct ? RoundUp(at + count) : at + count;
     *offset = at;
     return noErr;
 }
 
-void SampleWriter::Close() {
-    std::lock_guard lock(appendLock_);
-    closed_ = true;
+void SampleWriter::Drain() {
+    std::unique_lock lock(state_->lock);
+    state_->changed.wait(lock, [&] { return state_->queue.Empty(); });
+}
+
+SampleWriter::Failure SampleWriter::Close() {
+    State& s = *state_;
+    std::unique_lock lock(s.lock);
+    s.changed.wait(lock, [&] { return s.queue.Empty(); });
+    if (s.failed.err == noErr) {
+        s.closed = true;
+        return {};
+    }
+    s.end = s.failed.lostFrom;
+    return std::exchange(s.failed, {});
+}
+
+OSErr SampleWriter::Write(const SampleQueue::Entry& entry, const char* bytes) {
+    if (beforeWrite_) beforeWrite_(entry.at);
+    const auto* from = reinterpret_cast<const uint8_t*>(bytes);
+    if (entry.direct && directFd_ >= 0) {
+        const OSErr err = WriteBlocks(directFd_, from, entry.slot, entry.at, !directTried_);
+        directTried_ = true;
+        if (err != kNoDirect) return err;
+        // The file system has no direct I/O: this sample and the rest through the page cache, laid out the same.
+        state_->direct = false;
+        ::close(directFd_);
+        directFd_ = -1;
+    }
+    return WriteAt(fd_, from, entry.direct ? entry.slot : entry.bytes, entry.at);
+}
+
+void SampleWriter::Run() {
+    State& s = *state_;
+    std::unique_lock lock(s.lock);
+    const auto ringToMakeReady = [&] { return s.framesComing && s.populated < s.ring.size(); };
+    for (;;) {
+        s.changed.wait(lock, [&] { return !s.queue.Empty() || s.stopping || ringToMakeReady(); });
+        if (s.queue.Empty() && s.stopping) return;
+        if (s.queue.Empty()) {
+            // Idle: the next piece of the ring gets its pages now, contents untouched. Memory's first
+            // touch can cost ten times a copy (a virtual machine's host gives it a page at a time), which
+            // the adding thread would otherwise pay the first time the queue runs deep, as a disk stalls.
+            const size_t from = s.populated;
+            const size_t n = std::min(kPopulatePiece, s.ring.size() - from);
+            lock.unlock();
+            const bool made = ::madvise(s.ring.data() + from, n, MADV_POPULATE_WRITE) == 0;
+            lock.lock();
+            s.populated = made ? from + n : s.ring.size();
+            continue;
+        }
+        const SampleQueue::Entry entry = s.queue.Oldest();
+        const bool givenUp = entry.sequence < s.giveUpBelow;
+        lock.unlock();
+        OSErr err = givenUp ? noErr : Write(entry, s.ring.data() + entry.ringAt);
+        // The file ends after the last whole sample again.
+        if (err != noErr && ::ftruncate(fd_, static_cast<off_t>(entry.sampleAt)) != 0) err = ioErr;
+        lock.lock();
+        if (err != noErr) {
+            s.failed = {err, entry.sampleAt};
+            s.giveUpBelow = s.nextSequence;
+            s.written = entry.sampleAt;
+        } else if (!givenUp) {
+            s.written = entry.at + (entry.direct ? entry.slot : entry.bytes);
+            s.file->Extend(s.written);
+        }
+        s.queue.PopOldest();
+        s.changed.notify_all();
+    }
 }
 
 }  // namespace quicktime

@@ -2,13 +2,21 @@
 // goes into the file as it is added, so a capture keeps only its sample
 // table in memory however long it runs.
 //
-// A sample of 64 KB or more goes to the disk with direct I/O at a
-// block-aligned offset, the last block padded with zeros: from the caller's
-// memory where that is block-aligned, as a captured frame is, so a 1080
-// frame costs no copy and no page-cache work; else through a 2 MB block of
-// our own. Smaller samples, and every sample on a file system without direct
-// I/O, go through the page cache. No lock of the movie calls is held while a
-// sample is written.
+// Adding copies the sample into a queue and returns: a thread of the
+// writer's own writes the queue to the file in order, so a disk that stalls
+// for a second holds up neither the capture nor anyone waiting on the movie
+// calls' lock. The queue is a ring of 384 MB, 2.3 s of 1080i29.97 'v210'
+// (166 MB/s): longer than the stalls seen on a busy disk (up to 1.7 s) and
+// drained again within a second at a disk's usual speed. Its memory is
+// touched only as far as it has been filled, so a long capture's resident
+// memory stops growing once the ring has gone round. When it is full an add
+// waits for room (counted in Figures()).
+//
+// A sample of 64 KB or more is written with direct I/O at a block-aligned
+// offset, the last block padded with zeros, from the ring's block-aligned
+// memory: no page-cache work for a stream the program will not read back
+// soon. Smaller samples, and every sample on a file system without direct
+// I/O, go through the page cache.
 //
 // The file starts as 'ftyp', a 'free' pad, 'wide' and an open-ended 'mdat'
 // whose contents start at the first block: whatever was written stays
@@ -17,56 +25,98 @@
 // it needs 64 bits) and appends the movie after it.
 #pragma once
 
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "quicktime/framememory.h"
 #include "quicktime/moviebytes.h"
+#include "quicktime/samplequeue.h"
 
 namespace quicktime {
 
 class SampleWriter {
 public:
+    struct Options {
+        size_t ringBytes = size_t{384} << 20;
+        size_t maxQueued = 4096;  // samples, however small
+        // Called on the writer's thread before each write, with where it goes (tests stall the disk with it).
+        std::function<void(uint64_t at)> beforeWrite;
+    };
+    // What the queue went through.
+    struct Figures {
+        uint64_t waitsForRoom = 0;  // adds that found the queue full
+        double longestWaitSeconds = 0;
+        size_t mostHeldBytes = 0;
+    };
+    // A write that failed: its error, and where the file now ends; the
+    // samples from there on are lost.
+    struct Failure {
+        OSErr err = noErr;
+        uint64_t lostFrom = UINT64_MAX;
+    };
+
     // Makes the file at `path`, replacing a regular file there; null, with
     // the error, when it cannot be made.
-    static std::shared_ptr<SampleWriter> Create(const std::string& path, OSErr* err);
+    static std::shared_ptr<SampleWriter> Create(const std::string& path, OSErr* err, Options options);
+    static std::shared_ptr<SampleWriter> Create(const std::string& path, OSErr* err) {
+        return Create(path, err, Options());
+    }
+    // Waits for every sample taken to be written.
     ~SampleWriter();
     SampleWriter(const SampleWriter&) = delete;
     SampleWriter& operator=(const SampleWriter&) = delete;
 
-    // Writes `count` bytes after the last sample; `offset` receives where
-    // they start. A failed write (dskFulErr, ioErr) is answered at once and
-    // cut off again, so the file ends after the last whole sample; paramErr
-    // once the file is closed to samples.
-    OSErr Append(const void* bytes, size_t count, uint64_t* offset);
-    // No sample is added after this returns (one being written is waited
-    // for), so a save can write after the last.
-    void Close();
+    // Takes `count` bytes to go after the last sample; `offset` receives
+    // where they start in the file. Waits while the queue is full. A write
+    // that failed since the last call is answered here, once (dskFulErr,
+    // ioErr, with `failure` saying from where samples are lost), and these
+    // bytes are not taken; the next call takes them after the last sample
+    // written. paramErr once the file is closed to samples.
+    OSErr Append(const void* bytes, size_t count, uint64_t* offset, Failure* failure);
+    // Waits until every sample taken is on the file.
+    void Drain();
+    // Waits for every sample taken to be written, then takes no more. A
+    // failed write not yet answered is answered instead, and samples are
+    // still taken after it as after an add that answered it. The caller
+    // holds HoldAdds().
+    Failure Close();
 
-    // The file as the movie reads it; its size follows the samples.
-    std::shared_ptr<FileBytes> Reader() const { return reader_; }
+    // The file as the movie reads it: its size follows the samples taken,
+    // those not yet written read from the queue.
+    std::shared_ptr<const MovieBytes> Reader() const { return reader_; }
     // A descriptor of the file for a save, the caller's to close.
     int DuplicateDescriptor() const;
+    Figures QueueFigures() const;
+    // Held across a sample's append and its entry in a table, by whoever
+    // adds samples to this file, so the tables' order is the file's; taken
+    // before the movie calls' lock, never under it.
+    std::unique_lock<std::mutex> HoldAdds() { return std::unique_lock(adding_); }
 
     // Where the first sample starts: the first block.
     static constexpr uint64_t kBlock = 4096;
 
-private:
-    SampleWriter(int fd, std::shared_ptr<FileBytes> reader);
-    // Writes at `at` (block-aligned) through direct I/O; kNoDirect when the
-    // file system refuses it for this file.
-    OSErr WriteDirect(const uint8_t* bytes, size_t count, uint64_t at);
+    struct State;
 
-    std::mutex appendLock_;  // held across each write; never taken under the movie calls' lock
+private:
+    SampleWriter(int fd, std::shared_ptr<FileBytes> file, Options options);
+    void Run();
+    // Writes the oldest entry; noErr or the write's error.
+    OSErr Write(const SampleQueue::Entry& entry, const char* bytes);
+
+    std::shared_ptr<State> state_;  // shared with the reader, which may outlive the writer
+    std::shared_ptr<const MovieBytes> reader_;
+    std::function<void(uint64_t)> beforeWrite_;
     int fd_;
     int directFd_ = -1;  // -1 where the file system has no direct I/O
-    uint64_t end_ = kBlock;
-    bool closed_ = false;
-    FrameMemory bounce_;  // block-aligned, for memory that is not and for the last partial block
-    std::shared_ptr<FileBytes> reader_;
+    bool directTried_ = false;  // the writer's thread's
+    std::mutex adding_;
+    std::thread thread_;
 };
 
 }  // namespace quicktime

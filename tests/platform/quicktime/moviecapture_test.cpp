@@ -1,21 +1,22 @@
 // Capturing into a movie file: a movie made with its storage, whose video
 // media writes each frame into the file as it is added; then the movie is
 // added to the storage and the file is read back, by our reader and by
-// ffprobe, frame for frame. A write that fails is answered at once and the
-// frames before it are kept.
+// ffprobe, frame for frame. A write that fails is answered by the next add
+// or the save, and the frames before it are kept.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "filesizelimit.h"
 #include "movietestsupport.h"
 #include "quicktime/framememory.h"
 #include "quicktime/moviestorage.h"
@@ -74,8 +75,9 @@ public:
     OSErr Finish() {
         if (const OSErr err = InsertMediaIntoTrack(track_, 0, 0, GetMediaDuration(media_), fixed1)) return err;
         if (const OSErr err = AddHiddenTimecodeTrack(movie_.get(), kFrameDuration)) return err;
-        return AddMovieToStorage(movie_.get(), storage_);
+        return Save();
     }
+    OSErr Save() { return AddMovieToStorage(movie_.get(), storage_); }
     Media media() const { return media_; }
 
 private:
@@ -158,10 +160,10 @@ TEST_F(MovieCapture, FramesGoIntoTheFileAsTheyAreAddedAndReadBackExactly) {
                 DrawFrame(frame, bytes, n);
                 ASSERT_EQ(capture.Add(frame), noErr) << c.what << ", frame " << n;
             }
-            // Every frame is in the file already, and reads back from it.
-            EXPECT_GE(FileSize(path), 4096 + uint64_t(c.frames) * bytes) << c.what;
+            // Every frame reads back at once, from the file or from the writer's queue.
             ExpectFrames(capture.media(), c.shape, c.frames, std::string(c.what) + " before the save");
             ASSERT_EQ(capture.Finish(), noErr) << c.what;
+            EXPECT_GE(FileSize(path), 4096 + uint64_t(c.frames) * bytes) << c.what;
             ExpectFrames(capture.media(), c.shape, c.frames, std::string(c.what) + " after the save");
         }
         ScopedMovie reopened;
@@ -205,53 +207,57 @@ TEST_F(MovieCapture, FramesWrittenBeforeTheMovieIsAddedLieInAnOpenEndedDataAtom)
     }
 }
 
-// A file-size limit, with the signal it sends ignored so that a write past
-// it fails instead, for the life of the object.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        ::getrlimit(RLIMIT_FSIZE, &old_);
-        oldSignal_ = ::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = old_;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &old_);
-        ::signal(SIGXFSZ, oldSignal_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+// How a failed write comes to be answered: by an add after it (the writer
+// finds it a moment after the add that queued the frame returned), or by
+// the save, which waits for every frame to be written.
+enum class AnsweredBy { nextAdd, save };
 
-private:
-    rlimit old_{};
-    sighandler_t oldSignal_ = SIG_DFL;
+struct FailureCase {
+    const char* what;
+    FrameShape shape;
+    AnsweredBy answeredBy;
 };
 
-TEST_F(MovieCapture, AFailedWriteIsAnsweredAtOnceAndTheFramesBeforeItAreKept) {
+constexpr FailureCase kFailures[] = {
+    {"page-cache frames, the next add", {96, 16}, AnsweredBy::nextAdd},
+    {"direct frames, the next add", {720, 64}, AnsweredBy::nextAdd},
+    {"page-cache frames, the save", {96, 16}, AnsweredBy::save},
+    {"direct frames, the save", {720, 64}, AnsweredBy::save},
+};
+
+// Adds the frame again until an add answers an error; noErr if none did within two seconds.
+OSErr AddUntilRefused(Capture& capture, const uint8_t* frame) {
+    for (int tries = 0; tries < 2000; ++tries) {
+        if (const OSErr err = capture.Add(frame)) return err;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return noErr;
+}
+
+TEST_F(MovieCapture, AFailedWriteIsAnsweredAndTheFramesBeforeItAreSaved) {
     constexpr uint32_t kFit = 5;
-    const FrameShape shapes[] = {{96, 16}, {720, 64}};  // through the page cache, and direct
-    for (const FrameShape& shape : shapes) {
+    for (const FailureCase& c : kFailures) {
         const std::string path = Path("full.mov");
-        const size_t bytes = shape.Bytes();
+        const size_t bytes = c.shape.Bytes();
         quicktime::FrameMemory frame(bytes);
         auto* pixels = reinterpret_cast<uint8_t*>(frame.data());
-        Capture capture(path, shape);
+        Capture capture(path, c.shape);
         {
             const FileSizeLimit limit(4096 + kFit * bytes + bytes / 2);
-            for (uint32_t n = 0; n < kFit; ++n) {
+            for (uint32_t n = 0; n <= kFit; ++n) {
                 DrawFrame(pixels, bytes, n);
-                ASSERT_EQ(capture.Add(pixels), noErr) << bytes << "-byte frame " << n;
+                ASSERT_EQ(capture.Add(pixels), noErr) << c.what << ", frame " << n << " is queued";
             }
-            DrawFrame(pixels, bytes, kFit);
-            EXPECT_NE(capture.Add(pixels), noErr) << bytes << "-byte frames";
-            EXPECT_EQ(FileSize(path), 4096 + kFit * bytes) << bytes << "-byte frames: the failed frame is cut off";
+            const OSErr err = c.answeredBy == AnsweredBy::nextAdd ? AddUntilRefused(capture, pixels) : capture.Save();
+            EXPECT_NE(err, noErr) << c.what;
+            EXPECT_EQ(GetMediaSampleCount(capture.media()), int32_t(kFit)) << c.what << ": the lost frames are forgotten";
+            EXPECT_EQ(FileSize(path), 4096 + kFit * bytes) << c.what << ": the failed frame is cut off";
         }
         // Room again: the movie of the frames that were written is saved.
-        ASSERT_EQ(capture.Finish(), noErr) << bytes;
+        ASSERT_EQ(capture.Finish(), noErr) << c.what;
         ScopedMovie reopened;
         ASSERT_EQ(OpenFromPath(path, reopened.out()), noErr) << GetMovieFileProblem();
-        ExpectFrames(MediaOfType(reopened.get(), VideoMediaType), shape, kFit, std::to_string(bytes) + "-byte frames");
+        ExpectFrames(MediaOfType(reopened.get(), VideoMediaType), c.shape, kFit, c.what);
     }
 }
 

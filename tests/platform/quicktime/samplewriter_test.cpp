@@ -1,0 +1,207 @@
+// The writer of a new movie's samples on its own: a disk that stalls holds
+// up no add until the queue is full, samples read back while still queued,
+// a failed write is answered by the next add, and the queue's ring is
+// reused in order however it wraps.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "filesizelimit.h"
+#include "movietestsupport.h"
+#include "quicktime/samplequeue.h"
+#include "quicktime/samplewriter.h"
+
+using quicktime::SampleQueue;
+using quicktime::SampleWriter;
+
+namespace {
+
+constexpr uint64_t kBlock = SampleWriter::kBlock;
+
+// Sample n's bytes, different in every sample.
+std::vector<uint8_t> Sample(size_t bytes, uint32_t n) {
+    std::vector<uint8_t> sample(bytes);
+    for (size_t i = 0; i < bytes; ++i) sample[i] = static_cast<uint8_t>(i * 7 + n * 131 + (i >> 12));
+    return sample;
+}
+
+uint64_t FileSize(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+}
+
+// A disk that stalls every write until it is opened.
+class Gate {
+public:
+    void Pass() {
+        std::unique_lock lock(lock_);
+        open_.wait(lock, [&] { return isOpen_; });
+    }
+    void Open() {
+        {
+            const std::lock_guard lock(lock_);
+            isOpen_ = true;
+        }
+        open_.notify_all();
+    }
+
+private:
+    std::mutex lock_;
+    std::condition_variable open_;
+    bool isOpen_ = false;
+};
+
+class SampleWriterTest : public ::testing::Test {
+protected:
+    std::string Path() const { return (folder_.path() / "samples.mov").string(); }
+    testsupport::OutsideFolder folder_;
+};
+
+TEST_F(SampleWriterTest, AStalledDiskHoldsUpNoAddUntilTheQueueIsFull) {
+    // A ring of eight 128 KB slots; the first write stalls, holding its slot.
+    constexpr size_t kBytes = 128 << 10;
+    constexpr uint32_t kFit = 8;
+    Gate disk;
+    OSErr err = noErr;
+    SampleWriter::Options options;
+    options.ringBytes = kFit * kBytes;
+    options.beforeWrite = [&](uint64_t) { disk.Pass(); };
+    const std::shared_ptr<SampleWriter> writer = SampleWriter::Create(Path(), &err, options);
+    ASSERT_NE(writer, nullptr) << err;
+
+    std::vector<uint64_t> offsets(kFit + 1);
+    SampleWriter::Failure failure;
+    for (uint32_t n = 0; n < kFit; ++n) {
+        ASSERT_EQ(writer->Append(Sample(kBytes, n).data(), kBytes, &offsets[n], &failure), noErr) << n;
+        EXPECT_EQ(offsets[n], kBlock + n * kBytes) << "offsets follow the order of adding";
+    }
+    // Queued samples read back while the disk stalls.
+    std::vector<uint8_t> read(kBytes);
+    ASSERT_EQ(writer->Reader()->Read(offsets[3], read.data(), kBytes), noErr);
+    EXPECT_EQ(read, Sample(kBytes, 3));
+
+    // The queue is full: the next add waits for the disk.
+    std::atomic<bool> added{false};
+    std::thread adder([&] {
+        SampleWriter::Failure f;
+        EXPECT_EQ(writer->Append(Sample(kBytes, kFit).data(), kBytes, &offsets[kFit], &f), noErr);
+        added = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(added) << "an add into a full queue returned before the disk took anything";
+    disk.Open();
+    adder.join();
+    EXPECT_EQ(writer->QueueFigures().waitsForRoom, 1u);
+
+    writer->Drain();
+    EXPECT_EQ(FileSize(Path()), kBlock + (kFit + 1) * kBytes);
+    const moviefixture::Bytes file = movietest::ReadAll(Path());
+    for (uint32_t n = 0; n <= kFit; ++n) {
+        const std::vector<uint8_t> expected = Sample(kBytes, n);
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), file.begin() + long(offsets[n]))) << "sample " << n;
+    }
+}
+
+TEST_F(SampleWriterTest, AFailedWriteIsAnsweredByTheNextAddAndWritingGoesOnFromTheLastWholeSample) {
+    // Direct samples padded to a block, and page-cache samples.
+    for (const size_t bytes : {size_t{100000}, size_t{3000}}) {
+        OSErr err = noErr;
+        const std::shared_ptr<SampleWriter> writer = SampleWriter::Create(Path(), &err);
+        ASSERT_NE(writer, nullptr) << err;
+        uint64_t offset = 0, lastEnd = 0;
+        SampleWriter::Failure failure;
+        {
+            // The fourth sample crosses the limit.
+            const uint64_t stride = bytes >= (64 << 10) ? (bytes + kBlock - 1) / kBlock * kBlock : bytes;
+            const movietest::FileSizeLimit limit(kBlock + 3 * stride + stride / 2);
+            for (uint32_t n = 0; n < 3; ++n) {
+                ASSERT_EQ(writer->Append(Sample(bytes, n).data(), bytes, &offset, &failure), noErr) << n;
+                lastEnd = offset + bytes;
+            }
+            ASSERT_EQ(writer->Append(Sample(bytes, 3).data(), bytes, &offset, &failure), noErr) << "queued";
+            const uint64_t failedAt = offset;
+            writer->Drain();
+            EXPECT_EQ(FileSize(Path()), failedAt) << bytes << ": the failed sample is cut off";
+            EXPECT_NE(writer->Append(Sample(bytes, 4).data(), bytes, &offset, &failure), noErr) << bytes;
+            EXPECT_EQ(failure.lostFrom, failedAt) << bytes;
+            EXPECT_GE(failedAt, lastEnd) << bytes;
+        }
+        // The error was answered once; the next sample goes where the lost one was.
+        ASSERT_EQ(writer->Append(Sample(bytes, 5).data(), bytes, &offset, &failure), noErr) << bytes;
+        EXPECT_EQ(offset, failure.lostFrom) << bytes;
+        EXPECT_EQ(writer->Close().err, noErr) << bytes;
+        const moviefixture::Bytes file = movietest::ReadAll(Path());
+        const std::vector<uint8_t> expected = Sample(bytes, 5);
+        ASSERT_GE(file.size(), offset + bytes) << bytes;
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), file.begin() + long(offset))) << bytes;
+    }
+}
+
+TEST_F(SampleWriterTest, ASampleLargerThanASlotGoesInPieces) {
+    constexpr size_t kBytes = 300000;  // more than the quarter of a 256 KB ring a slot can hold
+    OSErr err = noErr;
+    SampleWriter::Options options;
+    options.ringBytes = 256 << 10;
+    const std::shared_ptr<SampleWriter> writer = SampleWriter::Create(Path(), &err, options);
+    ASSERT_NE(writer, nullptr) << err;
+    uint64_t offsets[3] = {};
+    SampleWriter::Failure failure;
+    for (uint32_t n = 0; n < 3; ++n) ASSERT_EQ(writer->Append(Sample(kBytes, n).data(), kBytes, &offsets[n], &failure), noErr);
+    EXPECT_EQ(writer->Close().err, noErr);
+    const moviefixture::Bytes file = movietest::ReadAll(Path());
+    for (uint32_t n = 0; n < 3; ++n) {
+        const std::vector<uint8_t> expected = Sample(kBytes, n);
+        ASSERT_GE(file.size(), offsets[n] + kBytes) << n;
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), file.begin() + long(offsets[n]))) << "sample " << n;
+    }
+}
+
+TEST(SampleQueue, SlotsAreReusedInOrderAsTheRingWraps) {
+    // A ring of 16 blocks (slots of at most 4) and 4 entries; each step
+    // takes a slot where there is room, or frees the oldest.
+    SampleQueue queue(16 * kBlock, 4);
+    struct Step {
+        size_t takeBlocks;  // 0: free the oldest
+        long at;            // the block the slot is given at; -1 for no room
+    };
+    constexpr Step kSteps[] = {
+        {4, 0}, {4, 4}, {4, 8}, {3, 12},  // 15 of 16 blocks held
+        {2, -1},                          // 1 free at the end, none before the oldest
+        {5, -1},                          // more than a slot
+        {0, 0}, {2, 0},                   // the oldest freed: wraps to the start
+        {3, -1},                          // only 2 between the head and the oldest (at 4)
+        {0, 0}, {4, 2},                   // the oldest at 8 now: 6 free after the head
+        {1, -1},                          // four entries held
+        {0, 0}, {0, 0}, {0, 0}, {4, 6},   // the oldest at 2, the head at 6: room after the head
+    };
+    uint64_t sequence = 0;
+    for (size_t i = 0; i < std::size(kSteps); ++i) {
+        const Step& step = kSteps[i];
+        if (step.takeBlocks == 0) {
+            queue.PopOldest();
+            continue;
+        }
+        const size_t slot = step.takeBlocks * kBlock;
+        const auto room = queue.Room(slot);
+        if (step.at < 0) {
+            EXPECT_FALSE(room) << "step " << i;
+            continue;
+        }
+        ASSERT_TRUE(room) << "step " << i;
+        EXPECT_EQ(*room, size_t(step.at) * kBlock) << "step " << i;
+        queue.Push({sequence++, 0, 0, slot, slot, *room, true});
+    }
+    EXPECT_EQ(queue.Count(), 2u);
+    EXPECT_EQ(queue.HeldBytes(), 8 * kBlock);
+}
+
+}  // namespace
