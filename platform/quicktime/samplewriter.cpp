@@ -234,8 +234,8 @@ OSErr SampleWriter::Append(const void* bytes, size_t count, uint64_t* offset, Fa
         std::optional<size_t> room = s.queue.Room(slot);
         if (!room) {
             const double began = Seconds();
-            s.changed.wait(lock, [&] { return (room = s.queue.Room(slot)) || s.failed.err != noErr; });
             ++s.figures.waitsForRoom;
+            s.changed.wait(lock, [&] { return (room = s.queue.Room(slot)) || s.failed.err != noErr; });
             s.figures.longestWaitSeconds = std::max(s.figures.longestWaitSeconds, Seconds() - began);
             // Pieces already taken are given up with the rest.
             if (s.failed.err != noErr) return answer();

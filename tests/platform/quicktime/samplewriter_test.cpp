@@ -96,7 +96,10 @@ TEST_F(SampleWriterTest, AStalledDiskHoldsUpNoAddUntilTheQueueIsFull) {
         EXPECT_EQ(writer->Append(Sample(kBytes, kFit).data(), kBytes, &offsets[kFit], &f), noErr);
         added = true;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    for (int tries = 0; tries < 10000 && writer->QueueFigures().waitsForRoom == 0; ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(writer->QueueFigures().waitsForRoom, 1u);
     EXPECT_FALSE(added) << "an add into a full queue returned before the disk took anything";
     disk.Open();
     adder.join();
