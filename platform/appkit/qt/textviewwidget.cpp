@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -29,7 +30,6 @@ TextViewWidget::TextViewWidget(Listener listener) : listener_(std::move(listener
     verticalScrollBar()->setSingleStep(1);
     viewport()->setCursor(Qt::IBeamCursor);
     setFocusPolicy(Qt::StrongFocus);
-    setAttribute(Qt::WA_InputMethodEnabled, false);
 }
 
 void TextViewWidget::setText(const AttributedString& text) {
@@ -68,6 +68,8 @@ void TextViewWidget::setText(const AttributedString& text) {
 void TextViewWidget::setEditable(bool editable) {
     if (editable_ == editable) return;
     editable_ = editable;
+    // Text composed in an input method arrives committed, as typing does.
+    setAttribute(Qt::WA_InputMethodEnabled, editable);
     viewport()->update();
 }
 
@@ -358,6 +360,11 @@ void TextViewWidget::keyPressEvent(QKeyEvent* event) {
         }
         ensureVisible(position_);
     }
+    event->accept();
+}
+
+void TextViewWidget::inputMethodEvent(QInputMethodEvent* event) {
+    if (editable_ && !event->commitString().isEmpty()) replaceSelection(event->commitString());
     event->accept();
 }
 
