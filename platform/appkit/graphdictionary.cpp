@@ -125,9 +125,17 @@ void widenBound(float& bound, bool isMinimum, const GraphDictionary& graph, std:
         if (const float candidate = floatValue(*explicitValue); wider(candidate)) bound = candidate;
         return;
     }
-    const std::vector<Point> points = pointsOf(graph);
-    for (size_t i = 1; i < points.size(); ++i)
-        if (wider(points[i].*coordinate)) bound = points[i].*coordinate;
+    // Read in place: every drawing takes the four extremes of every curve.
+    const PropertyValue* data = find(graph, "GraphData");
+    const auto* array = data ? std::get_if<PropertyArray>(data) : nullptr;
+    if (!array) return;
+    bool first = true;
+    for (const PropertyValue& element : *array) {
+        const auto* point = std::get_if<Point>(&element);
+        if (!point) continue;
+        if (!first && wider(point->*coordinate)) bound = point->*coordinate;
+        first = false;
+    }
 }
 
 BezierPath curvePath(const std::vector<Point>& points, const AxisLayout& layout) {
