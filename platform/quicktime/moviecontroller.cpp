@@ -186,7 +186,10 @@ ComponentResult MCTransportAction(MovieController mc, MCTransport what, TimeValu
     if (!mc) return paramErr;
     switch (what) {
     case MCTransport::playOrStop:
-        return MCDoAction(mc, mcActionPlay, reinterpret_cast<void*>(intptr_t{MCIsPlaying(mc) ? 0 : fixed1}));
+        // Started from the bar or the space bar, a movie is prerolled, so that a video output shows its
+        // first frames too.
+        if (MCIsPlaying(mc)) return MCDoAction(mc, mcActionPlay, nullptr);
+        return MCDoAction(mc, mcActionPrerollAndPlay, reinterpret_cast<void*>(intptr_t{fixed1}));
     case MCTransport::stepForward:
         return Step(mc, true);
     case MCTransport::stepBackward:

@@ -40,7 +40,7 @@ constexpr int32_t mcFlagSuppressStepButtons = 2;
 // What the controller's own keys, buttons and bar ask for; each becomes a
 // play or go-to-time action.
 enum class MCTransport {
-    playOrStop,     // play at the normal rate, or stop a playing movie
+    playOrStop,     // play prerolled at the normal rate, or stop a playing movie
     stepForward,    // stop, then the next visual frame's start
     stepBackward,   // stop, then the previous visual frame's start
     goToBeginning,  // the play range's start

@@ -101,9 +101,12 @@ TEST_F(MovieControllerTest, TheFilterSeesEveryActionAndItsChangedTimeIsApplied) 
     EXPECT_EQ(begin.scale, 600);
     EXPECT_EQ(flags, mcFlagSuppressStepButtons);
     EXPECT_FALSE(MCIsPlaying(mc_));
-    // A step stops a playing movie first, through the filter too.
+    // Played from the bar, a movie is prerolled.
+    filter.seen.clear();
     MCTransportAction(mc_, MCTransport::playOrStop, 0);
     EXPECT_TRUE(MCIsPlaying(mc_));
+    EXPECT_EQ(filter.seen, std::vector<int16_t>{mcActionPrerollAndPlay});
+    // A step stops a playing movie first, through the filter too.
     filter.seen.clear();
     MCTransportAction(mc_, MCTransport::stepForward, 0);
     EXPECT_EQ(filter.seen, (std::vector<int16_t>{mcActionPlay, mcActionGoToTime}));
