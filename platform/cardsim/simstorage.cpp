@@ -189,7 +189,9 @@ std::unique_ptr<SimCardStorage> SimCardStorage::Private(const PowerUp& powerUp) 
     // Frame memory is reserved, not committed: pages appear as they are used.
     // Its window starts on a huge-page boundary and is advised into huge
     // pages where the system has them, since DMA moves whole frames: a 1080
-    // frame then lies in a few pages instead of a thousand.
+    // frame then lies in a few pages instead of a thousand. The flash before
+    // it (whole huge pages too) is advised alike: powering up erases all of
+    // it, which page by page cost more faults than the erasing itself.
     void* reserved = ::mmap(nullptr, kTotalBytes + kHugePage, PROT_READ | PROT_WRITE,
                             MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (reserved == MAP_FAILED) throw std::runtime_error("no memory for a simulated card");
@@ -199,7 +201,8 @@ std::unique_ptr<SimCardStorage> SimCardStorage::Private(const PowerUp& powerUp) 
     if (lead != 0) ::munmap(at, lead);
     ::munmap(at + lead + kTotalBytes, kHugePage - lead);
     uint8_t* const base = at + lead;
-    ::madvise(base + kStateBytes + kFlashSize, kFrameWindowSize, MADV_HUGEPAGE);  // advice only
+    static_assert(kFlashSize % kHugePage == 0);
+    ::madvise(base + kStateBytes, kFlashSize + kFrameWindowSize, MADV_HUGEPAGE);  // advice only
     std::unique_ptr<SimCardStorage> storage(new SimCardStorage(base, kTotalBytes));
     powerUp(*storage->state_, storage->flash_);
     return storage;
