@@ -86,7 +86,7 @@ ImageDescriptionHandle CopyTrackDescription(Movie movie, uint32_t track, uint32_
 
 OSErr ReadTrackSample(Movie movie, uint32_t track, uint32_t sample, FrameLedger& ledger,
                       FrameLedger::Ticket* ticket, int32_t* size) {
-    const auto lock = LockMovies();
+    auto lock = LockMovies();
     const TrackData* found = FindTrackOfMovie(movie, track);
     if (!found) return invalidTrack;
     const MediaData& media = *found->media;
@@ -97,8 +97,14 @@ OSErr ReadTrackSample(Movie movie, uint32_t track, uint32_t sample, FrameLedger&
     OSErr err = noErr;
     const auto source = SampleSource(media, sample, &err);
     if (!source) return err;
+    const uint64_t offset = media.samples.OffsetOf(sample);
+    // A file is read without the movie calls' lock, so that a frame waiting on
+    // the disk holds up no other thread's movie calls (a capture adding frames
+    // among them); the source stays open through its pointer. Samples added
+    // in memory grow under the lock and are copied under it.
+    if (!media.samples.IsAdded(sample)) lock.unlock();
     *ticket = ledger.Issue(bytes);
-    if ((err = source->Read(media.samples.OffsetOf(sample), ticket->data, bytes)) != noErr) {
+    if ((err = source->Read(offset, ticket->data, bytes)) != noErr) {
         ledger.Settle(ticket->id);
         return err;
     }
