@@ -3,6 +3,7 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #include "componentsupport/translators/b64apixelstores.h"
@@ -149,6 +150,93 @@ TARN_LANES_INLINE void DecodeUnlookedStep(const PairSamples<L>& in, const typena
     StorePixels<L, false>(d, rgb[0], rgb[1], rgb[2]);
 }
 
+// ARGB without the look-up at SSE2, four pixels a step in single
+// precision: each component's t = x + 0.5 as a value of the raw bytes,
+// t = a × Y + b × (Cb + next Cb) + c × (Cr + next Cr) + k, with a, b, c, k
+// the rule's matrix entries (halved for the sums, offsets folded into k)
+// rounded to single. Every term of t meets at most five roundings of 2^-24
+// (the coefficient's, the product's and three sums'), so t lies within
+// 5.0001 × 2^-24 × Σ|term| of the exact value, and the rule's double value
+// within 1e-12 of it. A byte truncated from a t farther than that bound
+// from every integer is the rule's byte; a step with a t nearer to one is
+// decoded by the double rule instead (about one step in a thousand).
+//
+// Red's Cb entry and blue's Cr entry are 0 in the matrices this path takes
+// (MatricesRoundingWithoutLookUp), so red and blue leave those terms out.
+struct SingleRows {
+    // Red, green, blue.
+    __m128 luma[3], cb[3], cr[3], constant[3];
+    // A step goes to the double rule where some |frac(t)| − 0.5 is at least
+    // this far from 0 (t within the bound of an integer).
+    __m128 nearInteger;
+
+    explicit SingleRows(const ColorMatrix& m) {
+        double bound = 0;
+        for (int c = 0; c < 3; ++c) {
+            const double* row = &m[kMatrixRow[c]];
+            const double k = 0.5 - 16 * row[1] - 128 * row[0] - 128 * row[2];
+            luma[c] = _mm_set1_ps(static_cast<float>(row[1]));
+            cb[c] = _mm_set1_ps(static_cast<float>(0.5 * row[0]));
+            cr[c] = _mm_set1_ps(static_cast<float>(0.5 * row[2]));
+            constant[c] = _mm_set1_ps(static_cast<float>(k));
+            const double terms = 255 * std::abs(row[1]) + 255 * std::abs(row[0]) + 255 * std::abs(row[2]) + std::abs(k);
+            bound = std::max(bound, 6 * 0x1p-24 * (terms + 1));
+        }
+        nearInteger = _mm_set1_ps(static_cast<float>(0.5 - bound));
+    }
+};
+
+bool SingleRowsApply(const ColorMatrix& m) { return m[6] == 0 && m[2] == 0; }
+
+// t truncated, and the running maximum of ||frac(t)| − 0.5|.
+TARN_LANES_INLINE __m128i TruncateSingles(__m128 t, __m128& nearest) {
+    const __m128i i = _mm_cvttps_epi32(t);
+    const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    const __m128 frac = _mm_and_ps(_mm_sub_ps(t, _mm_cvtepi32_ps(i)), absMask);
+    nearest = _mm_max_ps(nearest, _mm_and_ps(_mm_sub_ps(frac, _mm_set1_ps(0.5f)), absMask));
+    return i;
+}
+
+// Pairs j and j + 1 of a row (pair j + 3 still inside it) as four ARGB
+// pixels at d; false, with nothing stored, when a t lies near an integer.
+template <bool kFilter>
+TARN_LANES_INLINE bool DecodeFourSingles(const uint8_t* p, const SingleRows& k, uint8_t* d) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i zero = _mm_setzero_si128(), low16 = _mm_set1_epi32(0xFFFF);
+    const __m128i first = _mm_unpacklo_epi8(v, zero);  // Cb0 Y0 Cr0 Y1 Cb1 Y2 Cr1 Y3
+    const __m128 luma = _mm_cvtepi32_ps(_mm_srli_epi32(first, 16));
+    const __m128i chroma = _mm_and_si128(first, low16);  // Cb0 Cr0 Cb1 Cr1
+    __m128i cbSum, crSum;
+    if constexpr (kFilter) {
+        const __m128 a = _mm_castsi128_ps(chroma);
+        const __m128 b = _mm_castsi128_ps(_mm_and_si128(_mm_unpackhi_epi8(v, zero), low16));
+        const __m128i cbs = _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));  // Cb0 … Cb3
+        const __m128i crs = _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+        cbSum = _mm_add_epi32(_mm_shuffle_epi32(cbs, _MM_SHUFFLE(1, 1, 0, 0)), _mm_shuffle_epi32(cbs, _MM_SHUFFLE(2, 1, 1, 0)));
+        crSum = _mm_add_epi32(_mm_shuffle_epi32(crs, _MM_SHUFFLE(1, 1, 0, 0)), _mm_shuffle_epi32(crs, _MM_SHUFFLE(2, 1, 1, 0)));
+    } else {
+        const __m128i cbs = _mm_shuffle_epi32(chroma, _MM_SHUFFLE(2, 2, 0, 0));
+        const __m128i crs = _mm_shuffle_epi32(chroma, _MM_SHUFFLE(3, 3, 1, 1));
+        cbSum = _mm_add_epi32(cbs, cbs);
+        crSum = _mm_add_epi32(crs, crs);
+    }
+    const __m128 cb = _mm_cvtepi32_ps(cbSum), cr = _mm_cvtepi32_ps(crSum);
+    __m128 nearest = _mm_setzero_ps();
+    const __m128i red = TruncateSingles(
+        _mm_add_ps(_mm_add_ps(_mm_mul_ps(k.luma[0], luma), _mm_mul_ps(k.cr[0], cr)), k.constant[0]), nearest);
+    const __m128i green = TruncateSingles(
+        _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(k.luma[1], luma), _mm_mul_ps(k.cb[1], cb)), _mm_mul_ps(k.cr[1], cr)),
+                   k.constant[1]),
+        nearest);
+    const __m128i blue = TruncateSingles(
+        _mm_add_ps(_mm_add_ps(_mm_mul_ps(k.luma[2], luma), _mm_mul_ps(k.cb[2], cb)), k.constant[2]), nearest);
+    if (_mm_movemask_ps(_mm_cmpge_ps(nearest, k.nearInteger)) != 0) return false;
+    const __m128i redGreen = _mm_packs_epi32(red, green);
+    const __m128i blueAlpha = _mm_packs_epi32(blue, _mm_set1_epi32(255));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), LanesArgbOrder(_mm_packus_epi16(redGreen, blueAlpha), Sse2Lanes{}));
+    return true;
+}
+
 struct FrameArgs {
     const char* src;
     char* dst;
@@ -172,12 +260,20 @@ TARN_LANES_INLINE void DecodeFrameIn(const FrameArgs& a) {
     const ptrdiff_t srcStep = RowAdvance(a.srcRowBytes);
     const ptrdiff_t dstStep = RowAdvance(a.dstRowBytes, kB64A ? kB64aRowMultiple : kRowMultiple);
     if (!kB64A && a.withoutLookUp) {
+        const bool singles = L::kCount == 2 && SingleRowsApply(a.matrix);
+        const SingleRows single(a.matrix);
         for (int row = 0; row < a.height; ++row) {
             const auto* s = reinterpret_cast<const uint8_t*>(a.src) + row * srcStep;
             auto* d = reinterpret_cast<uint8_t*>(a.dst) + row * dstStep;
             int j = 0;
             if constexpr (L::kCount == 4) {
                 for (; j + 2 <= pairs; j += 2) DecodeUnlookedStep<L>(TwoPairs(s, j, pairs, kFilter), wide, d + 8 * j);
+            } else if (singles) {
+                for (; j + 4 <= pairs; j += 2) {
+                    if (DecodeFourSingles<kFilter>(s + 4 * j, single, d + 8 * j)) continue;
+                    DecodeUnlookedStep<Sse2Lanes>(OnePair(s + 4 * j, kFilter), narrow, d + 8 * j);
+                    DecodeUnlookedStep<Sse2Lanes>(OnePair(s + 4 * j + 4, kFilter), narrow, d + 8 * j + 8);
+                }
             }
             for (; j < pairs; ++j) {
                 DecodeUnlookedStep<Sse2Lanes>(OnePair(s + 4 * j, kFilter && j + 1 < pairs), narrow, d + 8 * j);

@@ -4,7 +4,11 @@
 // operations in the same order, so every pixel gets the bytes the one-pixel
 // rule gives. A row runs a chunk of pairs at a time in two passes
 // (stagedlookup.h): the samples through the matrix to their look-up
-// positions, then the table, the rounding and the stores.
+// positions, then the table, the rounding and the stores. ARGB without the
+// look-up (RoundsWithoutLookUp) runs at SSE2 in single precision, four
+// pixels at once, and takes the double rule only for a value within the
+// single-precision error bound of a rounding edge, so it too gives the
+// rule's bytes.
 #pragma once
 
 #include <array>
