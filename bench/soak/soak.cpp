@@ -159,9 +159,9 @@ void PrintCapture(const soak::CaptureRun& run, const std::string& probe, bool pr
     std::printf("  write: %.1f GB in %.1f s, %.1f MB/s; the slowest frame took %.1f ms to add, %llu over 100 ms\n",
                 Megabytes(f.bytesWritten) / 1000, f.seconds, Megabytes(f.bytesWritten) / std::max(f.seconds, 1e-9),
                 f.slowestAddMs, (unsigned long long)f.slowAdds);
-    std::printf("  write queue: %llu adds waited for room, the longest %.1f ms; %.0f MB held at most\n",
+    std::printf("  write queue: %llu adds waited for room, the longest %.1f ms; %.0f MB held at most of a %.0f MB ring\n",
                 (unsigned long long)f.queue.waitsForRoom, f.queue.longestWaitSeconds * 1000,
-                double(f.queue.mostHeldBytes) / 1e6);
+                double(f.queue.mostHeldBytes) / 1e6, double(f.queue.ringBytes) / 1e6);
     if (!f.failure.empty()) std::printf("  FAILURE: %s\n", f.failure.c_str());
     if (!probe.empty()) std::printf("  ffprobe%s: %s", probeSilent ? " (nothing on its error output)" : " SAID ERRORS", probe.c_str());
 }

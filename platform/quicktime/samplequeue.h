@@ -26,6 +26,9 @@ public:
 
     SampleQueue(size_t ringBytes, size_t maxEntries);
 
+    // A ring of `ringBytes` from now on; only while empty.
+    void SetRingBytes(size_t ringBytes) { ringBytes_ = ringBytes; }
+
     // Where a slot of `slot` bytes (a whole number of blocks, at most a
     // quarter of the ring) can be held now, after the newest; none while
     // the ring or the entries are full.

@@ -31,6 +31,15 @@ constexpr size_t kPopulatePiece = size_t{4} << 20;
 
 uint64_t RoundUp(uint64_t n) { return (n + SampleWriter::kBlock - 1) / SampleWriter::kBlock * SampleWriter::kBlock; }
 
+// Rings are whole quarters of four blocks, so that the largest slot is whole blocks too.
+constexpr size_t kRingQuarter = 4 * SampleWriter::kBlock;
+
+// The ring for samples of up to `slot` bytes, no larger than `most`.
+size_t RingFor(size_t slot, size_t most) {
+    const size_t wanted = slot > most / SampleWriter::kRingSamples ? most : slot * SampleWriter::kRingSamples;
+    return std::max<size_t>(wanted / kRingQuarter, 1) * kRingQuarter;
+}
+
 // The first block: 'ftyp', a 'free' pad, 'wide', then the header of an
 // 'mdat' of size 0 ("to the end of the file") whose contents start at the
 // next block.
@@ -91,12 +100,14 @@ double Seconds() {
 // What the adding threads, the writer's thread and the reader share, under `lock`.
 struct SampleWriter::State {
     State(std::shared_ptr<FileBytes> f, const Options& options)
-        : queue(options.ringBytes, options.maxQueued), file(std::move(f)) {}
+        : queue(0, options.maxQueued), mostRing(options.ringBytes), file(std::move(f)) {}
 
     std::mutex lock;
     std::condition_variable changed;  // a sample taken or written, or the writer stopping
     SampleQueue queue;
     FrameMemory ring;                 // mapped at the first sample, touched only as far as it is filled
+    size_t mostRing;                  // the ring's size at most
+    size_t largestSlot = 0;           // of the samples taken
     uint64_t end = kBlock;            // after the last sample taken
     uint64_t written = kBlock;        // after the last sample on the file
     uint64_t nextSequence = 0;
@@ -105,6 +116,7 @@ struct SampleWriter::State {
     std::atomic<bool> direct{false};  // direct I/O still to be tried or working
     bool framesComing = false;        // a sample for direct I/O was taken: the ring is made ready ahead
     size_t populated = 0;             // bytes of the ring made ready
+    bool populating = false;          // the writer's thread is making a piece ready, without the lock
     bool closed = false, stopping = false;
     Figures figures;
     std::shared_ptr<FileBytes> file;
@@ -171,7 +183,7 @@ std::shared_ptr<SampleWriter> SampleWriter::Create(const std::string& path, OSEr
         return nullptr;
     }
     // Slots of whole blocks, the largest (a quarter of the ring) too.
-    options.ringBytes = std::max<size_t>(options.ringBytes / (4 * kBlock), 1) * 4 * kBlock;
+    options.ringBytes = std::max<size_t>(options.ringBytes / kRingQuarter, 1) * kRingQuarter;
     return std::shared_ptr<SampleWriter>(new SampleWriter(fd, std::move(reader), std::move(options)));
 }
 
@@ -200,7 +212,9 @@ int SampleWriter::DuplicateDescriptor() const { return ::fcntl(fd_, F_DUPFD_CLOE
 
 SampleWriter::Figures SampleWriter::QueueFigures() const {
     const std::lock_guard lock(state_->lock);
-    return state_->figures;
+    Figures figures = state_->figures;
+    figures.ringBytes = state_->queue.RingBytes();
+    return figures;
 }
 
 OSErr SampleWriter::Append(const void* bytes, size_t count, uint64_t* offset, Failure* failure) {
@@ -214,12 +228,21 @@ OSErr SampleWriter::Append(const void* bytes, size_t count, uint64_t* offset, Fa
     };
     if (s.closed) return paramErr;
     if (s.failed.err != noErr) return answer();
-    if (s.ring.size() == 0) {
+    // The ring follows the largest sample, made at the first and grown only while nothing lies in it.
+    s.largestSlot = std::max<size_t>(s.largestSlot, RoundUp(count));
+    const size_t ringBytes = RingFor(s.largestSlot, s.mostRing);
+    if (ringBytes > s.queue.RingBytes() && s.queue.Empty() && !s.populating) {
         try {
-            // Mapped (so block-aligned) however small the ring.
-            s.ring.resize(std::max(s.queue.RingBytes(), FrameMemory::kHugePage));
+            if (ringBytes > s.ring.capacity()) {
+                // Mapped (so block-aligned) however small the ring.
+                FrameMemory larger(std::max(ringBytes, FrameMemory::kHugePage));
+                s.ring = std::move(larger);
+                s.populated = 0;
+            }
+            s.queue.SetRingBytes(ringBytes);
         } catch (const std::bad_alloc&) {
-            return memFullErr;
+            // A smaller ring serves meanwhile.
+            if (s.ring.size() == 0) return memFullErr;
         }
     }
     const bool direct = s.direct && count >= kDirectFrom;
@@ -289,7 +312,7 @@ OSErr SampleWriter::Write(const SampleQueue::Entry& entry, const char* bytes) {
 void SampleWriter::Run() {
     State& s = *state_;
     std::unique_lock lock(s.lock);
-    const auto ringToMakeReady = [&] { return s.framesComing && s.populated < s.ring.size(); };
+    const auto ringToMakeReady = [&] { return s.framesComing && s.populated < s.queue.RingBytes(); };
     for (;;) {
         s.changed.wait(lock, [&] { return !s.queue.Empty() || s.stopping || ringToMakeReady(); });
         if (s.queue.Empty() && s.stopping) return;
@@ -298,11 +321,14 @@ void SampleWriter::Run() {
             // touch can cost ten times a copy (a virtual machine's host gives it a page at a time), which
             // the adding thread would otherwise pay the first time the queue runs deep, as a disk stalls.
             const size_t from = s.populated;
-            const size_t n = std::min(kPopulatePiece, s.ring.size() - from);
+            const size_t n = std::min(kPopulatePiece, s.queue.RingBytes() - from);
+            char* const piece = s.ring.data() + from;
+            s.populating = true;
             lock.unlock();
-            const bool made = ::madvise(s.ring.data() + from, n, MADV_POPULATE_WRITE) == 0;
+            const bool made = ::madvise(piece, n, MADV_POPULATE_WRITE) == 0;
             lock.lock();
-            s.populated = made ? from + n : s.ring.size();
+            s.populating = false;
+            s.populated = made ? from + n : s.queue.RingBytes();
             continue;
         }
         const SampleQueue::Entry entry = s.queue.Oldest();

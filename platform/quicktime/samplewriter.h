@@ -5,12 +5,15 @@
 // Adding copies the sample into a queue and returns: a thread of the
 // writer's own writes the queue to the file in order, so a disk that stalls
 // for a second holds up neither the capture nor anyone waiting on the movie
-// calls' lock. The queue is a ring of 384 MB, 2.3 s of 1080i29.97 'v210'
-// (166 MB/s): longer than the stalls seen on a busy disk (up to 1.7 s) and
-// drained again within a second at a disk's usual speed. Its memory is
-// touched only as far as it has been filled, so a long capture's resident
-// memory stops growing once the ring has gone round. When it is full an add
-// waits for room (counted in Figures()).
+// calls' lock. The queue is a ring that holds 140 of the largest samples
+// taken (2.3 s of frames at up to 60 a second), at most 384 MB, which is 2.3 s
+// of 1080i29.97 'v210' (166 MB/s): longer than the stalls seen on a busy
+// disk (up to 1.7 s) and drained again within a second at a disk's usual
+// speed, while a DV capture holds 17 MB. A larger sample grows the ring the
+// next time the queue is empty. Its memory is touched only as far as it has
+// been filled, so a long capture's resident memory stops growing once the
+// ring has gone round. When it is full an add waits for room (counted in
+// Figures()).
 //
 // A sample of 64 KB or more is written with direct I/O at a block-aligned
 // offset, the last block padded with zeros, from the ring's block-aligned
@@ -43,7 +46,7 @@ namespace quicktime {
 class SampleWriter {
 public:
     struct Options {
-        size_t ringBytes = size_t{384} << 20;
+        size_t ringBytes = size_t{384} << 20;  // at most
         size_t maxQueued = 4096;  // samples, however small
         // Called on the writer's thread before each write, with where it goes (tests stall the disk with it).
         std::function<void(uint64_t at)> beforeWrite;
@@ -53,6 +56,7 @@ public:
         uint64_t waitsForRoom = 0;  // adds that found the queue full
         double longestWaitSeconds = 0;
         size_t mostHeldBytes = 0;
+        size_t ringBytes = 0;  // the ring's size now
     };
     // A write that failed: its error, and where the file now ends; the
     // samples from there on are lost.
@@ -100,6 +104,8 @@ public:
 
     // Where the first sample starts: the first block.
     static constexpr uint64_t kBlock = 4096;
+    // The ring holds this many of the largest samples taken, where the most it may hold allows.
+    static constexpr size_t kRingSamples = 140;
 
     struct State;
 

@@ -1,7 +1,7 @@
 // The writer of a new movie's samples on its own: a disk that stalls holds
 // up no add until the queue is full, samples read back while still queued,
-// a failed write is answered by the next add, and the queue's ring is
-// reused in order however it wraps.
+// a failed write is answered by the next add, the queue's ring is sized
+// from the samples taken and reused in order however it wraps.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -164,6 +164,50 @@ TEST_F(SampleWriterTest, ASampleLargerThanASlotGoesInPieces) {
     for (uint32_t n = 0; n < 3; ++n) {
         const std::vector<uint8_t> expected = Sample(kBytes, n);
         ASSERT_GE(file.size(), offsets[n] + kBytes) << n;
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), file.begin() + long(offsets[n]))) << "sample " << n;
+    }
+}
+
+TEST_F(SampleWriterTest, TheRingHoldsTheLargestSamplesAndGrowsOnlyWhileNothingLiesInIt) {
+    // At most 8 MB; the first write stalls until the second sample is taken.
+    constexpr size_t kMost = 8 << 20;
+    Gate disk;
+    OSErr err = noErr;
+    SampleWriter::Options options;
+    options.ringBytes = kMost;
+    options.beforeWrite = [&](uint64_t at) {
+        if (at == kBlock) disk.Pass();
+    };
+    const std::shared_ptr<SampleWriter> writer = SampleWriter::Create(Path(), &err, options);
+    ASSERT_NE(writer, nullptr) << err;
+    const size_t kRingSamples = SampleWriter::kRingSamples;
+
+    struct Step {
+        size_t bytes;
+        size_t ringBytes;  // after the add
+    };
+    constexpr Step kSteps[] = {
+        {3000, 4096},     // the first sample makes the ring: 140 blocks
+        {40000, 4096},    // a larger one while the first is queued: the ring stays
+        {40000, 40960},   // the queue drained: 140 of the larger
+        {100000, kMost},  // 140 would be more than the most
+        {3000, kMost},    // a smaller one shrinks nothing
+    };
+    std::vector<uint64_t> offsets(std::size(kSteps));
+    SampleWriter::Failure failure;
+    for (size_t n = 0; n < std::size(kSteps); ++n) {
+        const Step& step = kSteps[n];
+        ASSERT_EQ(writer->Append(Sample(step.bytes, uint32_t(n)).data(), step.bytes, &offsets[n], &failure), noErr) << n;
+        const size_t expected = step.ringBytes == kMost ? kMost : kRingSamples * step.ringBytes;
+        EXPECT_EQ(writer->QueueFigures().ringBytes, expected) << "step " << n;
+        if (n == 1) disk.Open();
+        if (n >= 1) writer->Drain();
+    }
+    EXPECT_EQ(writer->Close().err, noErr);
+    const moviefixture::Bytes file = movietest::ReadAll(Path());
+    for (size_t n = 0; n < std::size(kSteps); ++n) {
+        const std::vector<uint8_t> expected = Sample(kSteps[n].bytes, uint32_t(n));
+        ASSERT_GE(file.size(), offsets[n] + expected.size()) << n;
         EXPECT_TRUE(std::equal(expected.begin(), expected.end(), file.begin() + long(offsets[n]))) << "sample " << n;
     }
 }
