@@ -15,10 +15,6 @@ bool Passed(const TrackFrame& frame, int64_t t, bool forward) {
     return forward ? frame.start + frame.duration <= t : frame.start > t;
 }
 
-bool InRange(const TrackFrame& frame, const PlayRange& range, bool forward) {
-    return forward ? frame.start < range.end : frame.start + frame.duration > range.begin;
-}
-
 // The frames from `from` up to, not counting, `to`.
 int FramesBetween(Movie movie, uint32_t track, TrackFrame from, const TrackFrame& to, bool forward) {
     constexpr int kMostCounted = 100000;
@@ -188,7 +184,7 @@ void FrameRouting::Schedule(TrackRouter& router, const VisualTrackFrame& now, in
     int handed = 0, refused = 0, passedOver = 0;
     int64_t firstRefused = 0;
     while (router.InFlight() < kFramesAhead && handed < kFramesAhead && router.next->Valid() &&
-           InRange(*router.next, range, forward)) {
+           InPlayRange(*router.next, range, forward)) {
         const TrackFrame frame = *router.next;
         ICMFrameTimeRecord when;
         // Played backward, a frame comes into view at its end.
@@ -220,6 +216,7 @@ void FrameRouting::Schedule(TrackRouter& router, const VisualTrackFrame& now, in
             router.next = aim;
         }
     }
+    router.readAhead.Follow(*router.next, rate, playback.scale, range);
     if (refused == 0) return;
     fnd::log(fnd::format("The video output refused %d frame(s) from time %lld as too late; %d more were passed over "
                          "to catch up with the movie's time.",

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -49,6 +50,14 @@ OSErr FileBytes::Read(uint64_t offset, void* into, size_t count) const {
         count -= static_cast<size_t>(got);
     }
     return noErr;
+}
+
+void FileBytes::ReadAhead(uint64_t offset, uint64_t count) const {
+    const uint64_t size = Size();
+    if (offset >= size || count == 0) return;
+    // Only a hint: a range the kernel does not take is read when it is needed.
+    ::posix_fadvise(fd_, static_cast<off_t>(offset), static_cast<off_t>(std::min(count, size - offset)),
+                    POSIX_FADV_WILLNEED);
 }
 
 OSErr MemoryBytes::Read(uint64_t offset, void* into, size_t count) const {

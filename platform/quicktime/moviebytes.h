@@ -20,6 +20,11 @@ public:
     virtual uint64_t Size() const = 0;
     // noErr, or an error when any of the bytes lies past the end or cannot be read.
     virtual OSErr Read(uint64_t offset, void* into, size_t count) const = 0;
+    // Whether a read may wait for a disk; bytes in memory are never read ahead.
+    virtual bool OnDisk() const { return false; }
+    // Starts bringing the bytes into the page cache and returns without
+    // waiting for them; what lies past the end is left out.
+    virtual void ReadAhead(uint64_t /*offset*/, uint64_t /*count*/) const {}
 };
 
 class FileBytes final : public MovieBytes {
@@ -34,6 +39,8 @@ public:
 
     uint64_t Size() const override { return size_.load(std::memory_order_acquire); }
     OSErr Read(uint64_t offset, void* into, size_t count) const override;
+    bool OnDisk() const override { return true; }
+    void ReadAhead(uint64_t offset, uint64_t count) const override;
     const std::string& Path() const { return path_; }
     // The file has grown to `size` (it is being written by this layer); a
     // smaller size is ignored.

@@ -31,6 +31,11 @@ struct PlayRange {
 };
 PlayRange PlayRangeOf(const MoviePlayback& playback, TimeValue duration);
 
+// Whether the frame is still to come in the range, played in that direction.
+inline bool InPlayRange(const TrackFrame& frame, const PlayRange& range, bool forward) {
+    return forward ? frame.start < range.end : frame.start + frame.duration > range.begin;
+}
+
 // The movie's state, made at first use; null (with the movie error set) for
 // an unknown movie. Shared, so a routine a task calls may dispose of the
 // movie while the task still holds it.

@@ -84,6 +84,15 @@ ImageDescriptionHandle CopyTrackDescription(Movie movie, uint32_t track, uint32_
     return reinterpret_cast<ImageDescriptionHandle>(h);
 }
 
+SampleBytes TrackSampleBytes(Movie movie, uint32_t track, uint32_t sample) {
+    const auto lock = LockMovies();
+    const TrackData* found = FindTrackOfMovie(movie, track);
+    if (!found || sample >= found->media->samples.Count()) return {};
+    const MediaData& media = *found->media;
+    OSErr err = noErr;
+    return {SampleSource(media, sample, &err), media.samples.OffsetOf(sample), media.samples.SizeOf(sample)};
+}
+
 OSErr ReadTrackSample(Movie movie, uint32_t track, uint32_t sample, FrameLedger& ledger,
                       FrameLedger::Ticket* ticket, int32_t* size) {
     auto lock = LockMovies();

@@ -5,9 +5,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "quicktime/frameledger.h"
+#include "quicktime/moviebytes.h"
 #include "quicktime/movies.h"
 
 namespace quicktime {
@@ -39,6 +41,14 @@ TrackFrame NeighbourFrame(Movie movie, uint32_t track, const TrackFrame& frame, 
 // A new handle (the caller's) holding the track's description `index`;
 // null when there is none.
 ImageDescriptionHandle CopyTrackDescription(Movie movie, uint32_t track, uint32_t index);
+// Where a sample's bytes lie: their source (null when it cannot be had) and
+// their range in it.
+struct SampleBytes {
+    std::shared_ptr<const MovieBytes> source;
+    uint64_t offset = 0;
+    uint32_t size = 0;
+};
+SampleBytes TrackSampleBytes(Movie movie, uint32_t track, uint32_t sample);
 // The sample's bytes into a new ticket of the ledger; the error when they
 // cannot be read (no ticket is then issued).
 OSErr ReadTrackSample(Movie movie, uint32_t track, uint32_t sample, FrameLedger& ledger,

@@ -15,6 +15,7 @@
 
 #include "quicktime/decodestage.h"
 #include "quicktime/frameledger.h"
+#include "quicktime/samplereadahead.h"
 #include "quicktime/trackframes.h"
 
 namespace quicktime {
@@ -30,7 +31,7 @@ struct FrameDestination {
 
 class TrackRouter {
 public:
-    TrackRouter(Movie movie, uint32_t track) : movie_(movie), track_(track) {}
+    TrackRouter(Movie movie, uint32_t track) : readAhead(movie, track), movie_(movie), track_(track) {}
     ~TrackRouter() { EndSequence(); }
     TrackRouter(const TrackRouter&) = delete;
     TrackRouter& operator=(const TrackRouter&) = delete;
@@ -60,6 +61,7 @@ public:
     // play out; the frame at the movie's time follows them.
     bool draining = false;
     bool redraw = false;              // the frame at the movie's time is to be handed over again
+    SampleReadAhead readAhead;        // of the frames after `next` while playing
 
 private:
     bool Prepare(uint32_t description, const FrameDestination& destination, TimeBase tb);

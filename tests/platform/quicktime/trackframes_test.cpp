@@ -1,15 +1,22 @@
 // Reading a track's samples for its codec.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <memory>
 #include <mutex>
+#include <set>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "movietestsupport.h"
 #include "quicktime/frameledger.h"
 #include "quicktime/moviecalls.h"
 #include "quicktime/moviemodel.h"
+#include "quicktime/playbackstate.h"
+#include "quicktime/samplereadahead.h"
 #include "quicktime/trackframes.h"
 
 namespace {
@@ -33,6 +40,93 @@ private:
     std::promise<void> release_;
     std::shared_future<void> goOn_ = release_.get_future().share();
 };
+
+// A file on a disk that records what it is asked to read ahead; a stalled
+// one holds each ask until the test lets it go.
+class DiskBytes final : public quicktime::MovieBytes {
+public:
+    DiskBytes(std::shared_ptr<const quicktime::MovieBytes> file, bool stalled) : file_(std::move(file)), stalled_(stalled) {}
+    uint64_t Size() const override { return file_->Size(); }
+    OSErr Read(uint64_t offset, void* into, size_t count) const override { return file_->Read(offset, into, count); }
+    bool OnDisk() const override { return true; }
+    void ReadAhead(uint64_t offset, uint64_t count) const override {
+        {
+            const std::lock_guard lock(mutex_);
+            asked_.emplace_back(offset, count);
+        }
+        if (stalled_) goOn_.wait();
+    }
+    std::vector<std::pair<uint64_t, uint64_t>> Asked() const {
+        const std::lock_guard lock(mutex_);
+        return asked_;
+    }
+    void LetGo() { release_.set_value(); }
+
+private:
+    std::shared_ptr<const quicktime::MovieBytes> file_;
+    bool stalled_;
+    mutable std::mutex mutex_;
+    mutable std::vector<std::pair<uint64_t, uint64_t>> asked_;
+    std::promise<void> release_;
+    std::shared_future<void> goOn_ = release_.get_future().share();
+};
+
+// A movie of 120 frames of 100 at 600 a second (6 a second: 3 s of play is
+// 18 frames), its samples read from a file on a disk.
+class ReadAheadMovie {
+public:
+    static constexpr uint32_t kFrames = 120;
+    static constexpr int64_t kFrameDuration = 100;
+
+    explicit ReadAheadMovie(bool stalled) {
+        moviefixture::MovieRecipe recipe;
+        recipe.tracks = {movietest::SmallVideo(kFrames, kFrameDuration)};
+        EXPECT_EQ(movietest::OpenFromMemory(moviefixture::BuildMovie(recipe).movie, &movie_), noErr);
+        owned_ = std::make_unique<movietest::ScopedMovie>(movie_);
+        const Track found = GetMovieIndTrack(movie_, 1);
+        const auto lock = quicktime::LockMovies();
+        quicktime::TrackData& track = *quicktime::FindTrack(found);
+        trackID_ = track.trackId;
+        disk_ = std::make_shared<DiskBytes>(track.media->movieFile, stalled);
+        track.media->movieFile = disk_;
+    }
+    Movie movie() const { return movie_; }
+    uint32_t track() const { return trackID_; }
+    DiskBytes& disk() { return *disk_; }
+    quicktime::TrackFrame Frame(uint32_t n) const { return quicktime::TrackFrameAt(movie_, trackID_, n * kFrameDuration); }
+    // The frames whose bytes have been asked for so far.
+    std::set<uint32_t> FramesAsked() const {
+        std::set<uint32_t> frames;
+        for (uint32_t n = 0; n < kFrames; ++n) {
+            const uint64_t at = quicktime::TrackSampleBytes(movie_, trackID_, n).offset;
+            for (const auto& [offset, count] : disk_->Asked()) {
+                if (at >= offset && at - offset < count) frames.insert(n);
+            }
+        }
+        return frames;
+    }
+    // Waits up to 10 s for the read-ahead thread to ask for all of `frames`.
+    bool WaitForFrames(const std::set<uint32_t>& frames) const {
+        for (int i = 0; i < 1000; ++i) {
+            const std::set<uint32_t> asked = FramesAsked();
+            if (std::includes(asked.begin(), asked.end(), frames.begin(), frames.end())) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+
+private:
+    Movie movie_ = nullptr;
+    std::unique_ptr<movietest::ScopedMovie> owned_;
+    uint32_t trackID_ = 0;
+    std::shared_ptr<DiskBytes> disk_;
+};
+
+std::set<uint32_t> FrameSpan(uint32_t first, uint32_t count) {
+    std::set<uint32_t> frames;
+    for (uint32_t n = first; n < first + count; ++n) frames.insert(n % ReadAheadMovie::kFrames);
+    return frames;
+}
 
 }  // namespace
 
@@ -74,4 +168,61 @@ TEST(TrackFrames, ASampleReadWaitingOnTheDiskHoldsUpNoOtherMovieCall) {
     ASSERT_EQ(size, 8);
     EXPECT_EQ(static_cast<uint8_t>(ticket.data[0]), 2) << "sample 1's bytes";
     ledger->Settle(ticket.id);
+}
+
+// The road hands its output a few frames ahead; the samples of the next
+// seconds of play are asked of the disk before that, by a thread of their
+// own, so that a stalled disk holds up neither the road nor the frames.
+TEST(SampleReadAhead, AsksTheDiskForTheNextSecondsOfPlayWithoutWaitingForIt) {
+    ReadAheadMovie movie(true);
+    const quicktime::PlayRange range{0, ReadAheadMovie::kFrames * ReadAheadMovie::kFrameDuration};
+    {
+        quicktime::SampleReadAhead readAhead(movie.movie(), movie.track());
+        auto follow = std::async(std::launch::async, [&] { readAhead.Follow(movie.Frame(0), fixed1, 600, range); });
+        const bool returned = follow.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+        EXPECT_TRUE(movie.WaitForFrames({0})) << "the next frame's sample was not asked for";
+        movie.disk().LetGo();
+        EXPECT_TRUE(returned) << "following the play waited for the disk";
+        EXPECT_TRUE(movie.WaitForFrames(FrameSpan(0, 18)));
+    }
+    EXPECT_EQ(movie.FramesAsked(), FrameSpan(0, 18)) << "3 s of play, and no more";
+    // The next frame first.
+    EXPECT_EQ(movie.disk().Asked().front().first, quicktime::TrackSampleBytes(movie.movie(), movie.track(), 0).offset);
+}
+
+TEST(SampleReadAhead, FollowsJumpsLoopsAndRates) {
+    struct Step {
+        uint32_t frame;
+        Fixed rate;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        std::set<uint32_t> asked;
+    };
+    const std::vector<Case> cases = {
+        {"played on", {{0, fixed1}, {5, fixed1}}, FrameSpan(0, 23)},
+        {"twice as fast", {{0, 2 * fixed1}}, FrameSpan(0, 36)},
+        {"a jump", {{0, fixed1}, {60, fixed1}}, [] {
+             auto frames = FrameSpan(0, 18);
+             frames.merge(FrameSpan(60, 18));
+             return frames;
+         }()},
+        {"to the end and round to the start", {{110, fixed1}}, FrameSpan(110, 18)},
+        {"backward", {{40, -fixed1}}, FrameSpan(23, 18)},
+    };
+    const quicktime::PlayRange range{0, ReadAheadMovie::kFrames * ReadAheadMovie::kFrameDuration};
+    for (const Case& c : cases) {
+        ReadAheadMovie movie(false);
+        {
+            quicktime::SampleReadAhead readAhead(movie.movie(), movie.track());
+            for (const Step& step : c.steps) {
+                readAhead.Follow(movie.Frame(step.frame), step.rate, 600, range);
+                // Each step's frames are asked for before play goes on.
+                const uint32_t first = step.rate > 0 ? step.frame : step.frame - 17;
+                EXPECT_TRUE(movie.WaitForFrames(FrameSpan(first, step.rate > fixed1 ? 36 : 18))) << c.name;
+            }
+        }
+        EXPECT_EQ(movie.FramesAsked(), c.asked) << c.name;
+    }
 }
