@@ -61,7 +61,10 @@ function(tarn_pixel_code)
 endfunction()
 
 find_package(GTest REQUIRED)
-include(GoogleTest)
+
+# Every test program's main (tests/support/suitemain.cpp).
+add_library(tarn_suitemain STATIC "${PROJECT_SOURCE_DIR}/tests/support/suitemain.cpp")
+target_link_libraries(tarn_suitemain PUBLIC GTest::gtest GTest::gmock)
 
 # tarn_test(<name> [WINDOWED] [SOURCES <files>...] [LIBS <targets>...])
 # One GoogleTest program per test folder. Every test runs headless, with its
@@ -69,14 +72,15 @@ include(GoogleTest)
 # that point programs at the user's cards or root (the fixtures set TARN_ROOT
 # themselves). WINDOWED tests open windows: LeakSanitizer then reads the
 # suppressions for what fontconfig keeps until the process ends.
-# CTest names are the names GoogleTest gives, never printed parameter values.
+# CTest runs each GoogleTest suite as one test, named by its filter
+# ("Suite.*"), so `ctest -R Suite` picks the suites as before.
 function(tarn_test name)
     cmake_parse_arguments(ARG "WINDOWED" "" "SOURCES;LIBS" ${ARGN})
     if(NOT ARG_SOURCES)
         file(GLOB ARG_SOURCES CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
     endif()
     add_executable(${name} ${ARG_SOURCES})
-    target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} tarn_suitemain)
     target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/tests")
     # The test code itself is built for a quick build: the code under test
     # keeps the build's level and checks. Optimised builds compile the tests
@@ -88,11 +92,9 @@ function(tarn_test name)
         target_compile_options(${name} PRIVATE -fno-sanitize=undefined)
     endif()
     tarn_unity_build(${name})
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES)
 
-    # gtest_discover_tests flattens a list given as a property, so the
-    # environment is set by a file CTest reads after the discovery, on the
-    # list of tests it leaves behind.
+    # The environment of every suite; cmake/TarnTestSuites.cmake lists the
+    # suites when CTest starts.
     set(environment
         "QT_QPA_PLATFORM=set:offscreen"
         "TARN_TEST_ARTIFACTS=set:${PROJECT_BINARY_DIR}/test-artifacts"
@@ -104,13 +106,16 @@ function(tarn_test name)
         list(APPEND environment
             "LSAN_OPTIONS=set:suppressions=${PROJECT_SOURCE_DIR}/tests/platform/appkit/lsan.supp:print_suppressions=0")
     endif()
-    set(environment_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake")
+    set(suites_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake")
     string(CONCAT content
-        "if(${name}_TESTS)\n"
-        "  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT_MODIFICATION [==[${environment}]==])\n"
-        "endif()\n")
-    file(GENERATE OUTPUT "${environment_file}" CONTENT "${content}")
-    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${environment_file}")
+        "set(program [==[$<TARGET_FILE:${name}>]==])\n"
+        "set(suite_list [==[${CMAKE_CURRENT_BINARY_DIR}/${name}_suite_list.cmake]==])\n"
+        "set(directory [==[${CMAKE_CURRENT_BINARY_DIR}]==])\n"
+        "set(environment [==[${environment}]==])\n"
+        "set(cmake [==[${CMAKE_COMMAND}]==])\n"
+        "include([==[${PROJECT_SOURCE_DIR}/cmake/TarnTestSuites.cmake]==])\n")
+    file(GENERATE OUTPUT "${suites_file}" CONTENT "${content}")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${suites_file}")
 endfunction()
 
 # tarn_component_module(<name> [SOURCES <files>...] [OBJECTS_OF <targets>...] [USES <targets>...]
