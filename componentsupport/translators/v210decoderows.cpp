@@ -3,6 +3,8 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
@@ -10,6 +12,7 @@
 #include "componentsupport/translators/b64apixelstores.h"
 #include "componentsupport/translators/decodeframebodies.h"
 #include "componentsupport/translators/stagedlookup.h"
+#include "componentsupport/translators/tenbitbytecells.h"
 #include "componentsupport/translators/translatorconvention.h"
 #include "componentsupport/translators/translatorlanes.h"
 #include "componentsupport/translators/translatorvector.h"
@@ -324,23 +327,206 @@ TARN_LANES_INLINE void StorePixels(uint8_t* d, typename L::Int red, typename L::
     }
 }
 
+// ---- ARGB in single precision through byte cells (tenbitbytecells.h) ----
+
+// The matrix rows on the unpacked samples (Y' − 64, chroma sums less 1024)
+// in single precision, scaled to cell positions: q = 4096 × (x + 2). Every
+// term meets at most five roundings of 2^-24 (its coefficient's, the
+// product's, three sums'), so q / 4096 is within 5.0001 × 2^-24 × Σ|term|
+// of the exact x + 2, and the rule's double x within 1e-12 of the exact.
+struct SingleRows {
+    float luma[3], cb[3], cr[3];
+    double error = 0;  // in cells
+
+    explicit SingleRows(const ColorMatrix& m) {
+        constexpr double kUnit = 1 << TenBitByteCells::kFractionBits;
+        for (int c = 0; c < 3; ++c) {
+            const double* row = &m[kMatrixRow[c]];
+            luma[c] = static_cast<float>(kUnit * row[1]);
+            cb[c] = static_cast<float>(kUnit * 0.5 * row[0]);
+            cr[c] = static_cast<float>(kUnit * 0.5 * row[2]);
+            const double terms = 959 * std::abs(row[1]) + 512 * std::abs(row[0]) + 512 * std::abs(row[2]) + 2;
+            error = std::max(error, 6 * 0x1p-24 * (terms + 1) + 1e-9);
+        }
+    }
+};
+
+// The rule for one pixel of a chunk, as the one-pixel transcription runs it.
+uint32_t ExactArgb(const Unpacked& in, int n, const ColorMatrix& m, const double* t) {
+    const double y = in.y[n], cb = 0.5 * in.cbSum[n], cr = 0.5 * in.crSum[n];
+    uint32_t pixel = 0xFF;
+    for (int c = 0; c < 3; ++c) {
+        const double* row = &m[kMatrixRow[c]];
+        const double x = row[0] * cb + row[1] * y + row[2] * cr;
+        double v;
+        if (!(x > -1.0)) {
+            v = t[0];
+        } else if (x >= kTenBitTableTop) {
+            v = t[kTenBitTableTop];
+        } else {
+            const int i = static_cast<int>(x);
+            const double f = x - i;
+            v = t[i] * (1 - f) + t[i + 1] * f;
+        }
+        pixel |= static_cast<uint32_t>(TenBitLookUpByte(v)) << (8 * (c + 1));
+    }
+    return pixel;
+}
+
+// A chunk's positions q and cells q >> 12 for red, green and blue.
+struct CellPositions {
+    alignas(32) int32_t q[3][kChunkPixels];
+    alignas(32) int32_t cell[3][kChunkPixels];
+};
+
+// Single-precision lanes: four at SSE2, eight at AVX2.
+struct Sse2Singles {
+    static constexpr int kCount = 4;
+    using F = __m128;
+    using I = __m128i;
+    static TARN_LANES_INLINE F Splat(float v) { return _mm_set1_ps(v); }
+    static TARN_LANES_INLINE I SplatInt(int v) { return _mm_set1_epi32(v); }
+    static TARN_LANES_INLINE I Load(const int32_t* at) { return _mm_load_si128(reinterpret_cast<const __m128i*>(at)); }
+    static TARN_LANES_INLINE void Store(int32_t* at, I v) { _mm_store_si128(reinterpret_cast<__m128i*>(at), v); }
+    static TARN_LANES_INLINE F Floats(I v) { return _mm_cvtepi32_ps(v); }
+    static TARN_LANES_INLINE F Add(F a, F b) { return _mm_add_ps(a, b); }
+    static TARN_LANES_INLINE F Mul(F a, F b) { return _mm_mul_ps(a, b); }
+    static TARN_LANES_INLINE F Clamp(F v, F low, F high) { return _mm_min_ps(_mm_max_ps(v, low), high); }
+    static TARN_LANES_INLINE I Truncate(F v) { return _mm_cvttps_epi32(v); }
+    static TARN_LANES_INLINE I And(I a, I b) { return _mm_and_si128(a, b); }
+    static TARN_LANES_INLINE I Or(I a, I b) { return _mm_or_si128(a, b); }
+    static TARN_LANES_INLINE I Sub(I a, I b) { return _mm_sub_epi32(a, b); }
+    template <int kBits>
+    static TARN_LANES_INLINE I ShiftLeft(I v) { return _mm_slli_epi32(v, kBits); }
+    template <int kBits>
+    static TARN_LANES_INLINE I ShiftRight(I v) { return _mm_srli_epi32(v, kBits); }
+    template <int kBits>
+    static TARN_LANES_INLINE I ShiftRightSigned(I v) { return _mm_srai_epi32(v, kBits); }
+    static TARN_LANES_INLINE I Fetch(const int32_t* words, const int32_t* i) {
+        return _mm_setr_epi32(words[i[0]], words[i[1]], words[i[2]], words[i[3]]);
+    }
+    // All ones where |d| ≤ window.
+    static TARN_LANES_INLINE I Near(I d, I window) {
+        return _mm_andnot_si128(_mm_or_si128(_mm_cmpgt_epi32(d, window), _mm_cmplt_epi32(d, _mm_sub_epi32(_mm_setzero_si128(), window))),
+                                _mm_set1_epi32(-1));
+    }
+    // Bits 0-7 of the word where d ≤ 0, 8-15 where d > 0 (other bits kept).
+    static TARN_LANES_INLINE I Select(I word, I d) {
+        const I above = _mm_cmpgt_epi32(d, _mm_setzero_si128());
+        return _mm_xor_si128(word, _mm_and_si128(_mm_xor_si128(word, _mm_srli_epi32(word, 8)), above));
+    }
+    static TARN_LANES_INLINE int Mask(I v) { return _mm_movemask_ps(_mm_castsi128_ps(v)); }
+    static TARN_LANES_INLINE void StorePixels(uint8_t* d, I v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(d), v); }
+};
+
+struct Avx2Singles {
+    static constexpr int kCount = 8;
+    using F = __m256;
+    using I = __m256i;
+    static TARN_TARGET_AVX2 inline F Splat(float v) { return _mm256_set1_ps(v); }
+    static TARN_TARGET_AVX2 inline I SplatInt(int v) { return _mm256_set1_epi32(v); }
+    static TARN_TARGET_AVX2 inline I Load(const int32_t* at) {
+        return _mm256_load_si256(reinterpret_cast<const __m256i*>(at));
+    }
+    static TARN_TARGET_AVX2 inline void Store(int32_t* at, I v) { _mm256_store_si256(reinterpret_cast<__m256i*>(at), v); }
+    static TARN_TARGET_AVX2 inline F Floats(I v) { return _mm256_cvtepi32_ps(v); }
+    static TARN_TARGET_AVX2 inline F Add(F a, F b) { return _mm256_add_ps(a, b); }
+    static TARN_TARGET_AVX2 inline F Mul(F a, F b) { return _mm256_mul_ps(a, b); }
+    static TARN_TARGET_AVX2 inline F Clamp(F v, F low, F high) { return _mm256_min_ps(_mm256_max_ps(v, low), high); }
+    static TARN_TARGET_AVX2 inline I Truncate(F v) { return _mm256_cvttps_epi32(v); }
+    static TARN_TARGET_AVX2 inline I And(I a, I b) { return _mm256_and_si256(a, b); }
+    static TARN_TARGET_AVX2 inline I Or(I a, I b) { return _mm256_or_si256(a, b); }
+    static TARN_TARGET_AVX2 inline I Sub(I a, I b) { return _mm256_sub_epi32(a, b); }
+    template <int kBits>
+    static TARN_TARGET_AVX2 inline I ShiftLeft(I v) { return _mm256_slli_epi32(v, kBits); }
+    template <int kBits>
+    static TARN_TARGET_AVX2 inline I ShiftRight(I v) { return _mm256_srli_epi32(v, kBits); }
+    template <int kBits>
+    static TARN_TARGET_AVX2 inline I ShiftRightSigned(I v) { return _mm256_srai_epi32(v, kBits); }
+    // Scalar loads beat the gather here.
+    static TARN_TARGET_AVX2 inline I Fetch(const int32_t* words, const int32_t* i) {
+        return _mm256_setr_epi32(words[i[0]], words[i[1]], words[i[2]], words[i[3]], words[i[4]], words[i[5]],
+                                 words[i[6]], words[i[7]]);
+    }
+    static TARN_TARGET_AVX2 inline I Near(I d, I window) {
+        return _mm256_cmpgt_epi32(_mm256_add_epi32(window, _mm256_set1_epi32(1)), _mm256_abs_epi32(d));
+    }
+    static TARN_TARGET_AVX2 inline I Select(I word, I d) {
+        return _mm256_srlv_epi32(word, _mm256_and_si256(_mm256_cmpgt_epi32(d, _mm256_setzero_si256()), _mm256_set1_epi32(8)));
+    }
+    static TARN_TARGET_AVX2 inline int Mask(I v) { return _mm256_movemask_ps(_mm256_castsi256_ps(v)); }
+    static TARN_TARGET_AVX2 inline void StorePixels(uint8_t* d, I v) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), v);
+    }
+};
+
+// First pass: the step at pixel i through the matrix to its positions.
+template <class S>
+TARN_LANES_INLINE void LocateCells(const Unpacked& in, int i, const SingleRows& k, CellPositions& out) {
+    const auto y = S::Floats(S::Load(in.y + i)), cb = S::Floats(S::Load(in.cbSum + i)),
+               cr = S::Floats(S::Load(in.crSum + i));
+#pragma GCC unroll 3
+    for (int c = 0; c < 3; ++c) {
+        const auto s = S::Add(S::Add(S::Add(S::Mul(S::Splat(k.luma[c]), y), S::Mul(S::Splat(k.cb[c]), cb)),
+                                     S::Mul(S::Splat(k.cr[c]), cr)),
+                              S::Splat(2 << TenBitByteCells::kFractionBits));
+        const auto q = S::Truncate(
+            S::Clamp(s, S::Splat(0.0f), S::Splat(static_cast<float>(TenBitByteCells::kLastPosition))));
+        S::Store(out.q[c] + i, q);
+        S::Store(out.cell[c] + i, S::template ShiftRight<TenBitByteCells::kFractionBits>(q));
+    }
+}
+
+// Second pass: component c's byte (in bits 0-7, other bits to be masked)
+// for the step at pixel i; the sign bits of `doubtful` gather the lanes
+// whose q lies in a zone or a whole cell.
+template <class S>
+TARN_LANES_INLINE typename S::I CellByte(const CellPositions& p, int c, int i, const TenBitByteCells& cells,
+                                         typename S::I& doubtful) {
+    using I = typename S::I;
+    const I word = S::Fetch(cells.words(), p.cell[c] + i);
+    const I centre = S::template ShiftRightSigned<17>(S::template ShiftLeft<1>(word));
+    const I d = S::Sub(S::And(S::Load(p.q[c] + i), S::SplatInt((1 << TenBitByteCells::kFractionBits) - 1)), centre);
+    doubtful = S::Or(doubtful, S::Or(word, S::Near(d, S::SplatInt(cells.window()))));
+    return S::Select(word, d);
+}
+
+// The step at pixel i of a chunk as ARGB pixels at d (kCount of them; the
+// first `pixels` are the row's), with the doubtful ones from the rule.
+template <class S>
+TARN_LANES_INLINE void FinishCells(const Unpacked& in, const CellPositions& p, int i, int pixels,
+                                   const TenBitByteCells& cells, const ColorMatrix& m, const double* t, uint8_t* d) {
+    using I = typename S::I;
+    I doubtful = S::SplatInt(0);
+    const I low8 = S::SplatInt(0xFF);
+    const I red = S::And(CellByte<S>(p, 0, i, cells, doubtful), low8);
+    const I green = S::And(CellByte<S>(p, 1, i, cells, doubtful), low8);
+    const I blue = CellByte<S>(p, 2, i, cells, doubtful);
+    S::StorePixels(d, S::Or(S::Or(low8, S::template ShiftLeft<8>(red)),
+                            S::Or(S::template ShiftLeft<16>(green), S::template ShiftLeft<24>(blue))));
+    for (int mask = S::Mask(doubtful) & ((1 << pixels) - 1); mask != 0; mask &= mask - 1) {
+        const int lane = __builtin_ctz(static_cast<unsigned>(mask));
+        const uint32_t pixel = ExactArgb(in, i + lane, m, t);
+        std::memcpy(d + 4 * lane, &pixel, 4);
+    }
+}
+
 struct FrameArgs {
     const char* src;
     char* dst;
     int width, height, srcRowBytes, dstRowBytes;
     const ColorMatrix& matrix;
     const InterpolationTable& table;
+    // ARGB's cells, where the table allows them.
+    const TenBitByteCells* cells;
 };
 
-template <class L, bool kB64A, bool kFilter>
-TARN_LANES_INLINE void DecodeFrameIn(const FrameArgs& a) {
-    typename L::Double m[9];
-    for (int i = 0; i < 9; ++i) m[i] = L::Splat(a.matrix[i]);
-    constexpr int kBytes = kPixelBytes<kB64A>;
+// Unpacks the frame a chunk at a time and hands each to
+// decode(pixels, out), out its first destination pixel.
+template <class L, bool kB64A, bool kFilter, class Decode>
+TARN_LANES_INLINE void ForEachChunk(const FrameArgs& a, Unpacked& unpacked, Decode decode) {
     const ptrdiff_t srcStep = RowAdvance(a.srcRowBytes);
     const ptrdiff_t dstStep = RowAdvance(a.dstRowBytes, kB64A ? kB64aRowMultiple : kRowMultiple);
-    Unpacked unpacked{};
-    Positions<L> positions;
     for (int row = 0; row < a.height; ++row) {
         const auto* s = reinterpret_cast<const uint8_t*>(a.src) + row * srcStep;
         auto* d = reinterpret_cast<uint8_t*>(a.dst) + row * dstStep;
@@ -348,22 +534,61 @@ TARN_LANES_INLINE void DecodeFrameIn(const FrameArgs& a) {
             const int left = a.width - first;
             const int pixels = std::min(kChunkPixels, left);
             UnpackChunk<L, kFilter>(s, pixels, left, unpacked);
-            for (int i = 0; i < pixels; i += L::kCount) Locate<L>(unpacked, i, m, a.table.top, positions);
-            for (int i = 0; i < pixels; i += L::kCount) {
-                const typename L::Int red = Finished<L, kB64A>(positions, 0, i, a.table);
-                const typename L::Int green = Finished<L, kB64A>(positions, 1, i, a.table);
-                const typename L::Int blue = Finished<L, kB64A>(positions, 2, i, a.table);
-                uint8_t* out = d + (first + i) * kBytes;
-                if (i + L::kCount <= pixels) {
-                    StorePixels<L, kB64A>(out, red, green, blue);
-                } else {
-                    alignas(16) uint8_t step[L::kCount * kBytes];
-                    StorePixels<L, kB64A>(step, red, green, blue);
-                    std::memcpy(out, step, static_cast<size_t>(pixels - i) * kBytes);
-                }
-            }
+            decode(pixels, d + first * kPixelBytes<kB64A>);
         }
     }
+}
+
+// Stores a step of kBytes through store(at) at out, or its first `bytes`
+// where the row ends inside it.
+template <int kBytes, class Store>
+TARN_LANES_INLINE void StoreStep(uint8_t* out, int bytes, Store store) {
+    if (bytes == kBytes) {
+        store(out);
+    } else {
+        alignas(32) uint8_t step[kBytes];
+        store(step);
+        std::memcpy(out, step, static_cast<size_t>(bytes));
+    }
+}
+
+template <class L, bool kB64A, bool kFilter>
+TARN_LANES_INLINE void DecodeFrameIn(const FrameArgs& a) {
+    constexpr int kBytes = kPixelBytes<kB64A>;
+    Unpacked unpacked{};
+    // At AVX-512 the double lanes, eight at once, are quicker than the cells.
+    if constexpr (!kB64A && L::kCount <= 4) {
+        if (a.cells) {
+            using S = std::conditional_t<L::kCount == 2, Sse2Singles, Avx2Singles>;
+            const SingleRows single(a.matrix);
+            CellPositions positions;
+            ForEachChunk<L, kB64A, kFilter>(a, unpacked, [&](int pixels, uint8_t* d) __attribute__((always_inline)) {
+                for (int i = 0; i < pixels; i += S::kCount) LocateCells<S>(unpacked, i, single, positions);
+                for (int i = 0; i < pixels; i += S::kCount) {
+                    const int count = std::min(S::kCount, pixels - i);
+                    StoreStep<S::kCount * 4>(d + i * 4, count * 4, [&](uint8_t* out) __attribute__((always_inline)) {
+                        FinishCells<S>(unpacked, positions, i, count, *a.cells, a.matrix, a.table.at(), out);
+                    });
+                }
+            });
+            return;
+        }
+    }
+    typename L::Double m[9];
+    for (int i = 0; i < 9; ++i) m[i] = L::Splat(a.matrix[i]);
+    Positions<L> positions;
+    ForEachChunk<L, kB64A, kFilter>(a, unpacked, [&](int pixels, uint8_t* d) __attribute__((always_inline)) {
+        for (int i = 0; i < pixels; i += L::kCount) Locate<L>(unpacked, i, m, a.table.top, positions);
+        for (int i = 0; i < pixels; i += L::kCount) {
+            const typename L::Int red = Finished<L, kB64A>(positions, 0, i, a.table);
+            const typename L::Int green = Finished<L, kB64A>(positions, 1, i, a.table);
+            const typename L::Int blue = Finished<L, kB64A>(positions, 2, i, a.table);
+            StoreStep<L::kCount * kBytes>(d + i * kBytes, std::min(L::kCount, pixels - i) * kBytes,
+                                          [&](uint8_t* out) __attribute__((always_inline)) {
+                                              StorePixels<L, kB64A>(out, red, green, blue);
+                                          });
+        }
+    });
 }
 
 // The frame body for DecodeFrameBodies.
@@ -381,6 +606,10 @@ void DecodeV210Frame(const char* src, char* dst, int width, int height, int srcR
                      const ColorMatrix& matrix, const InterpolationTable& table, bool chromaFilter,
                      V210DecodedPixels pixels) {
     if (width <= 0 || height <= 0) return;
-    const FrameArgs frame{src, dst, width, height, srcRowBytes, dstRowBytes, matrix, table};
+    std::optional<TenBitByteCells> cells;
+    if (pixels == V210DecodedPixels::kArgb && table.top == kTenBitTableTop) {
+        cells = TenBitByteCells::Make(table.at(), SingleRows(matrix).error);
+    }
+    const FrameArgs frame{src, dst, width, height, srcRowBytes, dstRowBytes, matrix, table, cells ? &*cells : nullptr};
     DecodeFrameBodies<Decoder, FrameArgs>::RunInBands(frame, pixels == V210DecodedPixels::kB64A, chromaFilter);
 }
