@@ -269,9 +269,11 @@ void SimMuxer::RunLatePeriods(std::unique_lock<std::mutex>& lock, uint64_t n) {
     drops_ += dropped;
     repeats_ += repeated;
     lateVerticals_ += n;
-    Log("late for " + std::to_string(n) + " vertical(s) from period " + std::to_string(first) + ": " +
-        std::to_string(dropped) + " captured frame(s) dropped, " + std::to_string(repeated) +
-        " output frame(s) repeated");
+    // A late vertical of an idle card loses nothing worth a line.
+    if (capturing || playing)
+        Log("late for " + std::to_string(n) + " vertical(s) from period " + std::to_string(first) + ": " +
+            std::to_string(dropped) + " captured frame(s) dropped, " + std::to_string(repeated) +
+            " output frame(s) repeated");
 }
 
 // ---- Callbacks -----------------------------------------------------------

@@ -301,6 +301,18 @@ TEST_F(SimMuxerTest, LateVerticalsAreCountedAsDroppedCapturesAndRepeatedOutputFr
     }
 }
 
+TEST_F(SimMuxerTest, LateVerticalsOfAnIdleCardAreCountedButNotLogged) {
+    Apply(kMuxerOutput, MAVK_FORMAT_525_5994, MAVK_FBF_8BIT_YCBCR);
+    muxer().Step(1);
+    muxer().MissVerticals(2);
+    muxer().Step(1);
+    EXPECT_EQ(muxer().LateVerticals(), 2u);
+    EXPECT_EQ(muxer().DroppedCaptures(), 0u);
+    EXPECT_EQ(muxer().RepeatedOutputs(), 0u);
+    for (const muxersim::LoggedLine& line : muxer().LoggedLines())
+        EXPECT_EQ(line.text.find("late for"), std::string::npos) << line.text;
+}
+
 TEST_F(SimMuxerTest, AFrameNotReadyForItsVerticalIsARepeatedOutputFrame) {
     Apply(kMuxerOutput, MAVK_FORMAT_525_5994, MAVK_FBF_8BIT_YCBCR);
     Pictures pictures(8);
