@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -28,6 +29,11 @@ constexpr size_t kDirectFrom = size_t{64} << 10;
 constexpr OSErr kNoDirect = 1;
 // The ring is made ready this much at a time, so a sample waits little for the writer.
 constexpr size_t kPopulatePiece = size_t{4} << 20;
+// Direct samples queued one after another go to the file in one write of up to so many, so many bytes:
+// a write costs the kernel about as much again as its bytes (its extents, the wait for the disk and
+// the wake-up after it), and a 1080 frame's write costs half as much when two or more go together.
+constexpr size_t kRunEntries = 8;
+constexpr size_t kRunBytes = size_t{32} << 20;
 
 uint64_t RoundUp(uint64_t n) { return (n + SampleWriter::kBlock - 1) / SampleWriter::kBlock * SampleWriter::kBlock; }
 
@@ -331,22 +337,51 @@ void SampleWriter::Run() {
             s.populated = made ? from + n : s.queue.RingBytes();
             continue;
         }
-        const SampleQueue::Entry entry = s.queue.Oldest();
-        const bool givenUp = entry.sequence < s.giveUpBelow;
+        // The oldest, and the direct samples that follow it in the ring and in the file.
+        std::array<SampleQueue::Entry, kRunEntries> run;
+        size_t count = 0, runBytes = 0;
+        const bool givenUp = s.queue.Oldest().sequence < s.giveUpBelow;
+        s.queue.Walk([&](const SampleQueue::Entry& e) {
+            const bool follows = count == 0 || (run[0].direct && e.direct && e.at == run[0].at + runBytes &&
+                                                e.ringAt == run[0].ringAt + runBytes && runBytes + e.slot <= kRunBytes);
+            if (follows) {
+                run[count++] = e;
+                runBytes += e.slot;
+            }
+            return follows && !givenUp && count < run.size();
+        });
+        const char* const bytes = s.ring.data() + run[0].ringAt;
         lock.unlock();
-        OSErr err = givenUp ? noErr : Write(entry, s.ring.data() + entry.ringAt);
+        size_t written = givenUp ? count : 0;
+        OSErr err = noErr;
+        if (!givenUp) {
+            SampleQueue::Entry whole = run[0];
+            whole.slot = runBytes;
+            err = Write(whole, bytes);
+            if (err == noErr) {
+                written = count;
+            } else if (count > 1) {
+                // A run that failed is written again sample by sample, so that those before the failure stay.
+                while (written < count && (err = Write(run[written], s.ring.data() + run[written].ringAt)) == noErr) {
+                    ++written;
+                }
+            }
+        }
+        const SampleQueue::Entry& last = run[err == noErr ? count - 1 : written];
         // The file ends after the last whole sample again.
-        if (err != noErr && ::ftruncate(fd_, static_cast<off_t>(entry.sampleAt)) != 0) err = ioErr;
+        if (err != noErr && ::ftruncate(fd_, static_cast<off_t>(last.sampleAt)) != 0) err = ioErr;
         lock.lock();
         if (err != noErr) {
-            s.failed = {err, entry.sampleAt};
+            s.failed = {err, last.sampleAt};
             s.giveUpBelow = s.nextSequence;
-            s.written = entry.sampleAt;
+            s.written = last.sampleAt;
+            s.file->Extend(s.written);
+            ++written;  // the failed sample is given up
         } else if (!givenUp) {
-            s.written = entry.at + (entry.direct ? entry.slot : entry.bytes);
+            s.written = last.at + (last.direct ? last.slot : last.bytes);
             s.file->Extend(s.written);
         }
-        s.queue.PopOldest();
+        for (size_t n = 0; n < written; ++n) s.queue.PopOldest();
         s.changed.notify_all();
     }
 }

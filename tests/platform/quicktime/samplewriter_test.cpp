@@ -1,7 +1,8 @@
 // The writer of a new movie's samples on its own: a disk that stalls holds
 // up no add until the queue is full, samples read back while still queued,
-// a failed write is answered by the next add, the queue's ring is sized
-// from the samples taken and reused in order however it wraps.
+// a failed write is answered by the next add, samples queued together go
+// in one write, the queue's ring is sized from the samples taken and reused
+// in order however it wraps.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -146,6 +147,60 @@ TEST_F(SampleWriterTest, AFailedWriteIsAnsweredByTheNextAddAndWritingGoesOnFromT
         const std::vector<uint8_t> expected = Sample(bytes, 5);
         ASSERT_GE(file.size(), offset + bytes) << bytes;
         EXPECT_TRUE(std::equal(expected.begin(), expected.end(), file.begin() + long(offset))) << bytes;
+    }
+}
+
+TEST_F(SampleWriterTest, DirectSamplesQueuedTogetherGoInOneWriteAndAFailedOneKeepsThoseBeforeIt) {
+    // The first write stalls while three samples queue behind it; they follow it in one write.
+    constexpr size_t kBytes = 100000;
+    constexpr uint64_t kStride = (kBytes + kBlock - 1) / kBlock * kBlock;
+    struct Case {
+        bool limited;   // the fourth sample crosses the file's size limit
+        size_t writes;  // seen by the disk
+        size_t kept;    // samples on the file
+    };
+    constexpr Case kCases[] = {
+        {false, 2, 4},
+        {true, 5, 3},  // the run fails, and is written again one by one up to the failure
+    };
+    for (const Case& c : kCases) {
+        Gate disk;
+        std::atomic<size_t> writes{0};
+        OSErr err = noErr;
+        SampleWriter::Options options;
+        options.beforeWrite = [&](uint64_t at) {
+            ++writes;
+            if (at == kBlock) disk.Pass();
+        };
+        const std::shared_ptr<SampleWriter> writer = SampleWriter::Create(Path(), &err, options);
+        ASSERT_NE(writer, nullptr) << err;
+        uint64_t offsets[4] = {};
+        SampleWriter::Failure failure;
+        {
+            const movietest::FileSizeLimit limit(c.limited ? kBlock + 3 * kStride + kStride / 2 : RLIM_INFINITY);
+            for (uint32_t n = 0; n < 4; ++n) {
+                ASSERT_EQ(writer->Append(Sample(kBytes, n).data(), kBytes, &offsets[n], &failure), noErr) << n;
+                for (int tries = 0; n == 0 && writes == 0 && tries < 10000; ++tries) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+            }
+            disk.Open();
+            writer->Drain();
+        }
+        EXPECT_EQ(writes, c.writes) << c.limited;
+        EXPECT_EQ(FileSize(Path()), kBlock + c.kept * kStride) << c.limited;
+        if (c.limited) {
+            EXPECT_NE(writer->Append(Sample(kBytes, 4).data(), kBytes, &offsets[3], &failure), noErr);
+            EXPECT_EQ(failure.lostFrom, kBlock + 3 * kStride);
+        }
+        EXPECT_EQ(writer->Close().err, noErr) << c.limited;
+        const moviefixture::Bytes file = movietest::ReadAll(Path());
+        for (uint32_t n = 0; n < c.kept; ++n) {
+            const std::vector<uint8_t> expected = Sample(kBytes, n);
+            ASSERT_GE(file.size(), offsets[n] + kBytes) << n;
+            EXPECT_TRUE(std::equal(expected.begin(), expected.end(), file.begin() + long(offsets[n])))
+                << c.limited << " sample " << n;
+        }
     }
 }
 
