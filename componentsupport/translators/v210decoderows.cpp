@@ -334,9 +334,15 @@ TARN_LANES_INLINE void StorePixels(uint8_t* d, typename L::Int red, typename L::
 // term meets at most five roundings of 2^-24 (its coefficient's, the
 // product's, three sums'), so q / 4096 is within 5.0001 × 2^-24 × Σ|term|
 // of the exact x + 2, and the rule's double x within 1e-12 of the exact.
+//
+// The decode matrices share one luma entry and have no Cb term in red and
+// no Cr term in blue; for them the luma term and the offset are formed once
+// and each row adds its chroma terms to it, again at most five roundings a
+// term.
 struct SingleRows {
     float luma[3], cb[3], cr[3];
     double error = 0;  // in cells
+    bool decodeShaped;
 
     explicit SingleRows(const ColorMatrix& m) {
         constexpr double kUnit = 1 << TenBitByteCells::kFractionBits;
@@ -348,6 +354,7 @@ struct SingleRows {
             const double terms = 959 * std::abs(row[1]) + 512 * std::abs(row[0]) + 512 * std::abs(row[2]) + 2;
             error = std::max(error, 6 * 0x1p-24 * (terms + 1) + 1e-9);
         }
+        decodeShaped = m[1] == m[4] && m[4] == m[7] && m[6] == 0 && m[2] == 0;
     }
 };
 
@@ -415,6 +422,12 @@ struct Sse2Singles {
         const I above = _mm_cmpgt_epi32(d, _mm_setzero_si128());
         return _mm_xor_si128(word, _mm_and_si128(_mm_xor_si128(word, _mm_srli_epi32(word, 8)), above));
     }
+    // (255, R, G, B) from each lane's bits 0-7 of the three.
+    static TARN_LANES_INLINE I Argb(I red, I green, I blue) {
+        const I low8 = _mm_set1_epi32(0xFF);
+        return _mm_or_si128(_mm_or_si128(low8, _mm_slli_epi32(_mm_and_si128(red, low8), 8)),
+                            _mm_or_si128(_mm_slli_epi32(_mm_and_si128(green, low8), 16), _mm_slli_epi32(blue, 24)));
+    }
     static TARN_LANES_INLINE int Mask(I v) { return _mm_movemask_ps(_mm_castsi128_ps(v)); }
     static TARN_LANES_INLINE void StorePixels(uint8_t* d, I v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(d), v); }
 };
@@ -451,8 +464,19 @@ struct Avx2Singles {
     static TARN_TARGET_AVX2 inline I Near(I d, I window) {
         return _mm256_cmpgt_epi32(_mm256_add_epi32(window, _mm256_set1_epi32(1)), _mm256_abs_epi32(d));
     }
+    // d = 0 lies inside the window, so d's sign picks the byte.
     static TARN_TARGET_AVX2 inline I Select(I word, I d) {
-        return _mm256_srlv_epi32(word, _mm256_and_si256(_mm256_cmpgt_epi32(d, _mm256_setzero_si256()), _mm256_set1_epi32(8)));
+        return _mm256_castps_si256(_mm256_blendv_ps(_mm256_castsi256_ps(_mm256_srli_epi32(word, 8)),
+                                                    _mm256_castsi256_ps(word), _mm256_castsi256_ps(d)));
+    }
+    static TARN_TARGET_AVX2 inline I Argb(I red, I green, I blue) {
+        constexpr char z = -1;
+        const I r = _mm256_shuffle_epi8(red, _mm256_setr_epi8(z, 0, z, z, z, 4, z, z, z, 8, z, z, z, 12, z, z, z, 0, z,
+                                                              z, z, 4, z, z, z, 8, z, z, z, 12, z, z));
+        const I g = _mm256_shuffle_epi8(green, _mm256_setr_epi8(z, z, 0, z, z, z, 4, z, z, z, 8, z, z, z, 12, z, z, z,
+                                                                0, z, z, z, 4, z, z, z, 8, z, z, z, 12, z));
+        return _mm256_or_si256(_mm256_or_si256(_mm256_set1_epi32(0xFF), _mm256_slli_epi32(blue, 24)),
+                               _mm256_or_si256(r, g));
     }
     static TARN_TARGET_AVX2 inline int Mask(I v) { return _mm256_movemask_ps(_mm256_castsi256_ps(v)); }
     static TARN_TARGET_AVX2 inline void StorePixels(uint8_t* d, I v) {
@@ -465,11 +489,23 @@ template <class S>
 TARN_LANES_INLINE void LocateCells(const Unpacked& in, int i, const SingleRows& k, CellPositions& out) {
     const auto y = S::Floats(S::Load(in.y + i)), cb = S::Floats(S::Load(in.cbSum + i)),
                cr = S::Floats(S::Load(in.crSum + i));
+    const auto offset = S::Splat(2 << TenBitByteCells::kFractionBits);
+    decltype(S::Add(y, y)) rows[3];
+    if (k.decodeShaped) {
+        const auto base = S::Add(S::Mul(S::Splat(k.luma[0]), y), offset);
+        rows[0] = S::Add(base, S::Mul(S::Splat(k.cr[0]), cr));
+        rows[1] = S::Add(S::Add(base, S::Mul(S::Splat(k.cb[1]), cb)), S::Mul(S::Splat(k.cr[1]), cr));
+        rows[2] = S::Add(base, S::Mul(S::Splat(k.cb[2]), cb));
+    } else {
+        for (int c = 0; c < 3; ++c) {
+            rows[c] = S::Add(S::Add(S::Add(S::Mul(S::Splat(k.luma[c]), y), S::Mul(S::Splat(k.cb[c]), cb)),
+                                    S::Mul(S::Splat(k.cr[c]), cr)),
+                             offset);
+        }
+    }
 #pragma GCC unroll 3
     for (int c = 0; c < 3; ++c) {
-        const auto s = S::Add(S::Add(S::Add(S::Mul(S::Splat(k.luma[c]), y), S::Mul(S::Splat(k.cb[c]), cb)),
-                                     S::Mul(S::Splat(k.cr[c]), cr)),
-                              S::Splat(2 << TenBitByteCells::kFractionBits));
+        const auto s = rows[c];
         const auto q = S::Truncate(
             S::Clamp(s, S::Splat(0.0f), S::Splat(static_cast<float>(TenBitByteCells::kLastPosition))));
         S::Store(out.q[c] + i, q);
@@ -498,12 +534,10 @@ TARN_LANES_INLINE void FinishCells(const Unpacked& in, const CellPositions& p, i
                                    const TenBitByteCells& cells, const ColorMatrix& m, const double* t, uint8_t* d) {
     using I = typename S::I;
     I doubtful = S::SplatInt(0);
-    const I low8 = S::SplatInt(0xFF);
-    const I red = S::And(CellByte<S>(p, 0, i, cells, doubtful), low8);
-    const I green = S::And(CellByte<S>(p, 1, i, cells, doubtful), low8);
+    const I red = CellByte<S>(p, 0, i, cells, doubtful);
+    const I green = CellByte<S>(p, 1, i, cells, doubtful);
     const I blue = CellByte<S>(p, 2, i, cells, doubtful);
-    S::StorePixels(d, S::Or(S::Or(low8, S::template ShiftLeft<8>(red)),
-                            S::Or(S::template ShiftLeft<16>(green), S::template ShiftLeft<24>(blue))));
+    S::StorePixels(d, S::Argb(red, green, blue));
     for (int mask = S::Mask(doubtful) & ((1 << pixels) - 1); mask != 0; mask &= mask - 1) {
         const int lane = __builtin_ctz(static_cast<unsigned>(mask));
         const uint32_t pixel = ExactArgb(in, i + lane, m, t);
