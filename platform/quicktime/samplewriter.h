@@ -18,8 +18,9 @@
 // A sample of 64 KB or more is written with direct I/O at a block-aligned
 // offset, the last block padded with zeros, from the ring's block-aligned
 // memory: no page-cache work for a stream the program will not read back
-// soon. Smaller samples, and every sample on a file system without direct
-// I/O, go through the page cache.
+// soon. Such samples queued one after another go in one write when the
+// queue runs deep, as it does after a stall. Smaller samples, and every
+// sample on a file system without direct I/O, go through the page cache.
 //
 // The file starts as 'ftyp', a 'free' pad, 'wide' and an open-ended 'mdat'
 // whose contents start at the first block: whatever was written stays
