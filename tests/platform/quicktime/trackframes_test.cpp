@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -77,10 +78,11 @@ class ReadAheadMovie {
 public:
     static constexpr uint32_t kFrames = 120;
     static constexpr int64_t kFrameDuration = 100;
+    static constexpr size_t kFrameBytes = 8;
 
     explicit ReadAheadMovie(bool stalled) {
         moviefixture::MovieRecipe recipe;
-        recipe.tracks = {movietest::SmallVideo(kFrames, kFrameDuration)};
+        recipe.tracks = {movietest::SmallVideo(kFrames, kFrameDuration, kFrameBytes)};
         EXPECT_EQ(movietest::OpenFromMemory(moviefixture::BuildMovie(recipe).movie, &movie_), noErr);
         owned_ = std::make_unique<movietest::ScopedMovie>(movie_);
         const Track found = GetMovieIndTrack(movie_, 1);
@@ -104,6 +106,11 @@ public:
             }
         }
         return frames;
+    }
+    uint64_t BytesAsked() const {
+        uint64_t bytes = 0;
+        for (const auto& asked : disk_->Asked()) bytes += asked.second;
+        return bytes;
     }
     // Waits up to 10 s for the read-ahead thread to ask for all of `frames`.
     bool WaitForFrames(const std::set<uint32_t>& frames) const {
@@ -210,6 +217,7 @@ TEST(SampleReadAhead, FollowsJumpsLoopsAndRates) {
          }()},
         {"to the end and round to the start", {{110, fixed1}}, FrameSpan(110, 18)},
         {"backward", {{40, -fixed1}}, FrameSpan(23, 18)},
+        {"a range shorter than the read-ahead, once", {{50, 10 * fixed1}}, FrameSpan(0, 120)},
     };
     const quicktime::PlayRange range{0, ReadAheadMovie::kFrames * ReadAheadMovie::kFrameDuration};
     for (const Case& c : cases) {
@@ -219,10 +227,12 @@ TEST(SampleReadAhead, FollowsJumpsLoopsAndRates) {
             for (const Step& step : c.steps) {
                 readAhead.Follow(movie.Frame(step.frame), step.rate, 600, range);
                 // Each step's frames are asked for before play goes on.
-                const uint32_t first = step.rate > 0 ? step.frame : step.frame - 17;
-                EXPECT_TRUE(movie.WaitForFrames(FrameSpan(first, step.rate > fixed1 ? 36 : 18))) << c.name;
+                const uint32_t count = std::min<uint32_t>(18 * std::abs(step.rate / fixed1), ReadAheadMovie::kFrames);
+                const uint32_t first = step.rate > 0 ? step.frame : step.frame + 1 - count;
+                EXPECT_TRUE(movie.WaitForFrames(FrameSpan(first, count))) << c.name;
             }
         }
         EXPECT_EQ(movie.FramesAsked(), c.asked) << c.name;
+        EXPECT_EQ(movie.BytesAsked(), c.asked.size() * ReadAheadMovie::kFrameBytes) << c.name << ": each frame once";
     }
 }
