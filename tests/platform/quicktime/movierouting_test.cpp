@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <set>
 
 #include "foundation/log.h"
+#include "diskbytes.h"
 #include "movietestsupport.h"
 #include "quicktime/framerouting.h"
 #include "quicktime/movieplayback.h"
@@ -108,6 +110,34 @@ TEST_F(MovieRouting, PlayedFramesReachTheOutputInOrderWithTheirTimes) {
     EXPECT_EQ(GetMovieTime(movie_, nullptr), 1000);
     EXPECT_EQ(GetMovieRate(movie_), 0);
     EXPECT_EQ(codec_->TimeBaseSet(), GetMovieTimeBase(movie_));
+}
+
+// The output is handed a quarter of a second; the samples of the 3 s of play
+// after that are asked of the disk before the road reads them.
+TEST_F(MovieRouting, PlayAsksTheDiskForTheSamplesAfterThoseHandedOver) {
+    constexpr uint32_t kFrames = 40;
+    Open(Frames(kFrames));
+    uint32_t track = 0;
+    const auto disk = movietest::PutOnDisk(movie_, false, &track);
+    ToOutput(Completion::byTest);
+    MoviesTask(movie_, 0);
+    codec_->Complete();  // the stopped movie's frame taken for the card
+    SetMovieRate(movie_, kRate1);
+    MoviesTask(movie_, 0);
+    const size_t handed = codec_->Tags().size();
+    ASSERT_EQ(handed, 1 + static_cast<size_t>(quicktime::kFramesAhead));
+    std::set<uint32_t> after;
+    for (uint32_t n = handed; n < handed + 18; ++n) after.insert(n);  // 3 s of frames of 100 at 600
+    EXPECT_TRUE(movietest::WaitForSamples(movie_, track, *disk, after, kFrames));
+    EXPECT_EQ(codec_->Tags().size(), handed) << "read ahead, not handed over";
+    // Stopped and sent elsewhere, play follows from there.
+    SetMovieRate(movie_, 0);
+    SetMovieTimeValue(movie_, 3000);
+    MoviesTask(movie_, 0);
+    codec_->Complete(codec_->Pending());
+    SetMovieRate(movie_, kRate1);
+    MoviesTask(movie_, 0);
+    EXPECT_TRUE(movietest::WaitForSamples(movie_, track, *disk, {39, 0, 1}, kFrames)) << "the end, then the start";
 }
 
 TEST_F(MovieRouting, PlayedBackwardFramesComeIntoViewAtTheirEnds) {

@@ -8,10 +8,9 @@
 #include <memory>
 #include <mutex>
 #include <set>
-#include <thread>
-#include <utility>
 #include <vector>
 
+#include "diskbytes.h"
 #include "movietestsupport.h"
 #include "quicktime/frameledger.h"
 #include "quicktime/moviecalls.h"
@@ -42,36 +41,6 @@ private:
     std::shared_future<void> goOn_ = release_.get_future().share();
 };
 
-// A file on a disk that records what it is asked to read ahead; a stalled
-// one holds each ask until the test lets it go.
-class DiskBytes final : public quicktime::MovieBytes {
-public:
-    DiskBytes(std::shared_ptr<const quicktime::MovieBytes> file, bool stalled) : file_(std::move(file)), stalled_(stalled) {}
-    uint64_t Size() const override { return file_->Size(); }
-    OSErr Read(uint64_t offset, void* into, size_t count) const override { return file_->Read(offset, into, count); }
-    bool OnDisk() const override { return true; }
-    void ReadAhead(uint64_t offset, uint64_t count) const override {
-        {
-            const std::lock_guard lock(mutex_);
-            asked_.emplace_back(offset, count);
-        }
-        if (stalled_) goOn_.wait();
-    }
-    std::vector<std::pair<uint64_t, uint64_t>> Asked() const {
-        const std::lock_guard lock(mutex_);
-        return asked_;
-    }
-    void LetGo() { release_.set_value(); }
-
-private:
-    std::shared_ptr<const quicktime::MovieBytes> file_;
-    bool stalled_;
-    mutable std::mutex mutex_;
-    mutable std::vector<std::pair<uint64_t, uint64_t>> asked_;
-    std::promise<void> release_;
-    std::shared_future<void> goOn_ = release_.get_future().share();
-};
-
 // A movie of 120 frames of 100 at 600 a second (6 a second: 3 s of play is
 // 18 frames), its samples read from a file on a disk.
 class ReadAheadMovie {
@@ -85,48 +54,23 @@ public:
         recipe.tracks = {movietest::SmallVideo(kFrames, kFrameDuration, kFrameBytes)};
         EXPECT_EQ(movietest::OpenFromMemory(moviefixture::BuildMovie(recipe).movie, &movie_), noErr);
         owned_ = std::make_unique<movietest::ScopedMovie>(movie_);
-        const Track found = GetMovieIndTrack(movie_, 1);
-        const auto lock = quicktime::LockMovies();
-        quicktime::TrackData& track = *quicktime::FindTrack(found);
-        trackID_ = track.trackId;
-        disk_ = std::make_shared<DiskBytes>(track.media->movieFile, stalled);
-        track.media->movieFile = disk_;
+        disk_ = movietest::PutOnDisk(movie_, stalled, &trackID_);
     }
     Movie movie() const { return movie_; }
     uint32_t track() const { return trackID_; }
-    DiskBytes& disk() { return *disk_; }
+    movietest::DiskBytes& disk() { return *disk_; }
     quicktime::TrackFrame Frame(uint32_t n) const { return quicktime::TrackFrameAt(movie_, trackID_, n * kFrameDuration); }
-    // The frames whose bytes have been asked for so far.
-    std::set<uint32_t> FramesAsked() const {
-        std::set<uint32_t> frames;
-        for (uint32_t n = 0; n < kFrames; ++n) {
-            const uint64_t at = quicktime::TrackSampleBytes(movie_, trackID_, n).offset;
-            for (const auto& [offset, count] : disk_->Asked()) {
-                if (at >= offset && at - offset < count) frames.insert(n);
-            }
-        }
-        return frames;
-    }
-    uint64_t BytesAsked() const {
-        uint64_t bytes = 0;
-        for (const auto& asked : disk_->Asked()) bytes += asked.second;
-        return bytes;
-    }
-    // Waits up to 10 s for the read-ahead thread to ask for all of `frames`.
+    // Frame n shows sample n.
+    std::set<uint32_t> FramesAsked() const { return movietest::SamplesAsked(movie_, trackID_, *disk_, kFrames); }
     bool WaitForFrames(const std::set<uint32_t>& frames) const {
-        for (int i = 0; i < 1000; ++i) {
-            const std::set<uint32_t> asked = FramesAsked();
-            if (std::includes(asked.begin(), asked.end(), frames.begin(), frames.end())) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
+        return movietest::WaitForSamples(movie_, trackID_, *disk_, frames, kFrames);
     }
 
 private:
     Movie movie_ = nullptr;
     std::unique_ptr<movietest::ScopedMovie> owned_;
     uint32_t trackID_ = 0;
-    std::shared_ptr<DiskBytes> disk_;
+    std::shared_ptr<movietest::DiskBytes> disk_;
 };
 
 std::set<uint32_t> FrameSpan(uint32_t first, uint32_t count) {
@@ -233,6 +177,6 @@ TEST(SampleReadAhead, FollowsJumpsLoopsAndRates) {
             }
         }
         EXPECT_EQ(movie.FramesAsked(), c.asked) << c.name;
-        EXPECT_EQ(movie.BytesAsked(), c.asked.size() * ReadAheadMovie::kFrameBytes) << c.name << ": each frame once";
+        EXPECT_EQ(movie.disk().BytesAsked(), c.asked.size() * ReadAheadMovie::kFrameBytes) << c.name << ": each frame once";
     }
 }
