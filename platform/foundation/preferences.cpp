@@ -1,7 +1,6 @@
 #include "foundation/preferences.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,9 +9,9 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <thread>
 
 #include "foundation/files.h"
+#include "foundation/folderlock.h"
 #include "foundation/log.h"
 #include "foundation/paths.h"
 #include "foundation/root.h"
@@ -49,8 +48,18 @@ std::string hostName() {
 }
 
 // How long a reader or writer waits for another program to let the
-// preference folder go; one that holds it longer is stuck.
+// preference folder go; one that holds it longer is stuck. Every reader that
+// may set a file aside and every writer takes the folder's lock, in this
+// process and in others.
 constexpr auto kFolderLockWait = std::chrono::seconds(2);
+
+// The folder's lock, or a line saying it stays taken.
+FolderLock lockFolder(int folder, const std::string& hostFolder) {
+    FolderLock lock(folder, kFolderLockWait);
+    if (!lock.held())
+        log(format("Preferences: %s stays locked by another program; going on without writing", hostFolder.c_str()));
+    return lock;
+}
 
 // A scope's folder as the old platform names it, and its file of a domain.
 std::string platformFolder(PreferenceScope scope) {
@@ -82,35 +91,6 @@ bool entryExists(int folder, const std::string& name) {
     struct stat st {};
     return ::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
-
-// Holds the preference folder's lock, which every reader that may set a file
-// aside and every writer takes, in this process and in others. A lock not
-// had within kFolderLockWait is reported and not held.
-class FolderLock {
-public:
-    FolderLock(int folder, const std::string& hostFolder) : folder_(folder) {
-        const auto deadline = std::chrono::steady_clock::now() + kFolderLockWait;
-        while (::flock(folder_, LOCK_EX | LOCK_NB) != 0) {
-            if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() >= deadline) {
-                log(format("Preferences: %s stays locked by another program; going on without writing",
-                           hostFolder.c_str()));
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        held_ = true;
-    }
-    ~FolderLock() {
-        if (held_) ::flock(folder_, LOCK_UN);
-    }
-    FolderLock(const FolderLock&) = delete;
-    FolderLock& operator=(const FolderLock&) = delete;
-    bool held() const { return held_; }
-
-private:
-    int folder_;
-    bool held_ = false;
-};
 
 // Renames an unreadable file of the folder out of the way under a name no
 // other file has, so that it is never overwritten; false when that cannot be
@@ -162,7 +142,7 @@ PreferenceDomain::Scoped& PreferenceDomain::loadedScope(PreferenceScope scope) {
     const FileDescriptor folder = openScopeFolder(scope, false);
     const std::string name = fileName(name_, scope);
     if (!folder.valid() || !entryExists(folder.get(), name)) return s;
-    FolderLock lock(folder.get(), std::filesystem::path(*path).parent_path());
+    const FolderLock lock = lockFolder(folder.get(), std::filesystem::path(*path).parent_path());
     // An unreadable file that stays in place is kept out of the cache; a later
     // synchronize() will refuse to write over it. Without the lock a file is
     // read but never set aside: its writer may be at work.
@@ -234,7 +214,7 @@ bool PreferenceDomain::synchronize(PreferenceScope scope) {
     }
 
     const std::string name = fileName(name_, scope);
-    FolderLock folderLock(folder.get(), std::filesystem::path(*path).parent_path());
+    const FolderLock folderLock = lockFolder(folder.get(), std::filesystem::path(*path).parent_path());
     if (!folderLock.held()) return false;
     auto merged = readOrSetAside(folder.get(), name, *path);
     if (!merged) return false;
