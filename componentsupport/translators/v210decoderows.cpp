@@ -52,36 +52,55 @@ void UnpackPartialGroup(const uint8_t* group, int pixels, bool chromaFilter, Unp
     }
 }
 
-// One whole group from pixel `at` of the chunk, in straight-line code.
-// Pixel 5 mixes with the next group's first chroma, or at the row's end
-// with its own, which keeps it.
+// One whole group from pixel `at` of the chunk. Each word's samples at
+// bits 0, 10 and 20 come out in three lanes of four, then are shuffled into
+// the pixels' order. Pixel 5 mixes with the next group's first chroma, or at
+// the row's end with its own, which keeps it.
 template <bool kFilter>
 TARN_LANES_INLINE void UnpackWholeGroup(const uint8_t* group, bool rowEnds, Unpacked& out, int at) {
-    uint32_t w[4];
-    for (int k = 0; k < 4; ++k) w[k] = load_le32(group + 4 * k);
-    auto sample = [](uint32_t word, int shift) { return static_cast<int32_t>((word >> shift) & kV210TenBitMax); };
-    const int32_t y[6] = {sample(w[0], 10), sample(w[1], 0), sample(w[1], 20),
-                          sample(w[2], 10), sample(w[3], 0), sample(w[3], 20)};
-    // Each pair's chroma, and a fourth pair's: the next group's first.
-    int32_t cb[4] = {sample(w[0], 0), sample(w[1], 10), sample(w[2], 20), 0};
-    int32_t cr[4] = {sample(w[0], 20), sample(w[2], 0), sample(w[3], 10), 0};
-    cb[3] = cb[2];
-    cr[3] = cr[2];
+    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(group));
+    const __m128i tenBits = _mm_set1_epi32(kV210TenBitMax);
+    // Samples 0 3 6 9, 1 4 7 10 and 2 5 8 11 of the '2vuy' order.
+    const __m128 s0 = _mm_castsi128_ps(_mm_and_si128(w, tenBits));
+    const __m128 s1 = _mm_castsi128_ps(_mm_and_si128(_mm_srli_epi32(w, 10), tenBits));
+    const __m128 s2 = _mm_castsi128_ps(_mm_and_si128(_mm_srli_epi32(w, 20), tenBits));
+    // Luma: samples 1 3 5 7, then 9 11.
+    const __m128 luma = _mm_shuffle_ps(_mm_shuffle_ps(s1, s0, _MM_SHUFFLE(1, 1, 0, 0)),
+                                       _mm_shuffle_ps(s2, s1, _MM_SHUFFLE(2, 2, 1, 1)), _MM_SHUFFLE(2, 0, 2, 0));
+    const __m128i lumaTail = _mm_unpackhi_epi64(_mm_unpackhi_epi32(_mm_castps_si128(s0), _mm_castps_si128(s2)),
+                                                _mm_setzero_si128());
+    // Each pair's Cb (samples 0 4 8) and Cr (2 6 10), and a fourth: the next
+    // group's first, or the third again.
+    int32_t nextCb = -1, nextCr = -1;
     if (kFilter && !rowEnds) {
         const uint32_t next = load_le32(group + kV210GroupBytes);
-        cb[3] = sample(next, 0);
-        cr[3] = sample(next, 20);
+        nextCb = static_cast<int32_t>(next & kV210TenBitMax);
+        nextCr = static_cast<int32_t>((next >> 20) & kV210TenBitMax);
     }
-    for (int p = 0; p < 3; ++p) {
-        const int n = at + 2 * p;
-        const int right = kFilter ? p + 1 : p;
-        out.y[n] = y[2 * p] - kV210LumaOffset;
-        out.y[n + 1] = y[2 * p + 1] - kV210LumaOffset;
-        out.cbSum[n] = 2 * cb[p] - kTwoChroma;
-        out.crSum[n] = 2 * cr[p] - kTwoChroma;
-        out.cbSum[n + 1] = cb[p] + cb[right] - kTwoChroma;
-        out.crSum[n + 1] = cr[p] + cr[right] - kTwoChroma;
-    }
+    auto withFourth = [](__m128 pairs, int32_t fourth) __attribute__((always_inline)) {
+        const __m128 third = _mm_shuffle_ps(pairs, pairs, _MM_SHUFFLE(2, 2, 2, 2));
+        const __m128 last = fourth < 0 ? third : _mm_castsi128_ps(_mm_set1_epi32(fourth));
+        return _mm_castps_si128(_mm_shuffle_ps(pairs, _mm_unpacklo_ps(third, last), _MM_SHUFFLE(1, 0, 1, 0)));
+    };
+    const __m128i cb = withFourth(
+        _mm_shuffle_ps(_mm_shuffle_ps(s0, s1, _MM_SHUFFLE(1, 1, 0, 0)), s2, _MM_SHUFFLE(2, 2, 2, 0)), nextCb);
+    const __m128i cr = withFourth(
+        _mm_shuffle_ps(_mm_shuffle_ps(s2, s0, _MM_SHUFFLE(2, 2, 0, 0)), s1, _MM_SHUFFLE(3, 3, 2, 0)), nextCr);
+    const __m128i twoChroma = _mm_set1_epi32(kTwoChroma), lumaOffset = _mm_set1_epi32(kV210LumaOffset);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out.y + at), _mm_sub_epi32(_mm_castps_si128(luma), lumaOffset));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out.y + at + 4), _mm_sub_epi32(lumaTail, lumaOffset));
+    // Pixels 0-3 take pairs 0 0 1 1 and mix with 0 1 1 2; pixels 4-5 pair 2
+    // and mix with 2 and the fourth (filtered) or their own.
+    auto sums = [&](__m128i c, int32_t* to) __attribute__((always_inline)) {
+        const __m128i own = _mm_shuffle_epi32(c, _MM_SHUFFLE(1, 1, 0, 0));
+        const __m128i mix = kFilter ? _mm_shuffle_epi32(c, _MM_SHUFFLE(2, 1, 1, 0)) : own;
+        const __m128i ownTail = _mm_shuffle_epi32(c, _MM_SHUFFLE(2, 2, 2, 2));
+        const __m128i mixTail = kFilter ? _mm_shuffle_epi32(c, _MM_SHUFFLE(3, 3, 3, 2)) : ownTail;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at), _mm_sub_epi32(_mm_add_epi32(own, mix), twoChroma));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(to + at + 4), _mm_sub_epi32(_mm_add_epi32(ownTail, mixTail), twoChroma));
+    };
+    sums(cb, out.cbSum);
+    sums(cr, out.crSum);
 }
 
 // The samples at bit `shift` of word `index`, for eight lanes of the eight
