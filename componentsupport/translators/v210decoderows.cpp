@@ -660,7 +660,8 @@ void DecodeV210Frame(const char* src, char* dst, int width, int height, int srcR
                      V210DecodedPixels pixels) {
     if (width <= 0 || height <= 0) return;
     std::optional<TenBitByteCells> cells;
-    if (pixels == V210DecodedPixels::kArgb && table.top == kTenBitTableTop) {
+    if (pixels == V210DecodedPixels::kArgb && table.top == kTenBitTableTop &&
+        ActiveVectorLevel() != VectorLevel::kAVX512) {
         cells = TenBitByteCells::Make(table.at(), SingleRows(matrix).error);
     }
     const FrameArgs frame{src, dst, width, height, srcRowBytes, dstRowBytes, matrix, table, cells ? &*cells : nullptr};
