@@ -68,4 +68,26 @@ void InsertEdits(TrackData& track, TimeScale movieScale, int64_t at, const std::
     RestartEdits(track.edits);
 }
 
+void EmptyEditsPastMedia(TrackData& track, TimeScale movieScale) {
+    const int64_t mediaEnd = track.media->samples.Duration();
+    const TimeScale mediaScale = track.media->timeScale;
+    std::vector<Edit> edits;
+    size_t kept = 0;  // edits up to the last the track had before, not one made empty here
+    for (const Edit& edit : track.edits) {
+        // Movie time of the edit its media still has; a dwell shows one media time.
+        int64_t shown = edit.duration;
+        if (edit.mediaTime >= mediaEnd) {
+            shown = 0;
+        } else if (edit.mediaTime >= 0 && edit.rate > 0 && mediaScale > 0) {
+            const __int128 left = static_cast<__int128>(mediaEnd - edit.mediaTime) * movieScale * fixed1;
+            shown = static_cast<int64_t>(std::min<__int128>(edit.duration, left / (__int128{mediaScale} * edit.rate)));
+        }
+        if (shown > 0) edits.push_back({edit.start, shown, edit.mediaTime, edit.rate});
+        kept = edits.size();
+        if (shown < edit.duration) edits.push_back({edit.start + shown, edit.duration - shown, -1, fixed1});
+    }
+    edits.resize(kept);
+    track.edits = std::move(edits);
+}
+
 }  // namespace quicktime

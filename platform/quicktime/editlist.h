@@ -27,4 +27,9 @@ void RemoveEditRange(TrackData& track, TimeScale movieScale, int64_t from, int64
 // Puts `inserted` in at movie time `at`; later edits move later.
 void InsertEdits(TrackData& track, TimeScale movieScale, int64_t at, const std::vector<Edit>& inserted);
 
+// What an edit showed past its media's end (samples lost before they were
+// written) shows nothing now: no edit points past the media, the times of
+// the edits after it stay, and empty edits left at the track's end go.
+void EmptyEditsPastMedia(TrackData& track, TimeScale movieScale);
+
 }  // namespace quicktime

@@ -166,6 +166,7 @@ void quicktime::ForgetLostSamples(MovieData& movie, const SampleWriter& writer, 
             return !c.added && c.offset >= lostFrom;
         });
         media.samples.RemoveFromChunk(static_cast<size_t>(lost - chunks.begin()));
+        EmptyEditsPastMedia(*track, movie.timeScale);
     }
 }
 

@@ -50,7 +50,9 @@ TEST(FrameMemory, BlocksOfAHugePageOrMoreAreAlignedToOneAndWritableThroughout) {
         ASSERT_NE(block.data(), nullptr) << c.size;
         EXPECT_EQ(block.size(), c.size);
         EXPECT_GE(block.capacity(), c.size);
-        if (c.aligned) EXPECT_EQ(reinterpret_cast<uintptr_t>(block.data()) % FrameMemory::kHugePage, 0u) << c.size;
+        if (c.aligned) {
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(block.data()) % FrameMemory::kHugePage, 0u) << c.size;
+        }
         std::memset(block.data(), 0x5A, c.size);
         EXPECT_EQ(block.data()[c.size - 1], 0x5A) << c.size;
     }

@@ -79,6 +79,8 @@ public:
     }
     OSErr Save() { return AddMovieToStorage(movie_.get(), storage_); }
     Media media() const { return media_; }
+    Track track() const { return track_; }
+    Movie movie() const { return movie_.get(); }
 
 private:
     FrameShape shape_;
@@ -259,6 +261,37 @@ TEST_F(MovieCapture, AFailedWriteIsAnsweredAndTheFramesBeforeItAreSaved) {
         ASSERT_EQ(OpenFromPath(path, reopened.out()), noErr) << GetMovieFileProblem();
         ExpectFrames(MediaOfType(reopened.get(), VideoMediaType), c.shape, kFit, c.what);
     }
+}
+
+// A caller that put the frames into its track before a failed write was
+// answered finds the track ending with the frames kept, saved and reopened.
+TEST_F(MovieCapture, AnEditMadeBeforeAFailedWriteIsAnsweredEndsWithTheFramesKept) {
+    constexpr uint32_t kFit = 5;
+    constexpr FrameShape kShape{720, 64};
+    const std::string path = Path("edited.mov");
+    quicktime::FrameMemory frame(kShape.Bytes());
+    auto* pixels = reinterpret_cast<uint8_t*>(frame.data());
+    Capture capture(path, kShape);
+    {
+        const FileSizeLimit limit(4096 + kFit * kShape.Bytes() + kShape.Bytes() / 2);
+        for (uint32_t n = 0; n <= kFit; ++n) {
+            DrawFrame(pixels, kShape.Bytes(), n);
+            ASSERT_EQ(capture.Add(pixels), noErr) << "frame " << n << " is queued";
+        }
+        ASSERT_EQ(InsertMediaIntoTrack(capture.track(), 0, 0, GetMediaDuration(capture.media()), fixed1), noErr);
+        EXPECT_NE(capture.Save(), noErr);
+    }
+    const TimeValue keptDuration = TimeValue(kFit) * kFrameDuration;
+    EXPECT_EQ(GetMediaDuration(capture.media()), keptDuration);
+    // The movie holds the one track.
+    const TimeValue keptInMovie = TimeValue(int64_t(keptDuration) * GetMovieTimeScale(capture.movie()) / kScale);
+    EXPECT_EQ(GetMovieDuration(capture.movie()), keptInMovie);
+    ASSERT_EQ(capture.Save(), noErr);
+
+    ScopedMovie reopened;
+    ASSERT_EQ(OpenFromPath(path, reopened.out()), noErr) << GetMovieFileProblem();
+    ExpectFrames(MediaOfType(reopened.get(), VideoMediaType), kShape, kFit, "reopened");
+    EXPECT_EQ(GetMovieDuration(reopened.get()), keptInMovie);
 }
 
 }  // namespace

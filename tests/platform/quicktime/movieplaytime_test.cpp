@@ -6,6 +6,7 @@
 #include "quicktime/moviecallbacks.h"
 #include "quicktime/movieplayback.h"
 
+using movietest::kRate1;
 using movietest::ScopedMovie;
 using testsupport::SettableClock;
 
