@@ -157,43 +157,43 @@ TARN_LANES_INLINE void DecodeUnlookedStep(const PairSamples<L>& in, const typena
 // rounded to single. Every term of t meets at most five roundings of 2^-24
 // (the coefficient's, the product's and three sums'), so t lies within
 // 5.0001 × 2^-24 × Σ|term| of the exact value, and the rule's double value
-// within 1e-12 of it. A byte truncated from a t farther than that bound
-// from every integer is the rule's byte; a step with a t nearer to one is
-// decoded by the double rule instead (about one step in a thousand).
+// within 1e-12 of it: within the bound e below. The lanes form u = t + e
+// (e folded into k) and take u's truncation i where u − i ≥ 2e: the rule's
+// value then lies in [i, i + 1) and truncates to i too. A step with some
+// u − i < 2e (t within e of an integer) is decoded by the double rule
+// instead (about one step in a thousand). Values below 0.5 are raised to
+// it, so they truncate to 0 as the rule's do and are never near an edge.
 //
 // Red's Cb entry and blue's Cr entry are 0 in the matrices this path takes
 // (MatricesRoundingWithoutLookUp), so red and blue leave those terms out.
 struct SingleRows {
     // Red, green, blue.
     __m128 luma[3], cb[3], cr[3], constant[3];
-    // A step goes to the double rule where some |frac(t)| − 0.5 is at least
-    // this far from 0 (t within the bound of an integer).
-    __m128 nearInteger;
+    __m128 nearInteger;  // 2e and more
 
     explicit SingleRows(const ColorMatrix& m) {
-        double bound = 0;
+        double bound = 0, k[3];
         for (int c = 0; c < 3; ++c) {
             const double* row = &m[kMatrixRow[c]];
-            const double k = 0.5 - 16 * row[1] - 128 * row[0] - 128 * row[2];
+            k[c] = 0.5 - 16 * row[1] - 128 * row[0] - 128 * row[2];
             luma[c] = _mm_set1_ps(static_cast<float>(row[1]));
             cb[c] = _mm_set1_ps(static_cast<float>(0.5 * row[0]));
             cr[c] = _mm_set1_ps(static_cast<float>(0.5 * row[2]));
-            constant[c] = _mm_set1_ps(static_cast<float>(k));
-            const double terms = 255 * std::abs(row[1]) + 255 * std::abs(row[0]) + 255 * std::abs(row[2]) + std::abs(k);
+            const double terms = 255 * std::abs(row[1]) + 255 * std::abs(row[0]) + 255 * std::abs(row[2]) + std::abs(k[c]);
             bound = std::max(bound, 6 * 0x1p-24 * (terms + 1));
         }
-        nearInteger = _mm_set1_ps(static_cast<float>(0.5 - bound));
+        for (int c = 0; c < 3; ++c) constant[c] = _mm_set1_ps(static_cast<float>(k[c] + bound));
+        nearInteger = _mm_set1_ps(static_cast<float>(2.5 * bound));
     }
 };
 
 bool SingleRowsApply(const ColorMatrix& m) { return m[6] == 0 && m[2] == 0; }
 
-// t truncated, and the running maximum of ||frac(t)| − 0.5|.
-TARN_LANES_INLINE __m128i TruncateSingles(__m128 t, __m128& nearest) {
-    const __m128i i = _mm_cvttps_epi32(t);
-    const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
-    const __m128 frac = _mm_and_ps(_mm_sub_ps(t, _mm_cvtepi32_ps(i)), absMask);
-    nearest = _mm_max_ps(nearest, _mm_and_ps(_mm_sub_ps(frac, _mm_set1_ps(0.5f)), absMask));
+// u = t + e truncated, and the running minimum of u's fraction.
+TARN_LANES_INLINE __m128i TruncateSingles(__m128 u, __m128& nearest) {
+    u = _mm_max_ps(u, _mm_set1_ps(0.5f));
+    const __m128i i = _mm_cvttps_epi32(u);
+    nearest = _mm_min_ps(nearest, _mm_sub_ps(u, _mm_cvtepi32_ps(i)));
     return i;
 }
 
@@ -221,7 +221,7 @@ TARN_LANES_INLINE bool DecodeFourSingles(const uint8_t* p, const SingleRows& k, 
         crSum = _mm_add_epi32(crs, crs);
     }
     const __m128 cb = _mm_cvtepi32_ps(cbSum), cr = _mm_cvtepi32_ps(crSum);
-    __m128 nearest = _mm_setzero_ps();
+    __m128 nearest = _mm_set1_ps(1.0f);
     const __m128i red = TruncateSingles(
         _mm_add_ps(_mm_add_ps(_mm_mul_ps(k.luma[0], luma), _mm_mul_ps(k.cr[0], cr)), k.constant[0]), nearest);
     const __m128i green = TruncateSingles(
@@ -230,7 +230,7 @@ TARN_LANES_INLINE bool DecodeFourSingles(const uint8_t* p, const SingleRows& k, 
         nearest);
     const __m128i blue = TruncateSingles(
         _mm_add_ps(_mm_add_ps(_mm_mul_ps(k.luma[2], luma), _mm_mul_ps(k.cb[2], cb)), k.constant[2]), nearest);
-    if (_mm_movemask_ps(_mm_cmpge_ps(nearest, k.nearInteger)) != 0) return false;
+    if (_mm_movemask_ps(_mm_cmplt_ps(nearest, k.nearInteger)) != 0) return false;
     const __m128i redGreen = _mm_packs_epi32(red, green);
     const __m128i blueAlpha = _mm_packs_epi32(blue, _mm_set1_epi32(255));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(d), LanesArgbOrder(_mm_packus_epi16(redGreen, blueAlpha), Sse2Lanes{}));
