@@ -3,7 +3,10 @@
 // our translator, the peer chain (libswscale, with libavcodec's 'v210'
 // coder where the peer has no 'v210' of its own, single-threaded) and
 // memcpy of the '2vuy' frame, taking turns in every iteration.
-// "vs_peer" is our time over the peer's, "vs_memcpy" over memcpy's.
+// "vs_peer" is our time over the peer's, "vs_memcpy" over memcpy's. Forced
+// to a lower vector level, ours runs there beside the peer at its best, and
+// (".../peer_at_level") beside the peer held to the same instructions, as
+// on a processor whose best level that is.
 //
 // The peers are not exact to the translators' double-precision rule and
 // need not give the same bytes; they are the speed to beat.
@@ -27,6 +30,10 @@
 #include "componentsupport/translators/translatorvector.h"
 #include "framebench.h"
 #include "quicktime/dv/ffmpegobjects.h"
+
+extern "C" {
+#include <libavutil/cpu.h>
+}
 
 namespace {
 
@@ -285,6 +292,23 @@ void Run(benchmark::State& state, const Conversion& c) {
         });
 }
 
+// Holds FFmpeg's code to the instructions of one of our vector levels, for
+// the peers made while it exists.
+class ScopedPeerLevel {
+public:
+    explicit ScopedPeerLevel(VectorLevel level) {
+        int allowed = AV_CPU_FLAG_MMX | AV_CPU_FLAG_MMXEXT | AV_CPU_FLAG_CMOV | AV_CPU_FLAG_SSE | AV_CPU_FLAG_SSE2;
+        if (level >= VectorLevel::kAVX2) {
+            allowed |= AV_CPU_FLAG_SSE3 | AV_CPU_FLAG_SSSE3 | AV_CPU_FLAG_SSE4 | AV_CPU_FLAG_SSE42 | AV_CPU_FLAG_AVX |
+                       AV_CPU_FLAG_AVX2 | AV_CPU_FLAG_FMA3 | AV_CPU_FLAG_BMI1 | AV_CPU_FLAG_BMI2;
+        }
+        av_force_cpu_flags(av_get_cpu_flags() & allowed);
+    }
+    ~ScopedPeerLevel() { av_force_cpu_flags(-1); }
+    ScopedPeerLevel(const ScopedPeerLevel&) = delete;
+    ScopedPeerLevel& operator=(const ScopedPeerLevel&) = delete;
+};
+
 // Each conversion as the translators run it (large frames in bands on the
 // band pool), and in one band on the calling thread, as single-threaded as
 // the peers, at the processor's best vector level and forced to each lower
@@ -307,6 +331,13 @@ void Register() {
                 const ScopedVectorLevel forced(level);
                 Run(state, c);
             });
+            add(name + "/one_band/" + VectorLevelName(*level) + "/peer_at_level",
+                [c, level = *level](benchmark::State& state) {
+                    const ScopedRowBands oneThread(1);
+                    const ScopedVectorLevel forced(level);
+                    const ScopedPeerLevel peerForced(level);
+                    Run(state, c);
+                });
         }
     }
 }
