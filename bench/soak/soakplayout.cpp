@@ -94,8 +94,6 @@ void PlayRun::Pump() {
         SetMovieTimeValue(movie, 0);
         // Before the new pass's first frame is handed over.
         ++restarts_;
-        // Each pass prerolled, as the player's loop plays it.
-        PrerollMovie(movie, 0, fixed1);
         SetMovieRate(movie, fixed1);
     }
     MoviesTask(movie, 0);
