@@ -150,6 +150,13 @@ void SetTimeBaseTime(TimeBase tb, const TimeRecord* tr) {
     std::lock_guard guard(tb->lock);
     const int64_t now = tb->ClockNow(reading);
     tb->Settle(now);
+    // A stop still waiting for the clock's moment takes effect now: the time
+    // of a stopped time base stands where it is set, rather than running on
+    // from there until the clock's frame boundary.
+    if (tb->pending && tb->rate == 0) {
+        tb->running = 0;
+        tb->pending = false;
+    }
     tb->anchorValue = tr->value.value();
     tb->anchor.value = now;
     if (tr->scale > 0) tb->scale = tr->scale;

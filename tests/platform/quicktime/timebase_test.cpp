@@ -179,6 +179,38 @@ TEST_F(TimeBases, RateChangeWaitsForTheTimeTheClockPrefers) {
     EXPECT_EQ(Time(), 900 - 300);
 }
 
+TEST_F(TimeBases, ATimeSetWhileAStopWaitsForTheClockStandsThere) {
+    // A movie stopped at its end and sent back to its start (a loop): the
+    // stop waits for the clock's frame boundary, the start must not run on.
+    gClock.implementsRateChange = true;
+    gClock.delay = 60;
+    SetTimeBaseRate(tb_.get(), 0x00010000);
+    gClock.now += 60 + 600;
+    ASSERT_EQ(Time(), 600);
+    SetTimeBaseRate(tb_.get(), 0);
+    ASSERT_EQ(GetTimeBaseEffectiveRate(tb_.get()), 0x00010000);
+    const TimeRecord start{wide::from(0), 600, nullptr};
+    SetTimeBaseTime(tb_.get(), &start);
+    EXPECT_EQ(GetTimeBaseEffectiveRate(tb_.get()), 0);
+    Fixed to = -1;
+    TimeBaseStatus flags = -1;
+    ASSERT_EQ(GetTimeBaseRateChangeStatus(tb_.get(), 600, &to, &flags, nullptr, nullptr, nullptr), noErr);
+    EXPECT_EQ(to, 0);
+    EXPECT_EQ(flags, 0);
+    gClock.now += 120;
+    EXPECT_EQ(Time(), 0);
+
+    // A start waiting for the clock keeps waiting from the time set.
+    SetTimeBaseRate(tb_.get(), 0x00010000);
+    const TimeRecord later{wide::from(300), 600, nullptr};
+    SetTimeBaseTime(tb_.get(), &later);
+    EXPECT_EQ(GetTimeBaseEffectiveRate(tb_.get()), 0);
+    gClock.now += 60;
+    EXPECT_EQ(Time(), 300);
+    gClock.now += 600;
+    EXPECT_EQ(Time(), 900);
+}
+
 TEST_F(TimeBases, AClockThatCannotBeReadHoldsTheTime) {
     SetTimeBaseRate(tb_.get(), 0x00010000);
     gClock.now += 120;
