@@ -108,3 +108,21 @@ std::optional<TenBitByteCells> TenBitByteCells::Make(const double* t, double err
     }
     return cells;
 }
+
+void TenBitByteCells::MakeBytes() {
+    constexpr int kKeysACell = kUnit >> kKeyShift;
+    bytes_.resize(kKeys);
+    for (int c = 0; c < kCells; ++c) {
+        const int32_t word = words_[c];
+        uint16_t* key = &bytes_[static_cast<size_t>(c) * kKeysACell];
+        if (word < 0) {
+            std::fill(key, key + kKeysACell, kDoubtful);
+            continue;
+        }
+        const int zoneFrom = Centre(word) - window_, zoneTo = Centre(word) + window_;
+        for (int k = 0; k < kKeysACell; ++k) {
+            const int from = k << kKeyShift, to = from + (1 << kKeyShift) - 1;
+            key[k] = to < zoneFrom ? Below(word) : from > zoneTo ? Above(word) : kDoubtful;
+        }
+    }
+}

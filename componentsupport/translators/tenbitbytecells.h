@@ -16,6 +16,11 @@
 // double look-up's own error, on the same side as the point the byte was
 // taken at. A q inside the zone, or in a cell with more than one zone (a
 // steep or flat stretch), goes to the double rule.
+//
+// The bytes, made on request, hold one entry a key q >> kKeyShift: the
+// byte every q of the key gives, or kDoubtful where one of them goes to the
+// double rule. They answer with a read what the words answer with the
+// fraction's compare and choice, but take 514 KB against the words' 4 KB.
 #pragma once
 
 #include <cstdint>
@@ -41,12 +46,20 @@ public:
     // q goes to the double rule when |fraction − centre| ≤ window.
     int32_t window() const { return window_; }
 
+    static constexpr int kKeyShift = 4;
+    static constexpr int kKeys = (kLastPosition >> kKeyShift) + 1;
+    static constexpr uint16_t kDoubtful = 0x8000;
+    void MakeBytes();
+    // Entry q >> kKeyShift; none before MakeBytes.
+    const uint16_t* bytes() const { return bytes_.empty() ? nullptr : bytes_.data(); }
+
     static int Below(int32_t word) { return word & 0xFF; }
     static int Above(int32_t word) { return (word >> 8) & 0xFF; }
     static int Centre(int32_t word) { return static_cast<int32_t>(static_cast<uint32_t>(word) << 1) >> 17; }
 
 private:
     std::vector<int32_t> words_;
+    std::vector<uint16_t> bytes_;
     int32_t window_ = 0;
 };
 

@@ -405,13 +405,18 @@ struct CellPositions {
     alignas(32) int32_t cell[3][kChunkPixels];
 };
 
-// Single-precision lanes: four at SSE2, eight at AVX2.
+// A chunk's keys q >> kKeyShift for red, green and blue (SSE2).
+struct CellKeys {
+    alignas(16) int32_t key[3][kChunkPixels];
+};
+
+// Single-precision lanes: four at SSE2 (the matrix only: its bytes come from
+// the keys), eight at AVX2.
 struct Sse2Singles {
     static constexpr int kCount = 4;
     using F = __m128;
     using I = __m128i;
     static TARN_LANES_INLINE F Splat(float v) { return _mm_set1_ps(v); }
-    static TARN_LANES_INLINE I SplatInt(int v) { return _mm_set1_epi32(v); }
     static TARN_LANES_INLINE I Load(const int32_t* at) { return _mm_load_si128(reinterpret_cast<const __m128i*>(at)); }
     static TARN_LANES_INLINE void Store(int32_t* at, I v) { _mm_store_si128(reinterpret_cast<__m128i*>(at), v); }
     static TARN_LANES_INLINE F Floats(I v) { return _mm_cvtepi32_ps(v); }
@@ -419,36 +424,8 @@ struct Sse2Singles {
     static TARN_LANES_INLINE F Mul(F a, F b) { return _mm_mul_ps(a, b); }
     static TARN_LANES_INLINE F Clamp(F v, F low, F high) { return _mm_min_ps(_mm_max_ps(v, low), high); }
     static TARN_LANES_INLINE I Truncate(F v) { return _mm_cvttps_epi32(v); }
-    static TARN_LANES_INLINE I And(I a, I b) { return _mm_and_si128(a, b); }
-    static TARN_LANES_INLINE I Or(I a, I b) { return _mm_or_si128(a, b); }
-    static TARN_LANES_INLINE I Sub(I a, I b) { return _mm_sub_epi32(a, b); }
-    template <int kBits>
-    static TARN_LANES_INLINE I ShiftLeft(I v) { return _mm_slli_epi32(v, kBits); }
     template <int kBits>
     static TARN_LANES_INLINE I ShiftRight(I v) { return _mm_srli_epi32(v, kBits); }
-    template <int kBits>
-    static TARN_LANES_INLINE I ShiftRightSigned(I v) { return _mm_srai_epi32(v, kBits); }
-    static TARN_LANES_INLINE I Fetch(const int32_t* words, const int32_t* i) {
-        return _mm_setr_epi32(words[i[0]], words[i[1]], words[i[2]], words[i[3]]);
-    }
-    // All ones where |d| ≤ window.
-    static TARN_LANES_INLINE I Near(I d, I window) {
-        return _mm_andnot_si128(_mm_or_si128(_mm_cmpgt_epi32(d, window), _mm_cmplt_epi32(d, _mm_sub_epi32(_mm_setzero_si128(), window))),
-                                _mm_set1_epi32(-1));
-    }
-    // Bits 0-7 of the word where d ≤ 0, 8-15 where d > 0 (other bits kept).
-    static TARN_LANES_INLINE I Select(I word, I d) {
-        const I above = _mm_cmpgt_epi32(d, _mm_setzero_si128());
-        return _mm_xor_si128(word, _mm_and_si128(_mm_xor_si128(word, _mm_srli_epi32(word, 8)), above));
-    }
-    // (255, R, G, B) from each lane's bits 0-7 of the three.
-    static TARN_LANES_INLINE I Argb(I red, I green, I blue) {
-        const I low8 = _mm_set1_epi32(0xFF);
-        return _mm_or_si128(_mm_or_si128(low8, _mm_slli_epi32(_mm_and_si128(red, low8), 8)),
-                            _mm_or_si128(_mm_slli_epi32(_mm_and_si128(green, low8), 16), _mm_slli_epi32(blue, 24)));
-    }
-    static TARN_LANES_INLINE int Mask(I v) { return _mm_movemask_ps(_mm_castsi128_ps(v)); }
-    static TARN_LANES_INLINE void StorePixels(uint8_t* d, I v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(d), v); }
 };
 
 struct Avx2Singles {
@@ -503,9 +480,10 @@ struct Avx2Singles {
     }
 };
 
-// First pass: the step at pixel i through the matrix to its positions.
-template <class S>
-TARN_LANES_INLINE void LocateCells(const Unpacked& in, int i, const SingleRows& k, CellPositions& out) {
+// First pass: the step at pixel i through the matrix to its positions q,
+// handed to each(c, q).
+template <class S, class Each>
+TARN_LANES_INLINE void LocatePositions(const Unpacked& in, int i, const SingleRows& k, Each each) {
     const auto y = S::Floats(S::Load(in.y + i)), cb = S::Floats(S::Load(in.cbSum + i)),
                cr = S::Floats(S::Load(in.crSum + i));
     const auto offset = S::Splat(2 << TenBitByteCells::kFractionBits);
@@ -524,12 +502,24 @@ TARN_LANES_INLINE void LocateCells(const Unpacked& in, int i, const SingleRows& 
     }
 #pragma GCC unroll 3
     for (int c = 0; c < 3; ++c) {
-        const auto s = rows[c];
-        const auto q = S::Truncate(
-            S::Clamp(s, S::Splat(0.0f), S::Splat(static_cast<float>(TenBitByteCells::kLastPosition))));
+        each(c, S::Truncate(
+                    S::Clamp(rows[c], S::Splat(0.0f), S::Splat(static_cast<float>(TenBitByteCells::kLastPosition)))));
+    }
+}
+
+template <class S>
+TARN_LANES_INLINE void LocateCells(const Unpacked& in, int i, const SingleRows& k, CellPositions& out) {
+    LocatePositions<S>(in, i, k, [&](int c, typename S::I q) __attribute__((always_inline)) {
         S::Store(out.q[c] + i, q);
         S::Store(out.cell[c] + i, S::template ShiftRight<TenBitByteCells::kFractionBits>(q));
-    }
+    });
+}
+
+TARN_LANES_INLINE void LocateKeys(const Unpacked& in, int i, const SingleRows& k, CellKeys& out) {
+    using S = Sse2Singles;
+    LocatePositions<S>(in, i, k, [&](int c, S::I q) __attribute__((always_inline)) {
+        S::Store(out.key[c] + i, S::ShiftRight<TenBitByteCells::kKeyShift>(q));
+    });
 }
 
 // Second pass: component c's byte (in bits 0-7, other bits to be masked)
@@ -546,6 +536,18 @@ TARN_LANES_INLINE typename S::I CellByte(const CellPositions& p, int c, int i, c
     return S::Select(word, d);
 }
 
+// The doubtful pixels among the first `pixels` of a step at pixel i, from
+// the rule: lane n's is bit kStride × n of `marks`.
+template <int kStride>
+TARN_LANES_INLINE void PatchDoubtful(const Unpacked& in, int i, int marks, int pixels, const ColorMatrix& m,
+                                     const double* t, uint8_t* d) {
+    for (int mask = marks & ((1 << (kStride * pixels)) - 1); mask != 0; mask &= mask - 1) {
+        const int lane = __builtin_ctz(static_cast<unsigned>(mask)) / kStride;
+        const uint32_t pixel = ExactArgb(in, i + lane, m, t);
+        std::memcpy(d + 4 * lane, &pixel, 4);
+    }
+}
+
 // The step at pixel i of a chunk as ARGB pixels at d (kCount of them; the
 // first `pixels` are the row's), with the doubtful ones from the rule.
 template <class S>
@@ -557,11 +559,38 @@ TARN_LANES_INLINE void FinishCells(const Unpacked& in, const CellPositions& p, i
     const I green = CellByte<S>(p, 1, i, cells, doubtful);
     const I blue = CellByte<S>(p, 2, i, cells, doubtful);
     S::StorePixels(d, S::Argb(red, green, blue));
-    for (int mask = S::Mask(doubtful) & ((1 << pixels) - 1); mask != 0; mask &= mask - 1) {
-        const int lane = __builtin_ctz(static_cast<unsigned>(mask));
-        const uint32_t pixel = ExactArgb(in, i + lane, m, t);
-        std::memcpy(d + 4 * lane, &pixel, 4);
-    }
+    PatchDoubtful<1>(in, i, S::Mask(doubtful), pixels, m, t, d);
+}
+
+// Pixels finished at once from the keys.
+constexpr int kKeyStep = 8;
+static_assert(kChunkPixels % kKeyStep == 0);
+
+// Component c's entries for the eight pixels from pixel i, in 16-bit lanes.
+TARN_LANES_INLINE __m128i KeyBytes(const CellKeys& p, int c, int i, const uint16_t* bytes) {
+    const int32_t* k = p.key[c] + i;
+    __m128i v = _mm_cvtsi32_si128(bytes[k[0]]);
+    v = _mm_insert_epi16(v, bytes[k[1]], 1);
+    v = _mm_insert_epi16(v, bytes[k[2]], 2);
+    v = _mm_insert_epi16(v, bytes[k[3]], 3);
+    v = _mm_insert_epi16(v, bytes[k[4]], 4);
+    v = _mm_insert_epi16(v, bytes[k[5]], 5);
+    v = _mm_insert_epi16(v, bytes[k[6]], 6);
+    return _mm_insert_epi16(v, bytes[k[7]], 7);
+}
+
+// The eight pixels from pixel i of a chunk as ARGB at d (the first `pixels`
+// are the row's), with the doubtful ones from the rule.
+TARN_LANES_INLINE void FinishKeys(const Unpacked& in, const CellKeys& p, int i, int pixels, const uint16_t* bytes,
+                                  const ColorMatrix& m, const double* t, uint8_t* d) {
+    const __m128i red = KeyBytes(p, 0, i, bytes), green = KeyBytes(p, 1, i, bytes), blue = KeyBytes(p, 2, i, bytes);
+    // 16-bit (255, R) and (G, B), interleaved into the pixels.
+    const __m128i alphaRed = _mm_or_si128(_mm_slli_epi16(red, 8), _mm_set1_epi16(0xFF));
+    const __m128i greenBlue = _mm_or_si128(green, _mm_slli_epi16(blue, 8));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_unpacklo_epi16(alphaRed, greenBlue));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16), _mm_unpackhi_epi16(alphaRed, greenBlue));
+    // kDoubtful's bit 15 is the sign bit of each lane's high byte.
+    PatchDoubtful<2>(in, i, _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(red, green), blue)) & 0xAAAA, pixels, m, t, d);
 }
 
 struct FrameArgs {
@@ -570,8 +599,9 @@ struct FrameArgs {
     int width, height, srcRowBytes, dstRowBytes;
     const ColorMatrix& matrix;
     const InterpolationTable& table;
-    // ARGB's cells, where the table allows them.
+    // ARGB's cells, where the table allows them, and their bytes at SSE2.
     const TenBitByteCells* cells;
+    const uint16_t* cellBytes;
 };
 
 // Unpacks the frame a chunk at a time and hands each to
@@ -610,9 +640,31 @@ TARN_LANES_INLINE void DecodeFrameIn(const FrameArgs& a) {
     constexpr int kBytes = kPixelBytes<kB64A>;
     Unpacked unpacked{};
     // At AVX-512 the double lanes, eight at once, are quicker than the cells.
-    if constexpr (!kB64A && L::kCount <= 4) {
+    if constexpr (!kB64A && L::kCount == 2) {
+        if (a.cellBytes) {
+            // At SSE2 a read of the key's byte is quicker than the cell's
+            // compare and choice at four lanes.
+            const SingleRows single(a.matrix);
+            CellKeys keys;
+            ForEachChunk<L, kB64A, kFilter>(a, unpacked, [&](int pixels, uint8_t* d) __attribute__((always_inline)) {
+                // Whole steps of keys: the samples past the row's end are
+                // an earlier chunk's, or zero.
+                for (int i = 0; i < pixels; i += kKeyStep) {
+                    LocateKeys(unpacked, i, single, keys);
+                    LocateKeys(unpacked, i + Sse2Singles::kCount, single, keys);
+                }
+                for (int i = 0; i < pixels; i += kKeyStep) {
+                    const int count = std::min(kKeyStep, pixels - i);
+                    StoreStep<kKeyStep * 4>(d + i * 4, count * 4, [&](uint8_t* out) __attribute__((always_inline)) {
+                        FinishKeys(unpacked, keys, i, count, a.cellBytes, a.matrix, a.table.at(), out);
+                    });
+                }
+            });
+            return;
+        }
+    } else if constexpr (!kB64A && L::kCount == 4) {
         if (a.cells) {
-            using S = std::conditional_t<L::kCount == 2, Sse2Singles, Avx2Singles>;
+            using S = Avx2Singles;
             const SingleRows single(a.matrix);
             CellPositions positions;
             ForEachChunk<L, kB64A, kFilter>(a, unpacked, [&](int pixels, uint8_t* d) __attribute__((always_inline)) {
@@ -660,10 +712,12 @@ void DecodeV210Frame(const char* src, char* dst, int width, int height, int srcR
                      V210DecodedPixels pixels) {
     if (width <= 0 || height <= 0) return;
     std::optional<TenBitByteCells> cells;
-    if (pixels == V210DecodedPixels::kArgb && table.top == kTenBitTableTop &&
-        ActiveVectorLevel() != VectorLevel::kAVX512) {
+    const VectorLevel level = ActiveVectorLevel();
+    if (pixels == V210DecodedPixels::kArgb && table.top == kTenBitTableTop && level != VectorLevel::kAVX512) {
         cells = TenBitByteCells::Make(table.at(), SingleRows(matrix).error);
+        if (cells && level == VectorLevel::kSSE2) cells->MakeBytes();
     }
-    const FrameArgs frame{src, dst, width, height, srcRowBytes, dstRowBytes, matrix, table, cells ? &*cells : nullptr};
+    const FrameArgs frame{src,    dst,   width, height, srcRowBytes, dstRowBytes, matrix,
+                          table,  cells ? &*cells : nullptr, cells ? cells->bytes() : nullptr};
     DecodeFrameBodies<Decoder, FrameArgs>::RunInBands(frame, pixels == V210DecodedPixels::kB64A, chromaFilter);
 }

@@ -75,6 +75,35 @@ TEST(TenBitByteCells, EveryPositionNotSentOnGivesTheRuleAcrossItsError) {
     }
 }
 
+// Each key's byte holds for every x within the error of its positions: the
+// look-up is linear but for bends at whole x, which only a key's ends (and
+// the error beyond them) can meet, so its byte at those four points is its
+// byte throughout.
+TEST(TenBitByteCells, EveryKeyNotSentOnGivesTheRuleAcrossItsError) {
+    constexpr double kError = 7e-4;
+    constexpr double kUnit = 1 << TenBitByteCells::kFractionBits;
+    constexpr int kKeyPositions = 1 << TenBitByteCells::kKeyShift;
+    for (const LookUpTable& table : {Gamma(), Linear(), RandomTable(true, 5), RandomTable(false, 6), FlatTable()}) {
+        auto cells = TenBitByteCells::Make(&table[0], kError);
+        ASSERT_TRUE(cells);
+        EXPECT_EQ(cells->bytes(), nullptr);
+        cells->MakeBytes();
+        int doubtful = 0;
+        for (int key = 0; key < TenBitByteCells::kKeys; ++key) {
+            const int byte = cells->bytes()[key];
+            if (byte == TenBitByteCells::kDoubtful) {
+                ++doubtful;
+                continue;
+            }
+            const double from = key * kKeyPositions / kUnit - 2, to = (key + 1) * kKeyPositions / kUnit - 2;
+            for (double x : {from - kError, from, to, to + kError}) {
+                ASSERT_EQ(RuleByte(table, x), byte) << "key " << key << " x " << x;
+            }
+        }
+        EXPECT_LT(doubtful, table == Gamma() ? TenBitByteCells::kKeys / 400 : TenBitByteCells::kKeys);
+    }
+}
+
 TEST(TenBitByteCells, TablesWithValuesNotFiniteHaveNone) {
     LookUpTable table = Gamma();
     table[300] = std::nan("");
