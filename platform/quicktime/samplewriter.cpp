@@ -80,9 +80,18 @@ OSErr WriteBlocks(int fd, const uint8_t* from, size_t count, uint64_t at, bool f
 // A copy into the ring that bypasses the caches: nothing reads the ring
 // but the disk's transfer, and a copy into cold memory through the caches
 // would first read every line it overwrites. `to` is block-aligned.
+//
+// Each page of the destination is touched a few pages before the stores
+// reach it. The ring is written far from where anything last touched it,
+// and without that the stores wait page by page for its translation: a
+// 1080 frame's copy into a ring that had gone round took about a fifth
+// longer here (and twice as long where the ring lay in small pages).
 void CopyToRing(char* to, const uint8_t* from, size_t count) {
+    constexpr size_t kPage = 4096, kAhead = 8 * kPage;
+    for (size_t page = 0; page < std::min(count, kAhead); page += kPage) _mm_prefetch(to + page, _MM_HINT_NTA);
     size_t done = 0;
     for (; done + 64 <= count; done += 64) {
+        if (done % kPage == 0 && done + kAhead < count) _mm_prefetch(to + done + kAhead, _MM_HINT_NTA);
         const auto* in = reinterpret_cast<const __m128i*>(from + done);
         auto* out = reinterpret_cast<__m128i*>(to + done);
         const __m128i a = _mm_loadu_si128(in), b = _mm_loadu_si128(in + 1);
