@@ -90,13 +90,15 @@ bool PlayRun::Start() {
 
 void PlayRun::Pump() {
     const Movie movie = movie_->qtMovie();
-    if (GetMovieTime(movie, nullptr) >= GetMovieDuration(movie)) {
-        SetMovieTimeValue(movie, 0);
-        // Before the new pass's first frame is handed over.
-        ++restarts_;
-        SetMovieRate(movie, fixed1);
-    }
     MoviesTask(movie, 0);
+    // As the player's loop: once the task has stopped the movie at its end
+    // (where its stop callback fires), back to the start, prerolled.
+    if (GetMovieRate(movie) != 0 || GetMovieTime(movie, nullptr) < GetMovieDuration(movie)) return;
+    SetMovieTimeValue(movie, 0);
+    // Before the new pass's first frame is handed over.
+    ++restarts_;
+    PrerollMovie(movie, 0, fixed1);
+    SetMovieRate(movie, fixed1);
 }
 
 void PlayRun::Finish() {
