@@ -522,49 +522,60 @@ TARN_LANES_INLINE void LocateKeys(const Unpacked& in, int i, const SingleRows& k
     });
 }
 
+// What the second pass reads of the cells, held apart from them so that
+// the pixels' stores do not make the loop read them again.
+struct CellReads {
+    const int32_t* words;
+    int32_t window;
+};
+
 // Second pass: component c's byte (in bits 0-7, other bits to be masked)
 // for the step at pixel i; the sign bits of `doubtful` gather the lanes
 // whose q lies in a zone or a whole cell.
 template <class S>
-TARN_LANES_INLINE typename S::I CellByte(const CellPositions& p, int c, int i, const TenBitByteCells& cells,
+TARN_LANES_INLINE typename S::I CellByte(const CellPositions& p, int c, int i, const CellReads& cells,
                                          typename S::I& doubtful) {
     using I = typename S::I;
-    const I word = S::Fetch(cells.words(), p.cell[c] + i);
+    const I word = S::Fetch(cells.words, p.cell[c] + i);
     const I centre = S::template ShiftRightSigned<17>(S::template ShiftLeft<1>(word));
     const I d = S::Sub(S::And(S::Load(p.q[c] + i), S::SplatInt((1 << TenBitByteCells::kFractionBits) - 1)), centre);
-    doubtful = S::Or(doubtful, S::Or(word, S::Near(d, S::SplatInt(cells.window()))));
+    doubtful = S::Or(doubtful, S::Or(word, S::Near(d, S::SplatInt(cells.window))));
     return S::Select(word, d);
 }
 
-// The doubtful pixels among the first `pixels` of a step at pixel i, from
-// the rule: lane n's is bit kStride × n of `marks`.
+// Both cell passes finish eight pixels a step and mark the doubtful ones;
+// those of a chunk are then decoded by the rule, after the chunk's steps,
+// whose loop then holds no call.
+constexpr int kFinishStep = 8;
+static_assert(kChunkPixels % kFinishStep == 0);
+
+// The doubtful pixels among a chunk's first `pixels`, at d, from the rule:
+// pixel n's mark is bit kStride × (n % 8) of marks[n / 8].
 template <int kStride>
-TARN_LANES_INLINE void PatchDoubtful(const Unpacked& in, int i, int marks, int pixels, const ColorMatrix& m,
-                                     const double* t, uint8_t* d) {
-    for (int mask = marks & ((1 << (kStride * pixels)) - 1); mask != 0; mask &= mask - 1) {
-        const int lane = __builtin_ctz(static_cast<unsigned>(mask)) / kStride;
-        const uint32_t pixel = ExactArgb(in, i + lane, m, t);
-        std::memcpy(d + 4 * lane, &pixel, 4);
+TARN_LANES_INLINE void DecodeDoubtful(const Unpacked& in, const int* marks, int pixels, const ColorMatrix& m,
+                                      const double* t, uint8_t* d) {
+    for (int i = 0; i < pixels; i += kFinishStep) {
+        const int count = std::min(kFinishStep, pixels - i);
+        for (int mask = marks[i / kFinishStep] & ((1 << (kStride * count)) - 1); mask != 0; mask &= mask - 1) {
+            const int n = i + __builtin_ctz(static_cast<unsigned>(mask)) / kStride;
+            const uint32_t pixel = ExactArgb(in, n, m, t);
+            std::memcpy(d + 4 * n, &pixel, 4);
+        }
     }
 }
 
-// The step at pixel i of a chunk as ARGB pixels at d (kCount of them; the
-// first `pixels` are the row's), with the doubtful ones from the rule.
+// The step at pixel i of a chunk as ARGB pixels at d; answers the marks
+// of its doubtful pixels, lane n's at bit n.
 template <class S>
-TARN_LANES_INLINE void FinishCells(const Unpacked& in, const CellPositions& p, int i, int pixels,
-                                   const TenBitByteCells& cells, const ColorMatrix& m, const double* t, uint8_t* d) {
+TARN_LANES_INLINE int FinishCells(const CellPositions& p, int i, const CellReads& cells, uint8_t* d) {
     using I = typename S::I;
     I doubtful = S::SplatInt(0);
     const I red = CellByte<S>(p, 0, i, cells, doubtful);
     const I green = CellByte<S>(p, 1, i, cells, doubtful);
     const I blue = CellByte<S>(p, 2, i, cells, doubtful);
     S::StorePixels(d, S::Argb(red, green, blue));
-    PatchDoubtful<1>(in, i, S::Mask(doubtful), pixels, m, t, d);
+    return S::Mask(doubtful);
 }
-
-// Pixels finished at once from the keys.
-constexpr int kKeyStep = 8;
-static_assert(kChunkPixels % kKeyStep == 0);
 
 // Component c's entries for the eight pixels from pixel i, in 16-bit lanes.
 TARN_LANES_INLINE __m128i KeyBytes(const CellKeys& p, int c, int i, const uint16_t* bytes) {
@@ -579,10 +590,9 @@ TARN_LANES_INLINE __m128i KeyBytes(const CellKeys& p, int c, int i, const uint16
     return _mm_insert_epi16(v, bytes[k[7]], 7);
 }
 
-// The eight pixels from pixel i of a chunk as ARGB at d (the first `pixels`
-// are the row's), with the doubtful ones from the rule.
-TARN_LANES_INLINE void FinishKeys(const Unpacked& in, const CellKeys& p, int i, int pixels, const uint16_t* bytes,
-                                  const ColorMatrix& m, const double* t, uint8_t* d) {
+// The eight pixels from pixel i of a chunk as ARGB at d; answers the marks
+// of the doubtful ones, lane n's at bit 2n + 1.
+TARN_LANES_INLINE int FinishKeys(const CellKeys& p, int i, const uint16_t* bytes, uint8_t* d) {
     const __m128i red = KeyBytes(p, 0, i, bytes), green = KeyBytes(p, 1, i, bytes), blue = KeyBytes(p, 2, i, bytes);
     // 16-bit (255, R) and (G, B), interleaved into the pixels.
     const __m128i alphaRed = _mm_or_si128(_mm_slli_epi16(red, 8), _mm_set1_epi16(0xFF));
@@ -590,7 +600,7 @@ TARN_LANES_INLINE void FinishKeys(const Unpacked& in, const CellKeys& p, int i, 
     _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_unpacklo_epi16(alphaRed, greenBlue));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16), _mm_unpackhi_epi16(alphaRed, greenBlue));
     // kDoubtful's bit 15 is the sign bit of each lane's high byte.
-    PatchDoubtful<2>(in, i, _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(red, green), blue)) & 0xAAAA, pixels, m, t, d);
+    return _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(red, green), blue)) & 0xAAAA;
 }
 
 struct FrameArgs {
@@ -645,36 +655,43 @@ TARN_LANES_INLINE void DecodeFrameIn(const FrameArgs& a) {
             // At SSE2 a read of the key's byte is quicker than the cell's
             // compare and choice at four lanes.
             const SingleRows single(a.matrix);
+            const uint16_t* const bytes = a.cellBytes;  // held apart, as CellReads are
             CellKeys keys;
             ForEachChunk<L, kB64A, kFilter>(a, unpacked, [&](int pixels, uint8_t* d) __attribute__((always_inline)) {
                 // Whole steps of keys: the samples past the row's end are
                 // an earlier chunk's, or zero.
-                for (int i = 0; i < pixels; i += kKeyStep) {
+                for (int i = 0; i < pixels; i += kFinishStep) {
                     LocateKeys(unpacked, i, single, keys);
                     LocateKeys(unpacked, i + Sse2Singles::kCount, single, keys);
                 }
-                for (int i = 0; i < pixels; i += kKeyStep) {
-                    const int count = std::min(kKeyStep, pixels - i);
-                    StoreStep<kKeyStep * 4>(d + i * 4, count * 4, [&](uint8_t* out) __attribute__((always_inline)) {
-                        FinishKeys(unpacked, keys, i, count, a.cellBytes, a.matrix, a.table.at(), out);
-                    });
+                int marks[kChunkPixels / kFinishStep], any = 0;
+                for (int i = 0; i < pixels; i += kFinishStep) {
+                    StoreStep<kFinishStep * 4>(d + i * 4, std::min(kFinishStep, pixels - i) * 4,
+                                               [&](uint8_t* out) __attribute__((always_inline)) {
+                                                   any |= marks[i / kFinishStep] = FinishKeys(keys, i, bytes, out);
+                                               });
                 }
+                if (any) DecodeDoubtful<2>(unpacked, marks, pixels, a.matrix, a.table.at(), d);
             });
             return;
         }
     } else if constexpr (!kB64A && L::kCount == 4) {
         if (a.cells) {
             using S = Avx2Singles;
+            static_assert(S::kCount == kFinishStep);
+            const CellReads reads{a.cells->words(), a.cells->window()};
             const SingleRows single(a.matrix);
             CellPositions positions;
             ForEachChunk<L, kB64A, kFilter>(a, unpacked, [&](int pixels, uint8_t* d) __attribute__((always_inline)) {
                 for (int i = 0; i < pixels; i += S::kCount) LocateCells<S>(unpacked, i, single, positions);
-                for (int i = 0; i < pixels; i += S::kCount) {
-                    const int count = std::min(S::kCount, pixels - i);
-                    StoreStep<S::kCount * 4>(d + i * 4, count * 4, [&](uint8_t* out) __attribute__((always_inline)) {
-                        FinishCells<S>(unpacked, positions, i, count, *a.cells, a.matrix, a.table.at(), out);
-                    });
+                int marks[kChunkPixels / kFinishStep], any = 0;
+                for (int i = 0; i < pixels; i += kFinishStep) {
+                    StoreStep<kFinishStep * 4>(d + i * 4, std::min(kFinishStep, pixels - i) * 4,
+                                               [&](uint8_t* out) __attribute__((always_inline)) {
+                                                   any |= marks[i / kFinishStep] = FinishCells<S>(positions, i, reads, out);
+                                               });
                 }
+                if (any) DecodeDoubtful<1>(unpacked, marks, pixels, a.matrix, a.table.at(), d);
             });
             return;
         }
