@@ -649,7 +649,6 @@ template <class L, bool kB64A, bool kFilter>
 TARN_LANES_INLINE void DecodeFrameIn(const FrameArgs& a) {
     constexpr int kBytes = kPixelBytes<kB64A>;
     Unpacked unpacked{};
-    // At AVX-512 the double lanes, eight at once, are quicker than the cells.
     if constexpr (!kB64A && L::kCount == 2) {
         if (a.cellBytes) {
             // At SSE2 a read of the key's byte is quicker than the cell's
@@ -675,7 +674,9 @@ TARN_LANES_INLINE void DecodeFrameIn(const FrameArgs& a) {
             });
             return;
         }
-    } else if constexpr (!kB64A && L::kCount == 4) {
+    } else if constexpr (!kB64A) {
+        // AVX-512 takes the eight-lane cells too, quicker than its double
+        // lanes.
         if (a.cells) {
             using S = Avx2Singles;
             static_assert(S::kCount == kFinishStep);
@@ -730,7 +731,7 @@ void DecodeV210Frame(const char* src, char* dst, int width, int height, int srcR
     if (width <= 0 || height <= 0) return;
     std::optional<TenBitByteCells> cells;
     const VectorLevel level = ActiveVectorLevel();
-    if (pixels == V210DecodedPixels::kArgb && table.top == kTenBitTableTop && level != VectorLevel::kAVX512) {
+    if (pixels == V210DecodedPixels::kArgb && table.top == kTenBitTableTop) {
         cells = TenBitByteCells::Make(table.at(), SingleRows(matrix).error);
         if (cells && level == VectorLevel::kSSE2) cells->MakeBytes();
     }

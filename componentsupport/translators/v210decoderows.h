@@ -3,10 +3,11 @@
 // integer vector operations a chunk at a time and the one-pixel
 // double-precision rule runs on two, four or eight pixels at once
 // (translatorlanes.h) with the same operations in the same order, so every
-// pixel gets the bytes the one-pixel rule gives. ARGB below AVX-512 runs the
-// matrix in single precision and reads the bytes from cells of the table
+// pixel gets the bytes the one-pixel rule gives. ARGB runs the matrix in
+// single precision and reads the bytes from cells of the table
 // (tenbitbytecells.h), which send every value within the single-precision
-// error of a rounding edge to the double rule: the same bytes again.
+// error of a rounding edge to the double rule: the same bytes again. A table
+// with an entry that is not finite keeps the double lanes.
 #pragma once
 
 #include "componentsupport/media/colormatrix.h"
