@@ -3,6 +3,7 @@
 #include <emmintrin.h>
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -133,6 +134,8 @@ struct SampleWriter::State {
     size_t populated = 0;             // bytes of the ring made ready
     bool populating = false;          // the writer's thread is making a piece ready, without the lock
     bool closed = false, stopping = false;
+    uint64_t reserved = 0;            // the file's blocks are allocated up to here, past its end
+    bool reserving = true;            // the file system allocates ahead
     Figures figures;
     std::shared_ptr<FileBytes> file;
 };
@@ -219,6 +222,11 @@ SampleWriter::~SampleWriter() {
     }
     state_->changed.notify_all();
     thread_.join();
+    {
+        // A closed file may be growing by the movie saved after its samples: only an open one gives back here.
+        const std::lock_guard lock(state_->lock);
+        if (!state_->closed) GiveBackReserve(*state_);
+    }
     if (directFd_ >= 0) ::close(directFd_);
     ::close(fd_);
 }
@@ -301,12 +309,27 @@ SampleWriter::Failure SampleWriter::Close() {
     State& s = *state_;
     std::unique_lock lock(s.lock);
     s.changed.wait(lock, [&] { return s.queue.Empty(); });
+    GiveBackReserve(s);
     if (s.failed.err == noErr) {
         s.closed = true;
         return {};
     }
     s.end = s.failed.lostFrom;
     return std::exchange(s.failed, {});
+}
+
+int SampleWriter::Reserve(uint64_t at, uint64_t count) {
+    return ::fallocate(fd_, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(at), static_cast<off_t>(count)) == 0 ? 0 : errno;
+}
+
+void SampleWriter::GiveBackReserve(State& s) {
+    // Cutting the file where it ends frees the blocks allocated past it; if
+    // that fails they stay allocated, and no sample is lost.
+    struct stat st {};
+    if (s.reserved > 0 && ::fstat(fd_, &st) == 0) {
+        [[maybe_unused]] const int cut = ::ftruncate(fd_, st.st_size);
+    }
+    s.reserved = 0;
 }
 
 OSErr SampleWriter::Write(const SampleQueue::Entry& entry, const char* bytes) {
@@ -360,7 +383,12 @@ void SampleWriter::Run() {
             return follows && !givenUp && count < run.size();
         });
         const char* const bytes = s.ring.data() + run[0].ringAt;
+        // Blocks for this run and a ring's worth after it, allocated once that far rather than write by write.
+        const uint64_t reserveFrom = std::max(s.reserved, run[0].at);
+        const uint64_t reserveTo = run[0].at + runBytes + s.queue.RingBytes();
+        const bool reserve = s.reserving && s.direct && !givenUp && run[0].direct && s.reserved < run[0].at + runBytes;
         lock.unlock();
+        const int reserveErr = reserve ? Reserve(reserveFrom, reserveTo - reserveFrom) : 0;
         size_t written = givenUp ? count : 0;
         OSErr err = noErr;
         if (!givenUp) {
@@ -380,8 +408,14 @@ void SampleWriter::Run() {
         // The file ends after the last whole sample again.
         if (err != noErr && ::ftruncate(fd_, static_cast<off_t>(last.sampleAt)) != 0) err = ioErr;
         lock.lock();
+        if (reserve) {
+            // Tried once a ring's worth: a disk too full for it leaves each write to find its own room.
+            s.reserved = reserveTo;
+            s.reserving = reserveErr != EOPNOTSUPP && reserveErr != ENOSYS;
+        }
         if (err != noErr) {
             s.failed = {err, last.sampleAt};
+            s.reserved = 0;  // given back with the cut
             s.giveUpBelow = s.nextSequence;
             s.written = last.sampleAt;
             s.file->Extend(s.written);

@@ -19,8 +19,13 @@
 // offset, the last block padded with zeros, from the ring's block-aligned
 // memory: no page-cache work for a stream the program will not read back
 // soon. Such samples queued one after another go in one write when the
-// queue runs deep, as it does after a stall. Smaller samples, and every
-// sample on a file system without direct I/O, go through the page cache.
+// queue runs deep, as it does after a stall. The file's blocks for them are
+// allocated a ring's worth ahead, past the file's end where no reader sees
+// them: a direct write that must first allocate its blocks costs the file
+// system about half as much again. What is left over is freed when the file
+// is closed to samples (a crash leaves it allocated until the file is cut or
+// deleted). Smaller samples, and every sample on a file system without
+// direct I/O, go through the page cache.
 //
 // The file starts as 'ftyp', a 'free' pad, 'wide' and an open-ended 'mdat'
 // whose contents start at the first block: whatever was written stays
@@ -113,6 +118,10 @@ public:
 private:
     SampleWriter(int fd, std::shared_ptr<FileBytes> file, Options options);
     void Run();
+    // Allocates `count` bytes of the file from `at` without changing its size; 0 or the error.
+    int Reserve(uint64_t at, uint64_t count);
+    // Frees what Reserve allocated past the file's end; the queue is empty and `s` locked.
+    void GiveBackReserve(State& s);
     // Writes the oldest entry; noErr or the write's error.
     OSErr Write(const SampleQueue::Entry& entry, const char* bytes);
 

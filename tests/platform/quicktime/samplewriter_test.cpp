@@ -1,16 +1,20 @@
 // The writer of a new movie's samples on its own: a disk that stalls holds
 // up no add until the queue is full, samples read back while still queued,
 // a failed write is answered by the next add, samples queued together go
-// in one write, the queue's ring is sized from the samples taken and reused
-// in order however it wraps.
+// in one write, their blocks are allocated ahead and what is left freed, the
+// queue's ring is sized from the samples taken and reused in order however
+// it wraps.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -264,6 +268,54 @@ TEST_F(SampleWriterTest, TheRingHoldsTheLargestSamplesAndGrowsOnlyWhileNothingLi
         const std::vector<uint8_t> expected = Sample(kSteps[n].bytes, uint32_t(n));
         ASSERT_GE(file.size(), offsets[n] + expected.size()) << n;
         EXPECT_TRUE(std::equal(expected.begin(), expected.end(), file.begin() + long(offsets[n]))) << "sample " << n;
+    }
+}
+
+// The bytes of disk a file holds, past its end too.
+uint64_t AllocatedBytes(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_blocks) * 512 : 0;
+}
+
+// Whether the folder's file system writes directly and allocates a file's blocks ahead of its end.
+bool AllocatesAheadOfDirectWrites(const std::filesystem::path& folder) {
+    const std::string probe = (folder / "probe").string();
+    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_DIRECT | O_CLOEXEC, 0644);
+    const bool ahead = fd >= 0 && ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, kBlock) == 0;
+    if (fd >= 0) ::close(fd);
+    ::unlink(probe.c_str());
+    return ahead;
+}
+
+TEST_F(SampleWriterTest, DirectSamplesFindTheirBlocksAllocatedAheadAndWhatIsLeftIsFreedOnceTheFileIsDone) {
+    if (!AllocatesAheadOfDirectWrites(folder_.path())) GTEST_SKIP() << "no direct writes or allocation ahead here";
+    constexpr size_t kBytes = 100000, kRing = 1 << 20;  // the ring holds 1 MB of these
+    constexpr uint64_t kStride = (kBytes + kBlock - 1) / kBlock * kBlock;
+    // Done by closing it to samples, or by dropping the writer without that (a movie disposed of unsaved).
+    for (const bool closed : {true, false}) {
+        OSErr err = noErr;
+        SampleWriter::Options options;
+        options.ringBytes = kRing;
+        std::shared_ptr<SampleWriter> writer = SampleWriter::Create(Path(), &err, options);
+        ASSERT_NE(writer, nullptr) << err;
+        uint64_t offset = 0;
+        SampleWriter::Failure failure;
+        for (uint32_t n = 0; n < 3; ++n) ASSERT_EQ(writer->Append(Sample(kBytes, n).data(), kBytes, &offset, &failure), noErr);
+        writer->Drain();
+        // The first write allocated a ring's worth after itself.
+        EXPECT_EQ(FileSize(Path()), kBlock + 3 * kStride) << closed;
+        EXPECT_GE(AllocatedBytes(Path()), kBlock + kStride + kRing) << closed;
+        if (closed) {
+            EXPECT_EQ(writer->Close().err, noErr);
+        } else {
+            writer.reset();
+        }
+        EXPECT_EQ(FileSize(Path()), kBlock + 3 * kStride) << closed;
+        EXPECT_LT(AllocatedBytes(Path()), kBlock + 3 * kStride + kRing / 2) << closed;
+        const moviefixture::Bytes file = movietest::ReadAll(Path());
+        const std::vector<uint8_t> expected = Sample(kBytes, 2);
+        ASSERT_GE(file.size(), offset + kBytes) << closed;
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), file.begin() + long(offset))) << closed;
     }
 }
 
