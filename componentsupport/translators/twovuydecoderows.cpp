@@ -150,8 +150,9 @@ TARN_LANES_INLINE void DecodeUnlookedStep(const PairSamples<L>& in, const typena
     StorePixels<L, false>(d, rgb[0], rgb[1], rgb[2]);
 }
 
-// ARGB without the look-up at SSE2, four pixels a step in single
-// precision: each component's t = x + 0.5 as a value of the raw bytes,
+// ARGB without the look-up at SSE2, eight pixels (four pairs, one load) a
+// step in single precision, four lanes at a time: each component's
+// t = x + 0.5 as a value of the raw bytes,
 // t = a × Y + b × (Cb + next Cb) + c × (Cr + next Cr) + k, with a, b, c, k
 // the rule's matrix entries (halved for the sums, offsets folded into k)
 // rounded to single. Every term of t meets at most five roundings of 2^-24
@@ -161,7 +162,7 @@ TARN_LANES_INLINE void DecodeUnlookedStep(const PairSamples<L>& in, const typena
 // (e folded into k) and take u's truncation i where u − i ≥ 2e: the rule's
 // value then lies in [i, i + 1) and truncates to i too. A step with some
 // u − i < 2e (t within e of an integer) is decoded by the double rule
-// instead (about one step in a thousand). Values below 0.5 are raised to
+// instead (a few steps in a thousand). Values below 0.5 are raised to
 // it, so they truncate to 0 as the rule's do and are never near an edge.
 //
 // Red's Cb entry and blue's Cr entry are 0 in the matrices this path takes
@@ -197,31 +198,10 @@ TARN_LANES_INLINE __m128i TruncateSingles(__m128 u, __m128& nearest) {
     return i;
 }
 
-// Pairs j and j + 1 of a row (pair j + 3 still inside it) as four ARGB
-// pixels at d; false, with nothing stored, when a t lies near an integer.
-template <bool kFilter>
-TARN_LANES_INLINE bool DecodeFourSingles(const uint8_t* p, const SingleRows& k, uint8_t* d) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i zero = _mm_setzero_si128(), low16 = _mm_set1_epi32(0xFFFF);
-    const __m128i first = _mm_unpacklo_epi8(v, zero);  // Cb0 Y0 Cr0 Y1 Cb1 Y2 Cr1 Y3
-    const __m128 luma = _mm_cvtepi32_ps(_mm_srli_epi32(first, 16));
-    const __m128i chroma = _mm_and_si128(first, low16);  // Cb0 Cr0 Cb1 Cr1
-    __m128i cbSum, crSum;
-    if constexpr (kFilter) {
-        const __m128 a = _mm_castsi128_ps(chroma);
-        const __m128 b = _mm_castsi128_ps(_mm_and_si128(_mm_unpackhi_epi8(v, zero), low16));
-        const __m128i cbs = _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));  // Cb0 … Cb3
-        const __m128i crs = _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
-        cbSum = _mm_add_epi32(_mm_shuffle_epi32(cbs, _MM_SHUFFLE(1, 1, 0, 0)), _mm_shuffle_epi32(cbs, _MM_SHUFFLE(2, 1, 1, 0)));
-        crSum = _mm_add_epi32(_mm_shuffle_epi32(crs, _MM_SHUFFLE(1, 1, 0, 0)), _mm_shuffle_epi32(crs, _MM_SHUFFLE(2, 1, 1, 0)));
-    } else {
-        const __m128i cbs = _mm_shuffle_epi32(chroma, _MM_SHUFFLE(2, 2, 0, 0));
-        const __m128i crs = _mm_shuffle_epi32(chroma, _MM_SHUFFLE(3, 3, 1, 1));
-        cbSum = _mm_add_epi32(cbs, cbs);
-        crSum = _mm_add_epi32(crs, crs);
-    }
+// Four pixels' ARGB from their samples (Y − 16 and the chroma sums),
+// packed; the running minimum of their u's fractions goes to `nearest`.
+TARN_LANES_INLINE __m128i FourSingles(__m128 luma, __m128i cbSum, __m128i crSum, const SingleRows& k, __m128& nearest) {
     const __m128 cb = _mm_cvtepi32_ps(cbSum), cr = _mm_cvtepi32_ps(crSum);
-    __m128 nearest = _mm_set1_ps(1.0f);
     const __m128i red = TruncateSingles(
         _mm_add_ps(_mm_add_ps(_mm_mul_ps(k.luma[0], luma), _mm_mul_ps(k.cr[0], cr)), k.constant[0]), nearest);
     const __m128i green = TruncateSingles(
@@ -230,10 +210,46 @@ TARN_LANES_INLINE bool DecodeFourSingles(const uint8_t* p, const SingleRows& k, 
         nearest);
     const __m128i blue = TruncateSingles(
         _mm_add_ps(_mm_add_ps(_mm_mul_ps(k.luma[2], luma), _mm_mul_ps(k.cb[2], cb)), k.constant[2]), nearest);
-    if (_mm_movemask_ps(_mm_cmplt_ps(nearest, k.nearInteger)) != 0) return false;
     const __m128i redGreen = _mm_packs_epi32(red, green);
     const __m128i blueAlpha = _mm_packs_epi32(blue, _mm_set1_epi32(255));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), LanesArgbOrder(_mm_packus_epi16(redGreen, blueAlpha), Sse2Lanes{}));
+    return LanesArgbOrder(_mm_packus_epi16(redGreen, blueAlpha), Sse2Lanes{});
+}
+
+// Each pixel's chroma sum from four pairs' samples c0 … c3 and the next
+// pair's c4 (a filtered odd pixel mixes with its right neighbour's): lanes
+// 2c0, c0 + c1, 2c1, c1 + c2 and 2c2, c2 + c3, 2c3, c3 + c4 (unfiltered, the
+// second of each pair is its own twice).
+template <bool kFilter>
+TARN_LANES_INLINE void ChromaSums(__m128i c, int c4, __m128i& first, __m128i& second) {
+    const __m128i high = _mm_castpd_si128(  // c2 c3 c4 0
+        _mm_shuffle_pd(_mm_castsi128_pd(c), _mm_castsi128_pd(_mm_cvtsi32_si128(c4)), 1));
+    const __m128i ownFirst = _mm_shuffle_epi32(c, _MM_SHUFFLE(1, 1, 0, 0));
+    const __m128i ownSecond = _mm_shuffle_epi32(high, _MM_SHUFFLE(1, 1, 0, 0));
+    first = _mm_add_epi32(ownFirst, kFilter ? _mm_shuffle_epi32(c, _MM_SHUFFLE(2, 1, 1, 0)) : ownFirst);
+    second = _mm_add_epi32(ownSecond, kFilter ? _mm_shuffle_epi32(high, _MM_SHUFFLE(2, 1, 1, 0)) : ownSecond);
+}
+
+// Pairs j … j + 3 of a row as eight ARGB pixels at d; `next` points at the
+// pair whose chroma the last pixel mixes with under the filter (the next,
+// or at the row's end its own). False, with nothing stored, when a t lies
+// near an integer.
+template <bool kFilter>
+TARN_LANES_INLINE bool DecodeEightSingles(const uint8_t* p, const uint8_t* next, const SingleRows& k, uint8_t* d) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i zero = _mm_setzero_si128(), low16 = _mm_set1_epi32(0xFFFF);
+    const __m128i first = _mm_unpacklo_epi8(v, zero), second = _mm_unpackhi_epi8(v, zero);  // Cb Y Cr Y …
+    const __m128 a = _mm_castsi128_ps(_mm_and_si128(first, low16)), b = _mm_castsi128_ps(_mm_and_si128(second, low16));
+    const __m128i cbs = _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));  // Cb0 … Cb3
+    const __m128i crs = _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+    __m128i cbFirst, cbSecond, crFirst, crSecond;
+    ChromaSums<kFilter>(cbs, next[0], cbFirst, cbSecond);
+    ChromaSums<kFilter>(crs, next[2], crFirst, crSecond);
+    __m128 nearest = _mm_set1_ps(1.0f);
+    const __m128i low = FourSingles(_mm_cvtepi32_ps(_mm_srli_epi32(first, 16)), cbFirst, crFirst, k, nearest);
+    const __m128i high = FourSingles(_mm_cvtepi32_ps(_mm_srli_epi32(second, 16)), cbSecond, crSecond, k, nearest);
+    if (_mm_movemask_ps(_mm_cmplt_ps(nearest, k.nearInteger)) != 0) return false;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), low);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16), high);
     return true;
 }
 
@@ -269,10 +285,12 @@ TARN_LANES_INLINE void DecodeFrameIn(const FrameArgs& a) {
             if constexpr (L::kCount == 4) {
                 for (; j + 2 <= pairs; j += 2) DecodeUnlookedStep<L>(TwoPairs(s, j, pairs, kFilter), wide, d + 8 * j);
             } else if (singles) {
-                for (; j + 4 <= pairs; j += 2) {
-                    if (DecodeFourSingles<kFilter>(s + 4 * j, single, d + 8 * j)) continue;
-                    DecodeUnlookedStep<Sse2Lanes>(OnePair(s + 4 * j, kFilter), narrow, d + 8 * j);
-                    DecodeUnlookedStep<Sse2Lanes>(OnePair(s + 4 * j + 4, kFilter), narrow, d + 8 * j + 8);
+                for (; j + 4 <= pairs; j += 4) {
+                    const uint8_t* next = s + 4 * (j + 4 < pairs ? j + 4 : j + 3);
+                    if (DecodeEightSingles<kFilter>(s + 4 * j, next, single, d + 8 * j)) continue;
+                    for (int n = j; n < j + 4; ++n) {
+                        DecodeUnlookedStep<Sse2Lanes>(OnePair(s + 4 * n, kFilter && n + 1 < pairs), narrow, d + 8 * n);
+                    }
                 }
             }
             for (; j < pairs; ++j) {
