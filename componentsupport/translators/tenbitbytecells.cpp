@@ -119,10 +119,13 @@ void TenBitByteCells::MakeBytes() {
             std::fill(key, key + kKeysACell, kDoubtful);
             continue;
         }
+        // Keys wholly before the zone give the byte below it, keys wholly
+        // after it the byte above, those meeting it are doubtful.
         const int zoneFrom = Centre(word) - window_, zoneTo = Centre(word) + window_;
-        for (int k = 0; k < kKeysACell; ++k) {
-            const int from = k << kKeyShift, to = from + (1 << kKeyShift) - 1;
-            key[k] = to < zoneFrom ? Below(word) : from > zoneTo ? Above(word) : kDoubtful;
-        }
+        const int belowEnd = std::clamp(zoneFrom >> kKeyShift, 0, kKeysACell);
+        const int aboveFrom = std::clamp((zoneTo >> kKeyShift) + 1, belowEnd, kKeysACell);
+        std::fill(key, key + belowEnd, static_cast<uint16_t>(Below(word)));
+        std::fill(key + belowEnd, key + aboveFrom, kDoubtful);
+        std::fill(key + aboveFrom, key + kKeysACell, static_cast<uint16_t>(Above(word)));
     }
 }
