@@ -134,6 +134,7 @@ struct SampleWriter::State {
     size_t populated = 0;             // bytes of the ring made ready
     bool populating = false;          // the writer's thread is making a piece ready, without the lock
     bool closed = false, stopping = false;
+    int draining = 0;                 // callers waiting for every sample to be on the file
     uint64_t reserved = 0;            // the file's blocks are allocated up to here, past its end
     bool reserving = true;            // the file system allocates ahead
     Figures figures;
@@ -187,6 +188,18 @@ private:
 
 }  // namespace
 
+namespace {
+
+// Waits until every sample taken is on the file; a sample waiting for another to share its write goes at once.
+void WaitUntilWritten(SampleWriter::State& s, std::unique_lock<std::mutex>& lock) {
+    ++s.draining;
+    s.changed.notify_all();
+    s.changed.wait(lock, [&] { return s.queue.Empty(); });
+    --s.draining;
+}
+
+}  // namespace
+
 std::shared_ptr<SampleWriter> SampleWriter::Create(const std::string& path, OSErr* err, Options options) {
     // Made beside the path and renamed over it once its header is on disk.
     ReplacingFile file(path);
@@ -206,7 +219,10 @@ std::shared_ptr<SampleWriter> SampleWriter::Create(const std::string& path, OSEr
 }
 
 SampleWriter::SampleWriter(int fd, std::shared_ptr<FileBytes> file, Options options)
-    : state_(std::make_shared<State>(std::move(file), options)), beforeWrite_(std::move(options.beforeWrite)), fd_(fd) {
+    : state_(std::make_shared<State>(std::move(file), options)),
+      beforeWrite_(std::move(options.beforeWrite)),
+      gather_(options.gather),
+      fd_(fd) {
     reader_ = std::make_shared<QueuedFileBytes>(state_);
     // The same file again, for direct I/O, which a file system may not offer.
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
@@ -302,13 +318,13 @@ OSErr SampleWriter::Append(const void* bytes, size_t count, uint64_t* offset, Fa
 
 void SampleWriter::Drain() {
     std::unique_lock lock(state_->lock);
-    state_->changed.wait(lock, [&] { return state_->queue.Empty(); });
+    WaitUntilWritten(*state_, lock);
 }
 
 SampleWriter::Failure SampleWriter::Close() {
     State& s = *state_;
     std::unique_lock lock(s.lock);
-    s.changed.wait(lock, [&] { return s.queue.Empty(); });
+    WaitUntilWritten(s, lock);
     GiveBackReserve(s);
     if (s.failed.err == noErr) {
         s.closed = true;
@@ -351,6 +367,10 @@ void SampleWriter::Run() {
     State& s = *state_;
     std::unique_lock lock(s.lock);
     const auto ringToMakeReady = [&] { return s.framesComing && s.populated < s.queue.RingBytes(); };
+    const auto alone = [&] {
+        return s.queue.Count() == 1 && s.queue.Oldest().direct && s.queue.Oldest().sequence >= s.giveUpBelow &&
+               s.draining == 0 && !s.stopping;
+    };
     for (;;) {
         s.changed.wait(lock, [&] { return !s.queue.Empty() || s.stopping || ringToMakeReady(); });
         if (s.queue.Empty() && s.stopping) return;
@@ -369,6 +389,9 @@ void SampleWriter::Run() {
             s.populated = made ? from + n : s.queue.RingBytes();
             continue;
         }
+        // A direct sample alone waits a little for the next, so that a stream at its frame rate goes to the
+        // file two samples a write: each write costs about as much again as its own bytes.
+        if (alone()) s.changed.wait_for(lock, gather_, [&] { return !alone(); });
         // The oldest, and the direct samples that follow it in the ring and in the file.
         std::array<SampleQueue::Entry, kRunEntries> run;
         size_t count = 0, runBytes = 0;

@@ -19,7 +19,9 @@
 // offset, the last block padded with zeros, from the ring's block-aligned
 // memory: no page-cache work for a stream the program will not read back
 // soon. Such samples queued one after another go in one write when the
-// queue runs deep, as it does after a stall. The file's blocks for them are
+// queue runs deep, as it does after a stall, and a lone one waits up to a
+// frame's time for the next, so that frames at their rate go two a write
+// (never while a caller waits for the file). The file's blocks for them are
 // allocated a ring's worth ahead, past the file's end where no reader sees
 // them: a direct write that must first allocate its blocks costs the file
 // system about half as much again. What is left over is freed when the file
@@ -34,6 +36,7 @@
 // it needs 64 bits) and appends the movie after it.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -56,6 +59,9 @@ public:
         size_t maxQueued = 4096;  // samples, however small
         // Called on the writer's thread before each write, with where it goes (tests stall the disk with it).
         std::function<void(uint64_t at)> beforeWrite;
+        // How long a direct sample alone in the queue waits for the next to share its write: longer
+        // than a frame lasts at 24 frames a second.
+        std::chrono::milliseconds gather{50};
     };
     // What the queue went through.
     struct Figures {
@@ -128,6 +134,7 @@ private:
     std::shared_ptr<State> state_;  // shared with the reader, which may outlive the writer
     std::shared_ptr<const MovieBytes> reader_;
     std::function<void(uint64_t)> beforeWrite_;
+    std::chrono::milliseconds gather_;
     int fd_;
     int directFd_ = -1;  // -1 where the file system has no direct I/O
     bool directTried_ = false;  // the writer's thread's

@@ -1,7 +1,7 @@
 // The writer of a new movie's samples on its own: a disk that stalls holds
 // up no add until the queue is full, samples read back while still queued,
 // a failed write is answered by the next add, samples queued together go
-// in one write, their blocks are allocated ahead and what is left freed, the
+// in one write and a lone one waits for company, their blocks are allocated ahead and what is left freed, the
 // queue's ring is sized from the samples taken and reused in order however
 // it wraps.
 #include <gtest/gtest.h>
@@ -44,6 +44,16 @@ uint64_t FileSize(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
 }
 
+// Expects Sample(bytes, n) at offsets[n] in the file, for each of the first `count`.
+void ExpectSamplesAt(const std::string& path, const uint64_t* offsets, uint32_t count, size_t bytes) {
+    const moviefixture::Bytes file = movietest::ReadAll(path);
+    for (uint32_t n = 0; n < count; ++n) {
+        const std::vector<uint8_t> expected = Sample(bytes, n);
+        ASSERT_GE(file.size(), offsets[n] + bytes) << n;
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), file.begin() + long(offsets[n]))) << "sample " << n;
+    }
+}
+
 // A disk that stalls every write until it is opened.
 class Gate {
 public:
@@ -68,6 +78,16 @@ private:
 class SampleWriterTest : public ::testing::Test {
 protected:
     std::string Path() const { return (folder_.path() / "samples.mov").string(); }
+    // A writer whose lone direct samples wait `gather` for company, counting its writes in `writes`.
+    std::shared_ptr<SampleWriter> GatheringWriter(std::chrono::milliseconds gather, std::atomic<size_t>& writes) {
+        SampleWriter::Options options;
+        options.gather = gather;
+        options.beforeWrite = [&writes](uint64_t) { ++writes; };
+        OSErr err = noErr;
+        std::shared_ptr<SampleWriter> writer = SampleWriter::Create(Path(), &err, options);
+        EXPECT_NE(writer, nullptr) << err;
+        return writer;
+    }
     testsupport::OutsideFolder folder_;
 };
 
@@ -219,12 +239,7 @@ TEST_F(SampleWriterTest, ASampleLargerThanASlotGoesInPieces) {
     SampleWriter::Failure failure;
     for (uint32_t n = 0; n < 3; ++n) ASSERT_EQ(writer->Append(Sample(kBytes, n).data(), kBytes, &offsets[n], &failure), noErr);
     EXPECT_EQ(writer->Close().err, noErr);
-    const moviefixture::Bytes file = movietest::ReadAll(Path());
-    for (uint32_t n = 0; n < 3; ++n) {
-        const std::vector<uint8_t> expected = Sample(kBytes, n);
-        ASSERT_GE(file.size(), offsets[n] + kBytes) << n;
-        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), file.begin() + long(offsets[n]))) << "sample " << n;
-    }
+    ExpectSamplesAt(Path(), offsets, 3, kBytes);
 }
 
 TEST_F(SampleWriterTest, TheRingHoldsTheLargestSamplesAndGrowsOnlyWhileNothingLiesInIt) {
@@ -269,6 +284,46 @@ TEST_F(SampleWriterTest, TheRingHoldsTheLargestSamplesAndGrowsOnlyWhileNothingLi
         ASSERT_GE(file.size(), offsets[n] + expected.size()) << n;
         EXPECT_TRUE(std::equal(expected.begin(), expected.end(), file.begin() + long(offsets[n]))) << "sample " << n;
     }
+}
+
+TEST_F(SampleWriterTest, ALoneDirectSampleWaitsForTheNextToShareItsWriteButNotForACallerWaitingForTheFile) {
+    constexpr size_t kBytes = 100000;
+    std::atomic<size_t> writes{0};
+    const std::shared_ptr<SampleWriter> writer = GatheringWriter(std::chrono::seconds(30), writes);
+    ASSERT_NE(writer, nullptr);
+    uint64_t offsets[3] = {};
+    SampleWriter::Failure failure;
+    ASSERT_EQ(writer->Append(Sample(kBytes, 0).data(), kBytes, &offsets[0], &failure), noErr);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(writes, 0u) << "the first sample waits for the second";
+    ASSERT_EQ(writer->Append(Sample(kBytes, 1).data(), kBytes, &offsets[1], &failure), noErr);
+    for (int tries = 0; writes == 0 && tries < 10000; ++tries) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    writer->Drain();
+    EXPECT_EQ(writes, 1u) << "the two went in one write";
+    // Alone again: a drain writes it at once, rather than after its wait.
+    ASSERT_EQ(writer->Append(Sample(kBytes, 2).data(), kBytes, &offsets[2], &failure), noErr);
+    const auto drainBegan = std::chrono::steady_clock::now();
+    writer->Drain();
+    EXPECT_LT(std::chrono::steady_clock::now() - drainBegan, std::chrono::seconds(10));
+    EXPECT_EQ(writes, 2u);
+    EXPECT_EQ(writer->Close().err, noErr);
+    ExpectSamplesAt(Path(), offsets, 3, kBytes);
+}
+
+TEST_F(SampleWriterTest, ALoneDirectSampleIsWrittenOnceItHasWaitedItsTime) {
+    constexpr size_t kBytes = 100000;
+    std::atomic<size_t> writes{0};
+    const std::shared_ptr<SampleWriter> writer = GatheringWriter(std::chrono::milliseconds(1), writes);
+    ASSERT_NE(writer, nullptr);
+    uint64_t offset = 0;
+    SampleWriter::Failure failure;
+    ASSERT_EQ(writer->Append(Sample(kBytes, 0).data(), kBytes, &offset, &failure), noErr);
+    // Without a drain or a second sample.
+    for (int tries = 0; FileSize(Path()) < offset + kBytes && tries < 10000; ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(writes, 1u);
+    EXPECT_GE(FileSize(Path()), offset + kBytes);
 }
 
 // The bytes of disk a file holds, past its end too.
