@@ -1,5 +1,6 @@
 #include "quicktime/framerouting.h"
 
+#include <chrono>
 #include <optional>
 
 #include "foundation/log.h"
@@ -35,6 +36,9 @@ void ReportSkipped(Movie movie, uint32_t track, const TrackFrame& from, const Tr
                          "they were skipped.",
                          skipped, static_cast<long long>(from.start)));
 }
+
+// Two verticals of the slowest card rate, 23.98 frames a second, and some.
+constexpr std::chrono::milliseconds kPrerollWaitForFrameNow{100};
 
 bool Before(const TrackFrame& a, const TrackFrame& b, bool forward) {
     return forward ? a.start < b.start : a.start > b.start;
@@ -169,6 +173,11 @@ void FrameRouting::Schedule(TrackRouter& router, const VisualTrackFrame& now, in
     // An output hands the card its timed frames before any frame given it
     // now, so a frame given now that it has not taken yet would reach the
     // card after later ones: nothing is scheduled behind it until it has.
+    // A preroll just after such a frame (a loop's return to its start, shown
+    // before it plays again) waits the card's next vertical or two for it:
+    // the frames after it, handed over only once the clock is starting,
+    // would come too late for the card.
+    if (preroll) router.AwaitFrameNowTaken(kPrerollWaitForFrameNow);
     if (router.FrameNowOnItsWay()) return;
     // Starting, or catching up with a movie that ran past what was handed
     // over. Played backward from the end of a frame, the frame before it

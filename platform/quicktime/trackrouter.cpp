@@ -149,6 +149,12 @@ void TrackRouter::Flush() {
     if (sequence_ && InFlight() > 0) CDSequenceFlush(sequence_);
 }
 
+void TrackRouter::AwaitFrameNowTaken(std::chrono::milliseconds longest) const {
+    const auto deadline = std::chrono::steady_clock::now() + longest;
+    while (FrameNowOnItsWay() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
 void TrackRouter::EndPlay() {
     if (sequence_) CDSequenceFlush(sequence_);
 }

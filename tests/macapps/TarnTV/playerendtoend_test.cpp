@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "endtoendfixture.h"
@@ -274,3 +276,47 @@ TEST_F(PlayerEndToEnd, ACallbackJustBeforeACloseAndMenusAfterTheLastDocumentTouc
 }
 
 }  // namespace
+
+TEST_F(PlayerEndToEnd, ALoopWhoseTurnComesAfterTheLastFrameWasShownOutShowsEveryFrameOfTheNextPass) {
+    MyPlayer* player = Open("loop.mov");
+    makeMain(*player);
+    ASSERT_TRUE(player->videoOutRunning());
+    player->LoopPlay();
+    const Movie movie = player->movie()->qtMovie();
+    MoviesTask(movie, 0);
+    muxer().Step(1);
+    player->movieView()->setMovieRate(1);
+    // Played to the task that stops the movie at its end; the loop's turn on
+    // the main thread comes a period later, with nothing left in flight.
+    std::vector<int> seen;
+    for (int period = 0; period < 3 * kNtscFrames && GetMovieRate(movie) != 0; ++period) {
+        MoviesTask(movie, 0);
+        muxer().Step(1);
+        seen.push_back(OnScreen(NtscFrameOnCard));
+    }
+    ASSERT_EQ(GetMovieRate(movie), 0);
+    // The loop shows the first frame now and prerolls the rest behind it
+    // once the card has taken it, at the next vertical.
+    std::thread vertical([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        muxer().Step(1);
+    });
+    appkit::test::processEvents();
+    vertical.join();
+    seen.push_back(OnScreen(NtscFrameOnCard));
+    for (int period = 1; period < kNtscFrames; ++period) {
+        MoviesTask(movie, 0);
+        muxer().Step(1);
+        seen.push_back(OnScreen(NtscFrameOnCard));
+    }
+    player->movieView()->stop();
+    // The first pass from the standing frame; the card holds its last frame
+    // (-1: no new picture) until the loop's turn; then the whole next pass,
+    // where handed over behind a clock already starting its second and third
+    // frames were refused as late.
+    std::vector<int> expected;
+    for (int frame = 1; frame < kNtscFrames; ++frame) expected.push_back(frame);
+    expected.insert(expected.end(), {-1, -1});
+    for (int frame = 0; frame < kNtscFrames; ++frame) expected.push_back(frame);
+    EXPECT_EQ(seen, expected);
+}
