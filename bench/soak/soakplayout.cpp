@@ -92,11 +92,13 @@ void PlayRun::Pump() {
     const Movie movie = movie_->qtMovie();
     MoviesTask(movie, 0);
     // As the player's loop: once the task has stopped the movie at its end
-    // (where its stop callback fires), back to the start, prerolled.
+    // (where its stop callback fires), back to the start, its first frame
+    // shown by a task, then prerolled and played.
     if (GetMovieRate(movie) != 0 || GetMovieTime(movie, nullptr) < GetMovieDuration(movie)) return;
-    SetMovieTimeValue(movie, 0);
     // Before the new pass's first frame is handed over.
     ++restarts_;
+    SetMovieTimeValue(movie, 0);
+    MoviesTask(movie, 0);
     PrerollMovie(movie, 0, fixed1);
     SetMovieRate(movie, fixed1);
 }

@@ -39,7 +39,7 @@ public:
     // Opens the movie, starts the video output on it and plays; false with
     // the failure set. Start, Pump and Finish run on one thread.
     bool Start();
-    // The movie's task; back to the start, prerolled, once it has stopped at its end.
+    // The movie's task; once it has stopped at its end, back to the start as the player's loop goes.
     void Pump();
     void Finish();
     // On the watcher's thread: checks the frame on air once a vertical has
