@@ -60,6 +60,17 @@ protected:
     MyPlayer* Open(const std::string& name, int frames = kNtscFrames) {
         return open(writeMovie(name, NtscMovie(frames)));
     }
+    // The main window's movie in loop play, its first frame on the card.
+    MyPlayer* OpenLooping(const std::string& name) {
+        MyPlayer* player = Open(name);
+        makeMain(*player);
+        EXPECT_TRUE(player->videoOutRunning());
+        player->LoopPlay();
+        MoviesTask(player->movie()->qtMovie(), 0);
+        muxer().Step(1);
+        EXPECT_EQ(OnScreen(NtscFrameOnCard), 0);
+        return player;
+    }
 };
 
 TEST_F(PlayerEndToEnd, TheMainWindowsMoviePlaysOutThroughTheCard) {
@@ -138,14 +149,8 @@ TEST_F(PlayerEndToEnd, PrerollAndPlayLosesNoFrameWhenTheFirstTaskComesLate) {
 }
 
 TEST_F(PlayerEndToEnd, LoopPlayShowsEveryFrameOfEachPass) {
-    MyPlayer* player = Open("loop.mov");
-    makeMain(*player);
-    ASSERT_TRUE(player->videoOutRunning());
-    player->LoopPlay();
+    MyPlayer* player = OpenLooping("loop.mov");
     const Movie movie = player->movie()->qtMovie();
-    MoviesTask(movie, 0);
-    muxer().Step(1);
-    ASSERT_EQ(OnScreen(NtscFrameOnCard), 0);
 
     // The movie stops at its end and the loop, on the main thread, plays it
     // again from the start.
@@ -275,16 +280,9 @@ TEST_F(PlayerEndToEnd, ACallbackJustBeforeACloseAndMenusAfterTheLastDocumentTouc
     appkit::test::processEvents();
 }
 
-}  // namespace
-
 TEST_F(PlayerEndToEnd, ALoopWhoseTurnComesAfterTheLastFrameWasShownOutShowsEveryFrameOfTheNextPass) {
-    MyPlayer* player = Open("loop.mov");
-    makeMain(*player);
-    ASSERT_TRUE(player->videoOutRunning());
-    player->LoopPlay();
+    MyPlayer* player = OpenLooping("loop.mov");
     const Movie movie = player->movie()->qtMovie();
-    MoviesTask(movie, 0);
-    muxer().Step(1);
     player->movieView()->setMovieRate(1);
     // Played to the task that stops the movie at its end; the loop's turn on
     // the main thread comes a period later, with nothing left in flight.
@@ -320,3 +318,5 @@ TEST_F(PlayerEndToEnd, ALoopWhoseTurnComesAfterTheLastFrameWasShownOutShowsEvery
     for (int frame = 0; frame < kNtscFrames; ++frame) expected.push_back(frame);
     EXPECT_EQ(seen, expected);
 }
+
+}  // namespace
