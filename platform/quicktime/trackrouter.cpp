@@ -7,7 +7,6 @@
 #include <thread>
 #include <utility>
 
-#include "base/clock.h"
 #include "foundation/log.h"
 #include "quicktime/imagecodec.h"
 #include "quicktime/imagesequences.h"
@@ -20,7 +19,15 @@ namespace quicktime {
 namespace {
 
 // How long an ending sequence waits for its codec's completions.
-constexpr uint32_t kCompletionWaitTicks = 60;
+constexpr std::chrono::seconds kCompletionWait{1};
+
+// Polls until `done` answers true or `longest` has passed.
+template <typename Done>
+void AwaitAtMost(std::chrono::milliseconds longest, Done done) {
+    const auto deadline = std::chrono::steady_clock::now() + longest;
+    while (!done() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
 
 // A grey pixel, repeated over each row, in the formats whose bytes we know.
 struct GreyPattern {
@@ -150,9 +157,7 @@ void TrackRouter::Flush() {
 }
 
 void TrackRouter::AwaitFrameNowTaken(std::chrono::milliseconds longest) const {
-    const auto deadline = std::chrono::steady_clock::now() + longest;
-    while (FrameNowOnItsWay() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    AwaitAtMost(longest, [&] { return !FrameNowOnItsWay(); });
 }
 
 void TrackRouter::EndPlay() {
@@ -162,8 +167,7 @@ void TrackRouter::EndPlay() {
 void TrackRouter::EndSequence() {
     if (sequence_) {
         Flush();
-        const uint32_t deadline = TickCount() + kCompletionWaitTicks;
-        while (InFlight() > 0 && TickCount() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        AwaitAtMost(kCompletionWait, [&] { return InFlight() == 0; });
         CDSequenceEnd(sequence_);
         sequence_ = 0;
     }
