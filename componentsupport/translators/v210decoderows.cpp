@@ -483,9 +483,8 @@ struct Avx2Singles {
 // First pass: the step at pixel i through the matrix to its positions q,
 // handed to each(c, q).
 template <class S, class Each>
-TARN_LANES_INLINE void LocatePositions(const Unpacked& in, int i, const SingleRows& k, Each each) {
-    const auto y = S::Floats(S::Load(in.y + i)), cb = S::Floats(S::Load(in.cbSum + i)),
-               cr = S::Floats(S::Load(in.crSum + i));
+TARN_LANES_INLINE void RowPositions(typename S::F y, typename S::F cb, typename S::F cr, const SingleRows& k,
+                                    Each each) {
     const auto offset = S::Splat(2 << TenBitByteCells::kFractionBits);
     decltype(S::Add(y, y)) rows[3];
     if (k.decodeShaped) {
@@ -505,6 +504,12 @@ TARN_LANES_INLINE void LocatePositions(const Unpacked& in, int i, const SingleRo
         each(c, S::Truncate(
                     S::Clamp(rows[c], S::Splat(0.0f), S::Splat(static_cast<float>(TenBitByteCells::kLastPosition)))));
     }
+}
+
+template <class S, class Each>
+TARN_LANES_INLINE void LocatePositions(const Unpacked& in, int i, const SingleRows& k, Each each) {
+    RowPositions<S>(S::Floats(S::Load(in.y + i)), S::Floats(S::Load(in.cbSum + i)), S::Floats(S::Load(in.crSum + i)),
+                    k, each);
 }
 
 template <class S>
@@ -592,8 +597,7 @@ TARN_LANES_INLINE __m128i KeyBytes(const CellKeys& p, int c, int i, const uint16
 
 // The eight pixels from pixel i of a chunk as ARGB at d; answers the marks
 // of the doubtful ones, lane n's at bit 2n + 1.
-TARN_LANES_INLINE int FinishKeys(const CellKeys& p, int i, const uint16_t* bytes, uint8_t* d) {
-    const __m128i red = KeyBytes(p, 0, i, bytes), green = KeyBytes(p, 1, i, bytes), blue = KeyBytes(p, 2, i, bytes);
+TARN_LANES_INLINE int PairArgb(__m128i red, __m128i green, __m128i blue, uint8_t* d) {
     // 16-bit (255, R) and (G, B), interleaved into the pixels.
     const __m128i alphaRed = _mm_or_si128(_mm_slli_epi16(red, 8), _mm_set1_epi16(0xFF));
     const __m128i greenBlue = _mm_or_si128(green, _mm_slli_epi16(blue, 8));
@@ -601,6 +605,95 @@ TARN_LANES_INLINE int FinishKeys(const CellKeys& p, int i, const uint16_t* bytes
     _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16), _mm_unpackhi_epi16(alphaRed, greenBlue));
     // kDoubtful's bit 15 is the sign bit of each lane's high byte.
     return _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(red, green), blue)) & 0xAAAA;
+}
+
+TARN_LANES_INLINE int FinishKeys(const CellKeys& p, int i, const uint16_t* bytes, uint8_t* d) {
+    return PairArgb(KeyBytes(p, 0, i, bytes), KeyBytes(p, 1, i, bytes), KeyBytes(p, 2, i, bytes), d);
+}
+
+// ---- 'v210' → ARGB at SSE2, four groups at once ----
+//
+// The four groups' words are transposed so that each of a group's twelve
+// samples fills one vector, a lane a group: pixel k of group g sits in lane
+// g of pixel k's vectors, straight from the words without a shuffle of the
+// pixels. The keys keep that order, and each finished pixel reads its own
+// from slot k × 4 + g.
+constexpr int kQuadGroups = 4;
+constexpr int kQuadPixels = kQuadGroups * kV210GroupPixels;
+static_assert(kQuadPixels % kFinishStep == 0);
+
+struct QuadKeys {
+    alignas(16) int32_t key[3][kQuadPixels];
+};
+
+constexpr int QuadSlot(int n) { return (n % kV210GroupPixels) * kQuadGroups + n / kV210GroupPixels; }
+
+// The keys of the quad's 24 pixels; pixel 23 mixes with the next group's
+// first chroma, or at the row's end with its own.
+template <bool kFilter>
+TARN_LANES_INLINE void LocateQuad(const uint8_t* groups, bool rowEnds, const SingleRows& k, QuadKeys& out) {
+    using S = Sse2Singles;
+    auto load = [&](int g) __attribute__((always_inline)) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(groups + g * kV210GroupBytes));
+    };
+    const __m128i g0 = load(0), g1 = load(1), g2 = load(2), g3 = load(3);
+    const __m128i low01 = _mm_unpacklo_epi32(g0, g1), low23 = _mm_unpacklo_epi32(g2, g3);
+    const __m128i high01 = _mm_unpackhi_epi32(g0, g1), high23 = _mm_unpackhi_epi32(g2, g3);
+    const __m128i words[4] = {_mm_unpacklo_epi64(low01, low23), _mm_unpackhi_epi64(low01, low23),
+                              _mm_unpacklo_epi64(high01, high23), _mm_unpackhi_epi64(high01, high23)};
+    const __m128i tenBits = _mm_set1_epi32(kV210TenBitMax);
+    auto sample = [&](int w, int shift) __attribute__((always_inline)) {
+        return _mm_and_si128(_mm_srli_epi32(words[w], shift), tenBits);
+    };
+    // Words: Cb0 Y0 Cr0, Y1 Cb2 Y2, Cr2 Y3 Cb4, Y4 Cr4 Y5 at bits 0, 10, 20.
+    const __m128i luma[6] = {sample(0, 10), sample(1, 0), sample(1, 20), sample(2, 10), sample(3, 0), sample(3, 20)};
+    const __m128i cb[3] = {sample(0, 0), sample(1, 10), sample(2, 20)};
+    const __m128i cr[3] = {sample(0, 20), sample(2, 0), sample(3, 10)};
+    // The pairs' right neighbours for odd pixels: the next pair, or for
+    // pixel 5 the next group's first.
+    auto following = [&](const __m128i* c, int nextSample) __attribute__((always_inline)) {
+        const __m128i lastLane = rowEnds ? _mm_and_si128(c[2], _mm_setr_epi32(0, 0, 0, -1))
+                                         : _mm_slli_si128(_mm_cvtsi32_si128(nextSample), 12);
+        return _mm_or_si128(_mm_srli_si128(c[0], 4), lastLane);
+    };
+    uint32_t next = 0;
+    if (kFilter && !rowEnds) next = load_le32(groups + kQuadGroups * kV210GroupBytes);
+    const __m128i cbNext = kFilter ? following(cb, static_cast<int>(next & kV210TenBitMax)) : cb[2];
+    const __m128i crNext = kFilter ? following(cr, static_cast<int>((next >> 20) & kV210TenBitMax)) : cr[2];
+    const __m128i twoChroma = _mm_set1_epi32(kTwoChroma), lumaOffset = _mm_set1_epi32(kV210LumaOffset);
+    auto sum = [&](__m128i own, __m128i mix) __attribute__((always_inline)) {
+        return S::Floats(_mm_sub_epi32(_mm_add_epi32(own, mix), twoChroma));
+    };
+    for (int p = 0; p < kV210GroupPixels; ++p) {
+        const int pair = p / 2;
+        const bool odd = kFilter && p % 2 == 1;
+        const __m128i cbMix = odd ? (pair < 2 ? cb[pair + 1] : cbNext) : cb[pair];
+        const __m128i crMix = odd ? (pair < 2 ? cr[pair + 1] : crNext) : cr[pair];
+        const __m128 y = S::Floats(_mm_sub_epi32(luma[p], lumaOffset));
+        RowPositions<S>(y, sum(cb[pair], cbMix), sum(cr[pair], crMix), k, [&](int c, S::I q) __attribute__((always_inline)) {
+            S::Store(out.key[c] + p * kQuadGroups, S::ShiftRight<TenBitByteCells::kKeyShift>(q));
+        });
+    }
+}
+
+// Component c's entries for the quad's pixels from `first`, as KeyBytes.
+template <int kFirst>
+TARN_LANES_INLINE __m128i QuadKeyBytes(const QuadKeys& p, int c, const uint16_t* bytes) {
+    const int32_t* k = p.key[c];
+    __m128i v = _mm_cvtsi32_si128(bytes[k[QuadSlot(kFirst)]]);
+    v = _mm_insert_epi16(v, bytes[k[QuadSlot(kFirst + 1)]], 1);
+    v = _mm_insert_epi16(v, bytes[k[QuadSlot(kFirst + 2)]], 2);
+    v = _mm_insert_epi16(v, bytes[k[QuadSlot(kFirst + 3)]], 3);
+    v = _mm_insert_epi16(v, bytes[k[QuadSlot(kFirst + 4)]], 4);
+    v = _mm_insert_epi16(v, bytes[k[QuadSlot(kFirst + 5)]], 5);
+    v = _mm_insert_epi16(v, bytes[k[QuadSlot(kFirst + 6)]], 6);
+    return _mm_insert_epi16(v, bytes[k[QuadSlot(kFirst + 7)]], 7);
+}
+
+template <int kFirst>
+TARN_LANES_INLINE int FinishQuadStep(const QuadKeys& p, const uint16_t* bytes, uint8_t* d) {
+    return PairArgb(QuadKeyBytes<kFirst>(p, 0, bytes), QuadKeyBytes<kFirst>(p, 1, bytes),
+                    QuadKeyBytes<kFirst>(p, 2, bytes), d + 4 * kFirst);
 }
 
 struct FrameArgs {
@@ -645,33 +738,61 @@ TARN_LANES_INLINE void StoreStep(uint8_t* out, int bytes, Store store) {
     }
 }
 
+// 'v210' → ARGB at SSE2: each row four groups at a time, its last
+// pixels a chunk as the other levels take them. A read of the key's byte
+// is quicker here than the cell's compare and choice at four lanes.
+template <bool kFilter>
+TARN_LANES_INLINE void DecodeArgbQuads(const FrameArgs& a) {
+    const SingleRows single(a.matrix);
+    const uint16_t* const bytes = a.cellBytes;  // held apart, as CellReads are
+    const ptrdiff_t srcStep = RowAdvance(a.srcRowBytes), dstStep = RowAdvance(a.dstRowBytes, kRowMultiple);
+    QuadKeys quad;
+    CellKeys keys;
+    Unpacked unpacked{};
+    for (int row = 0; row < a.height; ++row) {
+        const auto* s = reinterpret_cast<const uint8_t*>(a.src) + row * srcStep;
+        auto* d = reinterpret_cast<uint8_t*>(a.dst) + row * dstStep;
+        int first = 0;
+        for (; first + kQuadPixels <= a.width; first += kQuadPixels, s += kQuadGroups * kV210GroupBytes) {
+            const bool rowEnds = first + kQuadPixels == a.width;
+            LocateQuad<kFilter>(s, rowEnds, single, quad);
+            uint8_t* const out = d + 4 * first;
+            int marks[kQuadPixels / kFinishStep];
+            marks[0] = FinishQuadStep<0>(quad, bytes, out);
+            marks[1] = FinishQuadStep<8>(quad, bytes, out);
+            marks[2] = FinishQuadStep<16>(quad, bytes, out);
+            if (marks[0] | marks[1] | marks[2]) {
+                UnpackChunk<Sse2Lanes, kFilter>(s, kQuadPixels, a.width - first, unpacked);
+                DecodeDoubtful<2>(unpacked, marks, kQuadPixels, a.matrix, a.table.at(), out);
+            }
+        }
+        const int pixels = a.width - first;
+        if (pixels == 0) continue;
+        UnpackChunk<Sse2Lanes, kFilter>(s, pixels, pixels, unpacked);
+        // Whole steps of keys: the samples past the row's end are an
+        // earlier chunk's, or zero.
+        for (int i = 0; i < pixels; i += kFinishStep) {
+            LocateKeys(unpacked, i, single, keys);
+            LocateKeys(unpacked, i + Sse2Singles::kCount, single, keys);
+        }
+        int marks[kChunkPixels / kFinishStep], any = 0;
+        for (int i = 0; i < pixels; i += kFinishStep) {
+            StoreStep<kFinishStep * 4>(d + 4 * (first + i), std::min(kFinishStep, pixels - i) * 4,
+                                       [&](uint8_t* out) __attribute__((always_inline)) {
+                                           any |= marks[i / kFinishStep] = FinishKeys(keys, i, bytes, out);
+                                       });
+        }
+        if (any) DecodeDoubtful<2>(unpacked, marks, pixels, a.matrix, a.table.at(), d + 4 * first);
+    }
+}
+
 template <class L, bool kB64A, bool kFilter>
 TARN_LANES_INLINE void DecodeFrameIn(const FrameArgs& a) {
     constexpr int kBytes = kPixelBytes<kB64A>;
     Unpacked unpacked{};
     if constexpr (!kB64A && L::kCount == 2) {
         if (a.cellBytes) {
-            // At SSE2 a read of the key's byte is quicker than the cell's
-            // compare and choice at four lanes.
-            const SingleRows single(a.matrix);
-            const uint16_t* const bytes = a.cellBytes;  // held apart, as CellReads are
-            CellKeys keys;
-            ForEachChunk<L, kB64A, kFilter>(a, unpacked, [&](int pixels, uint8_t* d) __attribute__((always_inline)) {
-                // Whole steps of keys: the samples past the row's end are
-                // an earlier chunk's, or zero.
-                for (int i = 0; i < pixels; i += kFinishStep) {
-                    LocateKeys(unpacked, i, single, keys);
-                    LocateKeys(unpacked, i + Sse2Singles::kCount, single, keys);
-                }
-                int marks[kChunkPixels / kFinishStep], any = 0;
-                for (int i = 0; i < pixels; i += kFinishStep) {
-                    StoreStep<kFinishStep * 4>(d + i * 4, std::min(kFinishStep, pixels - i) * 4,
-                                               [&](uint8_t* out) __attribute__((always_inline)) {
-                                                   any |= marks[i / kFinishStep] = FinishKeys(keys, i, bytes, out);
-                                               });
-                }
-                if (any) DecodeDoubtful<2>(unpacked, marks, pixels, a.matrix, a.table.at(), d);
-            });
+            DecodeArgbQuads<kFilter>(a);
             return;
         }
     } else if constexpr (!kB64A) {
