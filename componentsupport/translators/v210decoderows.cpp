@@ -360,6 +360,8 @@ TARN_LANES_INLINE void StorePixels(uint8_t* d, typename L::Int red, typename L::
 // term.
 struct SingleRows {
     float luma[3], cb[3], cr[3];
+    // What the rows add, and the largest position.
+    float offset = 2 << TenBitByteCells::kFractionBits, top = TenBitByteCells::kLastPosition;
     double error = 0;  // in cells
     bool decodeShaped;
 
@@ -374,6 +376,21 @@ struct SingleRows {
             error = std::max(error, 6 * 0x1p-24 * (terms + 1) + 1e-9);
         }
         decodeShaped = m[1] == m[4] && m[4] == m[7] && m[6] == 0 && m[2] == 0;
+    }
+
+    // The rows scaled to keys, q >> kKeyShift: each value is the position's
+    // divided by a power of two, exactly, so its truncation is the key.
+    SingleRows Keys() const {
+        constexpr float kScale = 1.0f / (1 << TenBitByteCells::kKeyShift);
+        SingleRows keys = *this;
+        for (int c = 0; c < 3; ++c) {
+            keys.luma[c] *= kScale;
+            keys.cb[c] *= kScale;
+            keys.cr[c] *= kScale;
+        }
+        keys.offset *= kScale;
+        keys.top *= kScale;
+        return keys;
     }
 };
 
@@ -485,7 +502,7 @@ struct Avx2Singles {
 template <class S, class Each>
 TARN_LANES_INLINE void RowPositions(typename S::F y, typename S::F cb, typename S::F cr, const SingleRows& k,
                                     Each each) {
-    const auto offset = S::Splat(2 << TenBitByteCells::kFractionBits);
+    const auto offset = S::Splat(k.offset);
     decltype(S::Add(y, y)) rows[3];
     if (k.decodeShaped) {
         const auto base = S::Add(S::Mul(S::Splat(k.luma[0]), y), offset);
@@ -502,7 +519,7 @@ TARN_LANES_INLINE void RowPositions(typename S::F y, typename S::F cb, typename 
 #pragma GCC unroll 3
     for (int c = 0; c < 3; ++c) {
         each(c, S::Truncate(
-                    S::Clamp(rows[c], S::Splat(0.0f), S::Splat(static_cast<float>(TenBitByteCells::kLastPosition)))));
+                    S::Clamp(rows[c], S::Splat(0.0f), S::Splat(k.top))));
     }
 }
 
@@ -523,7 +540,7 @@ TARN_LANES_INLINE void LocateCells(const Unpacked& in, int i, const SingleRows& 
 TARN_LANES_INLINE void LocateKeys(const Unpacked& in, int i, const SingleRows& k, CellKeys& out) {
     using S = Sse2Singles;
     LocatePositions<S>(in, i, k, [&](int c, S::I q) __attribute__((always_inline)) {
-        S::Store(out.key[c] + i, S::ShiftRight<TenBitByteCells::kKeyShift>(q));
+        S::Store(out.key[c] + i, q);
     });
 }
 
@@ -582,21 +599,21 @@ TARN_LANES_INLINE int FinishCells(const CellPositions& p, int i, const CellReads
     return S::Mask(doubtful);
 }
 
-// Component c's entries for the eight pixels from pixel i, in 16-bit lanes.
-TARN_LANES_INLINE __m128i KeyBytes(const CellKeys& p, int c, int i, const uint16_t* bytes) {
-    const int32_t* k = p.key[c] + i;
-    __m128i v = _mm_cvtsi32_si128(bytes[k[0]]);
-    v = _mm_insert_epi16(v, bytes[k[1]], 1);
-    v = _mm_insert_epi16(v, bytes[k[2]], 2);
-    v = _mm_insert_epi16(v, bytes[k[3]], 3);
-    v = _mm_insert_epi16(v, bytes[k[4]], 4);
-    v = _mm_insert_epi16(v, bytes[k[5]], 5);
-    v = _mm_insert_epi16(v, bytes[k[6]], 6);
-    return _mm_insert_epi16(v, bytes[k[7]], 7);
+// The entries of eight keys in 16-bit lanes, lane j's key keys[slot(j)].
+template <class Slot>
+TARN_LANES_INLINE __m128i KeyBytes(const int32_t* keys, const uint16_t* bytes, Slot slot) {
+    __m128i v = _mm_cvtsi32_si128(bytes[keys[slot(0)]]);
+    v = _mm_insert_epi16(v, bytes[keys[slot(1)]], 1);
+    v = _mm_insert_epi16(v, bytes[keys[slot(2)]], 2);
+    v = _mm_insert_epi16(v, bytes[keys[slot(3)]], 3);
+    v = _mm_insert_epi16(v, bytes[keys[slot(4)]], 4);
+    v = _mm_insert_epi16(v, bytes[keys[slot(5)]], 5);
+    v = _mm_insert_epi16(v, bytes[keys[slot(6)]], 6);
+    return _mm_insert_epi16(v, bytes[keys[slot(7)]], 7);
 }
 
-// The eight pixels from pixel i of a chunk as ARGB at d; answers the marks
-// of the doubtful ones, lane n's at bit 2n + 1.
+// Eight pixels' entries as ARGB at d; answers the marks of the doubtful
+// ones, lane n's at bit 2n + 1.
 TARN_LANES_INLINE int PairArgb(__m128i red, __m128i green, __m128i blue, uint8_t* d) {
     // 16-bit (255, R) and (G, B), interleaved into the pixels.
     const __m128i alphaRed = _mm_or_si128(_mm_slli_epi16(red, 8), _mm_set1_epi16(0xFF));
@@ -607,8 +624,11 @@ TARN_LANES_INLINE int PairArgb(__m128i red, __m128i green, __m128i blue, uint8_t
     return _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(red, green), blue)) & 0xAAAA;
 }
 
+// The eight pixels from pixel i of a chunk as ARGB at d, as PairArgb.
 TARN_LANES_INLINE int FinishKeys(const CellKeys& p, int i, const uint16_t* bytes, uint8_t* d) {
-    return PairArgb(KeyBytes(p, 0, i, bytes), KeyBytes(p, 1, i, bytes), KeyBytes(p, 2, i, bytes), d);
+    auto inOrder = [i](int j) __attribute__((always_inline)) { return i + j; };
+    return PairArgb(KeyBytes(p.key[0], bytes, inOrder), KeyBytes(p.key[1], bytes, inOrder),
+                    KeyBytes(p.key[2], bytes, inOrder), d);
 }
 
 // ---- 'v210' → ARGB at SSE2, four groups at once ----
@@ -625,6 +645,9 @@ static_assert(kQuadPixels % kFinishStep == 0);
 struct QuadKeys {
     alignas(16) int32_t key[3][kQuadPixels];
 };
+
+// Quads whose keys are made before their bytes are read.
+constexpr int kBatchQuads = 16;
 
 constexpr int QuadSlot(int n) { return (n % kV210GroupPixels) * kQuadGroups + n / kV210GroupPixels; }
 
@@ -660,40 +683,28 @@ TARN_LANES_INLINE void LocateQuad(const uint8_t* groups, bool rowEnds, const Sin
     if (kFilter && !rowEnds) next = load_le32(groups + kQuadGroups * kV210GroupBytes);
     const __m128i cbNext = kFilter ? following(cb, static_cast<int>(next & kV210TenBitMax)) : cb[2];
     const __m128i crNext = kFilter ? following(cr, static_cast<int>((next >> 20) & kV210TenBitMax)) : cr[2];
-    const __m128i twoChroma = _mm_set1_epi32(kTwoChroma), lumaOffset = _mm_set1_epi32(kV210LumaOffset);
-    auto sum = [&](__m128i own, __m128i mix) __attribute__((always_inline)) {
-        return S::Floats(_mm_sub_epi32(_mm_add_epi32(own, mix), twoChroma));
-    };
+    // Each chroma less 512 in single precision, where the pairs' sums are
+    // exact.
+    const __m128i chromaOffset = _mm_set1_epi32(kV210ChromaOffset), lumaOffset = _mm_set1_epi32(kV210LumaOffset);
+    auto centred = [&](__m128i c) __attribute__((always_inline)) { return S::Floats(_mm_sub_epi32(c, chromaOffset)); };
+    const __m128 cbF[4] = {centred(cb[0]), centred(cb[1]), centred(cb[2]), centred(cbNext)};
+    const __m128 crF[4] = {centred(cr[0]), centred(cr[1]), centred(cr[2]), centred(crNext)};
+#pragma GCC unroll 6
     for (int p = 0; p < kV210GroupPixels; ++p) {
-        const int pair = p / 2;
-        const bool odd = kFilter && p % 2 == 1;
-        const __m128i cbMix = odd ? (pair < 2 ? cb[pair + 1] : cbNext) : cb[pair];
-        const __m128i crMix = odd ? (pair < 2 ? cr[pair + 1] : crNext) : cr[pair];
+        const int pair = p / 2, mix = kFilter && p % 2 == 1 ? pair + 1 : pair;
         const __m128 y = S::Floats(_mm_sub_epi32(luma[p], lumaOffset));
-        RowPositions<S>(y, sum(cb[pair], cbMix), sum(cr[pair], crMix), k, [&](int c, S::I q) __attribute__((always_inline)) {
-            S::Store(out.key[c] + p * kQuadGroups, S::ShiftRight<TenBitByteCells::kKeyShift>(q));
-        });
+        RowPositions<S>(y, S::Add(cbF[pair], cbF[mix]), S::Add(crF[pair], crF[mix]), k,
+                        [&](int c, S::I q) __attribute__((always_inline)) { S::Store(out.key[c] + p * kQuadGroups, q); });
     }
 }
 
-// Component c's entries for the quad's pixels from `first`, as KeyBytes.
-template <int kFirst>
-TARN_LANES_INLINE __m128i QuadKeyBytes(const QuadKeys& p, int c, const uint16_t* bytes) {
-    const int32_t* k = p.key[c];
-    __m128i v = _mm_cvtsi32_si128(bytes[k[QuadSlot(kFirst)]]);
-    v = _mm_insert_epi16(v, bytes[k[QuadSlot(kFirst + 1)]], 1);
-    v = _mm_insert_epi16(v, bytes[k[QuadSlot(kFirst + 2)]], 2);
-    v = _mm_insert_epi16(v, bytes[k[QuadSlot(kFirst + 3)]], 3);
-    v = _mm_insert_epi16(v, bytes[k[QuadSlot(kFirst + 4)]], 4);
-    v = _mm_insert_epi16(v, bytes[k[QuadSlot(kFirst + 5)]], 5);
-    v = _mm_insert_epi16(v, bytes[k[QuadSlot(kFirst + 6)]], 6);
-    return _mm_insert_epi16(v, bytes[k[QuadSlot(kFirst + 7)]], 7);
-}
-
+// The quad's pixels from kFirst, eight, as ARGB at d; answers their marks
+// as PairArgb.
 template <int kFirst>
 TARN_LANES_INLINE int FinishQuadStep(const QuadKeys& p, const uint16_t* bytes, uint8_t* d) {
-    return PairArgb(QuadKeyBytes<kFirst>(p, 0, bytes), QuadKeyBytes<kFirst>(p, 1, bytes),
-                    QuadKeyBytes<kFirst>(p, 2, bytes), d + 4 * kFirst);
+    auto slot = [](int j) __attribute__((always_inline)) { return QuadSlot(kFirst + j); };
+    return PairArgb(KeyBytes(p.key[0], bytes, slot), KeyBytes(p.key[1], bytes, slot),
+                    KeyBytes(p.key[2], bytes, slot), d + 4 * kFirst);
 }
 
 struct FrameArgs {
@@ -738,51 +749,102 @@ TARN_LANES_INLINE void StoreStep(uint8_t* out, int bytes, Store store) {
     }
 }
 
-// 'v210' → ARGB at SSE2: each row four groups at a time, its last
-// pixels a chunk as the other levels take them. A read of the key's byte
-// is quicker here than the cell's compare and choice at four lanes.
+// The doubtful pixels of a quad from the rule, unpacking only the groups
+// that hold them.
+template <bool kFilter>
+void DecodeDoubtfulInQuad(const uint8_t* groups, bool rowEnds, const int* marks, const FrameArgs& a,
+                          Unpacked& unpacked, uint8_t* d) {
+    int groupsUnpacked = 0;
+    for (int step = 0; step < kQuadPixels / kFinishStep; ++step) {
+        for (int mask = marks[step]; mask != 0; mask &= mask - 1) {
+            const int n = step * kFinishStep + __builtin_ctz(static_cast<unsigned>(mask)) / 2;
+            const int group = n / kV210GroupPixels;
+            if (!(groupsUnpacked & 1 << group)) {
+                UnpackWholeGroup<kFilter>(groups + group * kV210GroupBytes, rowEnds && group == kQuadGroups - 1,
+                                          unpacked, group * kV210GroupPixels);
+                groupsUnpacked |= 1 << group;
+            }
+            const uint32_t pixel = ExactArgb(unpacked, n, a.matrix, a.table.at());
+            std::memcpy(d + 4 * n, &pixel, 4);
+        }
+    }
+}
+
+// What the SSE2 rows read and keep between them.
+struct QuadRows {
+    explicit QuadRows(const FrameArgs& a) : frame(a), keyRows(SingleRows(a.matrix).Keys()), bytes(a.cellBytes) {}
+
+    const FrameArgs& frame;
+    SingleRows keyRows;
+    const uint16_t* bytes;  // held apart, as CellReads are
+    QuadKeys batch[kBatchQuads];
+    CellKeys tail;
+    Unpacked unpacked{};
+};
+
+// `count` quads of a row from `groups`, their first pixel `at` of the
+// row, to ARGB at d. The keys of all come first and the bytes after: the
+// reads of a quad's keys then no longer wait on their stores.
+template <bool kFilter>
+TARN_LANES_INLINE void DecodeQuads(QuadRows& r, const uint8_t* groups, int at, int count, uint8_t* d) {
+    const int width = r.frame.width;
+    auto rowEnds = [&](int q) __attribute__((always_inline)) { return at + (q + 1) * kQuadPixels == width; };
+    for (int q = 0; q < count; ++q) {
+        LocateQuad<kFilter>(groups + q * kQuadGroups * kV210GroupBytes, rowEnds(q), r.keyRows, r.batch[q]);
+    }
+    for (int q = 0; q < count; ++q) {
+        uint8_t* const out = d + 4 * (at + q * kQuadPixels);
+        int marks[kQuadPixels / kFinishStep];
+        marks[0] = FinishQuadStep<0>(r.batch[q], r.bytes, out);
+        marks[1] = FinishQuadStep<8>(r.batch[q], r.bytes, out);
+        marks[2] = FinishQuadStep<16>(r.batch[q], r.bytes, out);
+        if (marks[0] | marks[1] | marks[2]) {
+            DecodeDoubtfulInQuad<kFilter>(groups + q * kQuadGroups * kV210GroupBytes, rowEnds(q), marks, r.frame,
+                                          r.unpacked, out);
+        }
+    }
+}
+
+// The row's last `pixels` (fewer than a quad) from `groups` to ARGB at d,
+// a chunk as the other levels take it.
+template <bool kFilter>
+TARN_LANES_INLINE void DecodeRowTail(QuadRows& r, const uint8_t* groups, int pixels, uint8_t* d) {
+    UnpackChunk<Sse2Lanes, kFilter>(groups, pixels, pixels, r.unpacked);
+    // Whole steps of keys: the samples past the row's end are an earlier
+    // chunk's, or zero.
+    for (int i = 0; i < pixels; i += kFinishStep) {
+        LocateKeys(r.unpacked, i, r.keyRows, r.tail);
+        LocateKeys(r.unpacked, i + Sse2Singles::kCount, r.keyRows, r.tail);
+    }
+    int marks[kChunkPixels / kFinishStep], any = 0;
+    for (int i = 0; i < pixels; i += kFinishStep) {
+        StoreStep<kFinishStep * 4>(d + 4 * i, std::min(kFinishStep, pixels - i) * 4,
+                                   [&](uint8_t* out) __attribute__((always_inline)) {
+                                       any |= marks[i / kFinishStep] = FinishKeys(r.tail, i, r.bytes, out);
+                                   });
+    }
+    if (any) DecodeDoubtful<2>(r.unpacked, marks, pixels, r.frame.matrix, r.frame.table.at(), d);
+}
+
+// 'v210' → ARGB at SSE2: each row's quads in batches, then its last
+// pixels. A read of the key's byte is quicker here than the cell's compare
+// and choice at four lanes.
 template <bool kFilter>
 TARN_LANES_INLINE void DecodeArgbQuads(const FrameArgs& a) {
-    const SingleRows single(a.matrix);
-    const uint16_t* const bytes = a.cellBytes;  // held apart, as CellReads are
+    QuadRows r(a);
     const ptrdiff_t srcStep = RowAdvance(a.srcRowBytes), dstStep = RowAdvance(a.dstRowBytes, kRowMultiple);
-    QuadKeys quad;
-    CellKeys keys;
-    Unpacked unpacked{};
+    const int quads = a.width / kQuadPixels;
     for (int row = 0; row < a.height; ++row) {
         const auto* s = reinterpret_cast<const uint8_t*>(a.src) + row * srcStep;
         auto* d = reinterpret_cast<uint8_t*>(a.dst) + row * dstStep;
-        int first = 0;
-        for (; first + kQuadPixels <= a.width; first += kQuadPixels, s += kQuadGroups * kV210GroupBytes) {
-            const bool rowEnds = first + kQuadPixels == a.width;
-            LocateQuad<kFilter>(s, rowEnds, single, quad);
-            uint8_t* const out = d + 4 * first;
-            int marks[kQuadPixels / kFinishStep];
-            marks[0] = FinishQuadStep<0>(quad, bytes, out);
-            marks[1] = FinishQuadStep<8>(quad, bytes, out);
-            marks[2] = FinishQuadStep<16>(quad, bytes, out);
-            if (marks[0] | marks[1] | marks[2]) {
-                UnpackChunk<Sse2Lanes, kFilter>(s, kQuadPixels, a.width - first, unpacked);
-                DecodeDoubtful<2>(unpacked, marks, kQuadPixels, a.matrix, a.table.at(), out);
-            }
+        for (int first = 0; first < quads; first += kBatchQuads) {
+            DecodeQuads<kFilter>(r, s + first * kQuadGroups * kV210GroupBytes, first * kQuadPixels,
+                                 std::min(kBatchQuads, quads - first), d);
         }
-        const int pixels = a.width - first;
-        if (pixels == 0) continue;
-        UnpackChunk<Sse2Lanes, kFilter>(s, pixels, pixels, unpacked);
-        // Whole steps of keys: the samples past the row's end are an
-        // earlier chunk's, or zero.
-        for (int i = 0; i < pixels; i += kFinishStep) {
-            LocateKeys(unpacked, i, single, keys);
-            LocateKeys(unpacked, i + Sse2Singles::kCount, single, keys);
+        const int done = quads * kQuadPixels;
+        if (done < a.width) {
+            DecodeRowTail<kFilter>(r, s + quads * kQuadGroups * kV210GroupBytes, a.width - done, d + 4 * done);
         }
-        int marks[kChunkPixels / kFinishStep], any = 0;
-        for (int i = 0; i < pixels; i += kFinishStep) {
-            StoreStep<kFinishStep * 4>(d + 4 * (first + i), std::min(kFinishStep, pixels - i) * 4,
-                                       [&](uint8_t* out) __attribute__((always_inline)) {
-                                           any |= marks[i / kFinishStep] = FinishKeys(keys, i, bytes, out);
-                                       });
-        }
-        if (any) DecodeDoubtful<2>(unpacked, marks, pixels, a.matrix, a.table.at(), d + 4 * first);
     }
 }
 
