@@ -445,6 +445,19 @@ struct Sse2Singles {
     static TARN_LANES_INLINE I ShiftRight(I v) { return _mm_srli_epi32(v, kBits); }
 };
 
+// One single-precision lane, through the same operations as the vectors'
+// lanes, so that it gives each of their values again.
+struct ScalarSingles {
+    using F = __m128;
+    using I = int32_t;
+    static TARN_LANES_INLINE F Splat(float v) { return _mm_set_ss(v); }
+    static TARN_LANES_INLINE F Floats(I v) { return _mm_cvtsi32_ss(_mm_setzero_ps(), v); }
+    static TARN_LANES_INLINE F Add(F a, F b) { return _mm_add_ss(a, b); }
+    static TARN_LANES_INLINE F Mul(F a, F b) { return _mm_mul_ss(a, b); }
+    static TARN_LANES_INLINE F Clamp(F v, F low, F high) { return _mm_min_ss(_mm_max_ss(v, low), high); }
+    static TARN_LANES_INLINE I Truncate(F v) { return _mm_cvttss_si32(v); }
+};
+
 struct Avx2Singles {
     static constexpr int kCount = 8;
     using F = __m256;
@@ -571,19 +584,35 @@ TARN_LANES_INLINE typename S::I CellByte(const CellPositions& p, int c, int i, c
 constexpr int kFinishStep = 8;
 static_assert(kChunkPixels % kFinishStep == 0);
 
-// The doubtful pixels among a chunk's first `pixels`, at d, from the rule:
-// pixel n's mark is bit kStride × (n % 8) of marks[n / 8].
-template <int kStride>
-TARN_LANES_INLINE void DecodeDoubtful(const Unpacked& in, const int* marks, int pixels, const ColorMatrix& m,
-                                      const double* t, uint8_t* d) {
+// The doubtful pixels among a chunk's first `pixels`, at d, from
+// decode(n): pixel n's mark is bit kStride × (n % 8) of marks[n / 8].
+template <int kStride, class Decode>
+TARN_LANES_INLINE void DecodeDoubtful(const int* marks, int pixels, uint8_t* d, Decode decode) {
     for (int i = 0; i < pixels; i += kFinishStep) {
         const int count = std::min(kFinishStep, pixels - i);
         for (int mask = marks[i / kFinishStep] & ((1 << (kStride * count)) - 1); mask != 0; mask &= mask - 1) {
             const int n = i + __builtin_ctz(static_cast<unsigned>(mask)) / kStride;
-            const uint32_t pixel = ExactArgb(in, n, m, t);
+            const uint32_t pixel = decode(n);
             std::memcpy(d + 4 * n, &pixel, 4);
         }
     }
+}
+
+// Pixel n of a chunk whose key was doubtful: its positions from the rows
+// in single precision again, each byte from its cell where the position
+// lies outside the cell's zone, else the rule.
+uint32_t RecheckedArgb(const Unpacked& in, int n, const SingleRows& rows, const TenBitByteCells& cells,
+                       const ColorMatrix& m, const double* t) {
+    using S = ScalarSingles;
+    uint32_t pixel = 0xFF;
+    bool inZone = false;
+    RowPositions<S>(S::Floats(in.y[n]), S::Floats(in.cbSum[n]), S::Floats(in.crSum[n]), rows,
+                    [&](int c, int32_t q) {
+                        const int byte = cells.ByteAt(q);
+                        inZone |= byte < 0;
+                        pixel |= static_cast<uint32_t>(byte & 0xFF) << (8 * (c + 1));
+                    });
+    return inZone ? ExactArgb(in, n, m, t) : pixel;
 }
 
 // The step at pixel i of a chunk as ARGB pixels at d; answers the marks
@@ -749,11 +778,27 @@ TARN_LANES_INLINE void StoreStep(uint8_t* out, int bytes, Store store) {
     }
 }
 
-// The doubtful pixels of a quad from the rule, unpacking only the groups
-// that hold them.
+// What the SSE2 rows read and keep between them.
+struct QuadRows {
+    explicit QuadRows(const FrameArgs& a)
+        : frame(a), rows(a.matrix), keyRows(rows.Keys()), cells(*a.cells), bytes(a.cellBytes) {}
+
+    // Pixel n of the unpacked chunk, its key doubtful.
+    uint32_t Rechecked(int n) const { return RecheckedArgb(unpacked, n, rows, cells, frame.matrix, frame.table.at()); }
+
+    const FrameArgs& frame;
+    const SingleRows rows, keyRows;
+    const TenBitByteCells& cells;
+    const uint16_t* bytes;  // held apart, as CellReads are
+    QuadKeys batch[kBatchQuads];
+    CellKeys tail;
+    Unpacked unpacked{};
+};
+
+// The doubtful pixels of a quad at d, unpacking only the groups that hold
+// them.
 template <bool kFilter>
-void DecodeDoubtfulInQuad(const uint8_t* groups, bool rowEnds, const int* marks, const FrameArgs& a,
-                          Unpacked& unpacked, uint8_t* d) {
+void DecodeDoubtfulInQuad(QuadRows& r, const uint8_t* groups, bool rowEnds, const int* marks, uint8_t* d) {
     int groupsUnpacked = 0;
     for (int step = 0; step < kQuadPixels / kFinishStep; ++step) {
         for (int mask = marks[step]; mask != 0; mask &= mask - 1) {
@@ -761,26 +806,14 @@ void DecodeDoubtfulInQuad(const uint8_t* groups, bool rowEnds, const int* marks,
             const int group = n / kV210GroupPixels;
             if (!(groupsUnpacked & 1 << group)) {
                 UnpackWholeGroup<kFilter>(groups + group * kV210GroupBytes, rowEnds && group == kQuadGroups - 1,
-                                          unpacked, group * kV210GroupPixels);
+                                          r.unpacked, group * kV210GroupPixels);
                 groupsUnpacked |= 1 << group;
             }
-            const uint32_t pixel = ExactArgb(unpacked, n, a.matrix, a.table.at());
+            const uint32_t pixel = r.Rechecked(n);
             std::memcpy(d + 4 * n, &pixel, 4);
         }
     }
 }
-
-// What the SSE2 rows read and keep between them.
-struct QuadRows {
-    explicit QuadRows(const FrameArgs& a) : frame(a), keyRows(SingleRows(a.matrix).Keys()), bytes(a.cellBytes) {}
-
-    const FrameArgs& frame;
-    SingleRows keyRows;
-    const uint16_t* bytes;  // held apart, as CellReads are
-    QuadKeys batch[kBatchQuads];
-    CellKeys tail;
-    Unpacked unpacked{};
-};
 
 // `count` quads of a row from `groups`, their first pixel `at` of the
 // row, to ARGB at d. The keys of all come first and the bytes after: the
@@ -789,8 +822,9 @@ template <bool kFilter>
 TARN_LANES_INLINE void DecodeQuads(QuadRows& r, const uint8_t* groups, int at, int count, uint8_t* d) {
     const int width = r.frame.width;
     auto rowEnds = [&](int q) __attribute__((always_inline)) { return at + (q + 1) * kQuadPixels == width; };
+    const SingleRows keyRows = r.keyRows;  // held apart, as CellReads are
     for (int q = 0; q < count; ++q) {
-        LocateQuad<kFilter>(groups + q * kQuadGroups * kV210GroupBytes, rowEnds(q), r.keyRows, r.batch[q]);
+        LocateQuad<kFilter>(groups + q * kQuadGroups * kV210GroupBytes, rowEnds(q), keyRows, r.batch[q]);
     }
     for (int q = 0; q < count; ++q) {
         uint8_t* const out = d + 4 * (at + q * kQuadPixels);
@@ -799,8 +833,7 @@ TARN_LANES_INLINE void DecodeQuads(QuadRows& r, const uint8_t* groups, int at, i
         marks[1] = FinishQuadStep<8>(r.batch[q], r.bytes, out);
         marks[2] = FinishQuadStep<16>(r.batch[q], r.bytes, out);
         if (marks[0] | marks[1] | marks[2]) {
-            DecodeDoubtfulInQuad<kFilter>(groups + q * kQuadGroups * kV210GroupBytes, rowEnds(q), marks, r.frame,
-                                          r.unpacked, out);
+            DecodeDoubtfulInQuad<kFilter>(r, groups + q * kQuadGroups * kV210GroupBytes, rowEnds(q), marks, out);
         }
     }
 }
@@ -823,7 +856,9 @@ TARN_LANES_INLINE void DecodeRowTail(QuadRows& r, const uint8_t* groups, int pix
                                        any |= marks[i / kFinishStep] = FinishKeys(r.tail, i, r.bytes, out);
                                    });
     }
-    if (any) DecodeDoubtful<2>(r.unpacked, marks, pixels, r.frame.matrix, r.frame.table.at(), d);
+    if (any) {
+        DecodeDoubtful<2>(marks, pixels, d, [&](int n) { return r.Rechecked(n); });
+    }
 }
 
 // 'v210' → ARGB at SSE2: each row's quads in batches, then its last
@@ -875,7 +910,10 @@ TARN_LANES_INLINE void DecodeFrameIn(const FrameArgs& a) {
                                                    any |= marks[i / kFinishStep] = FinishCells<S>(positions, i, reads, out);
                                                });
                 }
-                if (any) DecodeDoubtful<1>(unpacked, marks, pixels, a.matrix, a.table.at(), d);
+                if (any) {
+                    DecodeDoubtful<1>(marks, pixels, d,
+                                      [&](int n) { return ExactArgb(unpacked, n, a.matrix, a.table.at()); });
+                }
             });
             return;
         }
