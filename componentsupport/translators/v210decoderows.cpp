@@ -441,8 +441,6 @@ struct Sse2Singles {
     static TARN_LANES_INLINE F Mul(F a, F b) { return _mm_mul_ps(a, b); }
     static TARN_LANES_INLINE F Clamp(F v, F low, F high) { return _mm_min_ps(_mm_max_ps(v, low), high); }
     static TARN_LANES_INLINE I Truncate(F v) { return _mm_cvttps_epi32(v); }
-    template <int kBits>
-    static TARN_LANES_INLINE I ShiftRight(I v) { return _mm_srli_epi32(v, kBits); }
 };
 
 // One single-precision lane, through the same operations as the vectors'
@@ -510,8 +508,8 @@ struct Avx2Singles {
     }
 };
 
-// First pass: the step at pixel i through the matrix to its positions q,
-// handed to each(c, q).
+// First pass: a step's samples through the matrix to their positions q
+// (their keys, for rows scaled to keys), handed to each(c, q).
 template <class S, class Each>
 TARN_LANES_INLINE void RowPositions(typename S::F y, typename S::F cb, typename S::F cr, const SingleRows& k,
                                     Each each) {
@@ -536,6 +534,7 @@ TARN_LANES_INLINE void RowPositions(typename S::F y, typename S::F cb, typename 
     }
 }
 
+// The same for the step at pixel i of a chunk.
 template <class S, class Each>
 TARN_LANES_INLINE void LocatePositions(const Unpacked& in, int i, const SingleRows& k, Each each) {
     RowPositions<S>(S::Floats(S::Load(in.y + i)), S::Floats(S::Load(in.cbSum + i)), S::Floats(S::Load(in.crSum + i)),
@@ -550,6 +549,7 @@ TARN_LANES_INLINE void LocateCells(const Unpacked& in, int i, const SingleRows& 
     });
 }
 
+// The keys of the step at pixel i, from rows scaled to keys.
 TARN_LANES_INLINE void LocateKeys(const Unpacked& in, int i, const SingleRows& k, CellKeys& out) {
     using S = Sse2Singles;
     LocatePositions<S>(in, i, k, [&](int c, S::I q) __attribute__((always_inline)) {
