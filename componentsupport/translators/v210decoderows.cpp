@@ -676,7 +676,7 @@ struct QuadKeys {
 };
 
 // Quads whose keys are made before their bytes are read.
-constexpr int kBatchQuads = 16;
+constexpr int kBatchQuads = 8;
 
 constexpr int QuadSlot(int n) { return (n % kV210GroupPixels) * kQuadGroups + n / kV210GroupPixels; }
 
