@@ -186,10 +186,6 @@ private:
     std::shared_ptr<SampleWriter::State> state_;
 };
 
-}  // namespace
-
-namespace {
-
 // Waits until every sample taken is on the file; a sample waiting for another to share its write goes at once.
 void WaitUntilWritten(SampleWriter::State& s, std::unique_lock<std::mutex>& lock) {
     ++s.draining;
