@@ -394,25 +394,31 @@ struct SingleRows {
     }
 };
 
-// The rule for one pixel of a chunk, as the one-pixel transcription runs it.
-uint32_t ExactArgb(const Unpacked& in, int n, const ColorMatrix& m, const double* t) {
+// Channel c's byte of pixel n of a chunk by the rule, as the one-pixel
+// transcription runs it.
+int ExactByte(const Unpacked& in, int n, int c, const ColorMatrix& m, const double* t) {
     const double y = in.y[n], cb = 0.5 * in.cbSum[n], cr = 0.5 * in.crSum[n];
-    uint32_t pixel = 0xFF;
-    for (int c = 0; c < 3; ++c) {
-        const double* row = &m[kMatrixRow[c]];
-        const double x = row[0] * cb + row[1] * y + row[2] * cr;
-        double v;
-        if (!(x > -1.0)) {
-            v = t[0];
-        } else if (x >= kTenBitTableTop) {
-            v = t[kTenBitTableTop];
-        } else {
-            const int i = static_cast<int>(x);
-            const double f = x - i;
-            v = t[i] * (1 - f) + t[i + 1] * f;
-        }
-        pixel |= static_cast<uint32_t>(TenBitLookUpByte(v)) << (8 * (c + 1));
+    const double* row = &m[kMatrixRow[c]];
+    const double x = row[0] * cb + row[1] * y + row[2] * cr;
+    double v;
+    if (!(x > -1.0)) {
+        v = t[0];
+    } else if (x >= kTenBitTableTop) {
+        v = t[kTenBitTableTop];
+    } else {
+        const int i = static_cast<int>(x);
+        const double f = x - i;
+        v = t[i] * (1 - f) + t[i + 1] * f;
     }
+    return TenBitLookUpByte(v);
+}
+
+// Where channel c's byte lies in an ARGB pixel word.
+constexpr int ArgbShift(int c) { return 8 * (c + 1); }
+
+uint32_t ExactArgb(const Unpacked& in, int n, const ColorMatrix& m, const double* t) {
+    uint32_t pixel = 0xFF;
+    for (int c = 0; c < 3; ++c) pixel |= static_cast<uint32_t>(ExactByte(in, n, c, m, t)) << ArgbShift(c);
     return pixel;
 }
 
@@ -598,21 +604,21 @@ TARN_LANES_INLINE void DecodeDoubtful(const int* marks, int pixels, uint8_t* d, 
     }
 }
 
-// Pixel n of a chunk whose key was doubtful: its positions from the rows
-// in single precision again, each byte from its cell where the position
-// lies outside the cell's zone, else the rule.
-uint32_t RecheckedArgb(const Unpacked& in, int n, const SingleRows& rows, const TenBitByteCells& cells,
-                       const ColorMatrix& m, const double* t) {
+// Pixel n of a chunk, as its keys' entries gave it, with the channels whose
+// entry was doubtful (bit c of `doubtful`) placed again: their positions
+// from the rows in single precision again, each byte from its cell where
+// the position lies outside the cell's zone, else the rule.
+uint32_t RecheckedArgb(const Unpacked& in, int n, uint32_t pixel, int doubtful, const SingleRows& rows,
+                       const TenBitByteCells& cells, const ColorMatrix& m, const double* t) {
     using S = ScalarSingles;
-    uint32_t pixel = 0xFF;
-    bool inZone = false;
     RowPositions<S>(S::Floats(in.y[n]), S::Floats(in.cbSum[n]), S::Floats(in.crSum[n]), rows,
                     [&](int c, int32_t q) {
-                        const int byte = cells.ByteAt(q);
-                        inZone |= byte < 0;
-                        pixel |= static_cast<uint32_t>(byte & 0xFF) << (8 * (c + 1));
+                        if (!(doubtful >> c & 1)) return;
+                        int byte = cells.ByteAt(q);
+                        if (byte < 0) byte = ExactByte(in, n, c, m, t);
+                        pixel = (pixel & ~(0xFFu << ArgbShift(c))) | static_cast<uint32_t>(byte) << ArgbShift(c);
                     });
-    return inZone ? ExactArgb(in, n, m, t) : pixel;
+    return pixel;
 }
 
 // The step at pixel i of a chunk as ARGB pixels at d; answers the marks
@@ -783,8 +789,19 @@ struct QuadRows {
     explicit QuadRows(const FrameArgs& a)
         : frame(a), rows(a.matrix), keyRows(rows.Keys()), cells(*a.cells), bytes(a.cellBytes) {}
 
-    // Pixel n of the unpacked chunk, its key doubtful.
-    uint32_t Rechecked(int n) const { return RecheckedArgb(unpacked, n, rows, cells, frame.matrix, frame.table.at()); }
+    // Pixel n of the unpacked chunk, some of whose entries, read through
+    // key[c][slot] for channel c, were doubtful.
+    template <size_t kPixels>
+    uint32_t Rechecked(int n, const int32_t (&key)[3][kPixels], int slot) const {
+        int doubtful = 0;
+        uint32_t pixel = 0xFF;
+        for (int c = 0; c < 3; ++c) {
+            const int entry = bytes[key[c][slot]];
+            if (entry & TenBitByteCells::kDoubtful) doubtful |= 1 << c;
+            pixel |= static_cast<uint32_t>(entry & 0xFF) << ArgbShift(c);
+        }
+        return RecheckedArgb(unpacked, n, pixel, doubtful, rows, cells, frame.matrix, frame.table.at());
+    }
 
     const FrameArgs& frame;
     const SingleRows rows, keyRows;
@@ -798,7 +815,8 @@ struct QuadRows {
 // The doubtful pixels of a quad at d, unpacking only the groups that hold
 // them.
 template <bool kFilter>
-void DecodeDoubtfulInQuad(QuadRows& r, const uint8_t* groups, bool rowEnds, const int* marks, uint8_t* d) {
+void DecodeDoubtfulInQuad(QuadRows& r, const QuadKeys& keys, const uint8_t* groups, bool rowEnds, const int* marks,
+                          uint8_t* d) {
     int groupsUnpacked = 0;
     for (int step = 0; step < kQuadPixels / kFinishStep; ++step) {
         for (int mask = marks[step]; mask != 0; mask &= mask - 1) {
@@ -809,7 +827,7 @@ void DecodeDoubtfulInQuad(QuadRows& r, const uint8_t* groups, bool rowEnds, cons
                                           r.unpacked, group * kV210GroupPixels);
                 groupsUnpacked |= 1 << group;
             }
-            const uint32_t pixel = r.Rechecked(n);
+            const uint32_t pixel = r.Rechecked(n, keys.key, QuadSlot(n));
             std::memcpy(d + 4 * n, &pixel, 4);
         }
     }
@@ -833,7 +851,8 @@ TARN_LANES_INLINE void DecodeQuads(QuadRows& r, const uint8_t* groups, int at, i
         marks[1] = FinishQuadStep<8>(r.batch[q], r.bytes, out);
         marks[2] = FinishQuadStep<16>(r.batch[q], r.bytes, out);
         if (marks[0] | marks[1] | marks[2]) {
-            DecodeDoubtfulInQuad<kFilter>(r, groups + q * kQuadGroups * kV210GroupBytes, rowEnds(q), marks, out);
+            DecodeDoubtfulInQuad<kFilter>(r, r.batch[q], groups + q * kQuadGroups * kV210GroupBytes, rowEnds(q), marks,
+                                          out);
         }
     }
 }
@@ -857,7 +876,7 @@ TARN_LANES_INLINE void DecodeRowTail(QuadRows& r, const uint8_t* groups, int pix
                                    });
     }
     if (any) {
-        DecodeDoubtful<2>(marks, pixels, d, [&](int n) { return r.Rechecked(n); });
+        DecodeDoubtful<2>(marks, pixels, d, [&](int n) { return r.Rechecked(n, r.tail.key, n); });
     }
 }
 
