@@ -515,13 +515,14 @@ struct Avx2Singles {
 };
 
 // First pass: a step's samples through the matrix to their positions q
-// (their keys, for rows scaled to keys), handed to each(c, q).
-template <class S, class Each>
+// (their keys, for rows scaled to keys), handed to each(c, q). `shaped`
+// is k.decodeShaped, or a constant of it.
+template <class S, class Each, class Shaped = bool>
 TARN_LANES_INLINE void RowPositions(typename S::F y, typename S::F cb, typename S::F cr, const SingleRows& k,
-                                    Each each) {
+                                    Each each, Shaped shaped = {}) {
     const auto offset = S::Splat(k.offset);
     decltype(S::Add(y, y)) rows[3];
-    if (k.decodeShaped) {
+    if (std::is_same_v<Shaped, bool> ? k.decodeShaped : bool(shaped)) {
         const auto base = S::Add(S::Mul(S::Splat(k.luma[0]), y), offset);
         rows[0] = S::Add(base, S::Mul(S::Splat(k.cr[0]), cr));
         rows[1] = S::Add(S::Add(base, S::Mul(S::Splat(k.cb[1]), cb)), S::Mul(S::Splat(k.cr[1]), cr));
@@ -688,7 +689,7 @@ constexpr int QuadSlot(int n) { return (n % kV210GroupPixels) * kQuadGroups + n 
 
 // The keys of the quad's 24 pixels; pixel 23 mixes with the next group's
 // first chroma, or at the row's end with its own.
-template <bool kFilter>
+template <bool kFilter, bool kShaped>
 TARN_LANES_INLINE void LocateQuad(const uint8_t* groups, bool rowEnds, const SingleRows& k, QuadKeys& out) {
     using S = Sse2Singles;
     auto load = [&](int g) __attribute__((always_inline)) {
@@ -729,7 +730,8 @@ TARN_LANES_INLINE void LocateQuad(const uint8_t* groups, bool rowEnds, const Sin
         const int pair = p / 2, mix = kFilter && p % 2 == 1 ? pair + 1 : pair;
         const __m128 y = S::Floats(_mm_sub_epi32(luma[p], lumaOffset));
         RowPositions<S>(y, S::Add(cbF[pair], cbF[mix]), S::Add(crF[pair], crF[mix]), k,
-                        [&](int c, S::I q) __attribute__((always_inline)) { S::Store(out.key[c] + p * kQuadGroups, q); });
+                        [&](int c, S::I q) __attribute__((always_inline)) { S::Store(out.key[c] + p * kQuadGroups, q); },
+                        std::bool_constant<kShaped>{});
     }
 }
 
@@ -841,8 +843,16 @@ TARN_LANES_INLINE void DecodeQuads(QuadRows& r, const uint8_t* groups, int at, i
     const int width = r.frame.width;
     auto rowEnds = [&](int q) __attribute__((always_inline)) { return at + (q + 1) * kQuadPixels == width; };
     const SingleRows keyRows = r.keyRows;  // held apart, as CellReads are
-    for (int q = 0; q < count; ++q) {
-        LocateQuad<kFilter>(groups + q * kQuadGroups * kV210GroupBytes, rowEnds(q), keyRows, r.batch[q]);
+    auto locate = [&](auto shaped) __attribute__((always_inline)) {
+        for (int q = 0; q < count; ++q) {
+            LocateQuad<kFilter, decltype(shaped)::value>(groups + q * kQuadGroups * kV210GroupBytes, rowEnds(q),
+                                                          keyRows, r.batch[q]);
+        }
+    };
+    if (keyRows.decodeShaped) {
+        locate(std::true_type{});
+    } else {
+        locate(std::false_type{});
     }
     for (int q = 0; q < count; ++q) {
         uint8_t* const out = d + 4 * (at + q * kQuadPixels);
