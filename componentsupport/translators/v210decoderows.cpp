@@ -3,6 +3,7 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <optional>
 #include <cstdint>
@@ -973,19 +974,38 @@ struct Decoder {
     }
 };
 
+// The cells for a table and error, with their bytes where `bytes`; kept
+// from this thread's last call, as a stream's frames share them, and made
+// again when the table or the error differs.
+const TenBitByteCells* CellsFor(const double* table, double error, bool bytes) {
+    struct Made {
+        std::array<double, kTenBitTableTop + 1> table;
+        double error;
+        std::optional<TenBitByteCells> cells;
+    };
+    thread_local std::optional<Made> last;
+    if (!last || last->error != error || std::memcmp(last->table.data(), table, sizeof last->table) != 0) {
+        last.emplace();
+        std::copy(table, table + last->table.size(), last->table.begin());
+        last->error = error;
+        last->cells = TenBitByteCells::Make(table, error);
+    }
+    if (!last->cells) return nullptr;
+    if (bytes && !last->cells->bytes()) last->cells->MakeBytes();
+    return &*last->cells;
+}
+
 }  // namespace
 
 void DecodeV210Frame(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes,
                      const ColorMatrix& matrix, const InterpolationTable& table, bool chromaFilter,
                      V210DecodedPixels pixels) {
     if (width <= 0 || height <= 0) return;
-    std::optional<TenBitByteCells> cells;
-    const VectorLevel level = ActiveVectorLevel();
+    const TenBitByteCells* cells = nullptr;
     if (pixels == V210DecodedPixels::kArgb && table.top == kTenBitTableTop) {
-        cells = TenBitByteCells::Make(table.at(), SingleRows(matrix).error);
-        if (cells && level == VectorLevel::kSSE2) cells->MakeBytes();
+        cells = CellsFor(table.at(), SingleRows(matrix).error, ActiveVectorLevel() == VectorLevel::kSSE2);
     }
-    const FrameArgs frame{src,    dst,   width, height, srcRowBytes, dstRowBytes, matrix,
-                          table,  cells ? &*cells : nullptr, cells ? cells->bytes() : nullptr};
+    const FrameArgs frame{src,   dst,   width, height, srcRowBytes, dstRowBytes, matrix,
+                          table, cells, cells ? cells->bytes() : nullptr};
     DecodeFrameBodies<Decoder, FrameArgs>::RunInBands(frame, pixels == V210DecodedPixels::kB64A, chromaFilter);
 }

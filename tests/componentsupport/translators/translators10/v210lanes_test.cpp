@@ -47,27 +47,32 @@ void DecodeModel(const char* src, char* dst, const Geometry& g, int dstMultiple,
 // Both decoders against the model at every level, on sources holding only
 // the words of each width's pixels (so a body reading one word more, or a
 // neighbour's chroma from past the row, fails).
+const FrameLayout kToArgb{V210WordsLine, FourBytePixelLine};
+
+// The ARGB decoder against the model on one geometry.
+bool ArgbFollowsTheRule(const Geometry& g, uint32_t seed, const ColorMatrix& m, const LookUpTable& table, bool filter,
+                        const SourceFill& fill) {
+    const auto model = [&](const char* s, char* d, const Geometry& geometry) {
+        DecodeModel(s, d, geometry, kRowMultiple, m, table, filter,
+                    [](uint8_t* row, int x, double r, double gr, double b) {
+                        const auto eight = [](double v) { return static_cast<uint8_t>(ClampTruncate(v + 2.0, 1023) >> 2); };
+                        PutARGB(row, x, {255, eight(r), eight(gr), eight(b)});
+                    });
+    };
+    const auto body = [&](const char* s, char* d, const Geometry& geometry) {
+        Translatev210ToARGB(s, d, geometry.width, geometry.height, geometry.srcRowBytes, geometry.dstRowBytes, m,
+                            table, filter, 1);
+    };
+    return SameBytes(kToArgb, g, seed, model, body, fill);
+}
+
 void ExpectDecodersFollowTheRule(const ColorMatrix& m, const LookUpTable& table, bool filter, int block,
                                  const SourceFill& fill) {
-    const FrameLayout toArgb{V210WordsLine, FourBytePixelLine};
     const FrameLayout toB64a{V210WordsLine, B64ALine, kRowMultiple, kB64aRowMultiple};
     ForEachVectorLevel([&] {
         uint32_t seed = 1;
-        for (const Geometry& g : DifferentialGeometries(toArgb, block)) {
-            const auto model = [&](const char* s, char* d, const Geometry& geometry) {
-                DecodeModel(s, d, geometry, kRowMultiple, m, table, filter,
-                            [](uint8_t* row, int x, double r, double gr, double b) {
-                                const auto eight = [](double v) {
-                                    return static_cast<uint8_t>(ClampTruncate(v + 2.0, 1023) >> 2);
-                                };
-                                PutARGB(row, x, {255, eight(r), eight(gr), eight(b)});
-                            });
-            };
-            const auto body = [&](const char* s, char* d, const Geometry& geometry) {
-                Translatev210ToARGB(s, d, geometry.width, geometry.height, geometry.srcRowBytes, geometry.dstRowBytes,
-                                    m, table, filter, 1);
-            };
-            ASSERT_TRUE(SameBytes(toArgb, g, seed++, model, body, fill)) << Describe(g);
+        for (const Geometry& g : DifferentialGeometries(kToArgb, block)) {
+            ASSERT_TRUE(ArgbFollowsTheRule(g, seed++, m, table, filter, fill)) << Describe(g);
         }
         for (const Geometry& g : DifferentialGeometries(toB64a, block)) {
             const auto model = [&](const char* s, char* d, const Geometry& geometry) {
@@ -104,6 +109,28 @@ TEST(V210Lanes, DecodersGiveTheOnePixelRuleAtEveryLevel) {
         // group pair.
         ExpectDecodersFollowTheRule(Decode601(), table, filter, 48, FillRandomBytes);
     }
+}
+
+// What the decoder works out from a table and keeps for the next frame must
+// follow the table when it changes between frames, even in place.
+TEST(V210Lanes, DecoderFollowsATableChangedBetweenFrames) {
+    LookUpTable original;
+    MakePowerLUT10_1023(original, 0x0001CCCC, 0x00023333);
+    LookUpTable table = original;
+    ForEachVectorLevel([&] {
+        const Geometry g = DifferentialGeometries(kToArgb, 48).back();
+        for (int frame = 0; frame < 4; ++frame) {
+            SCOPED_TRACE(frame);
+            table = original;
+            // Half the entries moved, then one entry by a step.
+            if (frame == 1) {
+                for (int i = 256; i < 768; ++i) table[i] += 40;
+            } else if (frame == 3) {
+                table[600] += 1;
+            }
+            ASSERT_TRUE(ArgbFollowsTheRule(g, 1, Decode601(), table, true, FillRandomBytes)) << Describe(g);
+        }
+    });
 }
 
 // Samples at and next to their offsets, so the matrix gives +0, −0 and
