@@ -223,7 +223,10 @@ TEST(V210DecodeInSingles, InputsNearestTheByteEdgesDecodeAsTheRule) {
     MakeRec709DecodeColorMatrix(rec709);
     const LookUpTable gamma = Gamma();
     const std::vector<double> edges = ByteEdges(gamma);
-    for (const ColorMatrix& m : {Decode601(), rec709}) {
+    // A graded matrix too: each row its own luma term and both chroma
+    // terms, which the decoders take by their longer rows.
+    const ColorMatrix graded = {2.0, 1.1, 0.05, -0.4, 1.16, -0.8, 0.03, 1.2, 1.6};
+    for (const ColorMatrix& m : {Decode601(), rec709, graded}) {
         const std::vector<V210Input> inputs = InputsNearByteEdges(m, gamma, edges, 1e-3);
         ASSERT_GT(inputs.size(), 1000u);
         const int rows = static_cast<int>((inputs.size() + kV210InputsPerRow - 1) / kV210InputsPerRow);
