@@ -518,12 +518,12 @@ struct Avx2Singles {
 // First pass: a step's samples through the matrix to their positions q
 // (their keys, for rows scaled to keys), handed to each(c, q). `shaped`
 // is k.decodeShaped, or a constant of it.
-template <class S, class Each, class Shaped = bool>
+template <class S, class Each, class Shaped>
 TARN_LANES_INLINE void RowPositions(typename S::F y, typename S::F cb, typename S::F cr, const SingleRows& k,
-                                    Each each, Shaped shaped = {}) {
+                                    Shaped shaped, Each each) {
     const auto offset = S::Splat(k.offset);
     decltype(S::Add(y, y)) rows[3];
-    if (std::is_same_v<Shaped, bool> ? k.decodeShaped : bool(shaped)) {
+    if (shaped) {
         const auto base = S::Add(S::Mul(S::Splat(k.luma[0]), y), offset);
         rows[0] = S::Add(base, S::Mul(S::Splat(k.cr[0]), cr));
         rows[1] = S::Add(S::Add(base, S::Mul(S::Splat(k.cb[1]), cb)), S::Mul(S::Splat(k.cr[1]), cr));
@@ -546,7 +546,7 @@ TARN_LANES_INLINE void RowPositions(typename S::F y, typename S::F cb, typename 
 template <class S, class Each>
 TARN_LANES_INLINE void LocatePositions(const Unpacked& in, int i, const SingleRows& k, Each each) {
     RowPositions<S>(S::Floats(S::Load(in.y + i)), S::Floats(S::Load(in.cbSum + i)), S::Floats(S::Load(in.crSum + i)),
-                    k, each);
+                    k, k.decodeShaped, each);
 }
 
 template <class S>
@@ -613,7 +613,7 @@ TARN_LANES_INLINE void DecodeDoubtful(const int* marks, int pixels, uint8_t* d, 
 uint32_t RecheckedArgb(const Unpacked& in, int n, uint32_t pixel, int doubtful, const SingleRows& rows,
                        const TenBitByteCells& cells, const ColorMatrix& m, const double* t) {
     using S = ScalarSingles;
-    RowPositions<S>(S::Floats(in.y[n]), S::Floats(in.cbSum[n]), S::Floats(in.crSum[n]), rows,
+    RowPositions<S>(S::Floats(in.y[n]), S::Floats(in.cbSum[n]), S::Floats(in.crSum[n]), rows, rows.decodeShaped,
                     [&](int c, int32_t q) {
                         if (!(doubtful >> c & 1)) return;
                         int byte = cells.ByteAt(q);
@@ -730,9 +730,8 @@ TARN_LANES_INLINE void LocateQuad(const uint8_t* groups, bool rowEnds, const Sin
     for (int p = 0; p < kV210GroupPixels; ++p) {
         const int pair = p / 2, mix = kFilter && p % 2 == 1 ? pair + 1 : pair;
         const __m128 y = S::Floats(_mm_sub_epi32(luma[p], lumaOffset));
-        RowPositions<S>(y, S::Add(cbF[pair], cbF[mix]), S::Add(crF[pair], crF[mix]), k,
-                        [&](int c, S::I q) __attribute__((always_inline)) { S::Store(out.key[c] + p * kQuadGroups, q); },
-                        std::bool_constant<kShaped>{});
+        RowPositions<S>(y, S::Add(cbF[pair], cbF[mix]), S::Add(crF[pair], crF[mix]), k, std::bool_constant<kShaped>{},
+                        [&](int c, S::I q) __attribute__((always_inline)) { S::Store(out.key[c] + p * kQuadGroups, q); });
     }
 }
 
