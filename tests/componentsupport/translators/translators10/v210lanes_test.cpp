@@ -44,9 +44,6 @@ void DecodeModel(const char* src, char* dst, const Geometry& g, int dstMultiple,
     }
 }
 
-// Both decoders against the model at every level, on sources holding only
-// the words of each width's pixels (so a body reading one word more, or a
-// neighbour's chroma from past the row, fails).
 const FrameLayout kToArgb{V210WordsLine, FourBytePixelLine};
 
 // The ARGB decoder against the model on one geometry.
@@ -55,7 +52,9 @@ bool ArgbFollowsTheRule(const Geometry& g, uint32_t seed, const ColorMatrix& m, 
     const auto model = [&](const char* s, char* d, const Geometry& geometry) {
         DecodeModel(s, d, geometry, kRowMultiple, m, table, filter,
                     [](uint8_t* row, int x, double r, double gr, double b) {
-                        const auto eight = [](double v) { return static_cast<uint8_t>(ClampTruncate(v + 2.0, 1023) >> 2); };
+                        const auto eight = [](double v) {
+                            return static_cast<uint8_t>(ClampTruncate(v + 2.0, 1023) >> 2);
+                        };
                         PutARGB(row, x, {255, eight(r), eight(gr), eight(b)});
                     });
     };
@@ -66,6 +65,9 @@ bool ArgbFollowsTheRule(const Geometry& g, uint32_t seed, const ColorMatrix& m, 
     return SameBytes(kToArgb, g, seed, model, body, fill);
 }
 
+// Both decoders against the model at every level, on sources holding only
+// the words of each width's pixels (so a body reading one word more, or a
+// neighbour's chroma from past the row, fails).
 void ExpectDecodersFollowTheRule(const ColorMatrix& m, const LookUpTable& table, bool filter, int block,
                                  const SourceFill& fill) {
     const FrameLayout toB64a{V210WordsLine, B64ALine, kRowMultiple, kB64aRowMultiple};
