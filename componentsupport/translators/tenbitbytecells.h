@@ -53,15 +53,6 @@ public:
     // Entry q >> kKeyShift; none before MakeBytes.
     const uint16_t* bytes() const { return bytes_.empty() ? nullptr : bytes_.data(); }
 
-    // The byte for position q from its cell, or −1 where q goes to the
-    // double rule; a doubtful key's q often lies outside its cell's zone.
-    int ByteAt(int32_t q) const {
-        const int32_t word = words_[q >> kFractionBits];
-        const int d = (q & ((1 << kFractionBits) - 1)) - Centre(word);
-        if (word < 0 || (d >= -window_ && d <= window_)) return -1;
-        return d < 0 ? Below(word) : Above(word);
-    }
-
     static int Below(int32_t word) { return word & 0xFF; }
     static int Above(int32_t word) { return (word >> 8) & 0xFF; }
     static int Centre(int32_t word) { return static_cast<int32_t>(static_cast<uint32_t>(word) << 1) >> 17; }

@@ -39,17 +39,33 @@ struct Unpacked {
 
 constexpr int kTwoChroma = 2 * kV210ChromaOffset;
 
+// One pixel's samples as Unpacked holds them.
+struct PixelSamples {
+    int32_t y, cbSum, crSum;
+};
+
+PixelSamples SamplesAt(const Unpacked& in, int n) { return {in.y[n], in.cbSum[n], in.crSum[n]}; }
+
+// Pixel n of a group of `pixels` unpacked to v. A filtered odd pixel mixes
+// with its right neighbour: the next pair, or past the group's end the next
+// group's first, unless the row ends with the group.
+PixelSamples GroupPixel(const V210Samples& v, const uint8_t* group, int n, int pixels, bool chromaFilter,
+                        bool rowEnds) {
+    const int chroma = 2 * (n & ~1);
+    const ChromaPair own{v[chroma], v[chroma + 2]};
+    ChromaPair mix = own;
+    if (n % 2 == 1 && chromaFilter && (n + 1 < pixels || !rowEnds)) mix = RightChroma(v, group, n, pixels);
+    return {v[2 * n + 1] - kV210LumaOffset, own.cb + mix.cb - kTwoChroma, own.cr + mix.cr - kTwoChroma};
+}
+
 // The row's last, partial group of `pixels` from pixel `at` of the chunk.
 void UnpackPartialGroup(const uint8_t* group, int pixels, bool chromaFilter, Unpacked& out, int at) {
     const V210Samples v = UnpackV210Group(group, pixels);
     for (int n = 0; n < pixels; ++n) {
-        const int chroma = 2 * (n & ~1);
-        const ChromaPair own{v[chroma], v[chroma + 2]};
-        ChromaPair mix = own;
-        if (n % 2 == 1 && chromaFilter && n + 1 < pixels) mix = RightChroma(v, group, n, pixels);
-        out.y[at + n] = v[2 * n + 1] - kV210LumaOffset;
-        out.cbSum[at + n] = own.cb + mix.cb - kTwoChroma;
-        out.crSum[at + n] = own.cr + mix.cr - kTwoChroma;
+        const PixelSamples s = GroupPixel(v, group, n, pixels, chromaFilter, true);
+        out.y[at + n] = s.y;
+        out.cbSum[at + n] = s.cbSum;
+        out.crSum[at + n] = s.crSum;
     }
 }
 
@@ -395,10 +411,10 @@ struct SingleRows {
     }
 };
 
-// Channel c's byte of pixel n of a chunk by the rule, as the one-pixel
-// transcription runs it.
-int ExactByte(const Unpacked& in, int n, int c, const ColorMatrix& m, const double* t) {
-    const double y = in.y[n], cb = 0.5 * in.cbSum[n], cr = 0.5 * in.crSum[n];
+// Channel c's byte of a pixel by the rule, as the one-pixel transcription
+// runs it.
+int ExactByte(PixelSamples s, int c, const ColorMatrix& m, const double* t) {
+    const double y = s.y, cb = 0.5 * s.cbSum, cr = 0.5 * s.crSum;
     const double* row = &m[kMatrixRow[c]];
     const double x = row[0] * cb + row[1] * y + row[2] * cr;
     double v;
@@ -417,9 +433,9 @@ int ExactByte(const Unpacked& in, int n, int c, const ColorMatrix& m, const doub
 // Where channel c's byte lies in an ARGB pixel word.
 constexpr int ArgbShift(int c) { return 8 * (c + 1); }
 
-uint32_t ExactArgb(const Unpacked& in, int n, const ColorMatrix& m, const double* t) {
+uint32_t ExactArgb(PixelSamples s, const ColorMatrix& m, const double* t) {
     uint32_t pixel = 0xFF;
-    for (int c = 0; c < 3; ++c) pixel |= static_cast<uint32_t>(ExactByte(in, n, c, m, t)) << ArgbShift(c);
+    for (int c = 0; c < 3; ++c) pixel |= static_cast<uint32_t>(ExactByte(s, c, m, t)) << ArgbShift(c);
     return pixel;
 }
 
@@ -448,19 +464,6 @@ struct Sse2Singles {
     static TARN_LANES_INLINE F Mul(F a, F b) { return _mm_mul_ps(a, b); }
     static TARN_LANES_INLINE F Clamp(F v, F low, F high) { return _mm_min_ps(_mm_max_ps(v, low), high); }
     static TARN_LANES_INLINE I Truncate(F v) { return _mm_cvttps_epi32(v); }
-};
-
-// One single-precision lane, through the same operations as the vectors'
-// lanes, so that it gives each of their values again.
-struct ScalarSingles {
-    using F = __m128;
-    using I = int32_t;
-    static TARN_LANES_INLINE F Splat(float v) { return _mm_set_ss(v); }
-    static TARN_LANES_INLINE F Floats(I v) { return _mm_cvtsi32_ss(_mm_setzero_ps(), v); }
-    static TARN_LANES_INLINE F Add(F a, F b) { return _mm_add_ss(a, b); }
-    static TARN_LANES_INLINE F Mul(F a, F b) { return _mm_mul_ss(a, b); }
-    static TARN_LANES_INLINE F Clamp(F v, F low, F high) { return _mm_min_ss(_mm_max_ss(v, low), high); }
-    static TARN_LANES_INLINE I Truncate(F v) { return _mm_cvttss_si32(v); }
 };
 
 struct Avx2Singles {
@@ -604,23 +607,6 @@ TARN_LANES_INLINE void DecodeDoubtful(const int* marks, int pixels, uint8_t* d, 
             std::memcpy(d + 4 * n, &pixel, 4);
         }
     }
-}
-
-// Pixel n of a chunk, as its keys' entries gave it, with the channels whose
-// entry was doubtful (bit c of `doubtful`) placed again: their positions
-// from the rows in single precision again, each byte from its cell where
-// the position lies outside the cell's zone, else the rule.
-uint32_t RecheckedArgb(const Unpacked& in, int n, uint32_t pixel, int doubtful, const SingleRows& rows,
-                       const TenBitByteCells& cells, const ColorMatrix& m, const double* t) {
-    using S = ScalarSingles;
-    RowPositions<S>(S::Floats(in.y[n]), S::Floats(in.cbSum[n]), S::Floats(in.crSum[n]), rows, rows.decodeShaped,
-                    [&](int c, int32_t q) {
-                        if (!(doubtful >> c & 1)) return;
-                        int byte = cells.ByteAt(q);
-                        if (byte < 0) byte = ExactByte(in, n, c, m, t);
-                        pixel = (pixel & ~(0xFFu << ArgbShift(c))) | static_cast<uint32_t>(byte) << ArgbShift(c);
-                    });
-    return pixel;
 }
 
 // The step at pixel i of a chunk as ARGB pixels at d; answers the marks
@@ -788,50 +774,48 @@ TARN_LANES_INLINE void StoreStep(uint8_t* out, int bytes, Store store) {
 
 // What the SSE2 rows read and keep between them.
 struct QuadRows {
-    explicit QuadRows(const FrameArgs& a)
-        : frame(a), rows(a.matrix), keyRows(rows.Keys()), cells(*a.cells), bytes(a.cellBytes) {}
+    explicit QuadRows(const FrameArgs& a) : frame(a), keyRows(SingleRows(a.matrix).Keys()), bytes(a.cellBytes) {}
 
-    // Pixel n of the unpacked chunk, some of whose entries, read through
-    // key[c][slot] for channel c, were doubtful.
+    // A pixel some of whose entries, read through key[c][slot] for channel
+    // c, were doubtful: the sure ones' bytes, and the rule's for the others.
     template <size_t kPixels>
-    uint32_t Rechecked(int n, const int32_t (&key)[3][kPixels], int slot) const {
-        int doubtful = 0;
+    uint32_t Rechecked(PixelSamples s, const int32_t (&key)[3][kPixels], int slot) const {
         uint32_t pixel = 0xFF;
         for (int c = 0; c < 3; ++c) {
             const int entry = bytes[key[c][slot]];
-            if (entry & TenBitByteCells::kDoubtful) doubtful |= 1 << c;
-            pixel |= static_cast<uint32_t>(entry & 0xFF) << ArgbShift(c);
+            const int byte =
+                entry & TenBitByteCells::kDoubtful ? ExactByte(s, c, frame.matrix, frame.table.at()) : entry;
+            pixel |= static_cast<uint32_t>(byte) << ArgbShift(c);
         }
-        return RecheckedArgb(unpacked, n, pixel, doubtful, rows, cells, frame.matrix, frame.table.at());
+        return pixel;
     }
 
     const FrameArgs& frame;
-    const SingleRows rows, keyRows;
-    const TenBitByteCells& cells;
+    const SingleRows keyRows;
     const uint16_t* bytes;  // held apart, as CellReads are
     QuadKeys batch[kBatchQuads];
     CellKeys tail;
     Unpacked unpacked{};
 };
 
-// The doubtful pixels of a quad at d, unpacking only the groups that hold
-// them.
+// The doubtful pixels of a quad at d, each from its group's words. Kept out
+// of line: the quads' loop then keeps its values in registers.
 template <bool kFilter>
-void DecodeDoubtfulInQuad(QuadRows& r, const QuadKeys& keys, const uint8_t* groups, bool rowEnds, const int* marks,
-                          uint8_t* d) {
-    int groupsUnpacked = 0;
+[[gnu::noinline, gnu::cold]] void DecodeDoubtfulInQuad(const QuadRows& r, const QuadKeys& keys, const uint8_t* groups,
+                                                       bool rowEnds, const int* marks, uint8_t* d) {
+    // Pixel n's mark is bit 2n + 1 of the three steps' marks side by side.
+    uint64_t all = 0;
     for (int step = 0; step < kQuadPixels / kFinishStep; ++step) {
-        for (int mask = marks[step]; mask != 0; mask &= mask - 1) {
-            const int n = step * kFinishStep + __builtin_ctz(static_cast<unsigned>(mask)) / 2;
-            const int group = n / kV210GroupPixels;
-            if (!(groupsUnpacked & 1 << group)) {
-                UnpackWholeGroup<kFilter>(groups + group * kV210GroupBytes, rowEnds && group == kQuadGroups - 1,
-                                          r.unpacked, group * kV210GroupPixels);
-                groupsUnpacked |= 1 << group;
-            }
-            const uint32_t pixel = r.Rechecked(n, keys.key, QuadSlot(n));
-            std::memcpy(d + 4 * n, &pixel, 4);
-        }
+        all |= static_cast<uint64_t>(static_cast<uint16_t>(marks[step])) << (2 * kFinishStep * step);
+    }
+    for (; all != 0; all &= all - 1) {
+        const int n = __builtin_ctzll(all) / 2;
+        const int group = n / kV210GroupPixels;
+        const uint8_t* words = groups + group * kV210GroupBytes;
+        const PixelSamples s = GroupPixel(UnpackV210Group(words, kV210GroupPixels), words, n % kV210GroupPixels,
+                                          kV210GroupPixels, kFilter, rowEnds && group == kQuadGroups - 1);
+        const uint32_t pixel = r.Rechecked(s, keys.key, QuadSlot(n));
+        std::memcpy(d + 4 * n, &pixel, 4);
     }
 }
 
@@ -886,7 +870,8 @@ TARN_LANES_INLINE void DecodeRowTail(QuadRows& r, const uint8_t* groups, int pix
                                    });
     }
     if (any) {
-        DecodeDoubtful<2>(marks, pixels, d, [&](int n) { return r.Rechecked(n, r.tail.key, n); });
+        DecodeDoubtful<2>(marks, pixels, d,
+                          [&](int n) { return r.Rechecked(SamplesAt(r.unpacked, n), r.tail.key, n); });
     }
 }
 
@@ -941,7 +926,7 @@ TARN_LANES_INLINE void DecodeFrameIn(const FrameArgs& a) {
                 }
                 if (any) {
                     DecodeDoubtful<1>(marks, pixels, d,
-                                      [&](int n) { return ExactArgb(unpacked, n, a.matrix, a.table.at()); });
+                                      [&](int n) { return ExactArgb(SamplesAt(unpacked, n), a.matrix, a.table.at()); });
                 }
             });
             return;
