@@ -798,8 +798,8 @@ struct QuadRows {
     Unpacked unpacked{};
 };
 
-// The doubtful pixels of a quad at d, each from its group's words. Kept out
-// of line: the quads' loop then keeps its values in registers.
+// The doubtful pixels of a quad at d, each from its group's words. About
+// one pixel in three hundred has one, so this stays out of line and cold.
 template <bool kFilter>
 [[gnu::noinline, gnu::cold]] void DecodeDoubtfulInQuad(const QuadRows& r, const QuadKeys& keys, const uint8_t* groups,
                                                        bool rowEnds, const int* marks, uint8_t* d) {
