@@ -409,6 +409,17 @@ struct SingleRows {
         keys.top *= kScale;
         return keys;
     }
+
+    // The rows for a pixel whose chroma sums are twice one sample, taking
+    // the sample less 512: doubling is exact, so each position is the same.
+    SingleRows ChromaDoubled() const {
+        SingleRows doubled = *this;
+        for (int c = 0; c < 3; ++c) {
+            doubled.cb[c] *= 2;
+            doubled.cr[c] *= 2;
+        }
+        return doubled;
+    }
 };
 
 // Channel c's byte of a pixel by the rule, as the one-pixel transcription
@@ -677,7 +688,8 @@ constexpr int QuadSlot(int n) { return (n % kV210GroupPixels) * kQuadGroups + n 
 // The keys of the quad's 24 pixels; pixel 23 mixes with the next group's
 // first chroma, or at the row's end with its own.
 template <bool kFilter, bool kShaped>
-TARN_LANES_INLINE void LocateQuad(const uint8_t* groups, bool rowEnds, const SingleRows& k, QuadKeys& out) {
+TARN_LANES_INLINE void LocateQuad(const uint8_t* groups, bool rowEnds, const SingleRows& k, const SingleRows& doubled,
+                                  QuadKeys& out) {
     using S = Sse2Singles;
     auto load = [&](int g) __attribute__((always_inline)) {
         return _mm_loadu_si128(reinterpret_cast<const __m128i*>(groups + g * kV210GroupBytes));
@@ -707,7 +719,7 @@ TARN_LANES_INLINE void LocateQuad(const uint8_t* groups, bool rowEnds, const Sin
     const __m128i cbNext = kFilter ? following(cb, static_cast<int>(next & kV210TenBitMax)) : cb[2];
     const __m128i crNext = kFilter ? following(cr, static_cast<int>((next >> 20) & kV210TenBitMax)) : cr[2];
     // Each chroma less 512 in single precision, where the pairs' sums are
-    // exact.
+    // exact; a pixel that takes its own pair's twice uses the doubled rows.
     const __m128i chromaOffset = _mm_set1_epi32(kV210ChromaOffset), lumaOffset = _mm_set1_epi32(kV210LumaOffset);
     auto centred = [&](__m128i c) __attribute__((always_inline)) { return S::Floats(_mm_sub_epi32(c, chromaOffset)); };
     const __m128 cbF[4] = {centred(cb[0]), centred(cb[1]), centred(cb[2]), centred(cbNext)};
@@ -716,8 +728,13 @@ TARN_LANES_INLINE void LocateQuad(const uint8_t* groups, bool rowEnds, const Sin
     for (int p = 0; p < kV210GroupPixels; ++p) {
         const int pair = p / 2, mix = kFilter && p % 2 == 1 ? pair + 1 : pair;
         const __m128 y = S::Floats(_mm_sub_epi32(luma[p], lumaOffset));
-        RowPositions<S>(y, S::Add(cbF[pair], cbF[mix]), S::Add(crF[pair], crF[mix]), k, std::bool_constant<kShaped>{},
-                        [&](int c, S::I q) __attribute__((always_inline)) { S::Store(out.key[c] + p * kQuadGroups, q); });
+        auto store = [&](int c, S::I q) __attribute__((always_inline)) { S::Store(out.key[c] + p * kQuadGroups, q); };
+        if (pair == mix) {
+            RowPositions<S>(y, cbF[pair], crF[pair], doubled, std::bool_constant<kShaped>{}, store);
+        } else {
+            RowPositions<S>(y, S::Add(cbF[pair], cbF[mix]), S::Add(crF[pair], crF[mix]), k,
+                            std::bool_constant<kShaped>{}, store);
+        }
     }
 }
 
@@ -774,7 +791,8 @@ TARN_LANES_INLINE void StoreStep(uint8_t* out, int bytes, Store store) {
 
 // What the SSE2 rows read and keep between them.
 struct QuadRows {
-    explicit QuadRows(const FrameArgs& a) : frame(a), keyRows(SingleRows(a.matrix).Keys()), bytes(a.cellBytes) {}
+    explicit QuadRows(const FrameArgs& a)
+        : frame(a), keyRows(SingleRows(a.matrix).Keys()), doubledKeyRows(keyRows.ChromaDoubled()), bytes(a.cellBytes) {}
 
     // A pixel some of whose entries, read through key[c][slot] for channel
     // c, were doubtful: the sure ones' bytes, and the rule's for the others.
@@ -791,7 +809,7 @@ struct QuadRows {
     }
 
     const FrameArgs& frame;
-    const SingleRows keyRows;
+    const SingleRows keyRows, doubledKeyRows;
     const uint16_t* bytes;  // held apart, as CellReads are
     QuadKeys batch[kBatchQuads];
     CellKeys tail;
@@ -826,11 +844,11 @@ template <bool kFilter>
 TARN_LANES_INLINE void DecodeQuads(QuadRows& r, const uint8_t* groups, int at, int count, uint8_t* d) {
     const int width = r.frame.width;
     auto rowEnds = [&](int q) __attribute__((always_inline)) { return at + (q + 1) * kQuadPixels == width; };
-    const SingleRows keyRows = r.keyRows;  // held apart, as CellReads are
+    const SingleRows keyRows = r.keyRows, doubledKeyRows = r.doubledKeyRows;  // held apart, as CellReads are
     auto locate = [&](auto shaped) __attribute__((always_inline)) {
         for (int q = 0; q < count; ++q) {
             LocateQuad<kFilter, decltype(shaped)::value>(groups + q * kQuadGroups * kV210GroupBytes, rowEnds(q),
-                                                          keyRows, r.batch[q]);
+                                                          keyRows, doubledKeyRows, r.batch[q]);
         }
     };
     if (keyRows.decodeShaped) {
