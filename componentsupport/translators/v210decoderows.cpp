@@ -530,22 +530,23 @@ struct Avx2Singles {
 };
 
 // First pass: a step's samples through the matrix to their positions q
-// (their keys, for rows scaled to keys), handed to each(c, q). `shaped`
-// is k.decodeShaped, or a constant of it.
+// (their keys, for rows scaled to keys), handed to each(c, q); the chroma
+// coefficients are `chroma`'s, k's own or its doubled rows'. `shaped` is
+// k.decodeShaped, or a constant of it.
 template <class S, class Each, class Shaped>
 TARN_LANES_INLINE void RowPositions(typename S::F y, typename S::F cb, typename S::F cr, const SingleRows& k,
-                                    Shaped shaped, Each each) {
+                                    const SingleRows& chroma, Shaped shaped, Each each) {
     const auto offset = S::Splat(k.offset);
     decltype(S::Add(y, y)) rows[3];
     if (shaped) {
         const auto base = S::Add(S::Mul(S::Splat(k.luma[0]), y), offset);
-        rows[0] = S::Add(base, S::Mul(S::Splat(k.cr[0]), cr));
-        rows[1] = S::Add(S::Add(base, S::Mul(S::Splat(k.cb[1]), cb)), S::Mul(S::Splat(k.cr[1]), cr));
-        rows[2] = S::Add(base, S::Mul(S::Splat(k.cb[2]), cb));
+        rows[0] = S::Add(base, S::Mul(S::Splat(chroma.cr[0]), cr));
+        rows[1] = S::Add(S::Add(base, S::Mul(S::Splat(chroma.cb[1]), cb)), S::Mul(S::Splat(chroma.cr[1]), cr));
+        rows[2] = S::Add(base, S::Mul(S::Splat(chroma.cb[2]), cb));
     } else {
         for (int c = 0; c < 3; ++c) {
-            rows[c] = S::Add(S::Add(S::Add(S::Mul(S::Splat(k.luma[c]), y), S::Mul(S::Splat(k.cb[c]), cb)),
-                                    S::Mul(S::Splat(k.cr[c]), cr)),
+            rows[c] = S::Add(S::Add(S::Add(S::Mul(S::Splat(k.luma[c]), y), S::Mul(S::Splat(chroma.cb[c]), cb)),
+                                    S::Mul(S::Splat(chroma.cr[c]), cr)),
                              offset);
         }
     }
@@ -560,7 +561,7 @@ TARN_LANES_INLINE void RowPositions(typename S::F y, typename S::F cb, typename 
 template <class S, class Each>
 TARN_LANES_INLINE void LocatePositions(const Unpacked& in, int i, const SingleRows& k, Each each) {
     RowPositions<S>(S::Floats(S::Load(in.y + i)), S::Floats(S::Load(in.cbSum + i)), S::Floats(S::Load(in.crSum + i)),
-                    k, k.decodeShaped, each);
+                    k, k, k.decodeShaped, each);
 }
 
 template <class S>
@@ -730,9 +731,9 @@ TARN_LANES_INLINE void LocateQuad(const uint8_t* groups, bool rowEnds, const Sin
         const __m128 y = S::Floats(_mm_sub_epi32(luma[p], lumaOffset));
         auto store = [&](int c, S::I q) __attribute__((always_inline)) { S::Store(out.key[c] + p * kQuadGroups, q); };
         if (pair == mix) {
-            RowPositions<S>(y, cbF[pair], crF[pair], doubled, std::bool_constant<kShaped>{}, store);
+            RowPositions<S>(y, cbF[pair], crF[pair], k, doubled, std::bool_constant<kShaped>{}, store);
         } else {
-            RowPositions<S>(y, S::Add(cbF[pair], cbF[mix]), S::Add(crF[pair], crF[mix]), k,
+            RowPositions<S>(y, S::Add(cbF[pair], cbF[mix]), S::Add(crF[pair], crF[mix]), k, k,
                             std::bool_constant<kShaped>{}, store);
         }
     }
