@@ -253,6 +253,73 @@ TARN_LANES_INLINE bool DecodeEightSingles(const uint8_t* p, const uint8_t* next,
     return true;
 }
 
+// The same rows eight lanes wide: eight pixels (four pairs) a step at
+// AVX2, each lane with the operations of FourSingles in the same order, so
+// the same bound holds.
+struct WideSingleRows {
+    __m256 luma[3], cb[3], cr[3], constant[3];
+    __m256 nearInteger;
+
+    TARN_TARGET_AVX2 static __m256 wide(__m128 v) { return _mm256_set_m128(v, v); }
+    TARN_TARGET_AVX2 explicit WideSingleRows(const SingleRows& k) {
+        for (int c = 0; c < 3; ++c) {
+            luma[c] = wide(k.luma[c]);
+            cb[c] = wide(k.cb[c]);
+            cr[c] = wide(k.cr[c]);
+            constant[c] = wide(k.constant[c]);
+        }
+        nearInteger = wide(k.nearInteger);
+    }
+};
+
+TARN_TARGET_AVX2 inline __m256i TruncateWideSingles(__m256 u, __m256& nearest) {
+    u = _mm256_max_ps(u, _mm256_set1_ps(0.5f));
+    const __m256i i = _mm256_cvttps_epi32(u);
+    nearest = _mm256_min_ps(nearest, _mm256_sub_ps(u, _mm256_cvtepi32_ps(i)));
+    return i;
+}
+
+// Pairs j … j + 3 of a row, at p, as eight ARGB pixels at d; the pair
+// after them must lie in the row (its chroma is read whether the filter
+// mixes it or not). False, with nothing stored, when a t lies near an
+// integer.
+template <bool kFilter>
+TARN_TARGET_AVX2 inline bool DecodeEightWideSingles(const uint8_t* p, const WideSingleRows& k, uint8_t* d) {
+    constexpr char z = -1;
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i chroma = _mm_setr_epi8(0, z, 4, z, 8, z, 12, z, 2, z, 6, z, 10, z, 14, z);
+    const __m128i own = _mm_shuffle_epi8(v, chroma);  // Cb0 … Cb3, Cr0 … Cr3 as 16 bits
+    // Cb1 … Cb4, Cr1 … Cr4: the right neighbours a filtered second pixel mixes with.
+    const __m128i next =
+        kFilter ? _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 4)), chroma) : own;
+    const __m128i twice = _mm_add_epi16(own, own), mixed = _mm_add_epi16(own, next);
+    const __m256 cb = _mm256_cvtepi32_ps(_mm256_cvtepu16_epi32(_mm_unpacklo_epi16(twice, mixed)));
+    const __m256 cr = _mm256_cvtepi32_ps(_mm256_cvtepu16_epi32(_mm_unpackhi_epi16(twice, mixed)));
+    const __m256 luma = _mm256_cvtepi32_ps(
+        _mm256_cvtepu8_epi32(_mm_shuffle_epi8(v, _mm_setr_epi8(1, 3, 5, 7, 9, 11, 13, 15, z, z, z, z, z, z, z, z))));
+
+    __m256 nearest = _mm256_set1_ps(1.0f);
+    const __m256i red = TruncateWideSingles(
+        _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(k.luma[0], luma), _mm256_mul_ps(k.cr[0], cr)), k.constant[0]),
+        nearest);
+    const __m256i green = TruncateWideSingles(
+        _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(k.luma[1], luma), _mm256_mul_ps(k.cb[1], cb)),
+                                    _mm256_mul_ps(k.cr[1], cr)),
+                      k.constant[1]),
+        nearest);
+    const __m256i blue = TruncateWideSingles(
+        _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(k.luma[2], luma), _mm256_mul_ps(k.cb[2], cb)), k.constant[2]),
+        nearest);
+    if (_mm256_movemask_ps(_mm256_cmp_ps(nearest, k.nearInteger, _CMP_LT_OQ)) != 0) return false;
+    // Each 128-bit half packs its four pixels as FourSingles does.
+    const __m256i redGreen = _mm256_packs_epi32(red, green);
+    const __m256i blueAlpha = _mm256_packs_epi32(blue, _mm256_set1_epi32(255));
+    const __m256i bytes = _mm256_packus_epi16(redGreen, blueAlpha);
+    const __m128i order = _mm_setr_epi8(12, 0, 4, 8, 13, 1, 5, 9, 14, 2, 6, 10, 15, 3, 7, 11);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_shuffle_epi8(bytes, _mm256_set_m128i(order, order)));
+    return true;
+}
+
 struct FrameArgs {
     const char* src;
     char* dst;
@@ -276,15 +343,29 @@ TARN_LANES_INLINE void DecodeFrameIn(const FrameArgs& a) {
     const ptrdiff_t srcStep = RowAdvance(a.srcRowBytes);
     const ptrdiff_t dstStep = RowAdvance(a.dstRowBytes, kB64A ? kB64aRowMultiple : kRowMultiple);
     if (!kB64A && a.withoutLookUp) {
-        const bool singles = L::kCount == 2 && SingleRowsApply(a.matrix);
+        const bool singles = SingleRowsApply(a.matrix);
         const SingleRows single(a.matrix);
         for (int row = 0; row < a.height; ++row) {
             const auto* s = reinterpret_cast<const uint8_t*>(a.src) + row * srcStep;
             auto* d = reinterpret_cast<uint8_t*>(a.dst) + row * dstStep;
             int j = 0;
             if constexpr (L::kCount == 4) {
-                for (; j + 2 <= pairs; j += 2) DecodeUnlookedStep<L>(TwoPairs(s, j, pairs, kFilter), wide, d + 8 * j);
-            } else if (singles) {
+                if (singles) {
+                    const WideSingleRows wideSingle(single);
+                    // Pair j + 4 lies in the row, so its neighbours' too.
+                    for (; j + 5 <= pairs; j += 4) {
+                        if (DecodeEightWideSingles<kFilter>(s + 4 * j, wideSingle, d + 8 * j)) continue;
+                        for (int n = j; n < j + 4; ++n) {
+                            DecodeUnlookedStep<Sse2Lanes>(OnePair(s + 4 * n, kFilter), narrow, d + 8 * n);
+                        }
+                    }
+                } else {
+                    for (; j + 2 <= pairs; j += 2) {
+                        DecodeUnlookedStep<L>(TwoPairs(s, j, pairs, kFilter), wide, d + 8 * j);
+                    }
+                }
+            }
+            if (singles) {
                 for (; j + 4 <= pairs; j += 4) {
                     const uint8_t* next = s + 4 * (j + 4 < pairs ? j + 4 : j + 3);
                     if (DecodeEightSingles<kFilter>(s + 4 * j, next, single, d + 8 * j)) continue;

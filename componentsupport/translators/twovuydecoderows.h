@@ -5,10 +5,10 @@
 // rule gives. A row runs a chunk of pairs at a time in two passes
 // (stagedlookup.h): the samples through the matrix to their look-up
 // positions, then the table, the rounding and the stores. ARGB without the
-// look-up (RoundsWithoutLookUp) runs at SSE2 in single precision, four
-// pixels at once, and takes the double rule only for a value within the
-// single-precision error bound of a rounding edge, so it too gives the
-// rule's bytes.
+// look-up (RoundsWithoutLookUp) runs in single precision, four pixels at
+// once at SSE2 and eight at AVX2 and above, and takes the double rule only
+// for a value within the single-precision error bound of a rounding edge,
+// so it too gives the rule's bytes.
 #pragma once
 
 #include <array>
