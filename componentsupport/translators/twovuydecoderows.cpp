@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "componentsupport/translators/b64apixelstores.h"
 #include "componentsupport/translators/decodeframebodies.h"
@@ -150,13 +151,14 @@ TARN_LANES_INLINE void DecodeUnlookedStep(const PairSamples<L>& in, const typena
     StorePixels<L, false>(d, rgb[0], rgb[1], rgb[2]);
 }
 
-// ARGB without the look-up at SSE2, eight pixels (four pairs, one load) a
-// step in single precision, four lanes at a time: each component's
+// ARGB without the look-up, in single precision: each component's
 // t = x + 0.5 as a value of the raw bytes,
 // t = a × Y + b × (Cb + next Cb) + c × (Cr + next Cr) + k, with a, b, c, k
 // the rule's matrix entries (halved for the sums, offsets folded into k)
-// rounded to single. Every term of t meets at most five roundings of 2^-24
-// (the coefficient's, the product's and three sums'), so t lies within
+// rounded to single; a pixel whose chroma is its pair's own takes b and c
+// doubled (the whole entries) times its own Cb and Cr, which are the same
+// products. Every term of t meets at most five roundings of 2^-24 (the
+// coefficient's, the product's and three sums'), so t lies within
 // 5.0001 × 2^-24 × Σ|term| of the exact value, and the rule's double value
 // within 1e-12 of it: within the bound e below. The lanes form u = t + e
 // (e folded into k) and take u's truncation i where u − i ≥ 2e: the rule's
@@ -166,20 +168,24 @@ TARN_LANES_INLINE void DecodeUnlookedStep(const PairSamples<L>& in, const typena
 // it, so they truncate to 0 as the rule's do and are never near an edge.
 //
 // Red's Cb entry and blue's Cr entry are 0 in the matrices this path takes
-// (MatricesRoundingWithoutLookUp), so red and blue leave those terms out.
+// (MatricesRoundingWithoutLookUp), so red and blue leave those terms out;
+// their rows share one luma entry, so a pixel's a × Y serves all three.
 struct SingleRows {
+    __m128 luma;
     // Red, green, blue.
-    __m128 luma[3], cb[3], cr[3], constant[3];
+    __m128 cbHalf[3], crHalf[3], cbWhole[3], crWhole[3], constant[3];
     __m128 nearInteger;  // 2e and more
 
     explicit SingleRows(const ColorMatrix& m) {
         double bound = 0, k[3];
+        luma = _mm_set1_ps(static_cast<float>(m[kMatrixRow[0] + 1]));
         for (int c = 0; c < 3; ++c) {
             const double* row = &m[kMatrixRow[c]];
             k[c] = 0.5 - 16 * row[1] - 128 * row[0] - 128 * row[2];
-            luma[c] = _mm_set1_ps(static_cast<float>(row[1]));
-            cb[c] = _mm_set1_ps(static_cast<float>(0.5 * row[0]));
-            cr[c] = _mm_set1_ps(static_cast<float>(0.5 * row[2]));
+            cbHalf[c] = _mm_set1_ps(static_cast<float>(0.5 * row[0]));
+            crHalf[c] = _mm_set1_ps(static_cast<float>(0.5 * row[2]));
+            cbWhole[c] = _mm_set1_ps(static_cast<float>(row[0]));
+            crWhole[c] = _mm_set1_ps(static_cast<float>(row[2]));
             const double terms = 255 * std::abs(row[1]) + 255 * std::abs(row[0]) + 255 * std::abs(row[2]) + std::abs(k[c]);
             bound = std::max(bound, 6 * 0x1p-24 * (terms + 1));
         }
@@ -188,7 +194,7 @@ struct SingleRows {
     }
 };
 
-bool SingleRowsApply(const ColorMatrix& m) { return m[6] == 0 && m[2] == 0; }
+bool SingleRowsApply(const ColorMatrix& m) { return m[6] == 0 && m[2] == 0 && m[1] == m[4] && m[4] == m[7]; }
 
 // u = t + e truncated, and the running minimum of u's fraction.
 TARN_LANES_INLINE __m128i TruncateSingles(__m128 u, __m128& nearest) {
@@ -198,74 +204,81 @@ TARN_LANES_INLINE __m128i TruncateSingles(__m128 u, __m128& nearest) {
     return i;
 }
 
-// Four pixels' ARGB from their samples (Y − 16 and the chroma sums),
-// packed; the running minimum of their u's fractions goes to `nearest`.
-TARN_LANES_INLINE __m128i FourSingles(__m128 luma, __m128i cbSum, __m128i crSum, const SingleRows& k, __m128& nearest) {
-    const __m128 cb = _mm_cvtepi32_ps(cbSum), cr = _mm_cvtepi32_ps(crSum);
-    const __m128i red = TruncateSingles(
-        _mm_add_ps(_mm_add_ps(_mm_mul_ps(k.luma[0], luma), _mm_mul_ps(k.cr[0], cr)), k.constant[0]), nearest);
-    const __m128i green = TruncateSingles(
-        _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(k.luma[1], luma), _mm_mul_ps(k.cb[1], cb)), _mm_mul_ps(k.cr[1], cr)),
+// Four pixels' red, green and blue from their a × Y and their chroma times
+// the entries given; the running minimum of their u's fractions goes to
+// `nearest`.
+TARN_LANES_INLINE void FourSingles(__m128 lumaTerm, __m128 cb, __m128 cr, const __m128 (&cbEntry)[3],
+                                   const __m128 (&crEntry)[3], const SingleRows& k, __m128& nearest, __m128i (&rgb)[3]) {
+    rgb[0] = TruncateSingles(_mm_add_ps(_mm_add_ps(lumaTerm, _mm_mul_ps(crEntry[0], cr)), k.constant[0]), nearest);
+    rgb[1] = TruncateSingles(
+        _mm_add_ps(_mm_add_ps(_mm_add_ps(lumaTerm, _mm_mul_ps(cbEntry[1], cb)), _mm_mul_ps(crEntry[1], cr)),
                    k.constant[1]),
         nearest);
-    const __m128i blue = TruncateSingles(
-        _mm_add_ps(_mm_add_ps(_mm_mul_ps(k.luma[2], luma), _mm_mul_ps(k.cb[2], cb)), k.constant[2]), nearest);
-    const __m128i redGreen = _mm_packs_epi32(red, green);
-    const __m128i blueAlpha = _mm_packs_epi32(blue, _mm_set1_epi32(255));
-    return LanesArgbOrder(_mm_packus_epi16(redGreen, blueAlpha), Sse2Lanes{});
+    rgb[2] = TruncateSingles(_mm_add_ps(_mm_add_ps(lumaTerm, _mm_mul_ps(cbEntry[2], cb)), k.constant[2]), nearest);
 }
 
-// Each pixel's chroma sum from four pairs' samples c0 … c3 and the next
-// pair's c4 (a filtered odd pixel mixes with its right neighbour's): lanes
-// 2c0, c0 + c1, 2c1, c1 + c2 and 2c2, c2 + c3, 2c3, c3 + c4 (unfiltered, the
-// second of each pair is its own twice).
-template <bool kFilter>
-TARN_LANES_INLINE void ChromaSums(__m128i c, int c4, __m128i& first, __m128i& second) {
-    const __m128i high = _mm_castpd_si128(  // c2 c3 c4 0
-        _mm_shuffle_pd(_mm_castsi128_pd(c), _mm_castsi128_pd(_mm_cvtsi32_si128(c4)), 1));
-    const __m128i ownFirst = _mm_shuffle_epi32(c, _MM_SHUFFLE(1, 1, 0, 0));
-    const __m128i ownSecond = _mm_shuffle_epi32(high, _MM_SHUFFLE(1, 1, 0, 0));
-    first = _mm_add_epi32(ownFirst, kFilter ? _mm_shuffle_epi32(c, _MM_SHUFFLE(2, 1, 1, 0)) : ownFirst);
-    second = _mm_add_epi32(ownSecond, kFilter ? _mm_shuffle_epi32(high, _MM_SHUFFLE(2, 1, 1, 0)) : ownSecond);
+// Eight ARGB pixels in order at d from the components of the even pixels
+// (0, 2, 4, 6) and of the odd ones (1, 3, 5, 7); values below 0 and above
+// 255 saturate.
+TARN_LANES_INLINE void StoreEvenAndOddPixels(const __m128i (&even)[3], const __m128i (&odd)[3], uint8_t* d) {
+    const __m128i red = _mm_packs_epi32(even[0], odd[0]);  // r0 r2 r4 r6 r1 r3 r5 r7
+    const __m128i green = _mm_packs_epi32(even[1], odd[1]);
+    const __m128i blue = _mm_packs_epi32(even[2], odd[2]);
+    const __m128i redGreen = _mm_packus_epi16(red, green);
+    const __m128i blueBytes = _mm_packus_epi16(blue, blue);
+    const __m128i alphaRed = _mm_unpacklo_epi8(_mm_set1_epi8(-1), redGreen);
+    const __m128i greenBlue = _mm_unpacklo_epi8(_mm_srli_si128(redGreen, 8), blueBytes);
+    const __m128i evenPixels = _mm_unpacklo_epi16(alphaRed, greenBlue), oddPixels = _mm_unpackhi_epi16(alphaRed, greenBlue);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_unpacklo_epi32(evenPixels, oddPixels));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16), _mm_unpackhi_epi32(evenPixels, oddPixels));
 }
 
-// Pairs j … j + 3 of a row as eight ARGB pixels at d; `next` points at the
+// Pairs j … j + 3 of a row, at p, as eight ARGB pixels at d, at SSE2: the
+// even pixels in one set of lanes, the odd ones in another, so each lane
+// takes one pair's samples as they lie in its word. `next` points at the
 // pair whose chroma the last pixel mixes with under the filter (the next,
 // or at the row's end its own). False, with nothing stored, when a t lies
 // near an integer.
 template <bool kFilter>
 TARN_LANES_INLINE bool DecodeEightSingles(const uint8_t* p, const uint8_t* next, const SingleRows& k, uint8_t* d) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i zero = _mm_setzero_si128(), low16 = _mm_set1_epi32(0xFFFF);
-    const __m128i first = _mm_unpacklo_epi8(v, zero), second = _mm_unpackhi_epi8(v, zero);  // Cb Y Cr Y …
-    const __m128 a = _mm_castsi128_ps(_mm_and_si128(first, low16)), b = _mm_castsi128_ps(_mm_and_si128(second, low16));
-    const __m128i cbs = _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));  // Cb0 … Cb3
-    const __m128i crs = _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
-    __m128i cbFirst, cbSecond, crFirst, crSecond;
-    ChromaSums<kFilter>(cbs, next[0], cbFirst, cbSecond);
-    ChromaSums<kFilter>(crs, next[2], crFirst, crSecond);
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));  // a pair a lane: Cb Y Cr Y
+    const __m128i byte = _mm_set1_epi32(0xFF);
+    const __m128i cbOwn = _mm_and_si128(v, byte), crOwn = _mm_and_si128(_mm_srli_epi32(v, 16), byte);
+    const __m128 cb = _mm_cvtepi32_ps(cbOwn), cr = _mm_cvtepi32_ps(crOwn);
+    const __m128 evenLuma = _mm_mul_ps(k.luma, _mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(v, 8), byte)));
+    const __m128 oddLuma = _mm_mul_ps(k.luma, _mm_cvtepi32_ps(_mm_srli_epi32(v, 24)));
     __m128 nearest = _mm_set1_ps(1.0f);
-    const __m128i low = FourSingles(_mm_cvtepi32_ps(_mm_srli_epi32(first, 16)), cbFirst, crFirst, k, nearest);
-    const __m128i high = FourSingles(_mm_cvtepi32_ps(_mm_srli_epi32(second, 16)), cbSecond, crSecond, k, nearest);
+    __m128i even[3], odd[3];
+    FourSingles(evenLuma, cb, cr, k.cbWhole, k.crWhole, k, nearest, even);
+    if constexpr (kFilter) {
+        uint32_t nextPair;
+        std::memcpy(&nextPair, next, sizeof nextPair);
+        const __m128i right =  // pairs j + 1 … j + 3 and next
+            _mm_or_si128(_mm_srli_si128(v, 4), _mm_slli_si128(_mm_cvtsi32_si128(static_cast<int>(nextPair)), 12));
+        const __m128 cbSum = _mm_cvtepi32_ps(_mm_add_epi32(cbOwn, _mm_and_si128(right, byte)));
+        const __m128 crSum = _mm_cvtepi32_ps(_mm_add_epi32(crOwn, _mm_and_si128(_mm_srli_epi32(right, 16), byte)));
+        FourSingles(oddLuma, cbSum, crSum, k.cbHalf, k.crHalf, k, nearest, odd);
+    } else {
+        FourSingles(oddLuma, cb, cr, k.cbWhole, k.crWhole, k, nearest, odd);
+    }
     if (_mm_movemask_ps(_mm_cmplt_ps(nearest, k.nearInteger)) != 0) return false;
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), low);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16), high);
+    StoreEvenAndOddPixels(even, odd, d);
     return true;
 }
 
 // The same rows eight lanes wide: eight pixels (four pairs) a step at
-// AVX2, each lane with the operations of FourSingles in the same order, so
-// the same bound holds.
+// AVX2, in order, each lane with the operations of FourSingles on its
+// chroma sums, so the same bound holds.
 struct WideSingleRows {
-    __m256 luma[3], cb[3], cr[3], constant[3];
+    __m256 luma, cb[3], cr[3], constant[3];
     __m256 nearInteger;
 
     TARN_TARGET_AVX2 static __m256 wide(__m128 v) { return _mm256_set_m128(v, v); }
     TARN_TARGET_AVX2 explicit WideSingleRows(const SingleRows& k) {
+        luma = wide(k.luma);
         for (int c = 0; c < 3; ++c) {
-            luma[c] = wide(k.luma[c]);
-            cb[c] = wide(k.cb[c]);
-            cr[c] = wide(k.cr[c]);
+            cb[c] = wide(k.cbHalf[c]);
+            cr[c] = wide(k.crHalf[c]);
             constant[c] = wide(k.constant[c]);
         }
         nearInteger = wide(k.nearInteger);
@@ -295,23 +308,21 @@ TARN_TARGET_AVX2 inline bool DecodeEightWideSingles(const uint8_t* p, const Wide
     const __m128i twice = _mm_add_epi16(own, own), mixed = _mm_add_epi16(own, next);
     const __m256 cb = _mm256_cvtepi32_ps(_mm256_cvtepu16_epi32(_mm_unpacklo_epi16(twice, mixed)));
     const __m256 cr = _mm256_cvtepi32_ps(_mm256_cvtepu16_epi32(_mm_unpackhi_epi16(twice, mixed)));
-    const __m256 luma = _mm256_cvtepi32_ps(
-        _mm256_cvtepu8_epi32(_mm_shuffle_epi8(v, _mm_setr_epi8(1, 3, 5, 7, 9, 11, 13, 15, z, z, z, z, z, z, z, z))));
+    const __m256 lumaTerm = _mm256_mul_ps(
+        k.luma, _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(
+                    _mm_shuffle_epi8(v, _mm_setr_epi8(1, 3, 5, 7, 9, 11, 13, 15, z, z, z, z, z, z, z, z)))));
 
     __m256 nearest = _mm256_set1_ps(1.0f);
     const __m256i red = TruncateWideSingles(
-        _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(k.luma[0], luma), _mm256_mul_ps(k.cr[0], cr)), k.constant[0]),
-        nearest);
+        _mm256_add_ps(_mm256_add_ps(lumaTerm, _mm256_mul_ps(k.cr[0], cr)), k.constant[0]), nearest);
     const __m256i green = TruncateWideSingles(
-        _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(k.luma[1], luma), _mm256_mul_ps(k.cb[1], cb)),
-                                    _mm256_mul_ps(k.cr[1], cr)),
+        _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(lumaTerm, _mm256_mul_ps(k.cb[1], cb)), _mm256_mul_ps(k.cr[1], cr)),
                       k.constant[1]),
         nearest);
     const __m256i blue = TruncateWideSingles(
-        _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(k.luma[2], luma), _mm256_mul_ps(k.cb[2], cb)), k.constant[2]),
-        nearest);
+        _mm256_add_ps(_mm256_add_ps(lumaTerm, _mm256_mul_ps(k.cb[2], cb)), k.constant[2]), nearest);
     if (_mm256_movemask_ps(_mm256_cmp_ps(nearest, k.nearInteger, _CMP_LT_OQ)) != 0) return false;
-    // Each 128-bit half packs its four pixels as FourSingles does.
+    // Each 128-bit half packs its four pixels, then puts them in ARGB order.
     const __m256i redGreen = _mm256_packs_epi32(red, green);
     const __m256i blueAlpha = _mm256_packs_epi32(blue, _mm256_set1_epi32(255));
     const __m256i bytes = _mm256_packus_epi16(redGreen, blueAlpha);
