@@ -160,12 +160,15 @@ TARN_LANES_INLINE void DecodeUnlookedStep(const PairSamples<L>& in, const typena
 // products. Every term of t meets at most five roundings of 2^-24 (the
 // coefficient's, the product's and three sums'), so t lies within
 // 5.0001 × 2^-24 × Σ|term| of the exact value, and the rule's double value
-// within 1e-12 of it: within the bound e below. The lanes form u = t + e
-// (e folded into k) and take u's truncation i where u − i ≥ 2e: the rule's
-// value then lies in [i, i + 1) and truncates to i too. A step with some
-// u − i < 2e (t within e of an integer) is decoded by the double rule
-// instead (a few steps in a thousand). Values below 0.5 are raised to
-// it, so they truncate to 0 as the rule's do and are never near an edge.
+// within 1e-12 of it: within the bound e below. The lanes form t + e and
+// t − 1.5e (each k moved by the margin) and truncate both toward 0; the
+// packs saturate both to a byte. Where the two bytes agree, the rule's
+// value lies between the two and gives that byte too: between 1 and 255
+// truncation is the rule's floor, values in (−1, 1) truncate to 0 as the
+// rule's below 0.5 round to 0, and below 0 and above 255 both saturate as
+// the rule clamps. A step where they differ for some component (t within
+// about e of an integer) is decoded by the double rule instead (a few
+// steps in a thousand).
 //
 // Red's Cb entry and blue's Cr entry are 0 in the matrices this path takes
 // (MatricesRoundingWithoutLookUp), so red and blue leave those terms out;
@@ -173,8 +176,8 @@ TARN_LANES_INLINE void DecodeUnlookedStep(const PairSamples<L>& in, const typena
 struct SingleRows {
     __m128 luma;
     // Red, green, blue.
-    __m128 cbHalf[3], crHalf[3], cbWhole[3], crWhole[3], constant[3];
-    __m128 nearInteger;  // 2e and more
+    __m128 cbHalf[3], crHalf[3], cbWhole[3], crWhole[3];
+    __m128 above[3], below[3];  // k + e and k − 1.5e
 
     explicit SingleRows(const ColorMatrix& m) {
         double bound = 0, k[3];
@@ -189,45 +192,52 @@ struct SingleRows {
             const double terms = 255 * std::abs(row[1]) + 255 * std::abs(row[0]) + 255 * std::abs(row[2]) + std::abs(k[c]);
             bound = std::max(bound, 6 * 0x1p-24 * (terms + 1));
         }
-        for (int c = 0; c < 3; ++c) constant[c] = _mm_set1_ps(static_cast<float>(k[c] + bound));
-        nearInteger = _mm_set1_ps(static_cast<float>(2.5 * bound));
+        for (int c = 0; c < 3; ++c) {
+            above[c] = _mm_set1_ps(static_cast<float>(k[c] + bound));
+            below[c] = _mm_set1_ps(static_cast<float>(k[c] - 1.5 * bound));
+        }
     }
 };
 
 bool SingleRowsApply(const ColorMatrix& m) { return m[6] == 0 && m[2] == 0 && m[1] == m[4] && m[4] == m[7]; }
 
-// u = t + e truncated, and the running minimum of u's fraction.
-TARN_LANES_INLINE __m128i TruncateSingles(__m128 u, __m128& nearest) {
-    u = _mm_max_ps(u, _mm_set1_ps(0.5f));
-    const __m128i i = _mm_cvttps_epi32(u);
-    nearest = _mm_min_ps(nearest, _mm_sub_ps(u, _mm_cvtepi32_ps(i)));
-    return i;
-}
-
 // Four pixels' red, green and blue from their a × Y and their chroma times
-// the entries given; the running minimum of their u's fractions goes to
-// `nearest`.
+// the entries given, truncated above and below t.
+struct FourTruncations {
+    __m128i above[3], below[3];
+};
+
 TARN_LANES_INLINE void FourSingles(__m128 lumaTerm, __m128 cb, __m128 cr, const __m128 (&cbEntry)[3],
-                                   const __m128 (&crEntry)[3], const SingleRows& k, __m128& nearest, __m128i (&rgb)[3]) {
-    rgb[0] = TruncateSingles(_mm_add_ps(_mm_add_ps(lumaTerm, _mm_mul_ps(crEntry[0], cr)), k.constant[0]), nearest);
-    rgb[1] = TruncateSingles(
-        _mm_add_ps(_mm_add_ps(_mm_add_ps(lumaTerm, _mm_mul_ps(cbEntry[1], cb)), _mm_mul_ps(crEntry[1], cr)),
-                   k.constant[1]),
-        nearest);
-    rgb[2] = TruncateSingles(_mm_add_ps(_mm_add_ps(lumaTerm, _mm_mul_ps(cbEntry[2], cb)), k.constant[2]), nearest);
+                                   const __m128 (&crEntry)[3], const SingleRows& k, FourTruncations& out) {
+    const __m128 sums[3] = {
+        _mm_add_ps(lumaTerm, _mm_mul_ps(crEntry[0], cr)),
+        _mm_add_ps(_mm_add_ps(lumaTerm, _mm_mul_ps(cbEntry[1], cb)), _mm_mul_ps(crEntry[1], cr)),
+        _mm_add_ps(lumaTerm, _mm_mul_ps(cbEntry[2], cb)),
+    };
+    for (int c = 0; c < 3; ++c) {
+        out.above[c] = _mm_cvttps_epi32(_mm_add_ps(sums[c], k.above[c]));
+        out.below[c] = _mm_cvttps_epi32(_mm_add_ps(sums[c], k.below[c]));
+    }
 }
 
-// Eight ARGB pixels in order at d from the components of the even pixels
-// (0, 2, 4, 6) and of the odd ones (1, 3, 5, 7); values below 0 and above
-// 255 saturate.
-TARN_LANES_INLINE void StoreEvenAndOddPixels(const __m128i (&even)[3], const __m128i (&odd)[3], uint8_t* d) {
-    const __m128i red = _mm_packs_epi32(even[0], odd[0]);  // r0 r2 r4 r6 r1 r3 r5 r7
+// Eight pixels' components as bytes, saturated: red and green of pixels
+// 0, 2, 4, 6, 1, 3, 5, 7 from the components of the even pixels and of the
+// odd ones, then blue in the same order, twice.
+struct EightPixelBytes {
+    __m128i redGreen, blue;
+};
+
+TARN_LANES_INLINE EightPixelBytes PackEvenAndOdd(const __m128i (&even)[3], const __m128i (&odd)[3]) {
+    const __m128i red = _mm_packs_epi32(even[0], odd[0]);
     const __m128i green = _mm_packs_epi32(even[1], odd[1]);
     const __m128i blue = _mm_packs_epi32(even[2], odd[2]);
-    const __m128i redGreen = _mm_packus_epi16(red, green);
-    const __m128i blueBytes = _mm_packus_epi16(blue, blue);
-    const __m128i alphaRed = _mm_unpacklo_epi8(_mm_set1_epi8(-1), redGreen);
-    const __m128i greenBlue = _mm_unpacklo_epi8(_mm_srli_si128(redGreen, 8), blueBytes);
+    return {_mm_packus_epi16(red, green), _mm_packus_epi16(blue, blue)};
+}
+
+// The eight ARGB pixels in order at d.
+TARN_LANES_INLINE void StoreEvenAndOddPixels(EightPixelBytes bytes, uint8_t* d) {
+    const __m128i alphaRed = _mm_unpacklo_epi8(_mm_set1_epi8(-1), bytes.redGreen);
+    const __m128i greenBlue = _mm_unpacklo_epi8(_mm_srli_si128(bytes.redGreen, 8), bytes.blue);
     const __m128i evenPixels = _mm_unpacklo_epi16(alphaRed, greenBlue), oddPixels = _mm_unpackhi_epi16(alphaRed, greenBlue);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_unpacklo_epi32(evenPixels, oddPixels));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16), _mm_unpackhi_epi32(evenPixels, oddPixels));
@@ -237,8 +247,8 @@ TARN_LANES_INLINE void StoreEvenAndOddPixels(const __m128i (&even)[3], const __m
 // even pixels in one set of lanes, the odd ones in another, so each lane
 // takes one pair's samples as they lie in its word. `next` points at the
 // pair whose chroma the last pixel mixes with under the filter (the next,
-// or at the row's end its own). False, with nothing stored, when a t lies
-// near an integer.
+// or at the row's end its own). False, with nothing stored, when the two
+// truncations of some t give different bytes.
 template <bool kFilter>
 TARN_LANES_INLINE bool DecodeEightSingles(const uint8_t* p, const uint8_t* next, const SingleRows& k, uint8_t* d) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));  // a pair a lane: Cb Y Cr Y
@@ -247,9 +257,8 @@ TARN_LANES_INLINE bool DecodeEightSingles(const uint8_t* p, const uint8_t* next,
     const __m128 cb = _mm_cvtepi32_ps(cbOwn), cr = _mm_cvtepi32_ps(crOwn);
     const __m128 evenLuma = _mm_mul_ps(k.luma, _mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(v, 8), byte)));
     const __m128 oddLuma = _mm_mul_ps(k.luma, _mm_cvtepi32_ps(_mm_srli_epi32(v, 24)));
-    __m128 nearest = _mm_set1_ps(1.0f);
-    __m128i even[3], odd[3];
-    FourSingles(evenLuma, cb, cr, k.cbWhole, k.crWhole, k, nearest, even);
+    FourTruncations even, odd;
+    FourSingles(evenLuma, cb, cr, k.cbWhole, k.crWhole, k, even);
     if constexpr (kFilter) {
         uint32_t nextPair;
         std::memcpy(&nextPair, next, sizeof nextPair);
@@ -257,12 +266,16 @@ TARN_LANES_INLINE bool DecodeEightSingles(const uint8_t* p, const uint8_t* next,
             _mm_or_si128(_mm_srli_si128(v, 4), _mm_slli_si128(_mm_cvtsi32_si128(static_cast<int>(nextPair)), 12));
         const __m128 cbSum = _mm_cvtepi32_ps(_mm_add_epi32(cbOwn, _mm_and_si128(right, byte)));
         const __m128 crSum = _mm_cvtepi32_ps(_mm_add_epi32(crOwn, _mm_and_si128(_mm_srli_epi32(right, 16), byte)));
-        FourSingles(oddLuma, cbSum, crSum, k.cbHalf, k.crHalf, k, nearest, odd);
+        FourSingles(oddLuma, cbSum, crSum, k.cbHalf, k.crHalf, k, odd);
     } else {
-        FourSingles(oddLuma, cb, cr, k.cbWhole, k.crWhole, k, nearest, odd);
+        FourSingles(oddLuma, cb, cr, k.cbWhole, k.crWhole, k, odd);
     }
-    if (_mm_movemask_ps(_mm_cmplt_ps(nearest, k.nearInteger)) != 0) return false;
-    StoreEvenAndOddPixels(even, odd, d);
+    const EightPixelBytes above = PackEvenAndOdd(even.above, odd.above);
+    const EightPixelBytes below = PackEvenAndOdd(even.below, odd.below);
+    const __m128i agree =
+        _mm_and_si128(_mm_cmpeq_epi8(above.redGreen, below.redGreen), _mm_cmpeq_epi8(above.blue, below.blue));
+    if (_mm_movemask_epi8(agree) != 0xFFFF) return false;
+    StoreEvenAndOddPixels(above, d);
     return true;
 }
 
@@ -270,8 +283,7 @@ TARN_LANES_INLINE bool DecodeEightSingles(const uint8_t* p, const uint8_t* next,
 // AVX2, in order, each lane with the operations of FourSingles on its
 // chroma sums, so the same bound holds.
 struct WideSingleRows {
-    __m256 luma, cb[3], cr[3], constant[3];
-    __m256 nearInteger;
+    __m256 luma, cb[3], cr[3], above[3], below[3];
 
     TARN_TARGET_AVX2 static __m256 wide(__m128 v) { return _mm256_set_m128(v, v); }
     TARN_TARGET_AVX2 explicit WideSingleRows(const SingleRows& k) {
@@ -279,23 +291,27 @@ struct WideSingleRows {
         for (int c = 0; c < 3; ++c) {
             cb[c] = wide(k.cbHalf[c]);
             cr[c] = wide(k.crHalf[c]);
-            constant[c] = wide(k.constant[c]);
+            above[c] = wide(k.above[c]);
+            below[c] = wide(k.below[c]);
         }
-        nearInteger = wide(k.nearInteger);
     }
 };
 
-TARN_TARGET_AVX2 inline __m256i TruncateWideSingles(__m256 u, __m256& nearest) {
-    u = _mm256_max_ps(u, _mm256_set1_ps(0.5f));
-    const __m256i i = _mm256_cvttps_epi32(u);
-    nearest = _mm256_min_ps(nearest, _mm256_sub_ps(u, _mm256_cvtepi32_ps(i)));
-    return i;
+// Eight pixels' components, given as sums less k, truncated with the k's
+// given and packed to saturated bytes: in each 128-bit half four pixels'
+// red, green, blue and alpha.
+TARN_TARGET_AVX2 inline __m256i WideBytes(const __m256 (&sums)[3], const __m256 (&k)[3]) {
+    __m256i rgb[3];
+    for (int c = 0; c < 3; ++c) rgb[c] = _mm256_cvttps_epi32(_mm256_add_ps(sums[c], k[c]));
+    const __m256i redGreen = _mm256_packs_epi32(rgb[0], rgb[1]);
+    const __m256i blueAlpha = _mm256_packs_epi32(rgb[2], _mm256_set1_epi32(255));
+    return _mm256_packus_epi16(redGreen, blueAlpha);
 }
 
 // Pairs j … j + 3 of a row, at p, as eight ARGB pixels at d; the pair
 // after them must lie in the row (its chroma is read whether the filter
-// mixes it or not). False, with nothing stored, when a t lies near an
-// integer.
+// mixes it or not). False, with nothing stored, when the two truncations
+// of some t give different bytes.
 template <bool kFilter>
 TARN_TARGET_AVX2 inline bool DecodeEightWideSingles(const uint8_t* p, const WideSingleRows& k, uint8_t* d) {
     constexpr char z = -1;
@@ -312,20 +328,14 @@ TARN_TARGET_AVX2 inline bool DecodeEightWideSingles(const uint8_t* p, const Wide
         k.luma, _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(
                     _mm_shuffle_epi8(v, _mm_setr_epi8(1, 3, 5, 7, 9, 11, 13, 15, z, z, z, z, z, z, z, z)))));
 
-    __m256 nearest = _mm256_set1_ps(1.0f);
-    const __m256i red = TruncateWideSingles(
-        _mm256_add_ps(_mm256_add_ps(lumaTerm, _mm256_mul_ps(k.cr[0], cr)), k.constant[0]), nearest);
-    const __m256i green = TruncateWideSingles(
-        _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(lumaTerm, _mm256_mul_ps(k.cb[1], cb)), _mm256_mul_ps(k.cr[1], cr)),
-                      k.constant[1]),
-        nearest);
-    const __m256i blue = TruncateWideSingles(
-        _mm256_add_ps(_mm256_add_ps(lumaTerm, _mm256_mul_ps(k.cb[2], cb)), k.constant[2]), nearest);
-    if (_mm256_movemask_ps(_mm256_cmp_ps(nearest, k.nearInteger, _CMP_LT_OQ)) != 0) return false;
-    // Each 128-bit half packs its four pixels, then puts them in ARGB order.
-    const __m256i redGreen = _mm256_packs_epi32(red, green);
-    const __m256i blueAlpha = _mm256_packs_epi32(blue, _mm256_set1_epi32(255));
-    const __m256i bytes = _mm256_packus_epi16(redGreen, blueAlpha);
+    const __m256 sums[3] = {
+        _mm256_add_ps(lumaTerm, _mm256_mul_ps(k.cr[0], cr)),
+        _mm256_add_ps(_mm256_add_ps(lumaTerm, _mm256_mul_ps(k.cb[1], cb)), _mm256_mul_ps(k.cr[1], cr)),
+        _mm256_add_ps(lumaTerm, _mm256_mul_ps(k.cb[2], cb)),
+    };
+    const __m256i bytes = WideBytes(sums, k.above);
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, WideBytes(sums, k.below))) != -1) return false;
+    // Each half's four pixels into ARGB order.
     const __m128i order = _mm_setr_epi8(12, 0, 4, 8, 13, 1, 5, 9, 14, 2, 6, 10, 15, 3, 7, 11);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_shuffle_epi8(bytes, _mm256_set_m128i(order, order)));
     return true;
