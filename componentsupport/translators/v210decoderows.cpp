@@ -5,10 +5,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <optional>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <type_traits>
+#include <utility>
 
 #include "componentsupport/translators/b64apixelstores.h"
 #include "componentsupport/translators/decodeframebodies.h"
@@ -444,25 +445,13 @@ int ExactByte(PixelSamples s, int c, const ColorMatrix& m, const double* t) {
 // Where channel c's byte lies in an ARGB pixel word.
 constexpr int ArgbShift(int c) { return 8 * (c + 1); }
 
-uint32_t ExactArgb(PixelSamples s, const ColorMatrix& m, const double* t) {
-    uint32_t pixel = 0xFF;
-    for (int c = 0; c < 3; ++c) pixel |= static_cast<uint32_t>(ExactByte(s, c, m, t)) << ArgbShift(c);
-    return pixel;
-}
-
-// A chunk's positions q and cells q >> 12 for red, green and blue.
-struct CellPositions {
-    alignas(32) int32_t q[3][kChunkPixels];
-    alignas(32) int32_t cell[3][kChunkPixels];
-};
-
 // A chunk's keys q >> kKeyShift for red, green and blue (SSE2).
 struct CellKeys {
     alignas(16) int32_t key[3][kChunkPixels];
 };
 
-// Single-precision lanes: four at SSE2 (the matrix only: its bytes come from
-// the keys), eight at AVX2.
+// Single-precision lanes for the matrix, four at SSE2 and eight above; the
+// bytes come from the keys.
 struct Sse2Singles {
     static constexpr int kCount = 4;
     using F = __m128;
@@ -482,51 +471,12 @@ struct Avx2Singles {
     using F = __m256;
     using I = __m256i;
     static TARN_TARGET_AVX2 inline F Splat(float v) { return _mm256_set1_ps(v); }
-    static TARN_TARGET_AVX2 inline I SplatInt(int v) { return _mm256_set1_epi32(v); }
-    static TARN_TARGET_AVX2 inline I Load(const int32_t* at) {
-        return _mm256_load_si256(reinterpret_cast<const __m256i*>(at));
-    }
     static TARN_TARGET_AVX2 inline void Store(int32_t* at, I v) { _mm256_store_si256(reinterpret_cast<__m256i*>(at), v); }
     static TARN_TARGET_AVX2 inline F Floats(I v) { return _mm256_cvtepi32_ps(v); }
     static TARN_TARGET_AVX2 inline F Add(F a, F b) { return _mm256_add_ps(a, b); }
     static TARN_TARGET_AVX2 inline F Mul(F a, F b) { return _mm256_mul_ps(a, b); }
     static TARN_TARGET_AVX2 inline F Clamp(F v, F low, F high) { return _mm256_min_ps(_mm256_max_ps(v, low), high); }
     static TARN_TARGET_AVX2 inline I Truncate(F v) { return _mm256_cvttps_epi32(v); }
-    static TARN_TARGET_AVX2 inline I And(I a, I b) { return _mm256_and_si256(a, b); }
-    static TARN_TARGET_AVX2 inline I Or(I a, I b) { return _mm256_or_si256(a, b); }
-    static TARN_TARGET_AVX2 inline I Sub(I a, I b) { return _mm256_sub_epi32(a, b); }
-    template <int kBits>
-    static TARN_TARGET_AVX2 inline I ShiftLeft(I v) { return _mm256_slli_epi32(v, kBits); }
-    template <int kBits>
-    static TARN_TARGET_AVX2 inline I ShiftRight(I v) { return _mm256_srli_epi32(v, kBits); }
-    template <int kBits>
-    static TARN_TARGET_AVX2 inline I ShiftRightSigned(I v) { return _mm256_srai_epi32(v, kBits); }
-    // Scalar loads beat the gather here.
-    static TARN_TARGET_AVX2 inline I Fetch(const int32_t* words, const int32_t* i) {
-        return _mm256_setr_epi32(words[i[0]], words[i[1]], words[i[2]], words[i[3]], words[i[4]], words[i[5]],
-                                 words[i[6]], words[i[7]]);
-    }
-    static TARN_TARGET_AVX2 inline I Near(I d, I window) {
-        return _mm256_cmpgt_epi32(_mm256_add_epi32(window, _mm256_set1_epi32(1)), _mm256_abs_epi32(d));
-    }
-    // d = 0 lies inside the window, so d's sign picks the byte.
-    static TARN_TARGET_AVX2 inline I Select(I word, I d) {
-        return _mm256_castps_si256(_mm256_blendv_ps(_mm256_castsi256_ps(_mm256_srli_epi32(word, 8)),
-                                                    _mm256_castsi256_ps(word), _mm256_castsi256_ps(d)));
-    }
-    static TARN_TARGET_AVX2 inline I Argb(I red, I green, I blue) {
-        constexpr char z = -1;
-        const I r = _mm256_shuffle_epi8(red, _mm256_setr_epi8(z, 0, z, z, z, 4, z, z, z, 8, z, z, z, 12, z, z, z, 0, z,
-                                                              z, z, 4, z, z, z, 8, z, z, z, 12, z, z));
-        const I g = _mm256_shuffle_epi8(green, _mm256_setr_epi8(z, z, 0, z, z, z, 4, z, z, z, 8, z, z, z, 12, z, z, z,
-                                                                0, z, z, z, 4, z, z, z, 8, z, z, z, 12, z));
-        return _mm256_or_si256(_mm256_or_si256(_mm256_set1_epi32(0xFF), _mm256_slli_epi32(blue, 24)),
-                               _mm256_or_si256(r, g));
-    }
-    static TARN_TARGET_AVX2 inline int Mask(I v) { return _mm256_movemask_ps(_mm256_castsi256_ps(v)); }
-    static TARN_TARGET_AVX2 inline void StorePixels(uint8_t* d, I v) {
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), v);
-    }
 };
 
 // First pass: a step's samples through the matrix to their positions q
@@ -564,14 +514,6 @@ TARN_LANES_INLINE void LocatePositions(const Unpacked& in, int i, const SingleRo
                     k, k, k.decodeShaped, each);
 }
 
-template <class S>
-TARN_LANES_INLINE void LocateCells(const Unpacked& in, int i, const SingleRows& k, CellPositions& out) {
-    LocatePositions<S>(in, i, k, [&](int c, typename S::I q) __attribute__((always_inline)) {
-        S::Store(out.q[c] + i, q);
-        S::Store(out.cell[c] + i, S::template ShiftRight<TenBitByteCells::kFractionBits>(q));
-    });
-}
-
 // The keys of the step at pixel i, from rows scaled to keys.
 TARN_LANES_INLINE void LocateKeys(const Unpacked& in, int i, const SingleRows& k, CellKeys& out) {
     using S = Sse2Singles;
@@ -580,58 +522,24 @@ TARN_LANES_INLINE void LocateKeys(const Unpacked& in, int i, const SingleRows& k
     });
 }
 
-// What the second pass reads of the cells, held apart from them so that
-// the pixels' stores do not make the loop read them again.
-struct CellReads {
-    const int32_t* words;
-    int32_t window;
-};
-
-// Second pass: component c's byte (in bits 0-7, other bits to be masked)
-// for the step at pixel i; the sign bits of `doubtful` gather the lanes
-// whose q lies in a zone or a whole cell.
-template <class S>
-TARN_LANES_INLINE typename S::I CellByte(const CellPositions& p, int c, int i, const CellReads& cells,
-                                         typename S::I& doubtful) {
-    using I = typename S::I;
-    const I word = S::Fetch(cells.words, p.cell[c] + i);
-    const I centre = S::template ShiftRightSigned<17>(S::template ShiftLeft<1>(word));
-    const I d = S::Sub(S::And(S::Load(p.q[c] + i), S::SplatInt((1 << TenBitByteCells::kFractionBits) - 1)), centre);
-    doubtful = S::Or(doubtful, S::Or(word, S::Near(d, S::SplatInt(cells.window))));
-    return S::Select(word, d);
-}
-
-// Both cell passes finish eight pixels a step and mark the doubtful ones;
-// those of a chunk are then decoded by the rule, after the chunk's steps,
-// whose loop then holds no call.
+// The bytes' pass finishes eight pixels a step and marks the doubtful
+// ones, which are then decoded by the rule after the steps, whose loop then
+// holds no call.
 constexpr int kFinishStep = 8;
 static_assert(kChunkPixels % kFinishStep == 0);
 
 // The doubtful pixels among a chunk's first `pixels`, at d, from
-// decode(n): pixel n's mark is bit kStride × (n % 8) of marks[n / 8].
-template <int kStride, class Decode>
+// decode(n): pixel n's mark is bit 2 × (n % 8) + 1 of marks[n / 8].
+template <class Decode>
 TARN_LANES_INLINE void DecodeDoubtful(const int* marks, int pixels, uint8_t* d, Decode decode) {
     for (int i = 0; i < pixels; i += kFinishStep) {
         const int count = std::min(kFinishStep, pixels - i);
-        for (int mask = marks[i / kFinishStep] & ((1 << (kStride * count)) - 1); mask != 0; mask &= mask - 1) {
-            const int n = i + __builtin_ctz(static_cast<unsigned>(mask)) / kStride;
+        for (int mask = marks[i / kFinishStep] & ((1 << (2 * count)) - 1); mask != 0; mask &= mask - 1) {
+            const int n = i + __builtin_ctz(static_cast<unsigned>(mask)) / 2;
             const uint32_t pixel = decode(n);
             std::memcpy(d + 4 * n, &pixel, 4);
         }
     }
-}
-
-// The step at pixel i of a chunk as ARGB pixels at d; answers the marks
-// of its doubtful pixels, lane n's at bit n.
-template <class S>
-TARN_LANES_INLINE int FinishCells(const CellPositions& p, int i, const CellReads& cells, uint8_t* d) {
-    using I = typename S::I;
-    I doubtful = S::SplatInt(0);
-    const I red = CellByte<S>(p, 0, i, cells, doubtful);
-    const I green = CellByte<S>(p, 1, i, cells, doubtful);
-    const I blue = CellByte<S>(p, 2, i, cells, doubtful);
-    S::StorePixels(d, S::Argb(red, green, blue));
-    return S::Mask(doubtful);
 }
 
 // The entries of eight keys in 16-bit lanes, lane j's key keys[slot(j)].
@@ -666,70 +574,136 @@ TARN_LANES_INLINE int FinishKeys(const CellKeys& p, int i, const uint16_t* bytes
                     KeyBytes(p.key[2], bytes, inOrder), d);
 }
 
-// ---- 'v210' → ARGB at SSE2, four groups at once ----
+// ---- 'v210' → ARGB by keys, four groups at once at SSE2, eight above ----
 //
-// The four groups' words are transposed so that each of a group's twelve
+// The groups' words are transposed so that each of a group's twelve
 // samples fills one vector, a lane a group: pixel k of group g sits in lane
 // g of pixel k's vectors, straight from the words without a shuffle of the
 // pixels. The keys keep that order, and each finished pixel reads its own
-// from slot k × 4 + g.
-constexpr int kQuadGroups = 4;
-constexpr int kQuadPixels = kQuadGroups * kV210GroupPixels;
-static_assert(kQuadPixels % kFinishStep == 0);
+// from slot k × (groups) + g.
 
-struct QuadKeys {
-    alignas(16) int32_t key[3][kQuadPixels];
+// Four groups in the single-precision lanes of SSE2.
+struct QuadLanes {
+    using S = Sse2Singles;
+    using I = __m128i;
+    static constexpr int kGroups = 4;
+
+    // Group g.
+    static TARN_LANES_INLINE I Load(const uint8_t* groups, int g) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(groups + g * kV210GroupBytes));
+    }
+    static TARN_LANES_INLINE I Low32(I a, I b) { return _mm_unpacklo_epi32(a, b); }
+    static TARN_LANES_INLINE I High32(I a, I b) { return _mm_unpackhi_epi32(a, b); }
+    static TARN_LANES_INLINE I Low64(I a, I b) { return _mm_unpacklo_epi64(a, b); }
+    static TARN_LANES_INLINE I High64(I a, I b) { return _mm_unpackhi_epi64(a, b); }
+    static TARN_LANES_INLINE I Sample(I word, int shift) {
+        return _mm_and_si128(_mm_srli_epi32(word, shift), _mm_set1_epi32(kV210TenBitMax));
+    }
+    // Each lane's next group's sample from `first`, the last lane's `last`.
+    static TARN_LANES_INLINE I NextGroups(I first, I last) {
+        return _mm_or_si128(_mm_srli_si128(first, 4), _mm_and_si128(last, _mm_setr_epi32(0, 0, 0, -1)));
+    }
+    static TARN_LANES_INLINE I Splat(int v) { return _mm_set1_epi32(v); }
+    static TARN_LANES_INLINE S::F Less(I v, int offset) { return S::Floats(_mm_sub_epi32(v, _mm_set1_epi32(offset))); }
 };
 
-// Quads whose keys are made before their bytes are read.
-constexpr int kBatchQuads = 8;
+// Eight groups in the single-precision lanes of AVX2: groups 0-3 in the
+// low halves and 4-7 in the high, which SSE2's transpose takes half by
+// half.
+struct OctetLanes {
+    using S = Avx2Singles;
+    using I = __m256i;
+    static constexpr int kGroups = 8;
 
-constexpr int QuadSlot(int n) { return (n % kV210GroupPixels) * kQuadGroups + n / kV210GroupPixels; }
+    // Groups g and g + 4.
+    static TARN_TARGET_AVX2 inline I Load(const uint8_t* groups, int g) {
+        return _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(groups + (g + 4) * kV210GroupBytes),
+                                   reinterpret_cast<const __m128i*>(groups + g * kV210GroupBytes));
+    }
+    static TARN_TARGET_AVX2 inline I Low32(I a, I b) { return _mm256_unpacklo_epi32(a, b); }
+    static TARN_TARGET_AVX2 inline I High32(I a, I b) { return _mm256_unpackhi_epi32(a, b); }
+    static TARN_TARGET_AVX2 inline I Low64(I a, I b) { return _mm256_unpacklo_epi64(a, b); }
+    static TARN_TARGET_AVX2 inline I High64(I a, I b) { return _mm256_unpackhi_epi64(a, b); }
+    static TARN_TARGET_AVX2 inline I Sample(I word, int shift) {
+        return _mm256_and_si256(_mm256_srli_epi32(word, shift), _mm256_set1_epi32(kV210TenBitMax));
+    }
+    static TARN_TARGET_AVX2 inline I NextGroups(I first, I last) {
+        return _mm256_blend_epi32(_mm256_permutevar8x32_epi32(first, _mm256_setr_epi32(1, 2, 3, 4, 5, 6, 7, 7)), last,
+                                  0x80);
+    }
+    static TARN_TARGET_AVX2 inline I Splat(int v) { return _mm256_set1_epi32(v); }
+    static TARN_TARGET_AVX2 inline S::F Less(I v, int offset) {
+        return S::Floats(_mm256_sub_epi32(v, _mm256_set1_epi32(offset)));
+    }
+};
 
-// The keys of the quad's 24 pixels; pixel 23 mixes with the next group's
-// first chroma, or at the row's end with its own.
-template <bool kFilter, bool kShaped>
-TARN_LANES_INLINE void LocateQuad(const uint8_t* groups, bool rowEnds, const SingleRows& k, const SingleRows& doubled,
-                                  QuadKeys& out) {
-    using S = Sse2Singles;
-    auto load = [&](int g) __attribute__((always_inline)) {
-        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(groups + g * kV210GroupBytes));
-    };
-    const __m128i g0 = load(0), g1 = load(1), g2 = load(2), g3 = load(3);
-    const __m128i low01 = _mm_unpacklo_epi32(g0, g1), low23 = _mm_unpacklo_epi32(g2, g3);
-    const __m128i high01 = _mm_unpackhi_epi32(g0, g1), high23 = _mm_unpackhi_epi32(g2, g3);
-    const __m128i words[4] = {_mm_unpacklo_epi64(low01, low23), _mm_unpackhi_epi64(low01, low23),
-                              _mm_unpacklo_epi64(high01, high23), _mm_unpackhi_epi64(high01, high23)};
-    const __m128i tenBits = _mm_set1_epi32(kV210TenBitMax);
-    auto sample = [&](int w, int shift) __attribute__((always_inline)) {
-        return _mm_and_si128(_mm_srli_epi32(words[w], shift), tenBits);
-    };
+// The set's words transposed (within each 128-bit half): words[w] holds
+// word w of each group.
+template <class P>
+TARN_LANES_INLINE void LoadWords(const uint8_t* groups, typename P::I (&words)[4]) {
+    using I = typename P::I;
+    const I g0 = P::Load(groups, 0), g1 = P::Load(groups, 1), g2 = P::Load(groups, 2), g3 = P::Load(groups, 3);
+    const I low01 = P::Low32(g0, g1), low23 = P::Low32(g2, g3);
+    const I high01 = P::High32(g0, g1), high23 = P::High32(g2, g3);
+    words[0] = P::Low64(low01, low23);
+    words[1] = P::High64(low01, low23);
+    words[2] = P::Low64(high01, high23);
+    words[3] = P::High64(high01, high23);
+}
+
+template <int kGroups>
+constexpr int kSetPixels = kGroups * kV210GroupPixels;
+static_assert(kSetPixels<4> % kFinishStep == 0);
+
+template <int kGroups>
+struct GroupKeys {
+    alignas(32) int32_t key[3][kSetPixels<kGroups>];
+};
+
+// Pixels whose keys are made before their bytes are read: eight sets of
+// four groups, four of eight.
+constexpr int kBatchPixels = 192;
+
+template <int kGroups>
+constexpr int GroupSlot(int n) {
+    return (n % kV210GroupPixels) * kGroups + n / kV210GroupPixels;
+}
+
+// The keys of the set's pixels; the last group's pixel 5 mixes with the
+// next group's first chroma, or at the row's end with its own.
+template <class P, bool kFilter, bool kShaped>
+TARN_LANES_INLINE void LocateGroups(const uint8_t* groups, bool rowEnds, const SingleRows& k,
+                                    const SingleRows& doubled, GroupKeys<P::kGroups>& out) {
+    using S = typename P::S;
+    using I = typename P::I;
+    I words[4];
+    LoadWords<P>(groups, words);
+    auto sample = [&](int w, int shift) __attribute__((always_inline)) { return P::Sample(words[w], shift); };
     // Words: Cb0 Y0 Cr0, Y1 Cb2 Y2, Cr2 Y3 Cb4, Y4 Cr4 Y5 at bits 0, 10, 20.
-    const __m128i luma[6] = {sample(0, 10), sample(1, 0), sample(1, 20), sample(2, 10), sample(3, 0), sample(3, 20)};
-    const __m128i cb[3] = {sample(0, 0), sample(1, 10), sample(2, 20)};
-    const __m128i cr[3] = {sample(0, 20), sample(2, 0), sample(3, 10)};
+    const I luma[6] = {sample(0, 10), sample(1, 0), sample(1, 20), sample(2, 10), sample(3, 0), sample(3, 20)};
+    const I cb[3] = {sample(0, 0), sample(1, 10), sample(2, 20)};
+    const I cr[3] = {sample(0, 20), sample(2, 0), sample(3, 10)};
     // The pairs' right neighbours for odd pixels: the next pair, or for
     // pixel 5 the next group's first.
-    auto following = [&](const __m128i* c, int nextSample) __attribute__((always_inline)) {
-        const __m128i lastLane = rowEnds ? _mm_and_si128(c[2], _mm_setr_epi32(0, 0, 0, -1))
-                                         : _mm_slli_si128(_mm_cvtsi32_si128(nextSample), 12);
-        return _mm_or_si128(_mm_srli_si128(c[0], 4), lastLane);
-    };
     uint32_t next = 0;
-    if (kFilter && !rowEnds) next = load_le32(groups + kQuadGroups * kV210GroupBytes);
-    const __m128i cbNext = kFilter ? following(cb, static_cast<int>(next & kV210TenBitMax)) : cb[2];
-    const __m128i crNext = kFilter ? following(cr, static_cast<int>((next >> 20) & kV210TenBitMax)) : cr[2];
+    if (kFilter && !rowEnds) next = load_le32(groups + P::kGroups * kV210GroupBytes);
+    auto following = [&](const I* c, int nextSample) __attribute__((always_inline)) {
+        return P::NextGroups(c[0], rowEnds ? c[2] : P::Splat(nextSample));
+    };
+    const I cbNext = kFilter ? following(cb, static_cast<int>(next & kV210TenBitMax)) : cb[2];
+    const I crNext = kFilter ? following(cr, static_cast<int>((next >> 20) & kV210TenBitMax)) : cr[2];
     // Each chroma less 512 in single precision, where the pairs' sums are
     // exact; a pixel that takes its own pair's twice uses the doubled rows.
-    const __m128i chromaOffset = _mm_set1_epi32(kV210ChromaOffset), lumaOffset = _mm_set1_epi32(kV210LumaOffset);
-    auto centred = [&](__m128i c) __attribute__((always_inline)) { return S::Floats(_mm_sub_epi32(c, chromaOffset)); };
-    const __m128 cbF[4] = {centred(cb[0]), centred(cb[1]), centred(cb[2]), centred(cbNext)};
-    const __m128 crF[4] = {centred(cr[0]), centred(cr[1]), centred(cr[2]), centred(crNext)};
+    auto centred = [&](I c) __attribute__((always_inline)) { return P::Less(c, kV210ChromaOffset); };
+    const typename S::F cbF[4] = {centred(cb[0]), centred(cb[1]), centred(cb[2]), centred(cbNext)};
+    const typename S::F crF[4] = {centred(cr[0]), centred(cr[1]), centred(cr[2]), centred(crNext)};
 #pragma GCC unroll 6
     for (int p = 0; p < kV210GroupPixels; ++p) {
         const int pair = p / 2, mix = kFilter && p % 2 == 1 ? pair + 1 : pair;
-        const __m128 y = S::Floats(_mm_sub_epi32(luma[p], lumaOffset));
-        auto store = [&](int c, S::I q) __attribute__((always_inline)) { S::Store(out.key[c] + p * kQuadGroups, q); };
+        const typename S::F y = P::Less(luma[p], kV210LumaOffset);
+        auto store = [&](int c, typename S::I q) __attribute__((always_inline)) {
+            S::Store(out.key[c] + p * P::kGroups, q);
+        };
         if (pair == mix) {
             RowPositions<S>(y, cbF[pair], crF[pair], k, doubled, std::bool_constant<kShaped>{}, store);
         } else {
@@ -739,11 +713,11 @@ TARN_LANES_INLINE void LocateQuad(const uint8_t* groups, bool rowEnds, const Sin
     }
 }
 
-// The quad's pixels from kFirst, eight, as ARGB at d; answers their marks
+// The set's pixels from kFirst, eight, as ARGB at d; answers their marks
 // as PairArgb.
-template <int kFirst>
-TARN_LANES_INLINE int FinishQuadStep(const QuadKeys& p, const uint16_t* bytes, uint8_t* d) {
-    auto slot = [](int j) __attribute__((always_inline)) { return QuadSlot(kFirst + j); };
+template <int kGroups, int kFirst>
+TARN_LANES_INLINE int FinishGroupStep(const GroupKeys<kGroups>& p, const uint16_t* bytes, uint8_t* d) {
+    auto slot = [](int j) __attribute__((always_inline)) { return GroupSlot<kGroups>(kFirst + j); };
     return PairArgb(KeyBytes(p.key[0], bytes, slot), KeyBytes(p.key[1], bytes, slot),
                     KeyBytes(p.key[2], bytes, slot), d + 4 * kFirst);
 }
@@ -754,8 +728,7 @@ struct FrameArgs {
     int width, height, srcRowBytes, dstRowBytes;
     const ColorMatrix& matrix;
     const InterpolationTable& table;
-    // ARGB's cells, where the table allows them, and their bytes at SSE2.
-    const TenBitByteCells* cells;
+    // ARGB's bytes by key (tenbitbytecells.h), where the table allows them.
     const uint16_t* cellBytes;
 };
 
@@ -790,9 +763,10 @@ TARN_LANES_INLINE void StoreStep(uint8_t* out, int bytes, Store store) {
     }
 }
 
-// What the SSE2 rows read and keep between them.
-struct QuadRows {
-    explicit QuadRows(const FrameArgs& a)
+// What the rows of sets of kGroups read and keep between them.
+template <int kGroups>
+struct GroupRows {
+    explicit GroupRows(const FrameArgs& a)
         : frame(a), keyRows(SingleRows(a.matrix).Keys()), doubledKeyRows(keyRows.ChromaDoubled()), bytes(a.cellBytes) {}
 
     // A pixel some of whose entries, read through key[c][slot] for channel
@@ -809,47 +783,57 @@ struct QuadRows {
         return pixel;
     }
 
+    static constexpr int kBatch = kBatchPixels / kSetPixels<kGroups>;
     const FrameArgs& frame;
     const SingleRows keyRows, doubledKeyRows;
-    const uint16_t* bytes;  // held apart, as CellReads are
-    QuadKeys batch[kBatchQuads];
+    // Held apart from the frame, so that the pixels' stores do not make the
+    // loop read them again.
+    const uint16_t* bytes;
+    GroupKeys<kGroups> batch[kBatch];
     CellKeys tail;
     Unpacked unpacked{};
 };
 
-// The doubtful pixels of a quad at d, each from its group's words. About
+// The doubtful pixels of a set at d, each from its group's words. About
 // one pixel in three hundred has one, so this stays out of line and cold.
-template <bool kFilter>
-[[gnu::noinline, gnu::cold]] void DecodeDoubtfulInQuad(const QuadRows& r, const QuadKeys& keys, const uint8_t* groups,
-                                                       bool rowEnds, const int* marks, uint8_t* d) {
-    // Pixel n's mark is bit 2n + 1 of the three steps' marks side by side.
-    uint64_t all = 0;
-    for (int step = 0; step < kQuadPixels / kFinishStep; ++step) {
-        all |= static_cast<uint64_t>(static_cast<uint16_t>(marks[step])) << (2 * kFinishStep * step);
-    }
-    for (; all != 0; all &= all - 1) {
-        const int n = __builtin_ctzll(all) / 2;
-        const int group = n / kV210GroupPixels;
-        const uint8_t* words = groups + group * kV210GroupBytes;
-        const PixelSamples s = GroupPixel(UnpackV210Group(words, kV210GroupPixels), words, n % kV210GroupPixels,
-                                          kV210GroupPixels, kFilter, rowEnds && group == kQuadGroups - 1);
-        const uint32_t pixel = r.Rechecked(s, keys.key, QuadSlot(n));
-        std::memcpy(d + 4 * n, &pixel, 4);
+template <bool kFilter, int kGroups>
+[[gnu::noinline, gnu::cold]] void DecodeDoubtfulInSet(const GroupRows<kGroups>& r, const GroupKeys<kGroups>& keys,
+                                                      const uint8_t* groups, bool rowEnds, const int* marks,
+                                                      uint8_t* d) {
+    for (int step = 0; step < kSetPixels<kGroups> / kFinishStep; ++step) {
+        // A pixel's mark is bit 2j + 1 of its step's, j its place in the step.
+        for (int mask = marks[step] & 0xAAAA; mask != 0; mask &= mask - 1) {
+            const int n = step * kFinishStep + __builtin_ctz(static_cast<unsigned>(mask)) / 2;
+            const int group = n / kV210GroupPixels;
+            const uint8_t* words = groups + group * kV210GroupBytes;
+            const PixelSamples s = GroupPixel(UnpackV210Group(words, kV210GroupPixels), words, n % kV210GroupPixels,
+                                              kV210GroupPixels, kFilter, rowEnds && group == kGroups - 1);
+            const uint32_t pixel = r.Rechecked(s, keys.key, GroupSlot<kGroups>(n));
+            std::memcpy(d + 4 * n, &pixel, 4);
+        }
     }
 }
 
-// `count` quads of a row from `groups`, their first pixel `at` of the
+// The steps of a set's pixels, as ARGB at d; answers each step's marks.
+template <int kGroups, size_t... kSteps>
+TARN_LANES_INLINE int FinishSet(const GroupKeys<kGroups>& keys, const uint16_t* bytes, uint8_t* d, int* marks,
+                                std::index_sequence<kSteps...>) {
+    return ((marks[kSteps] = FinishGroupStep<kGroups, kSteps * kFinishStep>(keys, bytes, d)) | ...);
+}
+
+// `count` sets of a row from `groups`, their first pixel `at` of the
 // row, to ARGB at d. The keys of all come first and the bytes after: the
-// reads of a quad's keys then no longer wait on their stores.
-template <bool kFilter>
-TARN_LANES_INLINE void DecodeQuads(QuadRows& r, const uint8_t* groups, int at, int count, uint8_t* d) {
+// reads of a set's keys then no longer wait on their stores.
+template <class P, bool kFilter>
+TARN_LANES_INLINE void DecodeSets(GroupRows<P::kGroups>& r, const uint8_t* groups, int at, int count, uint8_t* d) {
+    constexpr int kGroups = P::kGroups, kPixels = kSetPixels<kGroups>;
     const int width = r.frame.width;
-    auto rowEnds = [&](int q) __attribute__((always_inline)) { return at + (q + 1) * kQuadPixels == width; };
-    const SingleRows keyRows = r.keyRows, doubledKeyRows = r.doubledKeyRows;  // held apart, as CellReads are
+    auto rowEnds = [&](int q) __attribute__((always_inline)) { return at + (q + 1) * kPixels == width; };
+    const SingleRows keyRows = r.keyRows, doubledKeyRows = r.doubledKeyRows;  // held apart, as the bytes are
     auto locate = [&](auto shaped) __attribute__((always_inline)) {
         for (int q = 0; q < count; ++q) {
-            LocateQuad<kFilter, decltype(shaped)::value>(groups + q * kQuadGroups * kV210GroupBytes, rowEnds(q),
-                                                          keyRows, doubledKeyRows, r.batch[q]);
+            LocateGroups<P, kFilter, decltype(shaped)::value>(groups + q * kGroups * kV210GroupBytes, rowEnds(q),
+                                                              keyRows, doubledKeyRows, r.batch[q]);
         }
     };
     if (keyRows.decodeShaped) {
@@ -858,22 +842,18 @@ TARN_LANES_INLINE void DecodeQuads(QuadRows& r, const uint8_t* groups, int at, i
         locate(std::false_type{});
     }
     for (int q = 0; q < count; ++q) {
-        uint8_t* const out = d + 4 * (at + q * kQuadPixels);
-        int marks[kQuadPixels / kFinishStep];
-        marks[0] = FinishQuadStep<0>(r.batch[q], r.bytes, out);
-        marks[1] = FinishQuadStep<8>(r.batch[q], r.bytes, out);
-        marks[2] = FinishQuadStep<16>(r.batch[q], r.bytes, out);
-        if (marks[0] | marks[1] | marks[2]) {
-            DecodeDoubtfulInQuad<kFilter>(r, r.batch[q], groups + q * kQuadGroups * kV210GroupBytes, rowEnds(q), marks,
-                                          out);
+        uint8_t* const out = d + 4 * (at + q * kPixels);
+        int marks[kPixels / kFinishStep];
+        if (FinishSet(r.batch[q], r.bytes, out, marks, std::make_index_sequence<kPixels / kFinishStep>{})) {
+            DecodeDoubtfulInSet<kFilter>(r, r.batch[q], groups + q * kGroups * kV210GroupBytes, rowEnds(q), marks, out);
         }
     }
 }
 
-// The row's last `pixels` (fewer than a quad) from `groups` to ARGB at d,
-// a chunk as the other levels take it.
-template <bool kFilter>
-TARN_LANES_INLINE void DecodeRowTail(QuadRows& r, const uint8_t* groups, int pixels, uint8_t* d) {
+// The row's last `pixels` (fewer than a set) from `groups` to ARGB at d,
+// a chunk as the other paths take it.
+template <bool kFilter, int kGroups>
+TARN_LANES_INLINE void DecodeRowTail(GroupRows<kGroups>& r, const uint8_t* groups, int pixels, uint8_t* d) {
     UnpackChunk<Sse2Lanes, kFilter>(groups, pixels, pixels, r.unpacked);
     // Whole steps of keys: the samples past the row's end are an earlier
     // chunk's, or zero.
@@ -889,29 +869,30 @@ TARN_LANES_INLINE void DecodeRowTail(QuadRows& r, const uint8_t* groups, int pix
                                    });
     }
     if (any) {
-        DecodeDoubtful<2>(marks, pixels, d,
+        DecodeDoubtful(marks, pixels, d,
                           [&](int n) { return r.Rechecked(SamplesAt(r.unpacked, n), r.tail.key, n); });
     }
 }
 
-// 'v210' → ARGB at SSE2: each row's quads in batches, then its last
-// pixels. A read of the key's byte is quicker here than the cell's compare
-// and choice at four lanes.
-template <bool kFilter>
-TARN_LANES_INLINE void DecodeArgbQuads(const FrameArgs& a) {
-    QuadRows r(a);
+// 'v210' → ARGB by keys: each row's sets of groups in batches, then its
+// last pixels. A read of the key's byte is quicker than the cell's compare
+// and choice.
+template <class P, bool kFilter>
+TARN_LANES_INLINE void DecodeArgbSets(const FrameArgs& a) {
+    constexpr int kGroups = P::kGroups, kPixels = kSetPixels<kGroups>;
+    GroupRows<kGroups> r(a);
     const ptrdiff_t srcStep = RowAdvance(a.srcRowBytes), dstStep = RowAdvance(a.dstRowBytes, kRowMultiple);
-    const int quads = a.width / kQuadPixels;
+    const int sets = a.width / kPixels;
     for (int row = 0; row < a.height; ++row) {
         const auto* s = reinterpret_cast<const uint8_t*>(a.src) + row * srcStep;
         auto* d = reinterpret_cast<uint8_t*>(a.dst) + row * dstStep;
-        for (int first = 0; first < quads; first += kBatchQuads) {
-            DecodeQuads<kFilter>(r, s + first * kQuadGroups * kV210GroupBytes, first * kQuadPixels,
-                                 std::min(kBatchQuads, quads - first), d);
+        for (int first = 0; first < sets; first += r.kBatch) {
+            DecodeSets<P, kFilter>(r, s + first * kGroups * kV210GroupBytes, first * kPixels,
+                                   std::min(r.kBatch, sets - first), d);
         }
-        const int done = quads * kQuadPixels;
+        const int done = sets * kPixels;
         if (done < a.width) {
-            DecodeRowTail<kFilter>(r, s + quads * kQuadGroups * kV210GroupBytes, a.width - done, d + 4 * done);
+            DecodeRowTail<kFilter>(r, s + sets * kGroups * kV210GroupBytes, a.width - done, d + 4 * done);
         }
     }
 }
@@ -920,34 +901,9 @@ template <class L, bool kB64A, bool kFilter>
 TARN_LANES_INLINE void DecodeFrameIn(const FrameArgs& a) {
     constexpr int kBytes = kPixelBytes<kB64A>;
     Unpacked unpacked{};
-    if constexpr (!kB64A && L::kCount == 2) {
+    if constexpr (!kB64A) {
         if (a.cellBytes) {
-            DecodeArgbQuads<kFilter>(a);
-            return;
-        }
-    } else if constexpr (!kB64A) {
-        // AVX-512 takes the eight-lane cells too, quicker than its double
-        // lanes.
-        if (a.cells) {
-            using S = Avx2Singles;
-            static_assert(S::kCount == kFinishStep);
-            const CellReads reads{a.cells->words(), a.cells->window()};
-            const SingleRows single(a.matrix);
-            CellPositions positions;
-            ForEachChunk<L, kB64A, kFilter>(a, unpacked, [&](int pixels, uint8_t* d) __attribute__((always_inline)) {
-                for (int i = 0; i < pixels; i += S::kCount) LocateCells<S>(unpacked, i, single, positions);
-                int marks[kChunkPixels / kFinishStep], any = 0;
-                for (int i = 0; i < pixels; i += kFinishStep) {
-                    StoreStep<kFinishStep * 4>(d + i * 4, std::min(kFinishStep, pixels - i) * 4,
-                                               [&](uint8_t* out) __attribute__((always_inline)) {
-                                                   any |= marks[i / kFinishStep] = FinishCells<S>(positions, i, reads, out);
-                                               });
-                }
-                if (any) {
-                    DecodeDoubtful<1>(marks, pixels, d,
-                                      [&](int n) { return ExactArgb(SamplesAt(unpacked, n), a.matrix, a.table.at()); });
-                }
-            });
+            DecodeArgbSets<std::conditional_t<L::kCount == 2, QuadLanes, OctetLanes>, kFilter>(a);
             return;
         }
     }
@@ -977,10 +933,10 @@ struct Decoder {
     }
 };
 
-// The cells for a table and error, with their bytes where `bytes`; kept
-// from this thread's last call, as a stream's frames share them, and made
-// again when the table or the error differs.
-const TenBitByteCells* CellsFor(const double* table, double error, bool bytes) {
+// The cells' bytes for a table and error; kept from this thread's last
+// call, as a stream's frames share them, and made again when the table or
+// the error differs.
+const uint16_t* CellBytesFor(const double* table, double error) {
     struct Made {
         std::array<double, kTenBitTableTop + 1> table;
         double error;
@@ -994,8 +950,8 @@ const TenBitByteCells* CellsFor(const double* table, double error, bool bytes) {
         last->cells = TenBitByteCells::Make(table, error);
     }
     if (!last->cells) return nullptr;
-    if (bytes && !last->cells->bytes()) last->cells->MakeBytes();
-    return &*last->cells;
+    if (!last->cells->bytes()) last->cells->MakeBytes();
+    return last->cells->bytes();
 }
 
 }  // namespace
@@ -1004,11 +960,10 @@ void DecodeV210Frame(const char* src, char* dst, int width, int height, int srcR
                      const ColorMatrix& matrix, const InterpolationTable& table, bool chromaFilter,
                      V210DecodedPixels pixels) {
     if (width <= 0 || height <= 0) return;
-    const TenBitByteCells* cells = nullptr;
+    const uint16_t* cellBytes = nullptr;
     if (pixels == V210DecodedPixels::kArgb && table.top == kTenBitTableTop) {
-        cells = CellsFor(table.at(), SingleRows(matrix).error, ActiveVectorLevel() == VectorLevel::kSSE2);
+        cellBytes = CellBytesFor(table.at(), SingleRows(matrix).error);
     }
-    const FrameArgs frame{src,   dst,   width, height, srcRowBytes, dstRowBytes, matrix,
-                          table, cells, cells ? cells->bytes() : nullptr};
+    const FrameArgs frame{src, dst, width, height, srcRowBytes, dstRowBytes, matrix, table, cellBytes};
     DecodeFrameBodies<Decoder, FrameArgs>::RunInBands(frame, pixels == V210DecodedPixels::kB64A, chromaFilter);
 }

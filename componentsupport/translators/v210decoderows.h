@@ -7,9 +7,9 @@
 // single precision and reads the bytes from cells of the table
 // (tenbitbytecells.h), which send every value within the single-precision
 // error of a rounding edge to the double rule: the same bytes again. A table
-// with an entry that is not finite keeps the double lanes. At SSE2 ARGB
-// takes four groups at once, transposed so that each sample fills a vector,
-// and reads each byte from a table by key.
+// with an entry that is not finite keeps the double lanes. ARGB takes four
+// groups at once at SSE2 and eight above, transposed so that each sample
+// fills a vector, and reads each byte from a table by key.
 #pragma once
 
 #include "componentsupport/media/colormatrix.h"
