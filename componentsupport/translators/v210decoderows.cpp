@@ -823,7 +823,9 @@ TARN_LANES_INLINE int FinishSet(const GroupKeys<kGroups>& keys, const uint16_t* 
 
 // `count` sets of a row from `groups`, their first pixel `at` of the
 // row, to ARGB at d. The keys of all come first and the bytes after: the
-// reads of a set's keys then no longer wait on their stores.
+// reads of a set's keys then no longer wait on their stores. Their doubtful
+// pixels come last, so that the bytes' loop holds no branch whose rare
+// turn throws away the work begun behind it.
 template <class P, bool kFilter>
 TARN_LANES_INLINE void DecodeSets(GroupRows<P::kGroups>& r, const uint8_t* groups, int at, int count, uint8_t* d) {
     constexpr int kGroups = P::kGroups, kPixels = kSetPixels<kGroups>;
@@ -841,11 +843,16 @@ TARN_LANES_INLINE void DecodeSets(GroupRows<P::kGroups>& r, const uint8_t* group
     } else {
         locate(std::false_type{});
     }
+    int marks[GroupRows<kGroups>::kBatch][kPixels / kFinishStep];
+    int any[GroupRows<kGroups>::kBatch];
     for (int q = 0; q < count; ++q) {
-        uint8_t* const out = d + 4 * (at + q * kPixels);
-        int marks[kPixels / kFinishStep];
-        if (FinishSet(r.batch[q], r.bytes, out, marks, std::make_index_sequence<kPixels / kFinishStep>{})) {
-            DecodeDoubtfulInSet<kFilter>(r, r.batch[q], groups + q * kGroups * kV210GroupBytes, rowEnds(q), marks, out);
+        any[q] = FinishSet(r.batch[q], r.bytes, d + 4 * (at + q * kPixels), marks[q],
+                           std::make_index_sequence<kPixels / kFinishStep>{});
+    }
+    for (int q = 0; q < count; ++q) {
+        if (any[q]) {
+            DecodeDoubtfulInSet<kFilter>(r, r.batch[q], groups + q * kGroups * kV210GroupBytes, rowEnds(q), marks[q],
+                                         d + 4 * (at + q * kPixels));
         }
     }
 }
