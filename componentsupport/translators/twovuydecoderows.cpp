@@ -297,9 +297,9 @@ struct WideSingleRows {
     }
 };
 
-// Eight pixels' components, given as sums less k, truncated with the k's
-// given and packed to saturated bytes: in each 128-bit half four pixels'
-// red, green, blue and alpha.
+// Eight pixels' components from their sums before k, truncated with the
+// k's given and packed to saturated bytes: in each 128-bit half four
+// pixels' red, green, blue and alpha.
 TARN_TARGET_AVX2 inline __m256i WideBytes(const __m256 (&sums)[3], const __m256 (&k)[3]) {
     __m256i rgb[3];
     for (int c = 0; c < 3; ++c) rgb[c] = _mm256_cvttps_epi32(_mm256_add_ps(sums[c], k[c]));
@@ -373,7 +373,7 @@ TARN_LANES_INLINE void DecodeFrameIn(const FrameArgs& a) {
             if constexpr (L::kCount == 4) {
                 if (singles) {
                     const WideSingleRows wideSingle(single);
-                    // Pair j + 4 lies in the row, so its neighbours' too.
+                    // Pair j + 4, whose chroma each step reads, lies in the row.
                     for (; j + 5 <= pairs; j += 4) {
                         if (DecodeEightWideSingles<kFilter>(s + 4 * j, wideSingle, d + 8 * j)) continue;
                         for (int n = j; n < j + 4; ++n) {
