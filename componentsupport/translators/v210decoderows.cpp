@@ -876,8 +876,7 @@ TARN_LANES_INLINE void DecodeRowTail(GroupRows<kGroups>& r, const uint8_t* group
                                    });
     }
     if (any) {
-        DecodeDoubtful(marks, pixels, d,
-                          [&](int n) { return r.Rechecked(SamplesAt(r.unpacked, n), r.tail.key, n); });
+        DecodeDoubtful(marks, pixels, d, [&](int n) { return r.Rechecked(SamplesAt(r.unpacked, n), r.tail.key, n); });
     }
 }
 
