@@ -238,7 +238,8 @@ TARN_LANES_INLINE EightPixelBytes PackEvenAndOdd(const __m128i (&even)[3], const
 TARN_LANES_INLINE void StoreEvenAndOddPixels(EightPixelBytes bytes, uint8_t* d) {
     const __m128i alphaRed = _mm_unpacklo_epi8(_mm_set1_epi8(-1), bytes.redGreen);
     const __m128i greenBlue = _mm_unpacklo_epi8(_mm_srli_si128(bytes.redGreen, 8), bytes.blue);
-    const __m128i evenPixels = _mm_unpacklo_epi16(alphaRed, greenBlue), oddPixels = _mm_unpackhi_epi16(alphaRed, greenBlue);
+    const __m128i evenPixels = _mm_unpacklo_epi16(alphaRed, greenBlue);
+    const __m128i oddPixels = _mm_unpackhi_epi16(alphaRed, greenBlue);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_unpacklo_epi32(evenPixels, oddPixels));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16), _mm_unpackhi_epi32(evenPixels, oddPixels));
 }
