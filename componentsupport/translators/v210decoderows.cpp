@@ -507,19 +507,12 @@ TARN_LANES_INLINE void RowPositions(typename S::F y, typename S::F cb, typename 
     }
 }
 
-// The same for the step at pixel i of a chunk.
-template <class S, class Each>
-TARN_LANES_INLINE void LocatePositions(const Unpacked& in, int i, const SingleRows& k, Each each) {
-    RowPositions<S>(S::Floats(S::Load(in.y + i)), S::Floats(S::Load(in.cbSum + i)), S::Floats(S::Load(in.crSum + i)),
-                    k, k, k.decodeShaped, each);
-}
-
-// The keys of the step at pixel i, from rows scaled to keys.
+// The keys of the step at pixel i of a chunk, from rows scaled to keys.
 TARN_LANES_INLINE void LocateKeys(const Unpacked& in, int i, const SingleRows& k, CellKeys& out) {
     using S = Sse2Singles;
-    LocatePositions<S>(in, i, k, [&](int c, S::I q) __attribute__((always_inline)) {
-        S::Store(out.key[c] + i, q);
-    });
+    RowPositions<S>(S::Floats(S::Load(in.y + i)), S::Floats(S::Load(in.cbSum + i)), S::Floats(S::Load(in.crSum + i)),
+                    k, k, k.decodeShaped,
+                    [&](int c, S::I q) __attribute__((always_inline)) { S::Store(out.key[c] + i, q); });
 }
 
 // The bytes' pass finishes eight pixels a step and marks the doubtful
