@@ -190,6 +190,12 @@ std::optional<SimEntry> ReadEntry(std::string_view entry, std::string* reason) {
     return read;
 }
 
+// The entries an unreadable one stops the list before, named so that no card
+// goes missing without a word.
+std::string EntriesLeftOut(std::string_view rest) {
+    return rest.empty() ? std::string() : "; the entries after it are not added: " + std::string(rest);
+}
+
 }  // namespace
 
 const std::vector<MAVKBoardID>& MAVKSimBoardIDs() {
@@ -244,7 +250,7 @@ bool MAVKAddSimCards(std::string_view cards, const std::string& stateDir, cardsi
         std::string reason;
         const auto read = ReadEntry(entry, &reason);
         if (!read) {
-            *error = "not a card: \"" + std::string(entry) + "\": " + reason;
+            *error = "not a card: \"" + std::string(entry) + "\": " + reason + EntriesLeftOut(cards);
             return false;
         }
         cardsim::SimCardConfig config = MAVKSimCardConfig(read->board->id);
@@ -261,7 +267,7 @@ bool MAVKAddSimCards(std::string_view cards, const std::string& stateDir, cardsi
             if (signals.input2) card.SetInputFormat(2, *signals.input2);
             if (signals.reference) card.SetReferenceFormat(*signals.reference);
         } catch (const std::runtime_error& e) {
-            *error = "\"" + std::string(entry) + "\": " + e.what();
+            *error = "\"" + std::string(entry) + "\": " + e.what() + EntriesLeftOut(cards);
             return false;
         }
     }

@@ -27,8 +27,9 @@ cardsim::SimCardConfig MAVKSimCardConfig(MAVKBoardID boardID);
 constexpr size_t kMostSimCards = 16;
 
 // Adds the cards the text lists, in order; in real time they pace their DMA. False with the reason in error at
-// the first entry that cannot be added (the entries before it stay), or when
-// the list names more than kMostSimCards cards (none is added).
+// the first entry that cannot be added (the entries before it stay, and the
+// reason names those after it, which are not added), or when the list names
+// more than kMostSimCards cards (none is added).
 bool MAVKAddSimCards(std::string_view cards, const std::string& stateDir, cardsim::ClockMode clock,
                      std::string* error);
 
@@ -39,6 +40,6 @@ using MAVKSimCardStartupItem = std::function<void(uint16_t boardNumber, MAVKBoar
 // Adds the cards of TARN_SIM_CARDS in real time, their DMA paced at their
 // bus's rate; unset or empty adds none. Each card that powers up here (not
 // one found in a shared state file) then goes through the start-up item.
-// A bad entry is reported on standard error and the program goes on with
-// the cards before it.
+// A bad entry is reported on standard error, with the entries after it that
+// are left out, and the program goes on with the cards before it.
 void MAVKAddSimCardsFromEnvironment(const MAVKSimCardStartupItem& startupItem = {});

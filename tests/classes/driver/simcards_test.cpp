@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -85,6 +86,16 @@ TEST_F(SimCards, ABadEntrySaysWhatIsWrongWithIt) {
     std::string error;
     MAVKAddSimCards("8:FOO", "", cardsim::ClockMode::Instant, &error);
     EXPECT_NE(error.find("TARNNOX, VORN2, TARNX, VORNX, or a board ID)"), std::string::npos) << error;
+}
+
+// The cards listed after a bad entry are not added, and the reason says so.
+TEST_F(SimCards, ABadEntryNamesTheEntriesLeftOutAfterIt) {
+    std::string error;
+    EXPECT_FALSE(MAVKAddSimCards("8:TARN2,8:FOO,8:VORN2,4:VORN_HD", "", cardsim::ClockMode::Instant, &error));
+    EXPECT_EQ(cardsim::SimBus::Instance().CardCount(), 1u);
+    EXPECT_EQ(error.rfind("not a card: \"8:FOO\": no board named \"FOO\"", 0), 0u) << error;
+    const std::string leftOut = "; the entries after it are not added: 8:VORN2,4:VORN_HD";
+    EXPECT_EQ(error.substr(error.size() - std::min(error.size(), leftOut.size())), leftOut) << error;
 }
 
 TEST_F(SimCards, AListOfMoreThanSixteenCardsIsRefusedWhole) {
