@@ -197,6 +197,9 @@ void MovieModelInfo(benchmark::State& state) {
 
 BENCHMARK(WalkEveryFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(OpenMovieFile)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(MovieModelInfo)->UseManualTime()->Unit(benchmark::kMillisecond);
+// The information takes microseconds and the untimed bare walk beside it tens
+// of milliseconds: left to itself the library would run iterations until the
+// information alone had taken half a second, hours of walking.
+BENCHMARK(MovieModelInfo)->UseManualTime()->Iterations(50)->Unit(benchmark::kMillisecond);
 
 }  // namespace
