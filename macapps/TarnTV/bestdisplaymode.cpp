@@ -51,6 +51,8 @@ OSType WantedDecompressorType(OSType codec) {
 int ChooseBestDisplayModeForFormat(std::span<const DisplayModeRecord> modes, OSType codec, int32_t width,
                                    int32_t height, Fixed fps) {
     const OSType wanted = WantedDecompressorType(codec);
+    const int32_t movieWidth = width, movieHeight = height;
+    const Fixed movieFps = fps;
     for (const SizeRule& rule : kSizeRules) {
         if (width == rule.width && height == rule.height) {
             width = rule.toWidth;
@@ -58,6 +60,14 @@ int ChooseBestDisplayModeForFormat(std::span<const DisplayModeRecord> modes, OST
         }
     }
     if (width == 1280 && height == 720 && fps > 0 && fps <= kBelow59) fps = kRate5994;
+
+    // The next line gives the size and rate looked for, which are not the
+    // movie's own where a rule above moved them: those first, so that a
+    // 640x480 or 25 fps movie is not taken for a 720x486 or 59.94 one.
+    if (width != movieWidth || height != movieHeight || fps != movieFps) {
+        fnd::log(fnd::format("The movie is %dx%d at %2.2f; it plays in a display mode of %dx%d at %2.2f\n",
+                             movieWidth, movieHeight, AsDouble(movieFps), width, height, AsDouble(fps)));
+    }
 
     fnd::log(fnd::format("ChooseBestDisplayMode for Movie: %dx%d, %2.2f, %s  (%s)\n", width, height, AsDouble(fps),
                          FourCCText(codec).c_str(), FourCCText(wanted).c_str()));

@@ -210,6 +210,31 @@ TEST_F(VideoOutClientTest, BestModeBySizeRateAndCodec) {
     }
 }
 
+// Where a size or rate is played as another, the log gives the movie's own
+// before the one looked for.
+TEST_F(VideoOutClientTest, TheLogGivesTheMoviesOwnSizeAndRate) {
+    Open(CardModes());
+    struct Case { int32_t width, height; Fixed fps; std::vector<std::string> firstLines; };
+    const Case cases[] = {
+        {640, 480, 0x001DF851,
+         {"The movie is 640x480 at 29.97; it plays in a display mode of 720x486 at 29.97\n",
+          "ChooseBestDisplayMode for Movie: 720x486, 29.97, 2vuy  (2vuy)\n"}},
+        {1280, 720, 0x00190000,
+         {"The movie is 1280x720 at 25.00; it plays in a display mode of 1280x720 at 59.94\n",
+          "ChooseBestDisplayMode for Movie: 1280x720, 59.94, 2vuy  (2vuy)\n"}},
+        {720, 486, 0x001DF851, {"ChooseBestDisplayMode for Movie: 720x486, 29.97, 2vuy  (2vuy)\n",
+                                "Mode 1 is a match for frame size 720x486, rate 29.97\n"}},
+    };
+    for (const Case& c : cases) {
+        fnd::LogCapture log;
+        client->ChooseBestDisplayModeForFormat('2vuy', c.width, c.height, c.fps);
+        const std::vector<std::string> lines = log.messages();
+        ASSERT_GE(lines.size(), c.firstLines.size()) << c.width;
+        EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + long(c.firstLines.size())), c.firstLines)
+            << c.width;
+    }
+}
+
 TEST_F(VideoOutClientTest, PalDVTakesTheSecondOfTwoMatches) {
     const ModeSpec pal8{720, 576, 0x00190000, "625i25   8 Bit", {'2vuy', 'dvcp'}};
     const ModeSpec palDV{720, 576, 0x00190000, "625i25-DV   8 Bit", {'2vuy', 'dvcp'}};
