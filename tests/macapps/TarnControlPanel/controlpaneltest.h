@@ -49,7 +49,7 @@ protected:
         if (board) addCard(*board);
         launch();
     }
-    // A TARN 2 with 1080i29.97 at input 1 and the reference, as scripts/run starts it.
+    // A TARN 2 with 1080i29.97, the format it powers up in, at input 1 and the reference.
     void launchTarn2() {
         addCard(BOARD_ID_TARN2);
         sim().SetInputFormat(1, MAVK_FORMAT_1080i_5994);

@@ -1,5 +1,5 @@
-// The control panel as scripts/run starts it, on a TARN 2 whose input 1 and
-// reference carry 1080i 29.97, and without a card: the Control, Codec,
+// The control panel on a TARN 2 whose input 1 and reference carry 1080i
+// 29.97, the format it powers up in, and without a card: the Control, Codec,
 // Timecode and Setup tabs driven as a user drives them, with screenshots of
 // the window and of frame 12 of channel 1 as the card holds it.
 #include <QImage>

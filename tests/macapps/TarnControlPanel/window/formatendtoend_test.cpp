@@ -1,7 +1,7 @@
-// The main road of the control panel on a TARN 2 as scripts/run starts it:
-// a new primary format picked in the Format tab reaches the card's
-// registers and the preference domain and redraws the diagram; the outputs
-// are set from their tabs and their right-click menus; a restart shows the
+// The main road of the control panel on a TARN 2 with its inputs at its
+// power-up format: a new primary format picked in the Format tab reaches the
+// card's registers and the preference domain and redraws the diagram; the
+// outputs are set from their tabs and their right-click menus; a restart shows the
 // same settings.
 #include "TarnControlPanel/diagram/hwconverterwidget.h"
 #include "TarnControlPanel/diagram/hwframebufferwidget.h"
