@@ -22,7 +22,12 @@ struct DocumentItem {
     const char* actionName;  // what validation tells the items apart by
     void (MyPlayer::*action)();
     int tag;
+    unsigned keyModifiers = appkit::CommandKeyMask;
 };
+
+// Ctrl+O opens and Ctrl+Shift+I goes to the mark in: the items that would
+// share those keys take them with Alt (the Option key) as well.
+constexpr unsigned kCommandOption = appkit::CommandKeyMask | appkit::AlternateKeyMask;
 
 constexpr DocumentItem kEditItems[] = {
     {"Select None", "", "selectNone:", &MyPlayer::selectNone, 0},
@@ -32,7 +37,7 @@ constexpr DocumentItem kEditItems[] = {
 
 constexpr DocumentItem kMovieItems[] = {
     {"Mark In", "i", "markIn:", &MyPlayer::markIn, 0},
-    {"Mark Out", "o", "markOut:", &MyPlayer::markOut, 0},
+    {"Mark Out", "o", "markOut:", &MyPlayer::markOut, 0, kCommandOption},
     {"Go to In", "I", "gotoIn:", &MyPlayer::gotoIn, 0},
     {"Go to Out", "O", "gotoOut:", &MyPlayer::gotoOut, 0},
 };
@@ -40,7 +45,7 @@ constexpr DocumentItem kMovieItems[] = {
 constexpr DocumentItem kOptionsItems[] = {
     {"Loop Play", "l", "LoopPlay:", &MyPlayer::LoopPlay, 0},
     {"Play Selection Only", "", "PlaySelectionOnly:", &MyPlayer::PlaySelectionOnly, 0},
-    {"Show Info", "I", "ShowInfo:", &MyPlayer::ShowInfo, MyPlayer::kInfoItem},
+    {"Show Info", "i", "ShowInfo:", &MyPlayer::ShowInfo, MyPlayer::kInfoItem, kCommandOption},
 };
 
 MyPlayer* currentPlayer(C& c) { return dynamic_cast<MyPlayer*>(c.currentDocument()); }
@@ -62,6 +67,7 @@ void addDocumentItems(Menu& menu, C& c, const DocumentItem (&items)[N]) {
             },
             entry.actionName);
         item.setTag(entry.tag);
+        item.setKeyEquivalentModifierMask(entry.keyModifiers);
     }
 }
 
@@ -147,8 +153,11 @@ MainNib loadMainNib(C& c) {
     addMenu(bar, "Display");
     Menu& help = addMenu(bar, "Help");
     addItem(help, "TarnTV Help", "?", "", [window = nib.helpWindow.get()](Object&) { window->makeKeyAndOrderFront(); });
-    // A line of information, never chosen.
-    help.addItemWithTitle("Plays movies out through Tarn cards").setTag(C::kDisabledItem);
+    // A line of information, never chosen: the controller, which disables
+    // it, answers for it whichever window is in front.
+    MenuItem& information = help.addItemWithTitle("Plays movies out through Tarn cards");
+    information.setTag(C::kDisabledItem);
+    information.setTarget(&c);
 
     appkit::Application::setMainMenu(nib.mainMenu.get());
     c.awakeFromNib();

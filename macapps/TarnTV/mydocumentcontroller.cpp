@@ -42,9 +42,14 @@ void MyDocumentController::awakeFromNib() {
 
 void MyDocumentController::applicationDidFinishLaunching() {
     appkit::Application::post([this, alive = std::weak_ptr<int>(m_lifetime)] {
-        if (alive.expired() || !documents().empty()) return;
-        openDocument([this] {
-            if (documents().empty()) applicationOpenUntitledFile();
+        if (alive.expired()) return;
+        afterRefusalsAnswered([this, alive] {
+            if (alive.expired() || !documents().empty()) return;
+            openDocument([this] {
+                // Without even the blank movie no window could offer a way out.
+                if (documents().empty() && !applicationOpenUntitledFile())
+                    afterRefusalsAnswered([] { appkit::Application::terminate(); });
+            });
         });
     });
 }

@@ -29,9 +29,13 @@ public:
     void awakeFromNib();
     bool applicationShouldOpenUntitledFile() override { return false; }
     // The menu bar lives in the movie windows: with no movie open once the
-    // launch is over, the player shows the open panel, and the blank movie
-    // when none is chosen, so that a window with File > Open is on screen.
+    // launch is over (and the files that could not be opened told), the
+    // player shows the open panel, and the blank movie when none is chosen,
+    // so that a window with File > Open is on screen.
     void applicationDidFinishLaunching() override;
+    // With the last window gone no menu is left: the player ends, as the
+    // desktop's programs do.
+    bool applicationShouldTerminateAfterLastWindowClosed() override { return true; }
     bool applicationOpenUntitledFile() override;
     appkit::Document* openUntitledDocumentOfType(const std::string& type, bool display) override;
     void applicationWillTerminate() override;

@@ -43,11 +43,12 @@ OSType handlerType(Media media) {
 
 }  // namespace
 
-std::unique_ptr<MyMovie> MyMovie::initWithURL(const std::string& path) {
+std::unique_ptr<MyMovie> MyMovie::initWithURL(const std::string& path, std::string* problem) {
     auto movie = std::make_unique<MyMovie>(path);
     if (!movie->qtMovie()) {
         fnd::log(fnd::format("Error: could not initialize QuickTime movie from %s\n", path.c_str()));
-        if (const std::string problem = GetMovieFileProblem(); !problem.empty()) fnd::log(path + ": " + problem);
+        if (!movie->openProblem().empty()) fnd::log(path + ": " + movie->openProblem());
+        if (problem) *problem = movie->openProblem();
         return nullptr;
     }
     if (movie->getMovieInfo() != noErr) fnd::log("Error: failed getMovieInfo()...\n");

@@ -28,9 +28,10 @@ public:
     static constexpr OSType kDefaultCreator = 'TVOD';
 
     // Opens the movie at `path` by reference and reads its information; null
-    // (and a log line) when there is no movie there. A movie whose
-    // information cannot be read is still answered, with the defaults.
-    static std::unique_ptr<MyMovie> initWithURL(const std::string& path);
+    // (and a log line, and the reason in *problem when given) when there is
+    // no movie there. A movie whose information cannot be read is still
+    // answered, with the defaults.
+    static std::unique_ptr<MyMovie> initWithURL(const std::string& path, std::string* problem = nullptr);
 
     explicit MyMovie(const std::string& path);
 

@@ -280,33 +280,40 @@ void MyMovieView::mouseDown(const appkit::Event& event) {
 
 void MyMovieView::updateMovie() {
     if (auto* model = dynamic_cast<MyMovie*>(movie())) model->getMovieInfo();
+    // An edit that shortened the movie leaves no mark past its new end.
+    markOut_ = std::min(markOut_, movieDuration());
+    markIn_ = std::min(markIn_, markOut_);
     setMovieSelection();
 }
 
-void MyMovieView::editMarkedRange(const std::function<void()>& command) {
+void MyMovieView::editMarkedRange(const std::function<void()>& command, bool removesRange) {
+    const bool ranged = markSet_ && markIn_ != markOut_;
+    const TimeValue before = movieDuration();
     synchronizeMovieSelection();
     command();
+    // The marked range is gone: both marks meet where it began.
+    if (removesRange && ranged && movieDuration() < before) markOut_ = markIn_;
     updateMovie();
 }
 
 void MyMovieView::clear() {
-    editMarkedRange([this] { MovieView::clear(); });
+    editMarkedRange([this] { MovieView::clear(); }, true);
 }
 
 void MyMovieView::copy() {
-    editMarkedRange([this] { MovieView::copy(); });
+    editMarkedRange([this] { MovieView::copy(); }, false);
 }
 
 void MyMovieView::cut() {
-    editMarkedRange([this] { MovieView::cut(); });
+    editMarkedRange([this] { MovieView::cut(); }, true);
 }
 
 void MyMovieView::deleteSelection() {
-    editMarkedRange([this] { MovieView::deleteSelection(); });
+    editMarkedRange([this] { MovieView::deleteSelection(); }, true);
 }
 
 void MyMovieView::paste() {
-    editMarkedRange([this] { MovieView::paste(); });
+    editMarkedRange([this] { MovieView::paste(); }, false);
 }
 
 OSErr MyMovieView::makeRepeats(int count) {

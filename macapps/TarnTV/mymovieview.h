@@ -94,8 +94,9 @@ private:
     TimeRecord movieTimeRecord(int64_t value) const;
     void handleKey(char16_t key, TimeValue now, const appkit::Event& event);
     void setSelection(TimeValue begin, TimeValue duration);
-    // The movie view's edit on the marked range, then the model updated.
-    void editMarkedRange(const std::function<void()>& command);
+    // The movie view's edit on the marked range, then the model updated;
+    // an edit that removes the range leaves both marks where it began.
+    void editMarkedRange(const std::function<void()>& command, bool removesRange);
     void changedMark(TimeValue before, TimeValue after);
 
     TimeValue markIn_ = 0;

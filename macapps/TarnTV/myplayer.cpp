@@ -30,8 +30,14 @@ MyDocumentController* MyPlayer::documentController() const {
     return dynamic_cast<MyDocumentController*>(appkit::Document::documentController());
 }
 
-bool MyPlayer::readFromFile(const std::string& path, const std::string&) {
-    // The movie itself opens with the window.
+bool MyPlayer::readFromFile(const std::string& path, const std::string&, std::string& problem) {
+    // Paths are plain file paths here: any path names a file. A file that
+    // holds no movie is refused before any window is made for it.
+    m_myMovie = MyMovie::initWithURL(path, &problem);
+    if (!m_myMovie) {
+        fnd::log("Error: TarnTV couldn't open movie file!\n");
+        return false;
+    }
     m_movieFileString = path;
     m_bBlankDocument = path == BlankMoviePath();
     return true;
@@ -42,14 +48,8 @@ std::string MyPlayer::displayName() const { return m_bBlankDocument ? " " : appk
 void MyPlayer::makeWindow() { loadMyDocumentNib(*this); }
 
 void MyPlayer::windowControllerDidLoadNib() {
-    if (m_movieFileString.empty()) return;
+    if (!m_myMovie) return;
     std::lock_guard startup(m_startupLock);
-    // Paths are plain file paths here: any path names a file.
-    m_myMovie = MyMovie::initWithURL(m_movieFileString);
-    if (!m_myMovie) {
-        fnd::log("Error: TarnTV couldn't open movie file!\n");
-        return;
-    }
     m_movieView->setMovie(m_myMovie.get());
     m_movieView->setEditable(true);
     setMovieInfo();
@@ -115,6 +115,7 @@ void MyPlayer::windowDidResignMain(appkit::Window& window) {
 void MyPlayer::windowWillClose(appkit::Window& window) {
     if (&window != m_window) return;
     resign();
+    stopTimer();
     // The shared client must not keep a movie that is about to go.
     if (m_videoOut && m_myMovie) m_videoOut->movieWillClose(m_myMovie->qtMovie());
     if (m_drawer) m_drawer->close();
@@ -124,7 +125,8 @@ void MyPlayer::windowWillClose(appkit::Window& window) {
 }
 
 void MyPlayer::resign() {
-    stopTimer();
+    // An open drawer goes on following its movie behind other windows.
+    if (!infoDrawerOpen()) stopTimer();
     setOptionsMenuDelegate(nullptr);
     if (m_bVidOutInitialized) stopVideoOut();
 }

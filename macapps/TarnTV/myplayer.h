@@ -40,7 +40,7 @@ public:
     MyPlayer();
     ~MyPlayer() override;
 
-    bool readFromFile(const std::string& path, const std::string& type) override;
+    bool readFromFile(const std::string& path, const std::string& type, std::string& problem) override;
     std::string displayName() const override;
     void makeWindow() override;
 
@@ -88,7 +88,6 @@ public:
     void changeMarkInOutHappened();
     void clearChanges();
     bool isDocumentEdited() const override;
-    void saveDocument() override;
     bool prepareSavePanel(appkit::SavePanelOptions& panel) override;
     bool writeToFile(const std::string& path, const std::string& type) override;
     void canCloseDocument(ShouldCloseHandler shouldClose) override;
@@ -111,8 +110,13 @@ private:
     void suppressStepButtons();
     void setOptionsMenuDelegate(appkit::MenuDelegate* delegate);
     void disposeStopCallBack();
-    // Saves in place (the opened path) or by the save option; the error, or 0.
+    // Saves in place (the document's own file) or by the save option; the
+    // error, or 0.
     OSErr saveMovie(const std::string& path);
+    // A movie saved under a new name becomes the document's movie, read
+    // again from its new file: the next save writes there, and the file it
+    // was opened from stays as it was. The error, or 0.
+    OSErr takeSavedMovie(const std::string& path);
 
     appkit::Window* m_window = nullptr;
     MyMovieView* m_movieView = nullptr;

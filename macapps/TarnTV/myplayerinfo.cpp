@@ -62,7 +62,11 @@ void MyPlayer::ShowInfo() {
     if (!m_drawer) return;
     switch (m_drawer->state()) {
     case appkit::Drawer::Closed:
-        if (!m_bBlankDocument) m_drawer->open();
+        if (m_bBlankDocument) break;
+        // Filled now, and kept current by the timer from here on.
+        updateInfoWindow();
+        if (!m_timer) startTimerWithPeriod(kInfoPeriod);
+        m_drawer->open();
         break;
     case appkit::Drawer::Open:
         m_drawer->close();

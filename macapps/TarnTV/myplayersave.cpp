@@ -1,7 +1,5 @@
 // Changes (mark moves, when the user wants them counted), saving in place or
 // to a new file, and the sheet that asks before an edited document closes.
-#include <filesystem>
-
 #include "TarnTV/mydocumentcontroller.h"
 #include "TarnTV/myplayer.h"
 #include "foundation/log.h"
@@ -22,13 +20,6 @@ void MyPlayer::clearChanges() {
 bool MyPlayer::isDocumentEdited() const {
     if (m_bBlankDocument) return false;
     return appkit::Document::isDocumentEdited() || (m_myMovie && m_myMovie->qtMovie() && HasMovieChanged(m_myMovie->qtMovie()));
-}
-
-void MyPlayer::saveDocument() {
-    if (!fileName().empty() && !fileType().empty() && !m_movieFileString.empty() && m_myMovie)
-        writeToFile(m_movieFileString, fileType());
-    else
-        appkit::Document::saveDocument();
 }
 
 bool MyPlayer::prepareSavePanel(appkit::SavePanelOptions& panel) {
@@ -56,8 +47,31 @@ OSErr MyPlayer::saveMovie(const std::string& path) {
         }
     }
     m_progressIndicator->stopAnimation();
+    if (err == noErr && path != m_movieFileString) err = takeSavedMovie(path);
     if (err == noErr) clearChanges();
     return err;
+}
+
+OSErr MyPlayer::takeSavedMovie(const std::string& path) {
+    std::unique_ptr<MyMovie> saved = MyMovie::initWithURL(path);
+    if (!saved) return ioErr;
+    const TimeValue now = m_movieView->currentTime();
+    const bool selectionOnly = m_movieView->playsSelectionOnly();
+    const bool output = m_bVideoOutRunning;
+    if (output) stopVideoOut();
+    // The shared client must not keep the movie that is about to go.
+    if (m_videoOut && m_myMovie) m_videoOut->movieWillClose(m_myMovie->qtMovie());
+    // The marks come back from the selection saved with the movie.
+    m_movieView->setMovie(saved.get());
+    m_myMovie = std::move(saved);
+    m_movieFileString = path;
+    m_movieView->setEditable(true);
+    m_movieView->setPlaysSelectionOnly(selectionOnly);
+    suppressStepButtons();
+    m_movieView->gotoTime(now);
+    setMovieInfo();
+    if (output) startVideoOut();
+    return noErr;
 }
 
 void MyPlayer::canCloseDocument(ShouldCloseHandler shouldClose) {
@@ -65,8 +79,7 @@ void MyPlayer::canCloseDocument(ShouldCloseHandler shouldClose) {
         alertDidEnd(appkit::AlertThirdButtonReturn, shouldClose);
         return;
     }
-    const std::string name = std::filesystem::path(m_movieFileString).filename().string();
-    const appkit::Alert alert{"Do you want to save the changes you made in the document \"" + name + "\"?",
+    const appkit::Alert alert{"Do you want to save the changes you made in the document \"" + displayName() + "\"?",
                               "Your changes will be lost if you don't save them.",
                               {"Save", "Cancel", "Don't Save"}};
     appkit::ModalServices::shared().beginAlertSheet(
@@ -78,12 +91,12 @@ void MyPlayer::canCloseDocument(ShouldCloseHandler shouldClose) {
 void MyPlayer::alertDidEnd(int returnCode, const ShouldCloseHandler& shouldClose) {
     bool close = true;
     if (returnCode == appkit::AlertFirstButtonReturn) {
-        if (!fileName().empty() && !fileType().empty() && !m_movieFileString.empty() && m_myMovie) {
-            const OSErr err = saveMovie(m_movieFileString);
+        if (!fileName().empty() && m_myMovie) {
+            const OSErr err = saveMovie(fileName());
             close = err == noErr;
             if (!close)
                 fnd::log(fnd::format("TarnTV: saving \"%s\" failed with error %d; the window stays open.\n",
-                                     m_movieFileString.c_str(), err));
+                                     fileName().c_str(), err));
         } else {
             fnd::log("TARN-TV Error: Need to use SaveAs... to save the Movie file with a name and location.\n");
             close = false;

@@ -11,6 +11,10 @@ namespace appkit {
 
 class Menu;
 
+// The delegate's answer when the program is asked to end: now, not at all,
+// or later through Application::replyToApplicationShouldTerminate.
+enum TerminateReply { TerminateCancel, TerminateNow, TerminateLater };
+
 class AppDelegate {
 public:
     virtual ~AppDelegate() = default;
@@ -21,6 +25,7 @@ public:
     virtual void applicationWillBecomeActive() {}
     virtual void applicationWillResignActive() {}
     virtual bool applicationShouldTerminateAfterLastWindowClosed() { return false; }
+    virtual TerminateReply applicationShouldTerminate() { return TerminateNow; }
     virtual void applicationWillTerminate() {}
 };
 
@@ -42,8 +47,12 @@ public:
     static void setMainMenu(Menu* menu);
     static Menu* mainMenu();
 
-    // Tells the delegate, then leaves the event loop.
+    // Asks the delegate whether the program may end; when it may, tells the
+    // delegate, then leaves the event loop. Asked again while an answer is
+    // awaited, it waits for that answer.
     static void terminate();
+    // The delegate's late answer to applicationShouldTerminate.
+    static void replyToApplicationShouldTerminate(bool shouldTerminate);
     // The modifier flags of the event being handled (ModifierFlags values).
     static unsigned currentModifierFlags();
     // Runs `work` on the main thread once the event loop gets to it; callable

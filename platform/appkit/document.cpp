@@ -94,11 +94,21 @@ void Document::close() {
 }
 
 bool Document::windowShouldClose(Window&) {
-    canCloseDocument([](Document& document, bool shouldClose) {
-        if (shouldClose) document.close();
+    // An answer given while still asking lets the close under way go on; a
+    // later one (from a sheet) closes the window again, through close.
+    const auto asking = std::make_shared<bool>(true);
+    const auto agreedAtOnce = std::make_shared<bool>(false);
+    canCloseDocument([asking, agreedAtOnce](Document& document, bool shouldClose) {
+        if (*asking)
+            *agreedAtOnce = shouldClose;
+        else if (shouldClose)
+            document.close();
     });
-    // The window closes (through close) once the document agrees, which may be later.
-    return false;
+    *asking = false;
+    if (!*agreedAtOnce || closed_) return false;
+    closed_ = true;
+    if (controller_) controller_->removeDocument(*this);
+    return true;
 }
 
 }  // namespace appkit

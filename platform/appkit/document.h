@@ -28,8 +28,9 @@ public:
     Document(const Document&) = delete;
     Document& operator=(const Document&) = delete;
 
-    // Reads the file it is opened from; false refuses the file.
-    virtual bool readFromFile(const std::string& path, const std::string& type) = 0;
+    // Reads the file it is opened from; false refuses the file, with the
+    // reason (the system's words where it has them) in `problem`.
+    virtual bool readFromFile(const std::string& path, const std::string& type, std::string& problem) = 0;
     // Writes the document to `path`; false when it could not.
     virtual bool writeToFile(const std::string& path, const std::string& type) = 0;
     // Builds the document's window (setWindow); called once, after reading.

@@ -1,6 +1,7 @@
 #include "appkit/documentcontroller.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "appkit/modalservices.h"
 
@@ -24,7 +25,11 @@ Document* DocumentController::openDocumentWithContentsOfFile(const std::string& 
     std::unique_ptr<Document> document = makeDocument_();
     if (!document) return nullptr;
     const std::string type = typeFromFileExtension(path);
-    if (!document->readFromFile(path, type)) return nullptr;
+    std::string problem;
+    if (!document->readFromFile(path, type, problem)) {
+        refuse(path, problem);
+        return nullptr;
+    }
     document->fileName_ = path;
     document->setFileType(type);
     return addDocument(std::move(document), display);
@@ -105,6 +110,91 @@ void DocumentController::removeDocument(Document& document) {
 
 void DocumentController::applicationDidFinishLaunching() {
     if (documents_.empty() && applicationShouldOpenUntitledFile()) applicationOpenUntitledFile();
+}
+
+TerminateReply DocumentController::applicationShouldTerminate() {
+    std::vector<std::weak_ptr<Document*>> edited;
+    for (const auto& document : documents_)
+        if (!document->closed_ && document->isDocumentEdited()) edited.push_back(document->self_);
+    if (edited.empty()) return TerminateNow;
+    reviewEditedDocuments(std::move(edited));
+    return TerminateLater;
+}
+
+void DocumentController::reviewEditedDocuments(std::vector<std::weak_ptr<Document*>> left) {
+    Document* next = nullptr;
+    while (!next && !left.empty()) {
+        const auto held = left.front().lock();
+        left.erase(left.begin());
+        // One closed or saved meanwhile has nothing left to ask.
+        if (held && *held && !(*held)->closed_ && (*held)->isDocumentEdited()) next = *held;
+    }
+    if (!next) {
+        Application::replyToApplicationShouldTerminate(true);
+        return;
+    }
+    if (next->window()) next->window()->makeKeyAndOrderFront();
+    next->canCloseDocument([self = std::weak_ptr<DocumentController*>(self_), left](Document&, bool shouldClose) {
+        const auto alive = self.lock();
+        if (!shouldClose || !alive || !*alive) {
+            Application::replyToApplicationShouldTerminate(false);
+            return;
+        }
+        (*alive)->reviewEditedDocuments(left);
+    });
+}
+
+namespace {
+
+// More names than this are counted, not listed.
+constexpr size_t kListedRefusals = 8;
+
+std::string fileNameOf(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+
+}  // namespace
+
+void DocumentController::refuse(const std::string& path, const std::string& problem) {
+    refusals_.push_back({path, problem.empty() ? "The file is not a document of a kind this program opens." : problem});
+    if (refusals_.size() > 1 || refusalsShown_) return;
+    // Every file refused before the event loop gets here is told in the one alert.
+    Application::post([self = std::weak_ptr<DocumentController*>(self_)] {
+        if (const auto alive = self.lock(); alive && *alive) (*alive)->presentRefusals();
+    });
+}
+
+void DocumentController::presentRefusals() {
+    if (refusals_.empty() || refusalsShown_) return;
+    const std::vector<Refusal> told = std::move(refusals_);
+    refusals_.clear();
+    Alert alert;
+    if (told.size() == 1) {
+        alert.messageText = "The document \"" + fileNameOf(told[0].path) + "\" could not be opened.";
+        alert.informativeText = told[0].problem;
+    } else {
+        alert.messageText = std::to_string(told.size()) + " documents could not be opened.";
+        for (size_t i = 0; i < told.size() && i < kListedRefusals; ++i)
+            alert.informativeText += fileNameOf(told[i].path) + ": " + told[i].problem + "\n";
+        if (told.size() > kListedRefusals)
+            alert.informativeText += "and " + std::to_string(told.size() - kListedRefusals) + " more.";
+    }
+    refusalsShown_ = true;
+    ModalServices::shared().runAlert(alert, [self = std::weak_ptr<DocumentController*>(self_)](int) {
+        const auto alive = self.lock();
+        if (!alive || !*alive) return;
+        DocumentController& controller = **alive;
+        controller.refusalsShown_ = false;
+        // Files refused while the alert was up get their own.
+        if (!controller.refusals_.empty()) return controller.presentRefusals();
+        const auto waiting = std::move(controller.afterRefusals_);
+        controller.afterRefusals_.clear();
+        for (const auto& work : waiting) work();
+    });
+}
+
+void DocumentController::afterRefusalsAnswered(std::function<void()> work) {
+    if (!work) return;
+    if (refusals_.empty() && !refusalsShown_) return work();
+    afterRefusals_.push_back(std::move(work));
 }
 
 bool DocumentController::applicationOpenFile(const std::string& path) {

@@ -30,8 +30,12 @@ public:
     DocumentController& operator=(const DocumentController&) = delete;
 
     // Reads the file into a new document, showing its window when asked;
-    // null when the file is refused (logged).
+    // null when the file is refused: no window, and the reason in an alert
+    // that tells every file refused before the event loop gets to it.
     Document* openDocumentWithContentsOfFile(const std::string& path, bool display);
+    // Runs `work` once no alert of refused files waits or is up: at once, or
+    // when the user has answered it.
+    void afterRefusalsAnswered(std::function<void()> work);
     // A new document without a file.
     virtual Document* openUntitledDocumentOfType(const std::string& type, bool display);
     // "New": an untitled document of the default type.
@@ -57,6 +61,9 @@ public:
 
     // Launching without files opens an untitled document when the controller agrees.
     void applicationDidFinishLaunching() override;
+    // Ending the program asks each edited document, its window brought to
+    // the front, as closing it does; one that may not close keeps the program.
+    TerminateReply applicationShouldTerminate() override;
     bool applicationOpenFile(const std::string& path) override;
     virtual bool applicationShouldOpenUntitledFile() { return true; }
     virtual bool applicationOpenUntitledFile();
@@ -65,10 +72,21 @@ protected:
     Document* addDocument(std::unique_ptr<Document> document, bool display);
 
 private:
+    struct Refusal {
+        std::string path;
+        std::string problem;
+    };
+    void refuse(const std::string& path, const std::string& problem);
+    void presentRefusals();
+    void reviewEditedDocuments(std::vector<std::weak_ptr<Document*>> left);
+
     std::vector<DocumentType> types_;
     DocumentFactory makeDocument_;
     std::vector<std::unique_ptr<Document>> documents_;
     std::vector<std::unique_ptr<Document>> closed_;
+    std::vector<Refusal> refusals_;     // waiting for their alert
+    bool refusalsShown_ = false;        // their alert is up
+    std::vector<std::function<void()>> afterRefusals_;
     std::shared_ptr<DocumentController*> self_;
 };
 

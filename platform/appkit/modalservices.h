@@ -66,6 +66,9 @@ public:
 
     // An alert hanging from the window as a sheet.
     virtual void beginAlertSheet(Window& window, const Alert& alert, AlertHandler didEnd) = 0;
+    // An alert of its own, modal for the whole program: for what concerns no
+    // one window (files that could not be opened, with none open).
+    virtual void runAlert(const Alert& alert, AlertHandler didEnd) = 0;
 
     // A window of the program's hung from another as a sheet, modal for it,
     // until endSheet, which calls the handler with the code given. Ending

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace appkit {
@@ -29,12 +30,18 @@ struct ProgramUsage {
 // --help and -h print the usage, --version the suite's version (exit 0); an
 // unknown option is refused (exit 2); without a display the program says in
 // one line what it needs (exit 1). Otherwise the answer is nullopt: the
-// program goes on. Qt's own options (-platform, -display, ...) are taken as
-// Qt takes them.
+// program goes on. Of Qt's own options only -platform and -display are
+// taken, as Qt takes them; its others are unknown options here.
 std::optional<int> startProgram(int argc, char** argv, const ProgramUsage& usage);
 
-// Creates a program's application (Application::run does): a display named
-// but not to be had ends the program with one line (exit 1), not Qt's abort.
+// Creates a program's application (Application::run does), giving Qt only
+// the program's name and the Qt options taken: a display named but not to
+// be had ends the program with one line (exit 1), not Qt's abort.
 void createProgramApplication(int argc, char** argv);
+
+// The files named on the command line, with their names as the file system
+// gives them (bytes, whatever their encoding): the arguments that are not
+// options, and every argument after "--".
+std::vector<std::string> programFiles(int argc, char** argv);
 
 }  // namespace appkit

@@ -9,9 +9,17 @@ RecordingModalServices::RecordingModalServices() : previous_(ModalServices::setS
 RecordingModalServices::~RecordingModalServices() { ModalServices::setShared(previous_); }
 
 void RecordingModalServices::beginAlertSheet(Window& window, const Alert& alert, AlertHandler didEnd) {
+    showAlert(&window, alert, std::move(didEnd));
+}
+
+void RecordingModalServices::runAlert(const Alert& alert, AlertHandler didEnd) {
+    showAlert(nullptr, alert, std::move(didEnd));
+}
+
+void RecordingModalServices::showAlert(Window* window, const Alert& alert, AlertHandler didEnd) {
     Alert shown = alert;
     if (shown.buttons.empty()) shown.buttons.push_back("OK");
-    alerts_.push_back({&window, shown});
+    alerts_.push_back({window, shown});
     pendingAlerts_.push_back(std::move(didEnd));
     if (!alertScript_.empty()) {
         const int answer = alertScript_.front();

@@ -17,7 +17,7 @@ namespace appkit {
 class RecordingModalServices : public ModalServices {
 public:
     struct ShownAlert {
-        Window* window;
+        Window* window;  // null for an alert of its own
         Alert alert;
     };
 
@@ -29,6 +29,7 @@ public:
     RecordingModalServices& operator=(const RecordingModalServices&) = delete;
 
     void beginAlertSheet(Window& window, const Alert& alert, AlertHandler didEnd) override;
+    void runAlert(const Alert& alert, AlertHandler didEnd) override;
     void beginSheet(Window& sheet, Window& window, SheetHandler didEnd = {}) override;
     void beep() override { ++beeps_; }
 
@@ -67,6 +68,8 @@ protected:
     void showSavePanel(const SavePanelOptions& options, SavePanelHandler didEnd) override;
 
 private:
+    void showAlert(Window* window, const Alert& alert, AlertHandler didEnd);
+
     std::vector<ShownAlert> alerts_;
     std::vector<OpenPanelOptions> openPanels_;
     std::vector<SavePanelOptions> savePanels_;

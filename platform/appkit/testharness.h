@@ -91,7 +91,8 @@ bool pressAlertButton(const std::string& title);
 // Saves to the path in the save panel shown by the Qt modal services
 // (nullopt cancels); false when no save panel is up.
 bool answerSavePanel(const std::optional<std::string>& path);
-// Whether the save panel up now shows the view as its accessory.
+// Whether the save panel up now shows the view as its accessory, whole and
+// inside the panel.
 bool savePanelShows(View& accessory);
 
 }  // namespace appkit::test

@@ -26,10 +26,16 @@ private:
 
 MovieObject::MovieObject(const std::string& path) {
     const MovieFile file(path);
-    if ((openError_ = file.error()) != noErr) return;
+    if ((openError_ = file.error()) != noErr) {
+        openProblem_ = GetMovieFileProblem();
+        return;
+    }
     Movie movie = nullptr;
     openError_ = NewMovieFromFile(&movie, file.refNum(), nullptr, nullptr, 0, nullptr);
-    if (openError_ == noErr) movie_.reset(movie);
+    if (openError_ == noErr)
+        movie_.reset(movie);
+    else
+        openProblem_ = GetMovieFileProblem();
 }
 
 }  // namespace movieview

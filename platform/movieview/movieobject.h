@@ -14,7 +14,8 @@ namespace movieview {
 class MovieObject {
 public:
     // Opens the movie at `path`. When the file cannot be opened, or is not a
-    // movie the layer reads, qtMovie() is null and openError() says why.
+    // movie the layer reads, qtMovie() is null, openError() answers the code
+    // and openProblem() says why in words.
     explicit MovieObject(const std::string& path);
     virtual ~MovieObject() = default;
     MovieObject(const MovieObject&) = delete;
@@ -23,6 +24,7 @@ public:
     // The toolbox movie, owned by this object (null when the open failed).
     Movie qtMovie() const { return movie_.get(); }
     OSErr openError() const { return openError_; }
+    const std::string& openProblem() const { return openProblem_; }
 
 private:
     struct Dispose {
@@ -30,6 +32,7 @@ private:
     };
     std::unique_ptr<MovieRecord, Dispose> movie_;
     OSErr openError_ = noErr;
+    std::string openProblem_;
 };
 
 }  // namespace movieview

@@ -14,17 +14,51 @@ namespace quicktime {
 
 FileBytes::~FileBytes() { ::close(fd_); }
 
-std::shared_ptr<FileBytes> FileBytes::Open(const std::string& path, OSErr* err) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        *err = (errno == ENOENT || errno == ENOTDIR) ? fnfErr : ioErr;
+namespace {
+
+// What a path that is no regular file is, as a refusal says it.
+struct NotAFile {
+    mode_t type;
+    const char* problem;
+};
+
+constexpr NotAFile kNotFiles[] = {
+    {S_IFIFO, "Is a named pipe (FIFO), not a file"},
+    {S_IFCHR, "Is a device, not a file"},
+    {S_IFBLK, "Is a device, not a file"},
+    {S_IFSOCK, "Is a socket, not a file"},
+};
+
+std::string notAFileProblem(mode_t mode) {
+    if (S_ISDIR(mode)) return std::strerror(EISDIR);
+    for (const NotAFile& kind : kNotFiles)
+        if ((mode & S_IFMT) == kind.type) return kind.problem;
+    return "Is not a regular file";
+}
+
+}  // namespace
+
+std::shared_ptr<FileBytes> FileBytes::Open(const std::string& path, OSErr* err, std::string* problem) {
+    const auto refuse = [&](OSErr code, std::string why) -> std::shared_ptr<FileBytes> {
+        *err = code;
+        if (problem) *problem = std::move(why);
         return nullptr;
-    }
+    };
+    const auto refuseErrno = [&] {
+        const int error = errno;
+        return refuse(error == ENOENT || error == ENOTDIR ? fnfErr : ioErr, std::strerror(error));
+    };
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::stat(path.c_str(), &st) != 0) return refuseErrno();
+    if (!S_ISREG(st.st_mode)) return refuse(ioErr, notAFileProblem(st.st_mode));
+    // Non-blocking all the same: the path may have become a FIFO since.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return refuseErrno();
+    const bool statted = ::fstat(fd, &st) == 0;
+    if (!statted || !S_ISREG(st.st_mode)) {
+        const std::string why = statted ? notAFileProblem(st.st_mode) : std::strerror(errno);
         ::close(fd);
-        *err = ioErr;
-        return nullptr;
+        return refuse(ioErr, why);
     }
     *err = noErr;
     return std::shared_ptr<FileBytes>(new FileBytes(fd, static_cast<uint64_t>(st.st_size), path));

@@ -34,8 +34,10 @@ public:
     FileBytes& operator=(const FileBytes&) = delete;
 
     // Opens a regular file for reading; anything else (a folder, a FIFO, a
-    // device) is refused, since reading it could block or never end.
-    static std::shared_ptr<FileBytes> Open(const std::string& path, OSErr* err);
+    // device) is refused before it is opened, since opening or reading it
+    // could block, never end or act on the device. A refusal says why in
+    // *problem, when given, in the system's words.
+    static std::shared_ptr<FileBytes> Open(const std::string& path, OSErr* err, std::string* problem = nullptr);
 
     uint64_t Size() const override { return size_.load(std::memory_order_acquire); }
     OSErr Read(uint64_t offset, void* into, size_t count) const override;

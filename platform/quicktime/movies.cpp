@@ -122,7 +122,8 @@ void Answer(const InterestingTime& found, TimeValue* time, TimeValue* duration) 
 OSErr OpenMovieFromPath(const std::string& path, Movie* theMovie) {
     *theMovie = nullptr;
     OSErr err = noErr;
-    auto file = FileBytes::Open(path, &err);
+    tProblem.clear();
+    auto file = FileBytes::Open(path, &err, &tProblem);
     if (!file) return SetMoviesError(err);
     return OpenFrom(theMovie, std::move(file), FolderOf(path));
 }
@@ -190,7 +191,8 @@ OSErr OpenMovieFile(const std::string& path, int16_t* resRefNum, int8_t permissi
     if (!resRefNum || permission != fsRdPerm) return SetMoviesError(paramErr);
     *resRefNum = 0;
     OSErr err = noErr;
-    auto file = FileBytes::Open(path, &err);
+    tProblem.clear();
+    auto file = FileBytes::Open(path, &err, &tProblem);
     if (!file) return SetMoviesError(err);
     Movies& movies = TheMovies();
     if (movies.files.size() >= INT16_MAX - 1) return SetMoviesError(paramErr);

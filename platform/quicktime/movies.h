@@ -121,7 +121,8 @@ OSErr NewMovieFromFile(Movie* theMovie, int16_t resRefNum, int16_t* resId, Strin
 // dataRef holds one Handle, whose bytes are the movie file.
 OSErr NewMovieFromDataRef(Movie* theMovie, int16_t flags, int16_t* id, Handle dataRef, OSType dataRefType);
 void DisposeMovie(Movie theMovie);
-// What made the last refused open refuse the file, for the log.
+// What made the last refused open refuse the file (the system's reason when
+// the file could not be opened at all), for the log and the user.
 std::string GetMovieFileProblem();
 
 // Structure. Indices count from 1; 0 answers with the error set.

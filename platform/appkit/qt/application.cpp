@@ -16,7 +16,8 @@ AppDelegate* g_delegate = nullptr;
 Menu* g_mainMenu = nullptr;
 std::weak_ptr<void> g_mainMenuLifetime;  // the program owns the main menu
 bool g_running = false;      // inside run's event loop
-bool g_terminating = false;  // terminate was called
+bool g_terminating = false;  // the program is ending
+bool g_awaitingReply = false;  // the delegate answered TerminateLater
 
 // The delegate hears of activation changes once per change, from the event
 // Qt sends the application when its state changes.
@@ -62,12 +63,7 @@ void watchActivation() {
 
 int Application::run(int argc, char** argv, AppDelegate& delegate, const std::function<void()>& buildInterface) {
     createProgramApplication(argc, argv);
-    // Qt has taken its own options out of the arguments; the rest name files.
-    std::vector<std::string> files;
-    const QStringList arguments = QCoreApplication::arguments();
-    for (qsizetype i = 1; i < arguments.size(); ++i)
-        if (!arguments[i].startsWith(QLatin1Char('-'))) files.push_back(arguments[i].toStdString());
-    launch(delegate, buildInterface, files);
+    launch(delegate, buildInterface, programFiles(argc, argv));
     if (g_terminating) return 0;  // ended while launching
     g_running = true;
     const int status = QApplication::exec();
@@ -80,13 +76,17 @@ void Application::launch(AppDelegate& delegate, const std::function<void()>& bui
     qt::ensureGuiApplication();
     watchActivation();
     g_delegate = &delegate;
+    g_awaitingReply = false;
     delegate.applicationWillFinishLaunching();
     if (buildInterface) buildInterface();
     for (const std::string& path : filesToOpen) delegate.applicationOpenFile(path);
     delegate.applicationDidFinishLaunching();
 }
 
-void Application::setDelegate(AppDelegate* delegate) { g_delegate = delegate; }
+void Application::setDelegate(AppDelegate* delegate) {
+    g_delegate = delegate;
+    g_awaitingReply = false;
+}
 
 AppDelegate* Application::delegate() { return g_delegate; }
 
@@ -101,12 +101,32 @@ void Application::setMainMenu(Menu* menu) {
 
 Menu* Application::mainMenu() { return g_mainMenuLifetime.expired() ? nullptr : g_mainMenu; }
 
-void Application::terminate() {
+namespace {
+
+void endProgram() {
     if (g_delegate) g_delegate->applicationWillTerminate();
     g_terminating = true;
     // Only run's own loop is left: asking Qt to quit with no such loop would
     // make every later event loop (a test's) return at once.
     if (g_running) QCoreApplication::exit(0);
+}
+
+}  // namespace
+
+void Application::terminate() {
+    if (g_awaitingReply) return;
+    // Awaited from the start: the delegate may answer before it returns.
+    g_awaitingReply = true;
+    const TerminateReply reply = g_delegate ? g_delegate->applicationShouldTerminate() : TerminateNow;
+    if (!g_awaitingReply || reply == TerminateLater) return;
+    g_awaitingReply = false;
+    if (reply == TerminateNow) endProgram();
+}
+
+void Application::replyToApplicationShouldTerminate(bool shouldTerminate) {
+    if (!g_awaitingReply) return;
+    g_awaitingReply = false;
+    if (shouldTerminate) endProgram();
 }
 
 unsigned Application::currentModifierFlags() { return qt::currentModifierFlags(); }

@@ -2,11 +2,13 @@
 // panel application-modal) and answered through their signals, so that the
 // event loop keeps running while they are up.
 #include <QApplication>
+#include <QFile>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
 #include <algorithm>
+#include <cmath>
 
 #include "appkit/modalservices.h"
 #include "appkit/qt/qtsupport.h"
@@ -44,9 +46,19 @@ QString nameFilter(const std::vector<std::string>& types) {
 class QtModalServices : public ModalServices {
 public:
     void beginAlertSheet(Window& window, const Alert& alert, AlertHandler didEnd) override {
-        auto* box = new QMessageBox(qt::widgetOf(window));
+        showAlert(qt::widgetOf(window), alert, std::move(didEnd));
+    }
+
+    void runAlert(const Alert& alert, AlertHandler didEnd) override { showAlert(nullptr, alert, std::move(didEnd)); }
+
+    void beep() override { QApplication::beep(); }
+
+private:
+    // Modal for the window it hangs from, or for the program without one.
+    static void showAlert(QWidget* window, const Alert& alert, AlertHandler didEnd) {
+        auto* box = new QMessageBox(window);
         box->setAttribute(Qt::WA_DeleteOnClose);
-        box->setWindowModality(Qt::WindowModal);
+        box->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
         box->setIcon(iconOf(alert.style));
         box->setText(QString::fromStdString(alert.messageText));
         box->setInformativeText(QString::fromStdString(alert.informativeText));
@@ -68,11 +80,10 @@ public:
         box->open();
     }
 
-    void beep() override { QApplication::beep(); }
-
 protected:
     void showOpenPanel(const OpenPanelOptions& options, OpenPanelHandler didEnd) override {
         Window* main = Window::mainWindow();
+        qt::keepQtSettingsInRoot();
         auto* dialog = new QFileDialog(main ? qt::widgetOf(*main) : nullptr);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->setOption(QFileDialog::DontUseNativeDialog);
@@ -84,12 +95,12 @@ protected:
             dialog->setFileMode(options.allowsMultipleSelection ? QFileDialog::ExistingFiles
                                                                 : QFileDialog::ExistingFile);
         }
-        if (!options.directory.empty()) dialog->setDirectory(QString::fromStdString(options.directory));
+        if (!options.directory.empty()) dialog->setDirectory(QFile::decodeName(options.directory.c_str()));
         if (const QString filter = nameFilter(options.fileTypes); !filter.isEmpty()) dialog->setNameFilter(filter);
         QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, didEnd = std::move(didEnd)](int result) {
             std::vector<std::string> paths;
             if (result == QDialog::Accepted)
-                for (const QString& file : dialog->selectedFiles()) paths.push_back(file.toStdString());
+                for (const QString& file : dialog->selectedFiles()) paths.push_back(QFile::encodeName(file).toStdString());
             if (didEnd) didEnd(result == QDialog::Accepted ? OKButton : CancelButton, paths);
         });
         dialog->open();
@@ -97,33 +108,42 @@ protected:
 
     void showSavePanel(const SavePanelOptions& options, SavePanelHandler didEnd) override {
         Window* main = Window::mainWindow();
+        qt::keepQtSettingsInRoot();
         auto* dialog = new QFileDialog(main ? qt::widgetOf(*main) : nullptr);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->setOption(QFileDialog::DontUseNativeDialog);
         dialog->setWindowModality(main ? Qt::WindowModal : Qt::ApplicationModal);
         dialog->setAcceptMode(QFileDialog::AcceptSave);
         dialog->setFileMode(QFileDialog::AnyFile);
-        if (!options.directory.empty()) dialog->setDirectory(QString::fromStdString(options.directory));
+        if (!options.directory.empty()) dialog->setDirectory(QFile::decodeName(options.directory.c_str()));
         if (!options.requiredFileType.empty()) {
             dialog->setDefaultSuffix(QString::fromStdString(options.requiredFileType));
             dialog->setNameFilter(nameFilter({options.requiredFileType}));
         }
-        dialog->selectFile(QString::fromStdString(options.nameFieldValue));
+        dialog->selectFile(QFile::decodeName(options.nameFieldValue.c_str()));
         QWidget* accessory = options.accessoryView ? qt::widgetOf(*options.accessoryView) : nullptr;
+        const QSize accessoryMinimum = accessory ? accessory->minimumSize() : QSize();
         if (auto* grid = qobject_cast<QGridLayout*>(dialog->layout()); grid && accessory) {
+            // A view's widget has no size hint: held at its view's size, or
+            // the dialog's layout squeezes it to nothing.
+            const Size size = options.accessoryView->frame().size;
+            accessory->setMinimumSize(int(std::ceil(size.width)), int(std::ceil(size.height)));
             grid->addWidget(accessory, grid->rowCount(), 0, 1, grid->columnCount());
             accessory->show();
         }
         QObject::connect(dialog, &QFileDialog::finished, dialog,
-                         [dialog, accessory, didEnd = std::move(didEnd)](int result) {
+                         [dialog, accessory, accessoryMinimum, didEnd = std::move(didEnd)](int result) {
                              // The accessory view stays the caller's: out of the dialog before it goes.
                              if (accessory && accessory->parent() != nullptr) {
                                  accessory->hide();
                                  accessory->setParent(nullptr);
+                                 accessory->setMinimumSize(accessoryMinimum);
                              }
                              const QStringList files = dialog->selectedFiles();
                              const bool ok = result == QDialog::Accepted && !files.isEmpty();
-                             if (didEnd) didEnd(ok ? OKButton : CancelButton, ok ? files.front().toStdString() : "");
+                             if (didEnd)
+                                 didEnd(ok ? OKButton : CancelButton,
+                                        ok ? QFile::encodeName(files.front()).toStdString() : "");
                          });
         dialog->open();
     }

@@ -3,9 +3,12 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "appkit/qt/qtsupport.h"
 
@@ -31,13 +34,50 @@ constexpr const char* kSharedFiles[] = {
     "settings: <root>/Users/<login name>/Library/Preferences and <root>/Library/Preferences",
 };
 
-// Qt's own options, which QApplication takes out of the arguments: with a
-// value, then without.
-constexpr const char* kQtValueOptions[] = {"platform", "platformpluginpath", "platformtheme", "plugin",
-                                           "qwindowgeometry", "qwindowicon", "qwindowtitle", "session",
-                                           "display", "geometry", "style", "stylesheet", "name", "title",
-                                           "visual", "qmljsdebugger"};
-constexpr const char* kQtFlagOptions[] = {"reverse", "widgetcount", "nograb", "dograb", "sync"};
+// The only options of Qt's own that reach the application: where the
+// windows open. Qt's others read files (-stylesheet, -qwindowicon), load
+// code (-plugin, -platformpluginpath) or change what the programs show,
+// and are refused as any unknown option is.
+constexpr const char* kQtOptions[] = {"platform", "display"};
+
+bool isQtOption(std::string_view name) {
+    return std::any_of(std::begin(kQtOptions), std::end(kQtOptions), [&](const char* qt) { return name == qt; });
+}
+
+// The command line split into the Qt options kept and the files named; the
+// program's own options (--help, --version) have been answered by then.
+// Options are read as the start's parser reads them: one dash or two, the
+// value after "=" or in the next argument, and none after "--".
+struct ProgramArguments {
+    std::vector<std::string> qtOptions;  // "-platform", its value, ...
+    std::vector<std::string> files;
+};
+
+ProgramArguments splitArguments(int argc, char** argv) {
+    ProgramArguments split;
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
+            split.files.emplace_back(argument);
+            continue;
+        }
+        if (argument == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        const std::string_view option = argument.substr(argument[1] == '-' ? 2 : 1);
+        const size_t equals = option.find('=');
+        const std::string_view name = option.substr(0, equals);
+        if (!isQtOption(name)) continue;
+        split.qtOptions.push_back("-" + std::string(name));
+        if (equals != std::string_view::npos)
+            split.qtOptions.emplace_back(option.substr(equals + 1));
+        else if (i + 1 < argc)
+            split.qtOptions.emplace_back(argv[++i]);
+    }
+    return split;
+}
 
 const char* const kNeedsDisplay =
     "set DISPLAY to an X display, or QT_QPA_PLATFORM=offscreen (nothing to see) or "
@@ -112,13 +152,25 @@ std::string programName(int argc, char** argv) {
 
 }  // namespace
 
+std::vector<std::string> programFiles(int argc, char** argv) { return splitArguments(argc, argv).files; }
+
 void createProgramApplication(int argc, char** argv) {
     if (QCoreApplication::instance()) return;
     g_programName = programName(argc, argv);
+    // The application keeps its arguments for its whole life: the program's
+    // name and the Qt options kept, never the rest of the command line.
+    static std::vector<std::string> kept;
+    static std::vector<char*> keptArgv;
+    kept = {argc > 0 ? argv[0] : "tarn"};
+    for (std::string& option : splitArguments(argc, argv).qtOptions) kept.push_back(std::move(option));
+    keptArgv.clear();
+    for (std::string& argument : kept) keptArgv.push_back(argument.data());
+    keptArgv.push_back(nullptr);
     std::vector<HeldMessage> held;
     g_held = &held;
     g_previousHandler = qInstallMessageHandler(holdPlatformMessages);
-    qt::ensureGuiApplication(argc, argv);
+    qt::ensureGuiApplication(int(kept.size()), keptArgv.data());
+    qt::keepQtSettingsInRoot();
     qInstallMessageHandler(g_previousHandler);
     g_held = nullptr;
     for (const auto& message : held) g_previousHandler(message.type, QMessageLogContext(), message.text);
@@ -139,13 +191,8 @@ std::optional<int> startProgram(int argc, char** argv, const ProgramUsage& usage
         parser.addPositionalArgument(QString::fromUtf8(usage.arguments), QString::fromUtf8(usage.argumentsMeaning),
                                      QStringLiteral("[%1...]").arg(QString::fromUtf8(usage.arguments)));
     }
-    for (const char* name : kQtValueOptions) {
+    for (const char* name : kQtOptions) {
         QCommandLineOption option(QString::fromLatin1(name), QString(), QStringLiteral("value"));
-        option.setFlags(QCommandLineOption::HiddenFromHelp);
-        parser.addOption(option);
-    }
-    for (const char* name : kQtFlagOptions) {
-        QCommandLineOption option(QString::fromLatin1(name));
         option.setFlags(QCommandLineOption::HiddenFromHelp);
         parser.addOption(option);
     }

@@ -25,6 +25,11 @@ namespace appkit::qt {
 // process. The arguments are used only by that first call.
 void ensureGuiApplication(int argc = 0, char** argv = nullptr);
 
+// Qt's own settings files go into the user's preferences folder under the
+// root, with everything else the programs write. Called as a program's
+// application is made and before each dialog that keeps settings.
+void keepQtSettingsInRoot();
+
 // The system font of the given size in pixels.
 QFont systemFont(float pixelSize);
 

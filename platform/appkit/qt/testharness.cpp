@@ -367,7 +367,12 @@ bool answerSavePanel(const std::optional<std::string>& path) {
 bool savePanelShows(View& accessory) {
     QFileDialog* dialog = shownSavePanel();
     QWidget* widget = qt::widgetOf(accessory);
-    return dialog && widget->isVisible() && dialog->isAncestorOf(widget);
+    if (!dialog || !widget->isVisible() || !dialog->isAncestorOf(widget)) return false;
+    // Shown means seen: the whole view inside the dialog, not squeezed to a line.
+    const QRect inDialog(widget->mapTo(dialog, QPoint(0, 0)), widget->size());
+    const Size size = accessory.frame().size;
+    return widget->width() >= int(size.width) && widget->height() >= int(size.height) &&
+           dialog->rect().contains(inDialog);
 }
 
 }  // namespace appkit::test

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "appkit/drawer.h"
+#include "appkit/textfield.h"
 #include "playerfixture.h"
 #include "quicktime/movies.h"
 
@@ -14,6 +15,7 @@ namespace {
 
 constexpr unsigned kCommand = appkit::CommandKeyMask;
 constexpr unsigned kShiftCommand = appkit::CommandKeyMask | appkit::ShiftKeyMask;
+constexpr unsigned kCommandOption = appkit::CommandKeyMask | appkit::AlternateKeyMask;
 
 class PlayerMenuBar : public PlayerTest {
 protected:
@@ -64,10 +66,67 @@ TEST_F(PlayerMenuBar, MenusFollowWhatChangesThemAndTheirItemsAct) {
     // VideoOut: refilled as it opens; without a card only "Off".
     EXPECT_EQ(shownTitles("VideoOut"), std::vector<std::string>{"Off"});
     EXPECT_EQ(shownTitles("VideoOut"), std::vector<std::string>{"Off"});
-    // Help.
+    // Help: its line of information is shown disabled and cannot be chosen.
     ASSERT_TRUE(appkit::test::openMenuBarMenu(*window_, "Help"));
+    ASSERT_NE(appkit::test::shownMenu(), nullptr);
+    const appkit::MenuItem* information = appkit::test::shownMenu()->itemWithTitle("Plays movies out through Tarn cards");
+    ASSERT_NE(information, nullptr);
+    EXPECT_FALSE(information->isEnabled());
+    EXPECT_FALSE(appkit::test::chooseMenuItem("Plays movies out through Tarn cards"));
     ASSERT_TRUE(appkit::test::chooseMenuItem("TarnTV Help"));
     EXPECT_TRUE(nib_.helpWindow->isVisible());
+}
+
+// Cut of the marked range by its key: the marks meet where the range began,
+// inside the shorter movie.
+TEST_F(PlayerMenuBar, CutLeavesTheMarksInsideTheMovie) {
+    struct Case { int in, out; };  // in frames of the ten
+    for (const Case& c : {Case{2, 10}, Case{0, 10}, Case{3, 6}}) {
+        MyPlayer* player = openShown(64, 48, 10);
+        ASSERT_NE(player, nullptr);
+        tarntv::MyMovieView& view = *player->movieView();
+        view.gotoTime(20 * c.in);
+        appkit::test::typeKeys(*player->window(), u"i");
+        view.gotoTime(20 * c.out);
+        appkit::test::typeKeys(*player->window(), u"o");
+        appkit::test::typeKeys(*player->window(), u"x", kCommand);
+        appkit::test::processEvents();
+        const TimeValue duration = GetMovieDuration(player->movie()->qtMovie());
+        EXPECT_EQ(duration, 200 - 20 * (c.out - c.in)) << c.in << "-" << c.out;
+        EXPECT_EQ(view.markIn(), 20 * c.in) << c.in << "-" << c.out;
+        EXPECT_EQ(view.markOut(), 20 * c.in) << c.in << "-" << c.out;
+        EXPECT_LE(view.markOut(), duration);
+        player->close();
+        appkit::test::processEvents();
+    }
+}
+
+// The info drawer shows the marks of now as it opens, and keeps them
+// current while another window is in front.
+TEST_F(PlayerMenuBar, TheInfoDrawerOpensWithCurrentValuesAndStaysCurrent) {
+    MyPlayer* player = openShown(64, 48, 30);
+    ASSERT_NE(player, nullptr);
+    window_ = player->window();
+    tarntv::MyMovieView& view = *player->movieView();
+    const auto field = [&](const std::string& prefix) {
+        for (auto* shown : player->drawer()->contentView().subviews())
+            if (auto* text = dynamic_cast<appkit::TextField*>(shown); text && text->stringValue().rfind(prefix, 0) == 0)
+                return text->stringValue();
+        return "none with " + prefix;
+    };
+    view.gotoTime(100);
+    appkit::test::typeKeys(*window_, u"i");
+    ASSERT_TRUE(appkit::test::openMenuBarMenu(*window_, "Options"));
+    ASSERT_TRUE(appkit::test::chooseMenuItem("Show Info"));
+    EXPECT_EQ(field("Mark In"), "Mark In:  00:00:00:05");
+
+    // Another window in front: the drawer of this one follows its movie still.
+    ASSERT_TRUE(appkit::test::openMenuBarMenu(*window_, "Help"));
+    ASSERT_TRUE(appkit::test::chooseMenuItem("TarnTV Help"));
+    appkit::test::processEvents();
+    view.gotoTime(300);
+    EXPECT_TRUE(appkit::test::runUntil([&] { return field(" 00:00:00") == " 00:00:00:15*"; }, 2))
+        << field(" 00:00:00");
 }
 
 TEST_F(PlayerMenuBar, KeyEquivalentsWorkInAFreshWindow) {
@@ -88,14 +147,23 @@ TEST_F(PlayerMenuBar, KeyEquivalentsWorkInAFreshWindow) {
     EXPECT_EQ(view.markIn(), duration / 2);
     type(u'O', kShiftCommand);  // Go to Out
     EXPECT_EQ(view.currentTime(), view.markOut());
-    type(u'I', kShiftCommand);  // Go to In, before Show Info in the bar's order
+    type(u'I', kShiftCommand);  // Go to In
     EXPECT_EQ(view.currentTime(), duration / 2);
     EXPECT_FALSE(player->infoDrawerOpen());
     const TimeValue markOut = view.markOut();
-    type(u'o', kCommand);  // Open..., before Mark Out in the bar's order
+    type(u'o', kCommand);  // Open...
     EXPECT_EQ(modal_.openPanels().size(), 1u);
     EXPECT_EQ(view.markOut(), markOut);
     modal_.answerOpenPanel(std::nullopt);
+    // Mark Out and Show Info have keys of their own, with Alt.
+    const TimeValue later = duration - 40;  // two frames before the end
+    view.gotoTime(later);
+    type(u'o', kCommandOption);  // Mark Out
+    EXPECT_EQ(view.markOut(), later);
+    EXPECT_EQ(modal_.openPanels().size(), 1u);
+    type(u'i', kCommandOption);  // Show Info
+    EXPECT_TRUE(player->infoDrawerOpen());
+    EXPECT_EQ(view.currentTime(), later) << "not Go to In";
     type(u'a', kCommand);  // Select All
     EXPECT_EQ(view.markIn(), 0);
     EXPECT_EQ(view.markOut(), duration);

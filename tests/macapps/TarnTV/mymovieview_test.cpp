@@ -333,8 +333,8 @@ TEST_F(PlayerView, AnEditedMovieIsReadAgainByItsModel) {
     view_->cut();
     EXPECT_EQ(GetMovieDuration(qt()), 600);
     EXPECT_EQ(movie_->avgMovieFrameDuration(), 120);
-    EXPECT_EQ(selection(), std::make_pair(TimeValue{0}, TimeValue{240}))
-        << "the marks go back to the controller, on the edited movie's frames";
+    EXPECT_EQ(selection(), std::make_pair(TimeValue{0}, TimeValue{0}))
+        << "the marks go back to the controller, met where the cut range began";
 }
 
 TEST_F(PlayerView, TrimKeepsTheMarkedRange) {

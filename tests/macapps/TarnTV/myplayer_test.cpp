@@ -87,20 +87,6 @@ TEST_F(Player, AMovieLargerThanTheScreenOpensFittingTheScreenInItsShape) {
     EXPECT_NEAR(content.width - tarntv::kMarginWidth, content.height - tarntv::kMarginHeight, 1) << "square as its movie";
 }
 
-TEST_F(Player, AMovieThatCannotBeOpenedLeavesAnEmptyWindow) {
-    fnd::LogCapture log;
-    const std::string path = root_.path() + "/not-a-movie.mov";
-    moviefixture::WriteFile(path, {1, 2, 3});
-    MyPlayer* player = open(path);
-    ASSERT_NE(player, nullptr);
-    EXPECT_EQ(player->movie(), nullptr);
-    EXPECT_TRUE(log.contains("Error: TarnTV couldn't open movie file!"));
-    makeMain(*player);
-    player->ShowInfo();
-    player->updateInfoWindow();
-    EXPECT_FALSE(player->isDocumentEdited());
-}
-
 TEST_F(Player, TheBlankDocumentHasNoTitleNoChangesAndNoDrawer) {
     ASSERT_TRUE(controller_->applicationOpenUntitledFile());
     ASSERT_EQ(controller_->documents().size(), 1u);

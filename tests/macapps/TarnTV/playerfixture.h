@@ -38,6 +38,16 @@ inline moviefixture::MovieRecipe GreyMovie(uint16_t width, uint16_t height, int 
     return recipe;
 }
 
+// The player's controller, noting when the program ends.
+class EndingController : public tarntv::MyDocumentController {
+public:
+    void applicationWillTerminate() override {
+        ended = true;
+        MyDocumentController::applicationWillTerminate();
+    }
+    bool ended = false;
+};
+
 // The document controller launched with its interface, and what a test
 // does with it; the components it plays through are the test's.
 class LaunchedPlayer {
@@ -47,8 +57,12 @@ protected:
         EnterMovies();
     }
     void launch() {
-        controller_ = std::make_unique<tarntv::MyDocumentController>();
-        appkit::Application::launch(*controller_, [this] { nib_ = tarntv::loadMainNib(*controller_); }, {});
+        launchWith({});
+    }
+    // As the program starts with files named on its command line.
+    void launchWith(const std::vector<std::string>& files) {
+        controller_ = std::make_unique<EndingController>();
+        appkit::Application::launch(*controller_, [this] { nib_ = tarntv::loadMainNib(*controller_); }, files);
     }
     void end() {
         controller_.reset();
@@ -78,7 +92,7 @@ protected:
 
     fnd::ScopedTestRoot root_;
     appkit::RecordingModalServices modal_;
-    std::unique_ptr<tarntv::MyDocumentController> controller_;
+    std::unique_ptr<EndingController> controller_;
     tarntv::MainNib nib_;
 };
 

@@ -24,4 +24,19 @@ TEST(PlayerProgram, OpensTheMoviesNamedOnASimulatedCardAndWithNone) {
     }
 }
 
+// Names are taken as the file system gives them: a movie whose name is not
+// UTF-8 opens from the command line like any other.
+TEST(PlayerProgram, OpensAMovieWhoseNameIsNotUtf8) {
+    fnd::ScopedTestRoot root;
+    const std::string movie = root.path() + "/clip-\xff\xfe-\xe9.mov";
+    moviefixture::WriteFile(movie, moviefixture::BuildMovie(playertest::GreyMovie(64, 48, 3)).movie);
+    const std::string notMovie = root.path() + "/notes.mov";
+    moviefixture::WriteFile(notMovie, {1, 2, 3, 4});
+    const std::string run = RunProgramFor(TARN_TV_PROGRAM, {movie, notMovie}, root.path(),
+                                          {"TARN_SIM_CARDS=", "TARN_ROOT=" + root.path()}, "couldn't open movie file");
+    EXPECT_EQ(run.rfind("ran: ", 0), 0u) << run;
+    EXPECT_EQ(run.find("clip-"), std::string::npos) << "the movie was refused\n" << run;
+    EXPECT_NE(run.find("notes.mov"), std::string::npos) << run;
+}
+
 }  // namespace

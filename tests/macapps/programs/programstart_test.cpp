@@ -3,11 +3,15 @@
 // root are said in a line, a bad card list says what is wrong with it.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/testroot.h"
@@ -31,7 +35,8 @@ std::string fileText(const std::string& path) {
 }
 
 // Runs the program to its end with only the given environment (and the
-// sanitizers' settings of the test's own), its output kept in `folder`.
+// sanitizers' settings of the test's own), its output kept in `folder`; one
+// still running after 30 seconds is ended and counts as not exited.
 Ended runToEnd(const std::string& program, const std::vector<std::string>& arguments, const std::string& folder,
                std::vector<std::string> environment) {
     for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS"}) {
@@ -41,8 +46,17 @@ Ended runToEnd(const std::string& program, const std::vector<std::string>& argum
     const std::string err = folder + "/stderr.txt";
     const pid_t pid = SpawnProgram(program, arguments, std::move(environment), err, out);
     Ended ended;
+    if (pid < 0) return ended;
     int status = 0;
-    if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return ended;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    pid_t waited = 0;
+    while ((waited = ::waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (waited == 0) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+        return ended;
+    }
     if (WIFEXITED(status)) ended.status = WEXITSTATUS(status);
     ended.out = fileText(out);
     ended.err = fileText(err);
@@ -88,6 +102,32 @@ TEST_P(ProgramStart, RefusesAnUnknownOption) {
     const Ended ended = run({"--no-such-option"}, {rootSetting(), "QT_QPA_PLATFORM=offscreen"});
     EXPECT_EQ(ended.status, 2);
     EXPECT_NE(ended.err.find("no-such-option"), std::string::npos) << ended.err;
+}
+
+// Qt's own options never reach Qt: a style sheet that never ends, or a
+// FIFO no one writes, would hold the program before any window. Only the
+// platform and the display are taken.
+TEST_P(ProgramStart, TakesOnlyItsOwnOptionsAndQtsPlatformAndDisplay) {
+    const std::string fifo = root_.path() + "/fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* refused;
+    };
+    const Case cases[] = {
+        {{"-stylesheet", "/dev/zero"}, "stylesheet"},
+        {{"-stylesheet=" + fifo}, "stylesheet"},
+        {{"--style", "Windows"}, "style"},
+        {{"-plugin", "evdevkeyboard"}, "plugin"},
+        {{"-reverse"}, "reverse"},
+    };
+    for (const Case& c : cases) {
+        const Ended ended = run(c.arguments, {rootSetting(), "QT_QPA_PLATFORM=offscreen"});
+        EXPECT_EQ(ended.status, 2) << c.arguments[0] << "\n" << ended.err;
+        EXPECT_NE(ended.err.find(c.refused), std::string::npos) << ended.err;
+    }
+    const Ended platform = run({"-platform", "offscreen", "--version"}, {rootSetting()});
+    EXPECT_EQ(platform.status, 0) << platform.err;
 }
 
 // The line a program says when it cannot have a display: one line of the

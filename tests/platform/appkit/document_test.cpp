@@ -1,6 +1,7 @@
 // Documents and the document controller: opening from a path and untitled,
-// the current document, changes, saving in place and through the save
-// panel, and the close flow that waits for the document's answer.
+// files refused in one alert, the current document, changes, saving in
+// place and through the save panel, the close flow that waits for the
+// document's answer, and ending the program, which asks each edited one.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,24 +11,12 @@
 #include "appkit/documentcontroller.h"
 #include "appkit/recordingmodalservices.h"
 #include "appkittest.h"
+#include "foundation/root.h"
+#include "foundation/testroot.h"
 
 using namespace appkit;
 
 namespace {
-
-// A fresh folder, removed with its contents.
-class TempFolder {
-public:
-    TempFolder() {
-        char name[] = "/tmp/tarn-documents-XXXXXX";
-        if (mkdtemp(name)) path_ = name;
-    }
-    ~TempFolder() { std::filesystem::remove_all(path_); }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
 
 std::string readText(const std::string& path) {
     std::ifstream in(path);
@@ -39,9 +28,12 @@ std::string readText(const std::string& path) {
 // A text document: the file's text, written back as it was read.
 class NoteDocument : public Document {
 public:
-    bool readFromFile(const std::string& path, const std::string& type) override {
+    bool readFromFile(const std::string& path, const std::string& type, std::string& problem) override {
         readType = type;
-        if (!std::filesystem::is_regular_file(path)) return false;
+        if (!std::filesystem::is_regular_file(path)) {
+            problem = "No such file";
+            return false;
+        }
         text = readText(path);
         return true;
     }
@@ -81,7 +73,7 @@ protected:
     }
     NoteDocument& note(Document* document) { return *static_cast<NoteDocument*>(document); }
 
-    TempFolder root;
+    fnd::ScopedTestRoot root;
     std::unique_ptr<DocumentController> controller = std::make_unique<DocumentController>(
         std::vector<DocumentType>{{"Note", {"txt"}}, {"Movie", {"mov", "MOOV"}}},
         [] { return std::make_unique<NoteDocument>(); });
@@ -101,7 +93,14 @@ TEST_F(AppkitDocuments, OpenFromAPathOrUntitledAndTheCurrentOneFollowsTheMainWin
     ASSERT_NE(movie, nullptr);
     EXPECT_EQ(movie->fileType(), "Movie");
     EXPECT_FALSE(movie->window()->isVisible());
-    EXPECT_EQ(controller->openDocumentWithContentsOfFile(root.path() + "/missing.txt", true), nullptr);
+    {
+        // A file refused makes no window; the alert is the Qt services' own.
+        const size_t before = controller->documents().size();
+        EXPECT_EQ(controller->openDocumentWithContentsOfFile(root.path() + "/missing.txt", true), nullptr);
+        EXPECT_EQ(controller->documents().size(), before);
+        test::processEvents();
+        EXPECT_TRUE(test::pressAlertButton("OK"));
+    }
 
     Document* untitled = controller->openUntitledDocumentOfType("Note", true);
     ASSERT_NE(untitled, nullptr);
@@ -117,6 +116,95 @@ TEST_F(AppkitDocuments, OpenFromAPathOrUntitledAndTheCurrentOneFollowsTheMainWin
     test::processEvents();
     EXPECT_EQ(controller->currentDocument(), untitled);
     EXPECT_EQ(controller->documentForWindow(movie->window()), movie);
+}
+
+// Files refused before the event loop gets to them are told in one alert,
+// each with its reason; work waiting for that alert runs once it is answered.
+TEST_F(AppkitDocuments, RefusedFilesAreToldInOneAlertWithTheirReasons) {
+    RecordingModalServices services;
+    struct Case {
+        std::vector<std::string> names;
+        const char* message;
+        const char* informative;
+    };
+    const Case cases[] = {
+        {{"gone.txt"}, "The document \"gone.txt\" could not be opened.", "No such file"},
+        {{"a.txt", "b.txt"}, "2 documents could not be opened.", "a.txt: No such file\nb.txt: No such file\n"},
+        {{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"},
+         "10 documents could not be opened.",
+         "1: No such file\n2: No such file\n3: No such file\n4: No such file\n5: No such file\n6: No such file\n"
+         "7: No such file\n8: No such file\nand 2 more."},
+    };
+    for (const Case& c : cases) {
+        const size_t shown = services.alerts().size();
+        for (const std::string& name : c.names)
+            EXPECT_EQ(controller->openDocumentWithContentsOfFile(root.path() + "/" + name, true), nullptr);
+        bool waited = false;
+        controller->afterRefusalsAnswered([&] { waited = true; });
+        test::processEvents();
+        ASSERT_EQ(services.alerts().size(), shown + 1) << c.message;
+        const RecordingModalServices::ShownAlert& alert = services.alerts().back();
+        EXPECT_EQ(alert.window, nullptr) << "an alert of its own";
+        EXPECT_EQ(alert.alert.messageText, c.message);
+        EXPECT_EQ(alert.alert.informativeText, c.informative);
+        EXPECT_FALSE(waited);
+        ASSERT_TRUE(services.answerAlert(AlertFirstButtonReturn));
+        EXPECT_TRUE(waited) << c.message;
+    }
+    EXPECT_TRUE(controller->documents().empty());
+    bool atOnce = false;
+    controller->afterRefusalsAnswered([&] { atOnce = true; });
+    EXPECT_TRUE(atOnce);
+}
+
+// The program's end asks every edited document in turn, as closing does:
+// one that may not close keeps the program, and the next end asks again.
+TEST_F(AppkitDocuments, EndingTheProgramAsksEachEditedDocument) {
+    struct EndingController : DocumentController {
+        using DocumentController::DocumentController;
+        void applicationWillTerminate() override { ended = true; }
+        bool ended = false;
+    } ending({{"Note", {"txt"}}}, [] { return std::make_unique<NoteDocument>(); });
+    Application::setDelegate(&ending);
+    Document* first = ending.openDocumentWithContentsOfFile(writeFile("a.txt", "a"), true);
+    Document* unchanged = ending.openDocumentWithContentsOfFile(writeFile("b.txt", "b"), true);
+    Document* second = ending.openDocumentWithContentsOfFile(writeFile("c.txt", "c"), true);
+    first->updateChangeCount(Document::ChangeDone);
+    second->updateChangeCount(Document::ChangeDone);
+
+    Application::terminate();
+    ASSERT_TRUE(note(first).pendingClose) << "the first edited one is asked";
+    EXPECT_FALSE(note(second).pendingClose);
+    EXPECT_FALSE(ending.ended);
+    Application::terminate();  // asked again while waiting: still one question
+    auto answer = std::move(note(first).pendingClose);
+    note(first).pendingClose = {};
+    answer(*first, true);
+    EXPECT_FALSE(note(unchanged).pendingClose);
+    ASSERT_TRUE(note(second).pendingClose);
+    EXPECT_FALSE(ending.ended);
+    answer = std::move(note(second).pendingClose);
+    note(second).pendingClose = {};
+    answer(*second, false);  // Cancel
+    EXPECT_FALSE(ending.ended);
+
+    Application::terminate();  // asks again from the first
+    ASSERT_TRUE(note(first).pendingClose);
+    answer = std::move(note(first).pendingClose);
+    answer(*first, true);
+    answer = std::move(note(second).pendingClose);
+    answer(*second, true);
+    EXPECT_TRUE(ending.ended);
+    Application::setDelegate(nullptr);
+
+    // Nothing edited: the program ends at once.
+    ending.ended = false;
+    first->updateChangeCount(Document::ChangeCleared);
+    second->updateChangeCount(Document::ChangeCleared);
+    Application::setDelegate(&ending);
+    Application::terminate();
+    EXPECT_TRUE(ending.ended);
+    Application::setDelegate(nullptr);
 }
 
 TEST_F(AppkitDocuments, LaunchingOpensTheFilesNamedOrElseAnUntitledDocument) {
@@ -217,6 +305,9 @@ TEST_F(AppkitDocuments, TheQtSavePanelShowsTheAccessoryAndAnswers) {
     EXPECT_FALSE(test::answerSavePanel(std::nullopt));  // gone
     // The accessory is back out of the panel, still the document's.
     EXPECT_FALSE(test::savePanelShows(note(document).accessory));
+    // The panel keeps its state in Qt's settings, which live under the root.
+    const std::string settings = fnd::homeDirectory() + "/Library/Preferences/QtProject.conf";
+    EXPECT_TRUE(test::runUntil([&] { return std::filesystem::exists(settings); }, 2)) << settings;
 
     document->saveDocumentAs();
     test::processEvents();
