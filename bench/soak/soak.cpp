@@ -246,12 +246,27 @@ void Run(const std::string& kind, double seconds, const Options& options, muxers
 
 }  // namespace
 
+constexpr const char* kUsage =
+    "usage: soak [--capture SECONDS] [--play SECONDS] [--both SECONDS] [--folder DIR] [--loop-frames N] [--keep]\n";
+
+constexpr const char* kHelp =
+    "Capture and play-out in real time on a simulated TARN 2 of its own, through the simulated Muxer.\n"
+    "  --capture SECONDS   1080i29.97 'v210' from the card's input into DIR/soak-capture.mov, then checked\n"
+    "  --play SECONDS      a 1080 'v210' movie of N frames (DIR/soak-play.mov) played out, looped, and checked\n"
+    "  --both SECONDS      the two at once on the one card\n"
+    "  --folder DIR        where the movies are written (default: the current folder)\n"
+    "  --loop-frames N     the frames of the played movie (default 300)\n"
+    "  --keep              keep the movies (removed at the end unless given)\n"
+    "Runs go in the order given. 1080 'v210' takes 166 MB of disk a second.\n";
+
 int main(int argc, char** argv) {
     Options options;
+    if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+        std::printf("%s%s", kUsage, kHelp);
+        return 0;
+    }
     if (!ParseOptions(argc, argv, &options)) {
-        std::fprintf(stderr,
-                     "usage: soak [--capture SECONDS] [--play SECONDS] [--both SECONDS] [--folder DIR] "
-                     "[--loop-frames N] [--keep]\n");
+        std::fprintf(stderr, "%s", kUsage);
         return 2;
     }
     struct statvfs disk {};
