@@ -66,7 +66,7 @@ find_package(GTest REQUIRED)
 add_library(tarn_suitemain STATIC "${PROJECT_SOURCE_DIR}/tests/support/suitemain.cpp")
 target_link_libraries(tarn_suitemain PUBLIC GTest::gtest GTest::gmock)
 
-# tarn_test(<name> [WINDOWED] [SOURCES <files>...] [LIBS <targets>...])
+# tarn_test(<name> [WINDOWED] [SOURCES <files>...] [LIBS <targets>...] [X11_TESTS <filters>...])
 # One GoogleTest program per test folder. Every test runs headless, with its
 # screenshots in the build's test-artifacts folder and none of the variables
 # that point programs at the user's cards or root (the fixtures set TARN_ROOT
@@ -74,8 +74,12 @@ target_link_libraries(tarn_suitemain PUBLIC GTest::gtest GTest::gmock)
 # suppressions for what fontconfig keeps until the process ends.
 # CTest runs each GoogleTest suite as one test, named by its filter
 # ("Suite.*"), so `ctest -R Suite` picks the suites as before.
+# The X11_TESTS, GoogleTest filters ("Suite.*", "Suite.Test"), run a second
+# time on the xcb platform as tests "x11:<filter>" labelled x11, one at a
+# time: the harness's menus and keys then go through the X server of DISPLAY
+# (scripts/test --xvfb runs them on a fresh one).
 function(tarn_test name)
-    cmake_parse_arguments(ARG "WINDOWED" "" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "WINDOWED" "" "SOURCES;LIBS;X11_TESTS" ${ARGN})
     if(NOT ARG_SOURCES)
         file(GLOB ARG_SOURCES CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
     endif()
@@ -106,6 +110,14 @@ function(tarn_test name)
         list(APPEND environment
             "LSAN_OPTIONS=set:suppressions=${PROJECT_SOURCE_DIR}/tests/platform/appkit/lsan.supp:print_suppressions=0")
     endif()
+    set(x11_environment ${environment})
+    list(TRANSFORM x11_environment REPLACE "^QT_QPA_PLATFORM=.*" "QT_QPA_PLATFORM=set:xcb")
+    foreach(filter IN LISTS ARG_X11_TESTS)
+        add_test(NAME "x11:${filter}" COMMAND ${name} "--gtest_filter=${filter}")
+        # The X server's pointer and keyboard serve one test at a time.
+        set_tests_properties("x11:${filter}" PROPERTIES LABELS x11 RESOURCE_LOCK x11_input
+                             ENVIRONMENT_MODIFICATION "${x11_environment}")
+    endforeach()
     set(suites_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake")
     string(CONCAT content
         "set(program [==[$<TARGET_FILE:${name}>]==])\n"

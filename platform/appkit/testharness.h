@@ -1,6 +1,8 @@
 // The headless test harness: one application per test program on Qt's
 // offscreen platform, screenshots, pixel probes, and simulated clicks, drags,
-// keys and file drops that travel the same way real input does.
+// keys and file drops that travel the same way real input does. On the xcb
+// platform (QT_QPA_PLATFORM=xcb, an X server in DISPLAY) menus are opened
+// and chosen and keys typed through the X server instead.
 #pragma once
 
 #include <functional>
@@ -60,6 +62,10 @@ Cursor::Shape cursorShapeAt(View& view, Point point);
 // Presses and releases each character in turn on the focused view; function
 // keys are given by their FunctionKey codes.
 void typeKeys(Window& window, const std::u16string& characters, unsigned modifierFlags = 0);
+// On an X server: gives the keyboard these layouts (as setxkbmap's -layout
+// takes them, "us,ru") and switches to the first or the last of them with
+// the key a person switches with; false on any other platform or when refused.
+bool setKeyboardLayouts(const std::string& layouts, bool useLast = false);
 // The text the clipboard holds, as a paste would take it.
 std::string clipboardString();
 

@@ -11,6 +11,7 @@
 #include "appkit/event.h"
 #include "appkit/menu.h"
 #include "appkit/qt/qtsupport.h"
+#include "appkit/qt/x11input.h"
 #include "appkit/window.h"
 
 namespace appkit::qt {
@@ -31,13 +32,17 @@ constexpr KeyCharacter kKeyCharacters[] = {
 };
 
 // The character the key stands for, letters in lower case; 0 for none.
-char16_t keyCharacter(const QKeyEvent& event) {
+// With Command or Control held, a key of a layout of another script
+// (Russian, Greek) stands for its Latin character, as Qt gives it when
+// Control alone is held and the platform always: Command and the key of
+// "o" is Command-O whether that key types "o", "щ" or "ο".
+char16_t keyCharacter(const QKeyEvent& event, bool command) {
     for (const auto& k : kKeyCharacters)
         if (event.key() == k.qtKey) return k.character;
     const int key = event.key();
     if (key >= Qt::Key_A && key <= Qt::Key_Z) return char16_t(u'a' + (key - Qt::Key_A));
     if (key >= 0x20 && key < 0x7F) return char16_t(key);
-    return 0;
+    return command ? x11::latinCharacterOfKey(event.nativeScanCode()) : 0;
 }
 
 class KeyEquivalentFilter : public QObject {
@@ -54,9 +59,9 @@ protected:
         Window* window = windowOfWidget(top);
         if (!window) return false;  // an open menu, an alert or a panel
         auto* key = static_cast<QKeyEvent*>(event);
-        const char16_t character = keyCharacter(*key);
         const unsigned flags = modifierFlagsFromQt(key->modifiers());
         const bool command = flags & (CommandKeyMask | ControlKeyMask);
+        const char16_t character = keyCharacter(*key, command);
         if (!character || !(command || character == u'\r' || character == 0x1B)) return false;
         bool delivered = false;
         if (command) {

@@ -103,8 +103,10 @@ void followMenu(QMenu& qmenu, Menu& menu, View* origin, ChooseItem choose) {
         if (qmenu.isEmpty()) {
             // Nothing to show: the platform shows nothing, and the bar must not
             // wait on a menu it cannot see, which would swallow the next click
-            // on the title after the menu is refilled.
-            QMetaObject::invokeMethod(&qmenu, &QMenu::close, Qt::QueuedConnection);
+            // on the title after the menu is refilled. Hidden, not closed: a
+            // close destroys the window the window system has not yet shown,
+            // and an X server then never maps the menu's later windows.
+            QMetaObject::invokeMethod(&qmenu, &QWidget::hide, Qt::QueuedConnection);
             return;
         }
         noteShown(qmenu, menu);

@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
+#include <QWindow>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -27,6 +28,7 @@
 #include "appkit/event.h"
 #include "appkit/qt/menus.h"
 #include "appkit/qt/qtsupport.h"
+#include "appkit/qt/x11input.h"
 
 namespace appkit::test {
 
@@ -86,6 +88,138 @@ Cursor::Shape fromQtCursor(Qt::CursorShape shape) {
     default:
         return Cursor::Shape::Arrow;
     }
+}
+
+bool exposed(const QWidget* widget) {
+    return widget->isVisible() && widget->windowHandle() && widget->windowHandle()->isExposed();
+}
+
+// Real input: on an X server the harness's clicks and keys travel through
+// the server (x11input.h), so that Qt meets them as it meets a person's,
+// grabs, mapping, focus and keyboard layout included; elsewhere they are
+// sent to the widgets.
+bool realInput() { return qt::x11::available(); }
+
+// Returns once Qt has handled the awaited event, the last that the real
+// input sent causes, as sent input has been handled on return.
+class DeliveryWatcher : public QObject {
+public:
+    explicit DeliveryWatcher(std::function<bool(QEvent&)> awaited) : awaited_(std::move(awaited)) {
+        qApp->installEventFilter(this);
+    }
+    void wait() {
+        qt::x11::sync();
+        if (!runUntil([this] { return seen_; }, 5)) qWarning("the X server's input was not delivered in 5 s");
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (awaited_(*event)) seen_ = true;
+        return false;
+    }
+
+private:
+    std::function<bool(QEvent&)> awaited_;
+    bool seen_ = false;
+};
+
+struct ModifierKey {
+    unsigned flag;
+    uint32_t keysym;
+};
+
+constexpr ModifierKey kModifierKeys[] = {
+    {CommandKeyMask, 0xFFE3 /* Control_L */},
+    {AlternateKeyMask, 0xFFE9 /* Alt_L */},
+    {ShiftKeyMask, 0xFFE1 /* Shift_L */},
+    {ControlKeyMask, 0xFFEB /* Super_L, Qt's Meta */},
+};
+
+void holdModifiers(unsigned flags, bool down) {
+    for (const auto& m : kModifierKeys)
+        if (flags & m.flag) qt::x11::pressKey(qt::x11::keyFor(m.keysym).code, down);
+}
+
+DeliveryWatcher keyEvent(QEvent::Type type, uint8_t keycode) {
+    return DeliveryWatcher([type, keycode](QEvent& e) {
+        return e.type() == type && static_cast<QKeyEvent&>(e).nativeScanCode() == keycode;
+    });
+}
+
+// The keys held through an open menu, let go as it closes.
+unsigned g_heldThroughMenu = 0;
+
+void releaseHeldThroughMenu() {
+    holdModifiers(g_heldThroughMenu, false);
+    g_heldThroughMenu = 0;
+    qt::x11::sync();
+    processEvents();
+}
+
+// The window comes to the front and takes the keys before a person's
+// input reaches it, as a click on it would do. The server says where the
+// keys go: a window shown and hidden since (a sheet) may have taken them
+// while Qt still counts this one active.
+void bringToFront(QWidget* top) {
+    const auto inFront = [top] {
+        return exposed(top) && QApplication::activeWindow() == top && qt::x11::keyboardFocus() == top->winId();
+    };
+    if (inFront()) return;
+    top->raise();
+    top->activateWindow();
+    if (!runUntil(inFront, 5)) qWarning("the window did not come to the front in 5 s");
+}
+
+// A click of the first button at a point of the screen, the keys held.
+void realClick(QPoint global, unsigned modifierFlags) {
+    holdModifiers(modifierFlags, true);
+    qt::x11::movePointer(global);
+    DeliveryWatcher released([](QEvent& e) { return e.type() == QEvent::MouseButtonRelease; });
+    qt::x11::pressButton(true);
+    qt::x11::pressButton(false);
+    released.wait();
+}
+
+struct KeySymbol {
+    char16_t character;
+    uint32_t keysym;
+};
+
+constexpr KeySymbol kKeySymbols[] = {
+    {UpArrowFunctionKey, 0xFF52}, {DownArrowFunctionKey, 0xFF54}, {LeftArrowFunctionKey, 0xFF51},
+    {RightArrowFunctionKey, 0xFF53}, {HomeFunctionKey, 0xFF50}, {EndFunctionKey, 0xFF57},
+    {u'\t', 0xFF09}, {u'\r', 0xFF0D}, {0x7F, 0xFF08 /* BackSpace */}, {0x1B, 0xFF1B},
+};
+
+uint32_t keysymOf(char16_t c) {
+    for (const auto& k : kKeySymbols)
+        if (k.character == c) return k.keysym;
+    return c < 0x100 ? c : 0x1000000u + c;
+}
+
+// Presses and releases the key of each symbol in turn, the keys held, on
+// whatever has the keyboard now; returns once the last key's press has been
+// handled. Its release may find the keyboard gone to a window the press
+// opened (a sheet), where the server drops it.
+void realKeys(const std::vector<uint32_t>& keysyms, unsigned modifierFlags) {
+    holdModifiers(modifierFlags, true);
+    for (uint32_t keysym : keysyms) {
+        const qt::x11::Key key = qt::x11::keyFor(keysym);
+        if (!key.code) {
+            qWarning("no key of the keyboard types the symbol 0x%x", keysym);
+            continue;
+        }
+        const bool shift = key.shifted && !(modifierFlags & ShiftKeyMask);
+        if (shift) holdModifiers(ShiftKeyMask, true);
+        DeliveryWatcher pressed = keyEvent(QEvent::KeyPress, key.code);
+        qt::x11::pressKey(key.code, true);
+        pressed.wait();
+        qt::x11::pressKey(key.code, false);
+        if (shift) holdModifiers(ShiftKeyMask, false);
+    }
+    holdModifiers(modifierFlags, false);
+    qt::x11::sync();
+    processEvents();
 }
 
 }  // namespace
@@ -211,6 +345,15 @@ Cursor::Shape cursorShapeAt(View& view, Point point) {
 
 void typeKeys(Window& window, const std::u16string& characters, unsigned modifierFlags) {
     QWidget* top = qt::widgetOf(window);
+    if (realInput()) {
+        // A window under a sheet or dialog gets its keys through it.
+        QWidget* modal = QApplication::activeModalWidget();
+        bringToFront(modal ? modal : top);
+        std::vector<uint32_t> keysyms;
+        for (char16_t c : characters) keysyms.push_back(keysymOf(c));
+        realKeys(keysyms, modifierFlags);
+        return;
+    }
     QWidget* target = top->focusWidget() ? top->focusWidget() : top;
     const auto modifiers = qt::qtModifiersFromFlags(modifierFlags);
     for (char16_t c : characters) {
@@ -224,6 +367,18 @@ void typeKeys(Window& window, const std::u16string& characters, unsigned modifie
         QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
         QCoreApplication::sendEvent(target, &release);
     }
+}
+
+bool setKeyboardLayouts(const std::string& layouts, bool useLast) {
+    if (!realInput()) return false;
+    // Caps Lock switches to the first layout, Shift and Caps Lock to the last.
+    const std::string command =
+        "setxkbmap -layout '" + layouts + "' -option '' -option grp:shift_caps_switch >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0) return false;
+    qt::x11::sync();
+    processEvents();  // Qt reads the new keymap
+    realKeys({useLast ? 0xFE0Eu /* ISO_Last_Group */ : 0xFE0Cu /* ISO_First_Group */}, 0);
+    return true;
 }
 
 std::string clipboardString() { return QApplication::clipboard()->text().toStdString(); }
@@ -273,6 +428,8 @@ void rightClick(View& view, Point point) {
 bool openMenuBarMenu(Window& window, const std::string& title, unsigned modifierFlags) {
     // A person's click comes after what the last one set going has happened.
     processEvents();
+    // Coming to the front may resize the window, and its rows of titles with it.
+    if (realInput()) bringToFront(qt::widgetOf(window));
     for (QMenuBar* bar : qt::widgetOf(window)->findChildren<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly)) {
         for (QAction* action : bar->actions()) {
             if (!action->menu() || action->text() != QString::fromStdString(title)) continue;
@@ -280,6 +437,13 @@ bool openMenuBarMenu(Window& window, const std::string& title, unsigned modifier
             const QRect shown = bar->actionGeometry(action);
             if (!bar->rect().contains(shown)) return false;  // hidden behind the bar's "»"
             const QPointF over = shown.center();
+            if (realInput()) {
+                realClick(bar->mapToGlobal(over).toPoint(), modifierFlags);
+                // The menu is up once the server shows it; an empty one closes at once.
+                g_heldThroughMenu = modifierFlags;
+                if (!shownMenu()) releaseHeldThroughMenu();
+                return true;
+            }
             const auto modifiers = qt::qtModifiersFromFlags(modifierFlags);
             for (const auto& [type, button, buttons] :
                  {std::tuple{QEvent::MouseMove, Qt::NoButton, Qt::MouseButtons(Qt::NoButton)},
@@ -294,7 +458,12 @@ bool openMenuBarMenu(Window& window, const std::string& title, unsigned modifier
     return false;
 }
 
-Menu* shownMenu() { return qt::shownMenu(); }
+Menu* shownMenu() {
+    // On an X server a menu is shown once the server shows it.
+    if (QMenu* menu = qt::shownQMenu(); menu && realInput() && !runUntil([menu] { return exposed(menu); }, 2))
+        return nullptr;
+    return qt::shownMenu();
+}
 
 bool chooseMenuItem(const std::string& title) {
     QMenu* menu = qt::shownQMenu();
@@ -305,6 +474,11 @@ bool chooseMenuItem(const std::string& title) {
         if (!action->isEnabled()) return false;
         // A click on the item: the menu closes, then the item acts.
         const QPointF at = menu->actionGeometry(action).center();
+        if (realInput()) {
+            realClick(menu->mapToGlobal(at).toPoint(), 0);
+            releaseHeldThroughMenu();
+            return true;
+        }
         for (const auto& [type, button, buttons] :
              {std::tuple{QEvent::MouseMove, Qt::NoButton, Qt::MouseButtons(Qt::NoButton)},
               std::tuple{QEvent::MouseButtonPress, Qt::LeftButton, Qt::MouseButtons(Qt::LeftButton)},
@@ -320,7 +494,14 @@ bool chooseMenuItem(const std::string& title) {
 }
 
 void dismissMenu() {
-    if (QMenu* menu = qt::shownQMenu()) menu->close();
+    QMenu* menu = qt::shownQMenu();
+    if (menu && realInput()) {
+        // The keys go first: a menu takes no Escape with Control held.
+        releaseHeldThroughMenu();
+        realKeys({0xFF1B /* Escape */}, 0);
+    } else if (menu) {
+        menu->close();
+    }
 }
 
 bool pressAlertButton(const std::string& title) {

@@ -3,6 +3,7 @@
 #include "appkit/application.h"
 #include "appkit/menu.h"
 #include "appkit/popupbutton.h"
+#include "appkit/textfield.h"
 #include "appkit/window.h"
 #include "appkittest.h"
 
@@ -41,7 +42,11 @@ struct Refiller : MenuDelegate {
 // the Window menu's refill reads them.
 struct ModifierReader : MenuDelegate {
     std::vector<unsigned> flags;
-    void menuNeedsUpdate(Menu&) override { flags.push_back(Application::currentModifierFlags()); }
+    void menuNeedsUpdate(Menu& menu) override {
+        flags.push_back(Application::currentModifierFlags());
+        menu.removeAllItems();
+        menu.addItemWithTitle("Keys " + std::to_string(flags.back()));
+    }
 };
 
 }  // namespace
@@ -272,12 +277,13 @@ TEST_F(AppkitMenus, AMenuOfTheBarOpensWithTheModifierKeysHeld) {
     window.setShowsMainMenu(true);
 
     const unsigned optionCommand = AlternateKeyMask | CommandKeyMask;
-    for (unsigned held : {optionCommand, 0u, unsigned(ShiftKeyMask)}) {
+    for (unsigned held : {optionCommand, optionCommand, unsigned(AlternateKeyMask), 0u, unsigned(ShiftKeyMask)}) {
         ASSERT_TRUE(test::openMenuBarMenu(window, "Window", held));
+        EXPECT_NE(shownMenu(), nullptr) << held;
         test::dismissMenu();
         test::processEvents();
     }
-    EXPECT_EQ(reader.flags, (std::vector<unsigned>{optionCommand, 0u, ShiftKeyMask}));
+    EXPECT_EQ(reader.flags, (std::vector<unsigned>{optionCommand, optionCommand, AlternateKeyMask, 0u, ShiftKeyMask}));
     window.setShowsMainMenu(false);
     window.orderOut();
 }
@@ -417,6 +423,47 @@ TEST_F(AppkitMenus, KeyEquivalentsWorkFromTheMomentTheWindowShowsAndOneKeyChoose
     EXPECT_FALSE(chooseMenuItem("Close"));
     EXPECT_TRUE(chooseMenuItem("Open..."));
     EXPECT_EQ(menus.fired.back(), "Open...");
+    window.setShowsMainMenu(false);
+    window.orderOut();
+}
+
+// With a layout of another script active, a key equivalent is the Latin
+// letter of the key pressed, taken from the first Latin layout as the
+// platform and Qt's shortcuts take it: Command and the key of "o" is
+// Command-O whether that key types "o", "щ" or "ο".
+TEST_F(AppkitMenus, KeyEquivalentsTakeTheLatinLetterOfTheKeyUnderOtherScripts) {
+    SharedKeyMenus menus;
+    // The platform's Control key, which Qt leaves in the layout's script.
+    menus.main.itemWithTitle("File")
+        ->submenu()
+        ->addItemWithTitle("Minimize", [&](Object&) { menus.fired.push_back("Minimize"); }, "m")
+        .setKeyEquivalentModifierMask(ControlKeyMask);
+    Application::setMainMenu(&menus.main);
+    window.setShowsMainMenu(true);
+    TextField& field = window.contentView().addSubview(std::make_unique<TextField>(Rect{10, 10, 200, 24}));
+    window.makeKeyAndOrderFront();
+    window.makeFirstResponder(field);
+    ASSERT_TRUE(test::runUntil([&] { return window.isMainWindow(); }, 2));
+    struct Layout {
+        const char* layouts;
+        const char* typed;  // what the key of "o" types
+    };
+    for (const Layout& layout : {Layout{"us,ru", "щ"}, Layout{"us,gr", "ο"}}) {
+        if (!test::setKeyboardLayouts(layout.layouts, true)) GTEST_SKIP() << "keyboard layouts need an X server";
+        field.setStringValue("");
+        test::typeKeys(window, u"o\r");  // Return ends the edit
+        EXPECT_EQ(field.stringValue(), layout.typed) << "the layout in use";
+        menus.fired.clear();
+        test::typeKeys(window, u"o", CommandKeyMask);
+        test::typeKeys(window, u"O", CommandKeyMask | ShiftKeyMask);
+        test::typeKeys(window, u"m", ControlKeyMask);
+        EXPECT_EQ(menus.fired, (std::vector<std::string>{"Open...", "Go to Out", "Minimize"})) << layout.layouts;
+    }
+    // The layout a person switches to first stands as before.
+    test::setKeyboardLayouts("us");
+    menus.fired.clear();
+    test::typeKeys(window, u"o", CommandKeyMask);
+    EXPECT_EQ(menus.fired, (std::vector<std::string>{"Open..."}));
     window.setShowsMainMenu(false);
     window.orderOut();
 }

@@ -32,7 +32,18 @@ TEST_F(MenuBar, EveryMenuOpensAroundWhatEmptiesOrRefillsIt) {
     EXPECT_EQ(barMenu("Window"), std::vector<std::string>{});
     c().m_lutGraphWindow->orderOut();
     EXPECT_EQ(barMenu("Window"), std::vector<std::string>{"Custom LUTs..."});
+}
 
+TEST_F(MenuBar, WithNoCardTheWindowMenuOpensWithItsKeysAfterAPlainLook) {
+    launch();
+    constexpr unsigned optionCommand = appkit::AlternateKeyMask | appkit::CommandKeyMask;
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(barMenu("Window"), std::vector<std::string>{}) << round;
+        EXPECT_EQ(barMenu("Window", optionCommand), std::vector<std::string>{"Debug Settings..."}) << round;
+    }
+    ASSERT_TRUE(appkit::test::openMenuBarMenu(window(), "Window", optionCommand));
+    ASSERT_TRUE(appkit::test::chooseMenuItem("Debug Settings..."));
+    EXPECT_FALSE(modalServices.sheets().empty());
 }
 
 TEST_F(MenuBar, KeyEquivalentsWorkInAFreshWindow) {

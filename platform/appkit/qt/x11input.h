@@ -1,0 +1,41 @@
+// The X server's keyboard as the key equivalents read it, and input sent
+// through the server for the test harness on the xcb platform: the XTEST
+// extension has the server deliver pointer and key events as it delivers a
+// person's, so Qt meets real grabs, mapping, focus and keyboard layouts.
+// On any other platform there is no server: nothing is found or sent.
+#pragma once
+
+#include <QPoint>
+#include <cstdint>
+
+namespace appkit::qt::x11 {
+
+// Whether the application runs on an X server that takes XTEST input.
+bool available();
+
+void movePointer(QPoint global);
+// Presses or releases the first mouse button where the pointer is.
+void pressButton(bool down);
+
+struct Key {
+    uint8_t code = 0;  // 0: no key types the symbol
+    bool shifted = false;
+};
+// The key that types the X key symbol in the keyboard's first layout, as
+// the server's keymap holds it now.
+Key keyFor(uint32_t keysym);
+void pressKey(uint8_t keycode, bool down);
+
+// The Latin character (0x20 to 0x7E, letters in lower case) the key types
+// in the first of the keyboard's layouts that gives it one, 0 for none: the
+// key a shortcut names when a layout of another script (Russian, Greek) is
+// the one in use, as Qt's shortcuts and the platform take it.
+char16_t latinCharacterOfKey(uint32_t keycode);
+
+// The window that has the keyboard now (0 for none), by its X id.
+uint32_t keyboardFocus();
+
+// Returns once the server has handled everything sent before.
+void sync();
+
+}  // namespace appkit::qt::x11
