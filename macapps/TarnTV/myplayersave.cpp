@@ -65,6 +65,8 @@ OSErr MyPlayer::takeSavedMovie(const std::string& path) {
     m_movieView->setMovie(saved.get());
     m_myMovie = std::move(saved);
     m_movieFileString = path;
+    // The blank movie saved under a name is a movie of the user's from then on.
+    m_bBlankDocument = false;
     m_movieView->setEditable(true);
     m_movieView->setPlaysSelectionOnly(selectionOnly);
     suppressStepButtons();

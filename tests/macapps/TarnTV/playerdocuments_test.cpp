@@ -218,6 +218,23 @@ TEST_F(PlayerDocuments, TheSaveAsPanelShowsTheChoiceAndSavesAReferenceMovie) {
     EXPECT_EQ(player->window()->title(), "ref.mov");
 }
 
+// The blank movie saved under a name is the user's movie from then on:
+// titled by its file, its marks counted as changes.
+TEST_F(PlayerDocuments, TheBlankMovieSavedUnderANameBecomesAMovieOfItsOwn) {
+    ASSERT_TRUE(controller_->applicationOpenUntitledFile());
+    auto* blank = dynamic_cast<MyPlayer*>(controller_->documents().at(0));
+    ASSERT_NE(blank, nullptr);
+    makeMain(*blank);
+    ASSERT_NE(openSavePanel(*blank), nullptr);
+    modal_.answerSavePanel(root_.path() + "/mine.mov");
+    appkit::test::processEvents();
+    EXPECT_FALSE(blank->isBlankDocument());
+    EXPECT_EQ(blank->window()->title(), "mine.mov");
+    type(*blank, char16_t(appkit::EndFunctionKey));
+    type(*blank, u'i');
+    EXPECT_TRUE(blank->isDocumentEdited());
+}
+
 TEST_F(PlayerDocuments, ThePlayerEndsWithItsLastWindow) {
     MyPlayer* first = open(writeMovie("one.mov", GreyMovie(64, 48, 2)));
     MyPlayer* second = open(writeMovie("two.mov", GreyMovie(64, 48, 2)));
