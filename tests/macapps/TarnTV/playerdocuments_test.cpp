@@ -135,6 +135,12 @@ TEST_F(PlayerDocuments, SaveAsEditSaveAndQuitInEveryOrderKeepEachFileToItsTitle)
                 case Step::Quit:
                     if (wasPending) modal_.scriptAlertAnswer(appkit::AlertFirstButtonReturn);  // Save
                     type(*player, u'q', kCommand);
+                    // The sheet names the file the Save writes into.
+                    if (wasPending)
+                        EXPECT_NE(modal_.alerts().back().alert.messageText.find(
+                                      expected.titleIsCopy ? "\"out1.mov\"" : "\"clip.mov\""),
+                                  std::string::npos)
+                            << order;
                     break;
                 }
                 if (step == Step::Quit) break;
