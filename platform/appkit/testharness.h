@@ -40,6 +40,9 @@ bool grabPng(View& view, const std::string& path);
 // Writes the visible windows, each where it stands on the screen, as one
 // PNG file: a window with its drawer beside it, say.
 bool grabPng(const std::vector<Window*>& windows, const std::string& path);
+// Writes the whole screen as a PNG file: on an X server as the server shows
+// it, open menus included.
+bool grabScreenPng(const std::string& path);
 // The colour the window shows at a point of its content view (y up).
 Color pixelAt(Window& window, Point point);
 

@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPointer>
+#include <QScreen>
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
@@ -283,6 +284,11 @@ bool grabPng(const std::vector<Window*>& windows, const std::string& path) {
     return picture.save(QString::fromStdString(path), "PNG");
 }
 
+bool grabScreenPng(const std::string& path) {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    return screen && screen->grabWindow(0).save(QString::fromStdString(path), "PNG");
+}
+
 Color pixelAt(Window& window, Point point) {
     const QImage image = qt::widgetOf(window)->grab().toImage();
     if (!(point.x >= 0 && point.y >= 0 && point.x < float(image.width()) && point.y < float(image.height())))
@@ -428,8 +434,12 @@ void rightClick(View& view, Point point) {
 bool openMenuBarMenu(Window& window, const std::string& title, unsigned modifierFlags) {
     // A person's click comes after what the last one set going has happened.
     processEvents();
-    // Coming to the front may resize the window, and its rows of titles with it.
-    if (realInput()) bringToFront(qt::widgetOf(window));
+    if (realInput()) {
+        // No one can click the bar of a window off the screen.
+        if (!qt::widgetOf(window)->isVisible()) return false;
+        // Coming to the front may resize the window, and its rows of titles with it.
+        bringToFront(qt::widgetOf(window));
+    }
     for (QMenuBar* bar : qt::widgetOf(window)->findChildren<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly)) {
         for (QAction* action : bar->actions()) {
             if (!action->menu() || action->text() != QString::fromStdString(title)) continue;

@@ -1,5 +1,7 @@
 // The menu bar as a person uses it: titles clicked, items clicked, key
 // equivalents typed in a window no menu has opened in yet.
+#include <cstdlib>
+
 #include "macapps/TarnControlPanel/controlpaneltest.h"
 #include "support/applicationmenucheck.h"
 
@@ -23,6 +25,11 @@ TEST_F(MenuBar, EveryMenuOpensAroundWhatEmptiesOrRefillsIt) {
     appkit::Object sender;
     c().presetSheetSaveButton(sender);
     EXPECT_EQ(barMenu("Presets"), std::vector<std::string>{"Studio"});
+    ASSERT_TRUE(appkit::test::openMenuBarMenu(window(), "Presets"));
+    const char* platform = std::getenv("QT_QPA_PLATFORM");  // offscreen, or xcb on an X server
+    EXPECT_TRUE(appkit::test::grabScreenPng(appkit::test::artifactPath(
+        std::string("controlpanel-presets-refilled-") + (platform ? platform : "default") + ".png")));
+    appkit::test::dismissMenu();
     ASSERT_TRUE(chooseFromMenu("Presets", "Studio"));
 
     // Window: Custom LUTs... while its window is hidden, nothing once it shows.
