@@ -10,7 +10,10 @@
 // to 6 that no frame on its way to the screen or on it holds and that the
 // output register does not show, so a picture never lands in the frame on
 // air (not even after a flush) and the card ping-pongs between two while
-// frames flow.
+// frames flow. A picture the video output left for the card's scaler
+// (DVCPRO HD, HDV, 'Qrez' or half size) fills the card frame scaled, as the
+// card shows it (cardscaler.h); one of another size than its scaling names
+// is refused and said once in the log.
 //
 // One thread of its own runs every callback. Each period it waits for the
 // card's output vertical (at once in the card's instant time) and then, in
@@ -63,6 +66,7 @@
 
 #include "classes/mavkcard.h"
 #include "componentsupport/runtime/muxerinterface.h"
+#include "muxer/cardscaler.h"
 #include "muxer/inputsignal.h"
 #include "muxer/muxeranswers.h"
 
@@ -354,8 +358,11 @@ private:
     // Runs the callback of the direction's channel owner with the lock
     // released; false when there is none to run.
     bool Deliver(std::unique_lock<std::mutex>& lock, int32_t direction, uint32_t message, void* frame);
-    // DMA of a frame's picture into the card frame; false when nothing was written.
-    bool WritePicture(const QYX::Brisa::DecompressRecord& record, uint32_t cardFrame);
+    // DMA of a frame's picture into the card frame, through the card's
+    // scaler where the frame asks for it or its format is the frame's other
+    // one; false when nothing was written, with the reason where the card
+    // refused the picture.
+    bool WritePicture(const QYX::Brisa::DecompressRecord& record, uint32_t cardFrame, std::string* refusal);
     uint32_t FreeOutputCardFrame();      // lock_ held
     void ResizeInputPool(size_t bytes);  // lock_ held, nothing lent
     uint32_t TransportCounter() const;    // lock_ held
@@ -374,6 +381,9 @@ private:
         QYX::Brisa::Settings read;
     };
     std::optional<CardSetUp> cardSetUp_;
+    // One picture at a time goes through the scaler, outside the Muxer's lock.
+    std::mutex scalerLock_;
+    CardScaler scaler_;
     // The signal is drawn into card memory outside the Muxer's lock.
     std::mutex signalLock_;
     InputSignal signal_;
@@ -393,6 +403,7 @@ private:
     uint32_t outputRegister_ = kFirstOutputCardFrame;
     uint32_t lastSequence_ = 0;
     bool anySequence_ = false;
+    std::string lastRefusal_;  // the reason last logged for a picture refused, until one is written
 
     std::array<InputSlot, kInputFrames> input_;
     size_t wantedInputBytes_ = 0;

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "cardsim/simcard.h"
+#include "muxer/cardscaler.h"
 #include "muxer/simmuxer.h"
 #include "quicktime/hosttime.h"
 
@@ -406,7 +407,37 @@ void SimMuxer::EndHold() {
     heldFor_ = 0;
 }
 
-bool SimMuxer::WritePicture(const QYX::Brisa::DecompressRecord& record, uint32_t cardFrame) {
+namespace {
+
+// The size of picture a frame's scalings ask the card to enlarge to its
+// frame: the frame-buffer format each names on the card's raster, halved
+// both ways for a half-size picture, as the video output sized it (where
+// a frame asks for more than one format, the last it set stands).
+std::pair<uint32_t, uint32_t> ScaledPictureSize(QYX::Brisa::Settings card, const QYX::Brisa::DecompressRecord& r) {
+    if (r.dvcproHDScaling) card.videoOutFormat = MAVK_FBF_8BIT_DVCPRO;
+    if (r.aspectScaling) card.videoOutFormat = MAVK_FBF_8BIT_HDV;
+    if (r.qrezScaling) card.videoOutFormat = MAVK_FBF_8BIT_QREZ;
+    auto width = static_cast<uint32_t>(std::max(card.GetFBWidth(false), 0));
+    auto height = static_cast<uint32_t>(std::max(card.GetFBHeight(false), 0));
+    if (r.halfSizeScaling) {
+        width = (width + 1) / 2;
+        height = (height + 1) / 2;
+    }
+    return {width, height};
+}
+
+std::string ScalingsOf(const QYX::Brisa::DecompressRecord& r) {
+    std::string named;
+    for (const auto& [asked, name] : {std::pair{r.dvcproHDScaling, "DVCPRO HD"}, std::pair{r.aspectScaling, "HDV"},
+                                      std::pair{r.qrezScaling, "'Qrez'"}, std::pair{r.halfSizeScaling, "half size"}}) {
+        if (asked) named += (named.empty() ? "" : " and ") + std::string(name);
+    }
+    return named;
+}
+
+}  // namespace
+
+bool SimMuxer::WritePicture(const QYX::Brisa::DecompressRecord& record, uint32_t cardFrame, std::string* refusal) {
     const QYX::Brisa::Settings card = ReadCard();
     const size_t cardRowBytes = FrameBytes(card, false) == 0 ? 0 : static_cast<size_t>(card.GetRowBytes(false));
     const size_t cardRows = static_cast<size_t>(std::max(card.GetFBHeight(false), 0));
@@ -415,21 +446,51 @@ bool SimMuxer::WritePicture(const QYX::Brisa::DecompressRecord& record, uint32_t
     // Never past the card frame, nor past the frame buffer.
     const size_t rows = std::min(cardRows, bufferBytes / cardRowBytes);
 
-    const char* source;
-    size_t rowBytes, sourceRows, sourceBytes;
+    // The video output's converted picture, or the codec's own.
+    HostPicture picture;
     if (record.fbData != nullptr) {
-        source = record.fbData;
-        rowBytes = cardRowBytes;
-        sourceRows = rows;
-        sourceBytes = rows * cardRowBytes;
+        picture = {reinterpret_cast<const uint8_t*>(record.fbData), record.fbSize, record.fbWidth, record.fbHeight,
+                   record.fbRowBytes, record.fbFormat};
     } else {
-        source = record.srcData;
-        rowBytes = record.srcRowBytes;
-        sourceRows = record.srcHeight;
-        sourceBytes = record.srcDataSize;
+        picture = {reinterpret_cast<const uint8_t*>(record.srcData), record.srcDataSize, record.srcWidth,
+                   record.srcHeight, record.srcRowBytes, record.srcFormat};
     }
-    if (source == nullptr || rowBytes == 0) return false;
+    if (picture.data == nullptr || picture.rowBytes == 0) return false;
 
+    const FrameShape frame{static_cast<uint32_t>(std::max(card.GetFBWidth(false), 0)),
+                           static_cast<uint32_t>(cardRows), static_cast<uint32_t>(cardRowBytes),
+                           card.GetFourCC(false)};
+    const bool scaled = record.dvcproHDScaling || record.aspectScaling || record.qrezScaling || record.halfSizeScaling;
+    // A picture of the frame's size in the other Y'CbCr format is converted on the way.
+    const bool converted = !scaled && picture.format != frame.format && picture.width == frame.width &&
+                           picture.height == frame.height && CardScaler::Refusal(picture, frame).empty();
+    if (scaled || converted) {
+        if (scaled) {
+            const auto [width, height] = ScaledPictureSize(card, record);
+            if (picture.width != width || picture.height != height) {
+                *refusal = "the card's scaler enlarges " + ScalingsOf(record) + " pictures of " +
+                           std::to_string(width) + "x" + std::to_string(height) + " to its " +
+                           std::to_string(frame.width) + "x" + std::to_string(frame.height) + " frame, not one of " +
+                           std::to_string(picture.width) + "x" + std::to_string(picture.height);
+                return false;
+            }
+        }
+        std::lock_guard scaling(scalerLock_);
+        const std::span<const uint8_t> drawn = scaler_.Scale(picture, frame);
+        if (drawn.empty()) {
+            *refusal = CardScaler::Refusal(picture, frame);
+            return false;
+        }
+        std::lock_guard lock(cardLock_);
+        return card_->DmaWrite(kEngine, cardFrame, HostWords(drawn.data()), 0,
+                               static_cast<uint32_t>(rows * cardRowBytes));
+    }
+
+    // A picture the card shows as it stands: its rows, as far as both it and the frame reach.
+    const size_t sourceRows = picture.height;
+    const size_t rowBytes = picture.rowBytes;
+    const size_t sourceBytes = picture.bytes;
+    const char* source = reinterpret_cast<const char*>(picture.data);
     std::lock_guard lock(cardLock_);
     if (rowBytes == cardRowBytes) {
         const size_t bytes = std::min({std::min(sourceRows, rows) * rowBytes, sourceBytes});
@@ -576,13 +637,6 @@ void SimMuxer::ReleaseFrame(Frame* frame) {
             lastSequence_ = slot.frame.sequenceNumber;
             anySequence_ = true;
         }
-        if (slot.frame.dvcproHDScaling || slot.frame.qrezScaling || slot.frame.aspectScaling ||
-            slot.frame.halfSizeScaling) {
-            Log("output frame " + std::to_string(slot.frame.sequenceNumber) + " asks the card to scale (" +
-                std::to_string(slot.frame.dvcproHDScaling) + std::to_string(slot.frame.qrezScaling) +
-                std::to_string(slot.frame.aspectScaling) + std::to_string(slot.frame.halfSizeScaling) +
-                "); written unscaled");
-        }
         slot.repeat = std::max<uint32_t>(slot.frame.GetFrameInfo().repeatCount, 1);
         const uint32_t cardFrame = picture ? FreeOutputCardFrame() : 0;
         slot.state = OutState::Writing;
@@ -590,8 +644,13 @@ void SimMuxer::ReleaseFrame(Frame* frame) {
         slot.holdsCardFrame = picture;
         // The client reuses its picture for the next frame: it goes to the card now.
         lock.unlock();
-        const bool written = picture && WritePicture(record, cardFrame);
+        std::string refusal;
+        const bool written = picture && WritePicture(record, cardFrame, &refusal);
         lock.lock();
+        // A refusal is said once, not at every frame of a movie that plays on.
+        if (!refusal.empty() && refusal != lastRefusal_)
+            Log("output frame " + std::to_string(slot.frame.sequenceNumber) + " not written: " + refusal);
+        if (written || !refusal.empty()) lastRefusal_ = refusal;
         slot.picture = slot.holdsCardFrame = written;
         if (slot.state == OutState::Writing) {
             slot.state = OutState::Queued;

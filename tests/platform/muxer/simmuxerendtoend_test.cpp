@@ -6,6 +6,9 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <utility>
+
+#include "base/byteorder.h"
 
 #include "support/programoutput.h"
 #include "classes/mavkcard.h"
@@ -188,7 +191,6 @@ TEST_F(SimMuxerTest, PicturesAreCutToTheCardFrameAndEmptyFramesWriteNothing) {
         record.srcHeight = kRows;
         frame.attachedRecord = 1;
         frame.sequenceNumber = 1;
-        frame.halfSizeScaling = 1;
         frame.GetFrameInfo().repeatCount = 1;
     };
     muxer().Step(4);
@@ -203,14 +205,132 @@ TEST_F(SimMuxerTest, PicturesAreCutToTheCardFrameAndEmptyFramesWriteNothing) {
     EXPECT_EQ(cardFrame[kRows * kCardRow], 0x5A) << "nothing below the picture";
 
     EXPECT_TRUE(shown[0].picture);
-    EXPECT_EQ(shown[0].scaling[3], 1u);
     EXPECT_FALSE(shown[1].picture);
     EXPECT_EQ(shown[1].cardFrame, shown[0].cardFrame) << "the card keeps showing the last picture";
     EXPECT_THAT(card().FieldWrites(7, 0xFFFFFFFF), ElementsAreArray({shown[0].cardFrame}));
-    bool logged = false;
+}
+
+// The pictures the video output leaves for the card's scaler, each in a
+// buffer that ends where its pixels do: flat, they fill the whole card frame
+// with their colour, from the codec's buffer or the output's converted one.
+TEST_F(SimMuxerTest, ScaledPicturesFillTheWholeCardFrame) {
+    struct Case {
+        MAVKVideoFormat format;
+        MAVKFrameBufferFormat buffer;
+        uint32_t width, height;
+        OSType pictureFormat;
+        std::array<uint8_t, 4> scaling;  // DVCPRO HD, 'Qrez', aspect, half size
+        bool converted;                  // in the video output's buffer
+    };
+    const Case cases[] = {
+        {MAVK_FORMAT_1080i_5994, MAVK_FBF_8BIT_YCBCR, 1280, 1080, '2vuy', {1, 0, 0, 0}, false},
+        {MAVK_FORMAT_1080i_5994, MAVK_FBF_8BIT_YCBCR, 1280, 1080, '2vuy', {1, 0, 0, 0}, true},
+        {MAVK_FORMAT_720p_5994, MAVK_FBF_8BIT_YCBCR, 960, 720, '2vuy', {1, 0, 0, 0}, true},
+        {MAVK_FORMAT_1080i_5994, MAVK_FBF_8BIT_YCBCR, 1440, 1080, '2vuy', {0, 0, 1, 0}, true},
+        {MAVK_FORMAT_1080i_5994, MAVK_FBF_10BIT_YCBCR, 1280, 1080, 'v210', {1, 0, 0, 0}, false},
+        {MAVK_FORMAT_1080i_5994, MAVK_FBF_8BIT_YCBCR, 640, 540, '2vuy', {1, 0, 0, 1}, false},
+        {MAVK_FORMAT_1080i_5994, MAVK_FBF_10BIT_YCBCR, 960, 540, '2vuy', {0, 0, 0, 1}, false},
+        {MAVK_FORMAT_720p_5994, MAVK_FBF_8BIT_YCBCR, 640, 360, '2vuy', {0, 0, 0, 1}, false},
+        {MAVK_FORMAT_525_5994, MAVK_FBF_8BIT_YCBCR, 360, 243, '2vuy', {0, 0, 0, 1}, false},
+        {MAVK_FORMAT_625_5000, MAVK_FBF_8BIT_YCBCR, 360, 288, 'Qrez', {0, 1, 0, 0}, false},
+    };
+    constexpr uint8_t kPixel[] = {0x40, 0xA0, 0xC0, 0xA0};  // Cb Y' Cr Y'
+    for (const Case& c : cases) {
+        Restart({});
+        Apply(kMuxerOutput, c.format, c.buffer);
+        // Whole 'v210' groups of six pixels, the last row without padding.
+        const bool v210 = c.pictureFormat == 'v210';
+        const uint32_t rowBytes = v210 ? (c.width + 47) / 48 * 128 : c.width * 2;
+        const uint32_t lineBytes = v210 ? (c.width + 5) / 6 * 16 : c.width * 2;
+        std::vector<char> picture(size_t{c.height - 1} * rowBytes + lineBytes);
+        for (uint32_t y = 0; y < c.height; ++y) {
+            char* row = picture.data() + size_t{y} * rowBytes;
+            for (uint32_t n = 0; n < (v210 ? lineBytes / 4 * 3 : lineBytes); ++n) {
+                const uint32_t value = kPixel[n % 4];
+                if (v210) {
+                    char* word = row + n / 3 * 4;
+                    store_le32(word, load_le32(word) | (value << 2) << (10 * (n % 3)));
+                } else {
+                    row[n] = static_cast<char>(value);
+                }
+            }
+        }
+        std::memset(card().FrameMemory(), 0x5A, card().CurrentFrameBufferSize() * SimMuxer::kOutputCardFrames);
+        bool filled = false;
+        FakeClient output(muxer(), kMuxerOutput, 1);
+        output.fill = [&](FrameOut& frame) {
+            if (std::exchange(filled, true)) return;
+            QYX::Brisa::DecompressRecord& record = *frame.GetRecordSlot();
+            (c.converted ? record.fbData : record.srcData) = picture.data();
+            (c.converted ? record.fbSize : record.srcDataSize) = static_cast<uint32_t>(picture.size());
+            (c.converted ? record.fbRowBytes : record.srcRowBytes) = rowBytes;
+            (c.converted ? record.fbWidth : record.srcWidth) = c.width;
+            (c.converted ? record.fbHeight : record.srcHeight) = c.height;
+            (c.converted ? record.fbFormat : record.srcFormat) = c.pictureFormat;
+            record.dvcproHDScaling = c.scaling[0];
+            record.qrezScaling = c.scaling[1];
+            record.aspectScaling = c.scaling[2];
+            record.halfSizeScaling = c.scaling[3];
+            frame.attachedRecord = 2;
+            frame.sequenceNumber = 1;
+            frame.GetFrameInfo().repeatCount = 1;
+        };
+        muxer().Step(2);
+        const std::vector<muxersim::ShownFrame> shown = muxer().ShownFrames();
+        ASSERT_FALSE(shown.empty());
+        ASSERT_TRUE(shown[0].picture) << c.width << "x" << c.height << " on format " << c.format;
+        const QYX::Brisa::Settings settings = SettingsFor(c.format, c.buffer, c.buffer);
+        const size_t frameRowBytes = static_cast<size_t>(settings.GetRowBytes(false));
+        const uint32_t frameWidth = static_cast<uint32_t>(settings.GetFBWidth(false));
+        const uint8_t* frame = CardFrame(card(), shown[0].cardFrame);
+        size_t wrong = 0;
+        for (int y = 0; y < settings.GetFBHeight(false); ++y) {
+            const uint8_t* row = frame + size_t(y) * frameRowBytes;
+            for (uint32_t n = 0; n < frameWidth * 2; ++n) {
+                const uint32_t value = c.buffer == MAVK_FBF_10BIT_YCBCR
+                                           ? (load_le32(row + n / 3 * 4) >> (10 * (n % 3))) & 0x3FF
+                                           : uint32_t{row[n]} << 2;
+                wrong += value != uint32_t{kPixel[n % 4]} << 2;
+            }
+        }
+        EXPECT_EQ(wrong, 0u) << c.width << "x" << c.height << " on format " << c.format;
+    }
+}
+
+// A picture of another size than its scaling names is not the card's to
+// guess at: the frame before stays on air, and the log says why once.
+TEST_F(SimMuxerTest, APictureOfAnotherSizeThanItsScalingNamesIsRefusedAndSaidOnce) {
+    Apply(kMuxerOutput, MAVK_FORMAT_1080i_5994, MAVK_FBF_8BIT_YCBCR);
+    constexpr uint32_t kWidth = 1000, kHeight = 1080;
+    std::vector<char> picture(size_t{kWidth} * 2 * kHeight, 0x22);
+    std::memset(card().FrameMemory(), 0x5A, card().CurrentFrameBufferSize() * SimMuxer::kOutputCardFrames);
+    uint32_t sequence = 0;
+    FakeClient output(muxer(), kMuxerOutput, 1);
+    output.fill = [&](FrameOut& frame) {
+        QYX::Brisa::DecompressRecord& record = *frame.GetRecordSlot();
+        record.srcData = picture.data();
+        record.srcDataSize = static_cast<uint32_t>(picture.size());
+        record.srcRowBytes = kWidth * 2;
+        record.srcWidth = kWidth;
+        record.srcHeight = kHeight;
+        record.srcFormat = '2vuy';
+        record.dvcproHDScaling = 1;
+        frame.attachedRecord = 2;
+        frame.sequenceNumber = ++sequence;
+        frame.GetFrameInfo().repeatCount = 1;
+    };
+    muxer().Step(4);
+    const std::vector<muxersim::ShownFrame> shown = muxer().ShownFrames();
+    ASSERT_GE(shown.size(), 3u);
+    for (const muxersim::ShownFrame& f : shown) EXPECT_FALSE(f.picture) << "frame " << f.sequenceNumber;
+    for (uint32_t frame = 0; frame < SimMuxer::kOutputCardFrames; ++frame)
+        EXPECT_EQ(CardFrame(card(), frame)[0], 0x5A) << "card frame " << frame;
+    std::vector<std::string> said;
     for (const muxersim::LoggedLine& line : muxer().LoggedLines())
-        logged = logged || line.text.find("written unscaled") != std::string::npos;
-    EXPECT_TRUE(logged) << "a frame the card would scale is logged";
+        if (line.text.find("not written") != std::string::npos) said.push_back(line.text);
+    ASSERT_THAT(said, SizeIs(1));
+    EXPECT_NE(said[0].find("DVCPRO HD pictures of 1280x1080"), std::string::npos) << said[0];
+    EXPECT_NE(said[0].find("not one of 1000x1080"), std::string::npos) << said[0];
 }
 
 TEST_F(SimMuxerTest, AppliedSettingsStandInTheCardsRegisters) {
