@@ -1,0 +1,200 @@
+// Movie samples played into a simulated TARN 2's card memory through all
+// that lies between: a movie of one sample is made in memory, routed to the
+// video output begun on a display mode of the card, and drawn; the track's
+// decode stage (for codecs the card's codec does not take), the playback
+// codec, the video output's frame preparation and the Muxer's WritePicture,
+// with the card's scaler, all see the sample. Its picture comes in every size
+// the display modes and the card's scaler know, up to 2048x1556. Nothing may
+// read past the sample or a picture made from it, and the Muxer's frame
+// contracts must hold.
+//
+// The card is a VORN 2, the TARN 2's family with the 2K rasters, so that
+// every display mode is there.
+//
+// Input: byte 0 picks the display mode, byte 1 the codec, bits 0-5 of byte 2
+// the picture size; bit 6 of byte 2 plays the movie (its frame goes to the
+// output timed, where it would otherwise be shown at once), bit 7 cuts the
+// sample to byte 3's 255ths of a whole one. The rest is the sample's data,
+// repeated to the length a sample of the codec and size takes (uncompressed
+// rows, a DV frame), or taken as it is (JPEG).
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+#include <memory>
+
+#include "base/byteorder.h"
+#include "cardsim/simbus.h"
+#include "classes/mavksimcards.h"
+#include "clock/clockcomponent.h"
+#include "componentsupport/media/pixelformats.h"
+#include "muxer/simmuxerregistration.h"
+#include "playbackcodec/playbackcodec.h"
+#include "quicktime/dv/dvprofiles.h"
+#include "quicktime/gworld.h"
+#include "quicktime/memory.h"
+#include "quicktime/movieplayback.h"
+#include "quicktime/movies.h"
+#include "quicktime/platformcomponents.h"
+#include "quicktime/process.h"
+#include "quicktime/videooutput.h"
+#include "softwarecodec/swcodec.h"
+#include "support/moviefixture.h"
+#include "videoout/videooutput.h"
+
+namespace {
+
+constexpr size_t kHeaderBytes = 4;
+
+// The display modes' rasters, DV's 480 lines, and what the video output
+// leaves to the card's scaler: DVCPRO HD, HDV and half-size pictures.
+struct PictureSize {
+    uint16_t width, height;
+};
+constexpr PictureSize kSizes[] = {
+    {720, 486},  {720, 480},  {720, 576},  {1280, 720}, {1920, 1080}, {2048, 1080}, {2048, 1556},
+    {1280, 1080}, {1440, 1080}, {960, 720}, {640, 540},  {720, 540},   {960, 540},   {480, 360},
+    {640, 360},  {360, 243},  {360, 288},
+};
+
+// The codecs of movies the player plays out: the card's own formats, DV of
+// every profile, and JPEG, which the decode stage draws first.
+constexpr OSType kCodecs[] = {'2vuy', 'v210', 'R10k', 'raw ', 'Qrez', 'dvc ', 'dvcp', 'dvpp',
+                              'dv5n', 'dv5p', 'dvh6', 'dvh5', 'dvhp', 'jpeg', 'mjpa'};
+
+// The bytes a whole sample of the codec holds at the size; 0 for a codec
+// whose samples are as long as they are.
+size_t SampleBytes(OSType codec, const PictureSize& size) {
+    if (const quicktime::dv::Profile* dv = quicktime::dv::FindProfile(codec))
+        return static_cast<size_t>(dv->frameSize);
+    if (codec == 'jpeg' || codec == 'mjpa') return 0;
+    const uint32_t format = codec == 'raw ' ? 32 : codec;
+    return size_t{GetRowBytesForFormat(format, size.width, size.height, 0, codec == 'raw ' ? 32 : 24)} * size.height;
+}
+
+// The simulated card with its Muxer stepped by hand, and the player's
+// components, kept to the end of the process: the layers' own records that
+// the output and the Muxer use are made after it and would go before it.
+struct Road {
+    Road() {
+        // The memory layer's block registry is made now, so that it outlives
+        // this object: the video output gives its buffers back to it at exit.
+        DisposePtr(NewPtr(1));
+        quicktime::SetProcessSignature('TVOD');
+        muxer = std::make_unique<muxersim::ScopedSimMuxer>();
+        quicktime::RegisterPlatformComponents();
+        QYX::VO::Brisa::RegisterClock();
+        pbcodec::RegisterPlaybackCodec();
+        RegisterSoftwareCodec();
+        OpenAComponent(QYX::VO::Brisa::RegisterVideoOutput(), &output);
+        if (output)
+            modes = static_cast<QYX::VO::Brisa::VideoOutput*>(GetComponentInstanceStorage(output))->ModeTable().size();
+    }
+    // Begins output on display mode n (from 1), ending the mode before.
+    bool Begin(int n) {
+        if (begun && mode == n) return true;
+        if (begun) QTVideoOutputEnd(output);
+        begun = QTVideoOutputSetDisplayMode(output, n) == noErr && QTVideoOutputBegin(output) == noErr;
+        mode = n;
+        return begun;
+    }
+    muxersim::SimMuxer* Muxer() const { return muxer && *muxer ? muxer->get() : nullptr; }
+
+    cardsim::ScopedSimCards cards{MAVKSimCardConfig(BOARD_ID_VORN2)};
+    std::unique_ptr<muxersim::ScopedSimMuxer> muxer;
+    ComponentInstance output = nullptr;
+    size_t modes = 0;
+    int mode = 0;
+    bool begun = false;
+};
+
+// A movie of one sample, opened from memory. The sample is written once,
+// straight into the movie's bytes: a whole HD picture copied about costs
+// more than the road it is played through.
+class OneSampleMovie {
+public:
+    OneSampleMovie(OSType codec, const PictureSize& size, size_t sampleBytes, const uint8_t* given, size_t givenBytes) {
+        using namespace moviefixture;
+        const Bytes ftyp = Atom('ftyp', Fields().u32('qt  ').u32(0x200).u32('qt  ').take());
+        TrackSpec video;
+        video.width = size.width;
+        video.height = size.height;
+        video.descriptions = {StoredVideoDescription(codec, size.width, size.height)};
+        video.durations = {100};
+        video.samples = {Bytes()};
+        video.fixedSampleSize = static_cast<uint32_t>(sampleBytes);
+        MovieRecipe recipe;
+        recipe.tracks = {std::move(video)};
+        constexpr size_t kAtomHeader = 8;
+        const Bytes moov = detail::MovieAtom(recipe, {{ftyp.size() + kAtomHeader}});
+        file_ = NewHandle(static_cast<Size>(ftyp.size() + kAtomHeader + sampleBytes + moov.size()));
+        ref_ = NewHandle(sizeof(Handle));
+        if (!file_ || !ref_) return;
+        uint8_t* at = reinterpret_cast<uint8_t*>(*file_);
+        at = std::copy(ftyp.begin(), ftyp.end(), at);
+        store_be32(at, static_cast<uint32_t>(kAtomHeader + sampleBytes));
+        store_be32(at + 4, 'mdat');
+        at += kAtomHeader;
+        for (size_t done = 0; done < sampleBytes; done += givenBytes)
+            std::memcpy(at + done, given, std::min(givenBytes, sampleBytes - done));
+        std::copy(moov.begin(), moov.end(), at + sampleBytes);
+        std::memcpy(*ref_, &file_, sizeof file_);
+        if (NewMovieFromDataRef(&movie_, 0, nullptr, ref_, HandleDataHandlerSubType) != noErr) movie_ = nullptr;
+    }
+    ~OneSampleMovie() {
+        if (movie_) DisposeMovie(movie_);
+        if (ref_) DisposeHandle(ref_);
+        if (file_) DisposeHandle(file_);
+    }
+    OneSampleMovie(const OneSampleMovie&) = delete;
+    OneSampleMovie& operator=(const OneSampleMovie&) = delete;
+    Movie get() const { return movie_; }
+
+private:
+    Handle file_ = nullptr;
+    Handle ref_ = nullptr;
+    Movie movie_ = nullptr;
+};
+
+// Says which rule broke before stopping, so a finding reads at once.
+void Check(bool ok, const char* rule) {
+    if (ok) return;
+    std::fprintf(stderr, "fuzz_cardroad: %s\n", rule);
+    __builtin_trap();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static Road& road = *new Road;
+    muxersim::SimMuxer* muxer = road.Muxer();
+    if (!muxer || road.modes == 0 || size <= kHeaderBytes) return 0;
+    if (!road.Begin(static_cast<int>(data[0] % road.modes) + 1)) return 0;
+    const OSType codec = kCodecs[data[1] % std::size(kCodecs)];
+    const PictureSize picture = kSizes[(data[2] & 0x3F) % std::size(kSizes)];
+    const bool play = (data[2] & 0x40) != 0;
+    const uint8_t* given = data + kHeaderBytes;
+    const size_t givenBytes = size - kHeaderBytes;
+
+    size_t bytes = SampleBytes(codec, picture);
+    if (bytes == 0) bytes = givenBytes;
+    if (data[2] & 0x80) bytes = bytes * data[3] / 255;
+    if (bytes == 0) return 0;
+
+    {
+        OneSampleMovie movie(codec, picture, bytes, given, givenBytes);
+        if (movie.get() && SetMovieVideoOutput(movie.get(), road.output) == noErr) {
+            if (play) SetMovieRate(movie.get(), fixed1);
+            MoviesTask(movie.get(), 0);
+            // A frame shown now goes to the card as it is handed back, a
+            // timed one at the next vertical; each goes on air at the one after.
+            muxer->Step(2);
+            if (play) SetMovieRate(movie.get(), 0);
+            SetMovieVideoOutput(movie.get(), nullptr);
+        }
+    }
+    Check(muxer->TakeViolations().empty(), "the Muxer's frame contracts broke");
+    return 0;
+}
