@@ -13,6 +13,7 @@
 #include "quicktime/framerouting.h"
 #include "quicktime/movieplayback.h"
 #include "quicktime/platformcomponents.h"
+#include "quicktime/trackframes.h"
 #include "support/drawnframe.h"
 #include "support/outsidefolder.h"
 #include "support/recordingdecompressor.h"
@@ -99,6 +100,32 @@ TEST_F(DecodeStageRouting, MotionJpegReachesTheOutputAsThePlatformDrawsIt) {
     // One sequence for the play, and the pictures' buffers come round again.
     EXPECT_EQ(codec_->Opens(), opened);
     EXPECT_LE(buffers.size(), size_t{quicktime::kFramesAhead + 1});
+}
+
+TEST_F(DecodeStageRouting, SamplesTheDecompressorCannotDrawAreSaidWhereTheyStartAndEndAndCounted) {
+    if (!movietest::HaveFfmpeg()) GTEST_SKIP() << "the ffmpeg program is not installed (scripts/setup installs it)";
+    const testsupport::OutsideFolder folder;
+    const std::string path = (folder.path() / "mjpeg.mov").string();
+    ASSERT_TRUE(movietest::RunQuietly("ffmpeg -y -f lavfi -i testsrc=size=64x48:rate=30 -frames:v " +
+                                      std::to_string(kFrames) + " -c:v mjpeg " + path));
+    // Samples 6 to 8 lose their pictures: nothing but their start-of-image marker is left.
+    moviefixture::Bytes file = movietest::ReadAll(path);
+    Open(file);
+    const std::vector<quicktime::VisualTrackFrame> shown = quicktime::VisualFramesAt(movie_, 0);
+    ASSERT_EQ(shown.size(), 1u);
+    const uint32_t track = shown[0].track;
+    for (uint32_t sample = 5; sample < 8; ++sample) {
+        const quicktime::SampleBytes bytes = quicktime::TrackSampleBytes(movie_, track, sample);
+        ASSERT_GT(bytes.size, 2u);
+        std::fill(file.begin() + long(bytes.offset) + 2, file.begin() + long(bytes.offset + bytes.size), 0);
+    }
+    DisposeMovie(movie_);
+    fnd::LogCapture log;
+    Open(file);
+    PlayThrough();
+    EXPECT_EQ(codec_->Frames().size(), size_t{kFrames - 3});
+    EXPECT_TRUE(log.contains("cannot draw the track's sample 6")) << ::testing::PrintToString(log.messages());
+    EXPECT_TRUE(log.contains("drawn again from sample 9, after 3 that could not be"));
 }
 
 TEST_F(DecodeStageRouting, PicturesNothingDrawsForTheOutputAreSaidOnceAndNothingReachesIt) {
