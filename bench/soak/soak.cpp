@@ -162,6 +162,10 @@ void PrintCapture(const soak::CaptureRun& run, const std::string& probe, bool pr
     std::printf("  write queue: %llu adds waited for room, the longest %.1f ms; %.0f MB held at most of a %.0f MB ring\n",
                 (unsigned long long)f.queue.waitsForRoom, f.queue.longestWaitSeconds * 1000,
                 double(f.queue.mostHeldBytes) / 1e6, double(f.queue.ringBytes) / 1e6);
+    if (f.lostToTheDisk > 0) {
+        std::printf("  lost to the disk: %llu frames added and then not written (error %d)\n",
+                    (unsigned long long)f.lostToTheDisk, f.lostError);
+    }
     if (!f.failure.empty()) std::printf("  FAILURE: %s\n", f.failure.c_str());
     if (!probe.empty()) std::printf("  ffprobe%s: %s", probeSilent ? " (nothing on its error output)" : " SAID ERRORS", probe.c_str());
 }

@@ -149,6 +149,7 @@ void CaptureRun::Poll() {
         if (lastSeconds_ - began > 0.1) ++figures_.slowAdds;
         if (err != noErr) {
             // The disk is full or failing: the capture stops, and the file keeps what was written.
+            TakeLosses();
             Fail("adding frame " + std::to_string(numbers_.size()) + " failed: error " + std::to_string(err));
             recording_ = false;
             return;
@@ -156,6 +157,18 @@ void CaptureRun::Poll() {
         numbers_.push_back(n);
         figures_.bytesWritten += uint64_t(size);
     }
+}
+
+void CaptureRun::TakeLosses() {
+    quicktime::SampleWriter::Figures queue;
+    if (!quicktime::MovieWriteQueueFigures(movie_, &queue) || queue.samplesLost <= figures_.lostToTheDisk) return;
+    // The frames lost are the last ones added; every frame is as large as the others.
+    const uint64_t lost = std::min<uint64_t>(queue.samplesLost - figures_.lostToTheDisk, numbers_.size());
+    const uint64_t frameBytes = numbers_.empty() ? 0 : figures_.bytesWritten / numbers_.size();
+    numbers_.resize(numbers_.size() - lost);
+    figures_.bytesWritten -= std::min(figures_.bytesWritten, lost * frameBytes);
+    figures_.lostToTheDisk = queue.samplesLost;
+    figures_.lostError = queue.lostTo;
 }
 
 OSErr CaptureRun::AddTimecodeTrack(uint32_t firstFrame) {
@@ -214,6 +227,13 @@ void CaptureRun::Finish(SignalFrames& frames) {
     // The timecode runs from the first frame's as the input stamps it: the input counts from frame 0.
     if (err == noErr) err = AddTimecodeTrack(firstNumber_);
     if (err == noErr) err = AddMovieToStorage(movie_, storage_);
+    if (err == dskFulErr || err == ioErr) {
+        // A write that failed after its frames' adds is answered by the save, which saves nothing; the
+        // next one saves the frames before it.
+        TakeLosses();
+        figures_.captured = numbers_.size();
+        err = AddMovieToStorage(movie_, storage_);
+    }
     if (err != noErr) Fail("the movie was not added to its file: error " + std::to_string(err));
     CloseMovieStorage(storage_);
     storage_ = nullptr;

@@ -19,6 +19,8 @@ namespace soak {
 struct CaptureFigures {
     uint64_t expected = 0;      // verticals from the first frame taken to the last
     uint64_t captured = 0;      // frames in the file
+    uint64_t lostToTheDisk = 0; // frames added and then lost by a write that failed (lostError)
+    OSErr lostError = noErr;
     uint64_t dropped = 0;
     uint64_t outOfOrder = 0;
     uint64_t doubled = 0;
@@ -56,6 +58,8 @@ public:
 private:
     bool Fail(const std::string& what);
     OSErr AddTimecodeTrack(uint32_t firstFrame);
+    // Takes the frames a failed write lost (the last added) out of those captured.
+    void TakeLosses();
     // The number the input gave the frame handed out at `time`.
     uint32_t FrameNumberAt(const TimeRecord& time);
 

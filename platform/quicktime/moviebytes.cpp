@@ -38,7 +38,8 @@ std::string notAFileProblem(mode_t mode) {
 
 }  // namespace
 
-std::shared_ptr<FileBytes> FileBytes::Open(const std::string& path, OSErr* err, std::string* problem) {
+std::shared_ptr<FileBytes> FileBytes::Open(const std::string& path, OSErr* err, std::string* problem,
+                                           const std::string& knownAs) {
     const auto refuse = [&](OSErr code, std::string why) -> std::shared_ptr<FileBytes> {
         *err = code;
         if (problem) *problem = std::move(why);
@@ -61,7 +62,7 @@ std::shared_ptr<FileBytes> FileBytes::Open(const std::string& path, OSErr* err, 
         return refuse(ioErr, why);
     }
     *err = noErr;
-    return std::shared_ptr<FileBytes>(new FileBytes(fd, static_cast<uint64_t>(st.st_size), path));
+    return std::shared_ptr<FileBytes>(new FileBytes(fd, static_cast<uint64_t>(st.st_size), knownAs.empty() ? path : knownAs));
 }
 
 void FileBytes::Extend(uint64_t size) {

@@ -36,8 +36,10 @@ public:
     // Opens a regular file for reading; anything else (a folder, a FIFO, a
     // device) is refused before it is opened, since opening or reading it
     // could block, never end or act on the device. A refusal says why in
-    // *problem, when given, in the system's words.
-    static std::shared_ptr<FileBytes> Open(const std::string& path, OSErr* err, std::string* problem = nullptr);
+    // *problem, when given, in the system's words. `knownAs` names a file
+    // about to be renamed to it (Path() answers it).
+    static std::shared_ptr<FileBytes> Open(const std::string& path, OSErr* err, std::string* problem = nullptr,
+                                           const std::string& knownAs = {});
 
     uint64_t Size() const override { return size_.load(std::memory_order_acquire); }
     OSErr Read(uint64_t offset, void* into, size_t count) const override;

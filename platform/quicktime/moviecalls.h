@@ -9,6 +9,7 @@
 
 #include "quicktime/moviemodel.h"
 #include "quicktime/movies.h"
+#include "quicktime/samplewriter.h"
 
 namespace quicktime {
 
@@ -43,8 +44,9 @@ Movie AdoptMovie(std::unique_ptr<MovieData> data);
 std::unique_ptr<MovieData> BlankMovie();
 void NameTrack(MovieData& movie, TrackData& track);
 // With the lock held: the movie's media writing into `writer`'s file forget
-// their samples from `lostFrom` in the file on, which a failed write lost.
-void ForgetLostSamples(MovieData& movie, const SampleWriter& writer, uint64_t lostFrom);
+// their samples from `failure.lostFrom` in the file on, which a failed write
+// lost; how many is logged and counted in the writer's figures.
+void ForgetLostSamples(MovieData& movie, SampleWriter& writer, const SampleWriter::Failure& failure);
 // With the lock held: the movie in the file at `path`.
 OSErr OpenMovieFromPath(const std::string& path, Movie* theMovie);
 

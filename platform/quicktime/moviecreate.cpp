@@ -5,6 +5,7 @@
 #include <new>
 
 #include "base/byteorder.h"
+#include "foundation/log.h"
 #include "quicktime/editlist.h"
 #include "quicktime/memory.h"
 #include "quicktime/movieatoms.h"
@@ -136,7 +137,7 @@ OSErr AddSamples(Media theMedia, const SampleRun& run, TimeValue* sampleTime) {
     TrackData* track = FindMediaTrack(theMedia);
     if (!track) return GetMoviesError();
     if (err != noErr) {
-        ForgetLostSamples(*MovieOf(theMedia), *writer, failure.lostFrom);
+        ForgetLostSamples(*MovieOf(theMedia), *writer, failure);
         return SetMoviesError(err);
     }
     SampleTable& samples = track->media->samples;
@@ -156,18 +157,24 @@ OSErr AddSamples(Media theMedia, const SampleRun& run, TimeValue* sampleTime) {
 
 }  // namespace
 
-void quicktime::ForgetLostSamples(MovieData& movie, const SampleWriter& writer, uint64_t lostFrom) {
+void quicktime::ForgetLostSamples(MovieData& movie, SampleWriter& writer, const SampleWriter::Failure& failure) {
+    uint64_t lost = 0;
     for (const auto& track : movie.tracks) {
         MediaData& media = *track->media;
         if (media.writing.get() != &writer) continue;
         // Its samples lie in the file in the order added.
         const auto& chunks = media.samples.Chunks();
-        const auto lost = std::find_if(chunks.begin(), chunks.end(), [&](const SampleTable::Chunk& c) {
-            return !c.added && c.offset >= lostFrom;
+        const auto first = std::find_if(chunks.begin(), chunks.end(), [&](const SampleTable::Chunk& c) {
+            return !c.added && c.offset >= failure.lostFrom;
         });
-        media.samples.RemoveFromChunk(static_cast<size_t>(lost - chunks.begin()));
+        const uint32_t before = media.samples.Count();
+        media.samples.RemoveFromChunk(static_cast<size_t>(first - chunks.begin()));
+        lost += before - media.samples.Count();
         EmptyEditsPastMedia(*track, movie.timeScale);
     }
+    writer.CountLost(lost, failure.err);
+    fnd::log(fnd::format("Writing samples into %s failed (error %d): the last %llu added are lost, those before kept",
+                         writer.Path().c_str(), failure.err, static_cast<unsigned long long>(lost)));
 }
 
 std::unique_ptr<MovieData> quicktime::BlankMovie() {

@@ -25,6 +25,15 @@ constexpr size_t kCopyBlock = 8 << 20;
 // Why a write failed, from errno.
 OSErr WriteFailure() { return errno == ENOSPC ? dskFulErr : ioErr; }
 
+}  // namespace
+
+OSErr WriteError(ssize_t wrote) {
+    // A write that took nothing sets no errno: what errno holds is some earlier call's.
+    return wrote == 0 ? ioErr : WriteFailure();
+}
+
+namespace {
+
 // Where data starts at or after `pos`, or `limit` when only holes are left.
 // A file system that cannot tell answers that everything is data.
 uint64_t NextData(int fd, uint64_t pos, uint64_t limit) {
@@ -117,7 +126,7 @@ OSErr WriteAt(int fd, const void* bytes, size_t count, uint64_t offset) {
     while (count > 0) {
         const ssize_t wrote = ::pwrite(fd, from, count, static_cast<off_t>(offset));
         if (wrote < 0 && errno == EINTR) continue;
-        if (wrote <= 0) return WriteFailure();
+        if (wrote <= 0) return WriteError(wrote);
         from += wrote;
         offset += static_cast<uint64_t>(wrote);
         count -= static_cast<size_t>(wrote);

@@ -5,6 +5,8 @@
 // movie's own samples are in.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -30,6 +32,8 @@ bool ReplacesTheFile(int32_t createMovieFileFlags);
 std::vector<uint8_t> FileTypeAtom();
 
 OSErr WriteAt(int fd, const void* bytes, size_t count, uint64_t offset);
+// The error of a write that answered `wrote` (0 or less) for bytes it was given.
+OSErr WriteError(ssize_t wrote);
 OSErr FlushFile(int fd);
 
 // Bytes a save copies: `size` bytes at `offset` of `source`.
@@ -63,6 +67,8 @@ public:
 
     OSErr Open();
     int Descriptor() const { return fd_; }
+    // Where the file lies until it takes the destination's place.
+    const std::string& TemporaryPath() const { return temporary_; }
     // Flushes the file and renames it over the destination.
     OSErr Replace();
     // Hands the descriptor over to the caller (after Replace, it is open on the destination).

@@ -223,7 +223,7 @@ OSErr SaveIntoOwnFile(MovieData& movie, Storage& storage) {
     if (movie.writing) {
         const SampleWriter::Failure failure = movie.writing->Close();
         if (failure.err != noErr) {
-            ForgetLostSamples(movie, *movie.writing, failure.lostFrom);
+            ForgetLostSamples(movie, *movie.writing, failure);
             return failure.err;
         }
         movie.writing.reset();

@@ -25,6 +25,15 @@ void SampleQueue::Push(const Entry& entry) {
     head_ = entry.ringAt + entry.slot;
 }
 
+SampleQueue::Entry* SampleQueue::Find(uint64_t sequence) {
+    // Looked for by the add that took it, which is usually the newest.
+    for (size_t i = count_; i-- > 0;) {
+        Entry& e = entries_[(first_ + i) % entries_.size()];
+        if (e.sequence == sequence) return &e;
+    }
+    return nullptr;
+}
+
 void SampleQueue::PopOldest() {
     first_ = (first_ + 1) % entries_.size();
     if (--count_ == 0) head_ = 0;

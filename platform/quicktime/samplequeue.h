@@ -22,6 +22,7 @@ public:
         size_t slot = 0;        // bytes held and written: the bytes, padded to a block for direct I/O
         size_t ringAt = 0;      // where in the ring
         bool direct = false;
+        bool filling = false;   // its bytes are still being copied in: neither written nor read yet
     };
 
     SampleQueue(size_t ringBytes, size_t maxEntries);
@@ -36,6 +37,9 @@ public:
     // Takes `entry`, whose ringAt Room gave.
     void Push(const Entry& entry);
     const Entry& Oldest() const { return entries_[first_]; }
+    const Entry& Newest() const { return entries_[(first_ + count_ - 1) % entries_.size()]; }
+    // The entry of that sequence still held; null once it is gone.
+    Entry* Find(uint64_t sequence);
     // The oldest is written (or given up); its slot is free again.
     void PopOldest();
 

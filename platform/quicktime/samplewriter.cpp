@@ -28,8 +28,6 @@ namespace {
 constexpr size_t kDirectFrom = size_t{64} << 10;
 // A write the file system refuses to do directly.
 constexpr OSErr kNoDirect = 1;
-// The ring is made ready this much at a time, so a sample waits little for the writer.
-constexpr size_t kPopulatePiece = size_t{4} << 20;
 // Direct samples queued one after another go to the file in one write of up to so many, so many bytes:
 // a write costs the kernel about as much again as its bytes (its extents, the wait for the disk and
 // the wake-up after it), and a 1080 frame's write costs half as much when two or more go together.
@@ -69,7 +67,7 @@ OSErr WriteBlocks(int fd, const uint8_t* from, size_t count, uint64_t at, bool f
         const ssize_t wrote = ::pwrite(fd, from, count, static_cast<off_t>(at));
         if (wrote < 0 && errno == EINTR) continue;
         if (wrote < 0 && errno == EINVAL && first) return kNoDirect;
-        if (wrote <= 0) return errno == ENOSPC ? dskFulErr : ioErr;
+        if (wrote <= 0) return WriteError(wrote);
         first = false;
         from += wrote;
         at += static_cast<uint64_t>(wrote);
@@ -121,7 +119,7 @@ struct SampleWriter::State {
     std::mutex lock;
     std::condition_variable changed;  // a sample taken or written, or the writer stopping
     SampleQueue queue;
-    FrameMemory ring;                 // mapped at the first sample, touched only as far as it is filled
+    FrameMemory ring;                 // mapped and faulted in with the writer
     size_t mostRing;                  // the ring's size at most
     size_t largestSlot = 0;           // of the samples taken
     uint64_t end = kBlock;            // after the last sample taken
@@ -130,9 +128,6 @@ struct SampleWriter::State {
     uint64_t giveUpBelow = 0;         // entries of a lower sequence follow a failed write and are not written
     Failure failed;                   // not yet answered
     std::atomic<bool> direct{false};  // direct I/O still to be tried or working
-    bool framesComing = false;        // a sample for direct I/O was taken: the ring is made ready ahead
-    size_t populated = 0;             // bytes of the ring made ready
-    bool populating = false;          // the writer's thread is making a piece ready, without the lock
     bool closed = false, stopping = false;
     int draining = 0;                 // callers waiting for every sample to be on the file
     uint64_t reserved = 0;            // the file's blocks are allocated up to here, past its end
@@ -142,6 +137,24 @@ struct SampleWriter::State {
 };
 
 namespace {
+
+// Gives the ring its pages now, contents untouched. Memory's first touch can cost ten times a copy (a
+// virtual machine's host gives it a page at a time), which the adding thread would otherwise pay on the
+// ring's first pass, at the start of every capture, and again the first time the queue runs deep. The
+// ring is made as large as it may grow, since the samples' size is not known yet; without the memory
+// for it, it is made at the first sample and its pages come as it fills.
+void MakeRingReady(SampleWriter::State& s) {
+    try {
+        FrameMemory ring(std::max(s.mostRing, FrameMemory::kHugePage));
+        if (::madvise(ring.data(), ring.capacity(), MADV_POPULATE_WRITE) != 0 && errno == EINVAL) {
+            // A kernel without it: each page is touched instead.
+            for (size_t page = 0; page < ring.capacity(); page += SampleWriter::kBlock) ring.data()[page] = 0;
+        }
+        s.ring = std::move(ring);
+    } catch (const std::bad_alloc&) {
+        // Made at the first sample instead.
+    }
+}
 
 // The file while it is written: what is on the file read from it, what is
 // still queued from the queue, so a sample reads back as soon as it is taken.
@@ -197,29 +210,34 @@ void WaitUntilWritten(SampleWriter::State& s, std::unique_lock<std::mutex>& lock
 }  // namespace
 
 std::shared_ptr<SampleWriter> SampleWriter::Create(const std::string& path, OSErr* err, Options options) {
-    // Made beside the path and renamed over it once its header is on disk.
+    // Made beside the path and renamed over it only once its header is on disk and the writer works:
+    // until then a file already at the path stays as it was.
     ReplacingFile file(path);
     const std::vector<uint8_t> header = HeaderBlock();
     if ((*err = file.Open()) != noErr) return nullptr;
     if ((*err = WriteAt(file.Descriptor(), header.data(), header.size(), 0)) != noErr) return nullptr;
-    if ((*err = file.Replace()) != noErr) return nullptr;
-    const int fd = file.Release();
-    std::shared_ptr<FileBytes> reader = FileBytes::Open(path, err);
-    if (!reader) {
-        ::close(fd);
+    std::shared_ptr<FileBytes> reader = FileBytes::Open(file.TemporaryPath(), err, nullptr, path);
+    if (!reader) return nullptr;
+    const int fd = ::fcntl(file.Descriptor(), F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) {
+        *err = ioErr;
         return nullptr;
     }
     // Slots of whole blocks, the largest (a quarter of the ring) too.
     options.ringBytes = std::max<size_t>(options.ringBytes / kRingQuarter, 1) * kRingQuarter;
-    return std::shared_ptr<SampleWriter>(new SampleWriter(fd, std::move(reader), std::move(options)));
+    std::shared_ptr<SampleWriter> writer(new SampleWriter(fd, std::move(reader), std::move(options), path));
+    if ((*err = file.Replace()) != noErr) return nullptr;
+    return writer;
 }
 
-SampleWriter::SampleWriter(int fd, std::shared_ptr<FileBytes> file, Options options)
+SampleWriter::SampleWriter(int fd, std::shared_ptr<FileBytes> file, Options options, std::string path)
     : state_(std::make_shared<State>(std::move(file), options)),
       beforeWrite_(std::move(options.beforeWrite)),
       gather_(options.gather),
-      fd_(fd) {
+      fd_(fd),
+      path_(std::move(path)) {
     reader_ = std::make_shared<QueuedFileBytes>(state_);
+    MakeRingReady(*state_);
     // The same file again, for direct I/O, which a file system may not offer.
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
     directFd_ = ::open(self.c_str(), O_WRONLY | O_DIRECT | O_CLOEXEC);
@@ -252,6 +270,12 @@ SampleWriter::Figures SampleWriter::QueueFigures() const {
     return figures;
 }
 
+void SampleWriter::CountLost(uint64_t samples, OSErr err) {
+    const std::lock_guard lock(state_->lock);
+    state_->figures.samplesLost += samples;
+    state_->figures.lostTo = err;
+}
+
 OSErr SampleWriter::Append(const void* bytes, size_t count, uint64_t* offset, Failure* failure) {
     State& s = *state_;
     std::unique_lock lock(s.lock);
@@ -266,13 +290,12 @@ OSErr SampleWriter::Append(const void* bytes, size_t count, uint64_t* offset, Fa
     // The ring follows the largest sample, made at the first and grown only while nothing lies in it.
     s.largestSlot = std::max<size_t>(s.largestSlot, RoundUp(count));
     const size_t ringBytes = RingFor(s.largestSlot, s.mostRing);
-    if (ringBytes > s.queue.RingBytes() && s.queue.Empty() && !s.populating) {
+    if (ringBytes > s.queue.RingBytes() && s.queue.Empty()) {
         try {
             if (ringBytes > s.ring.capacity()) {
                 // Mapped (so block-aligned) however small the ring.
                 FrameMemory larger(std::max(ringBytes, FrameMemory::kHugePage));
                 s.ring = std::move(larger);
-                s.populated = 0;
             }
             s.queue.SetRingBytes(ringBytes);
         } catch (const std::bad_alloc&) {
@@ -281,7 +304,6 @@ OSErr SampleWriter::Append(const void* bytes, size_t count, uint64_t* offset, Fa
         }
     }
     const bool direct = s.direct && count >= kDirectFrom;
-    s.framesComing = s.framesComing || direct;
     const uint64_t at = direct ? RoundUp(s.end) : s.end;
     const auto* from = static_cast<const uint8_t*>(bytes);
     // A sample larger than a slot goes in pieces of whole blocks, one after another in the file.
@@ -298,12 +320,18 @@ OSErr SampleWriter::Append(const void* bytes, size_t count, uint64_t* offset, Fa
             // Pieces already taken are given up with the rest.
             if (s.failed.err != noErr) return answer();
         }
-        char* held = s.ring.data() + *room;
+        // The slot is taken under the lock and filled outside it: a frame's copy holds up neither the
+        // writer's thread nor a reader of the file.
+        const uint64_t sequence = s.nextSequence++;
+        char* const held = s.ring.data() + *room;
+        s.queue.Push({sequence, at + done, at, n, slot, *room, direct, true});
+        s.figures.mostHeldBytes = std::max(s.figures.mostHeldBytes, s.queue.HeldBytes());
+        lock.unlock();
         CopyToRing(held, from + done, n);
         // The last block's padding goes to the disk too.
         if (direct) std::memset(held + n, 0, slot - n);
-        s.queue.Push({s.nextSequence++, at + done, at, n, slot, *room, direct});
-        s.figures.mostHeldBytes = std::max(s.figures.mostHeldBytes, s.queue.HeldBytes());
+        lock.lock();
+        if (SampleQueue::Entry* entry = s.queue.Find(sequence)) entry->filling = false;
         s.changed.notify_all();
         done += n;
     }
@@ -362,29 +390,16 @@ OSErr SampleWriter::Write(const SampleQueue::Entry& entry, const char* bytes) {
 void SampleWriter::Run() {
     State& s = *state_;
     std::unique_lock lock(s.lock);
-    const auto ringToMakeReady = [&] { return s.framesComing && s.populated < s.queue.RingBytes(); };
     const auto alone = [&] {
-        return s.queue.Count() == 1 && s.queue.Oldest().direct && s.queue.Oldest().sequence >= s.giveUpBelow &&
+        // Only the newest may still be filling: an add fills its slots in order, one at a time.
+        const size_t filled = s.queue.Count() - (s.queue.Newest().filling ? 1 : 0);
+        return filled == 1 && s.queue.Oldest().direct && s.queue.Oldest().sequence >= s.giveUpBelow &&
                s.draining == 0 && !s.stopping;
     };
+    const auto oldestReady = [&] { return !s.queue.Empty() && !s.queue.Oldest().filling; };
     for (;;) {
-        s.changed.wait(lock, [&] { return !s.queue.Empty() || s.stopping || ringToMakeReady(); });
-        if (s.queue.Empty() && s.stopping) return;
-        if (s.queue.Empty()) {
-            // Idle: the next piece of the ring gets its pages now, contents untouched. Memory's first
-            // touch can cost ten times a copy (a virtual machine's host gives it a page at a time), which
-            // the adding thread would otherwise pay the first time the queue runs deep, as a disk stalls.
-            const size_t from = s.populated;
-            const size_t n = std::min(kPopulatePiece, s.queue.RingBytes() - from);
-            char* const piece = s.ring.data() + from;
-            s.populating = true;
-            lock.unlock();
-            const bool made = ::madvise(piece, n, MADV_POPULATE_WRITE) == 0;
-            lock.lock();
-            s.populating = false;
-            s.populated = made ? from + n : s.queue.RingBytes();
-            continue;
-        }
+        s.changed.wait(lock, [&] { return oldestReady() || (s.queue.Empty() && s.stopping); });
+        if (s.queue.Empty()) return;
         // A direct sample alone waits a little for the next, so that a stream at its frame rate goes to the
         // file two samples a write: each write costs about as much again as its own bytes.
         if (alone()) s.changed.wait_for(lock, gather_, [&] { return !alone(); });
@@ -393,7 +408,7 @@ void SampleWriter::Run() {
         size_t count = 0, runBytes = 0;
         const bool givenUp = s.queue.Oldest().sequence < s.giveUpBelow;
         s.queue.Walk([&](const SampleQueue::Entry& e) {
-            const bool follows = count == 0 || (run[0].direct && e.direct && e.at == run[0].at + runBytes &&
+            const bool follows = count == 0 || (run[0].direct && e.direct && !e.filling && e.at == run[0].at + runBytes &&
                                                 e.ringAt == run[0].ringAt + runBytes && runBytes + e.slot <= kRunBytes);
             if (follows) {
                 run[count++] = e;

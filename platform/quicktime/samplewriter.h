@@ -9,11 +9,11 @@
 // taken (2.3 s of frames at up to 60 a second), at most 384 MB, which is 2.3 s
 // of 1080i29.97 'v210' (166 MB/s): longer than the stalls seen on a busy
 // disk (up to 1.7 s) and drained again within a second at a disk's usual
-// speed, while a DV capture holds 17 MB. A larger sample grows the ring the
-// next time the queue is empty. Its memory is touched only as far as it has
-// been filled, so a long capture's resident memory stops growing once the
-// ring has gone round. When it is full an add waits for room (counted in
-// Figures()).
+// speed, while a DV capture holds 17 MB; a larger sample widens it the next
+// time the queue is empty. The ring's memory, as much as it
+// may hold, is faulted in when the writer is made, so that the first frames
+// of a capture cost what later ones do. When it is full an add waits for
+// room (counted in Figures()).
 //
 // A sample of 64 KB or more is written with direct I/O at a block-aligned
 // offset, the last block padded with zeros, from the ring's block-aligned
@@ -69,6 +69,9 @@ public:
         double longestWaitSeconds = 0;
         size_t mostHeldBytes = 0;
         size_t ringBytes = 0;  // the ring's size now
+        // Samples whose adds were answered noErr and that a failed write then lost, and the last such error.
+        uint64_t samplesLost = 0;
+        OSErr lostTo = noErr;
     };
     // A write that failed: its error, and where the file now ends; the
     // samples from there on are lost.
@@ -109,6 +112,9 @@ public:
     // A descriptor of the file for a save, the caller's to close.
     int DuplicateDescriptor() const;
     Figures QueueFigures() const;
+    // The tables gave up `samples` added samples that a failed write lost (err): counted in the figures.
+    void CountLost(uint64_t samples, OSErr err);
+    const std::string& Path() const { return path_; }
     // Held across a sample's append and its entry in a table, by whoever
     // adds samples to this file, so the tables' order is the file's; taken
     // before the movie calls' lock, never under it.
@@ -122,7 +128,7 @@ public:
     struct State;
 
 private:
-    SampleWriter(int fd, std::shared_ptr<FileBytes> file, Options options);
+    SampleWriter(int fd, std::shared_ptr<FileBytes> file, Options options, std::string path);
     void Run();
     // Allocates `count` bytes of the file from `at` without changing its size; 0 or the error.
     int Reserve(uint64_t at, uint64_t count);
@@ -136,6 +142,7 @@ private:
     std::function<void(uint64_t)> beforeWrite_;
     std::chrono::milliseconds gather_;
     int fd_;
+    std::string path_;
     int directFd_ = -1;  // -1 where the file system has no direct I/O
     bool directTried_ = false;  // the writer's thread's
     std::mutex adding_;

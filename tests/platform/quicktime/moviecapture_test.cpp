@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "filesizelimit.h"
+#include "foundation/log.h"
 #include "movietestsupport.h"
 #include "quicktime/framememory.h"
 #include "quicktime/moviestorage.h"
@@ -227,10 +228,12 @@ constexpr FailureCase kFailures[] = {
     {"direct frames, the save", {720, 64}, AnsweredBy::save},
 };
 
-// Adds the frame again until an add answers an error; noErr if none did within two seconds.
-OSErr AddUntilRefused(Capture& capture, const uint8_t* frame) {
+// Adds the frame again until an add answers an error, counting those taken in `accepted`; noErr if none
+// did within two seconds.
+OSErr AddUntilRefused(Capture& capture, const uint8_t* frame, uint32_t* accepted) {
     for (int tries = 0; tries < 2000; ++tries) {
         if (const OSErr err = capture.Add(frame)) return err;
+        ++*accepted;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return noErr;
@@ -246,14 +249,25 @@ TEST_F(MovieCapture, AFailedWriteIsAnsweredAndTheFramesBeforeItAreSaved) {
         Capture capture(path, c.shape);
         {
             const FileSizeLimit limit(4096 + kFit * bytes + bytes / 2);
+            fnd::LogCapture log;
+            uint32_t accepted = 0;
             for (uint32_t n = 0; n <= kFit; ++n) {
                 DrawFrame(pixels, bytes, n);
                 ASSERT_EQ(capture.Add(pixels), noErr) << c.what << ", frame " << n << " is queued";
+                ++accepted;
             }
-            const OSErr err = c.answeredBy == AnsweredBy::nextAdd ? AddUntilRefused(capture, pixels) : capture.Save();
+            const OSErr err =
+                c.answeredBy == AnsweredBy::nextAdd ? AddUntilRefused(capture, pixels, &accepted) : capture.Save();
             EXPECT_NE(err, noErr) << c.what;
             EXPECT_EQ(GetMediaSampleCount(capture.media()), int32_t(kFit)) << c.what << ": the lost frames are forgotten";
             EXPECT_EQ(FileSize(path), 4096 + kFit * bytes) << c.what << ": the failed frame is cut off";
+            // The caller learns how many of the frames it was told were taken are lost, and why; so does the log.
+            quicktime::SampleWriter::Figures figures;
+            ASSERT_TRUE(quicktime::MovieWriteQueueFigures(capture.movie(), &figures)) << c.what;
+            EXPECT_EQ(figures.samplesLost, accepted - kFit) << c.what;
+            EXPECT_EQ(figures.lostTo, err) << c.what;
+            EXPECT_TRUE(log.contains("the last " + std::to_string(accepted - kFit) + " added are lost"))
+                << c.what << ": " << (log.messages().empty() ? "" : log.messages().back());
         }
         // Room again: the movie of the frames that were written is saved.
         ASSERT_EQ(capture.Finish(), noErr) << c.what;

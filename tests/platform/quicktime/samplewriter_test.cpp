@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -372,6 +374,74 @@ TEST_F(SampleWriterTest, DirectSamplesFindTheirBlocksAllocatedAheadAndWhatIsLeft
         ASSERT_GE(file.size(), offset + kBytes) << closed;
         EXPECT_TRUE(std::equal(expected.begin(), expected.end(), file.begin() + long(offset))) << closed;
     }
+}
+
+// The process's resident bytes.
+uint64_t ResidentBytes() {
+    std::ifstream statm("/proc/self/statm");
+    uint64_t size = 0, resident = 0;
+    statm >> size >> resident;
+    return resident * uint64_t(::sysconf(_SC_PAGESIZE));
+}
+
+TEST_F(SampleWriterTest, TheRingIsFaultedInWhenTheWriterIsMadeNotByTheFirstSamples) {
+    constexpr size_t kRing = 64 << 20, kBytes = 1 << 20;
+    SampleWriter::Options options;
+    options.ringBytes = kRing;
+    const uint64_t before = ResidentBytes();
+    OSErr err = noErr;
+    const std::shared_ptr<SampleWriter> writer = SampleWriter::Create(Path(), &err, options);
+    ASSERT_NE(writer, nullptr) << err;
+    const uint64_t made = ResidentBytes();
+    EXPECT_GE(made, before + kRing * 9 / 10) << "the ring's pages came with the writer";
+    // A first pass round the ring finds its pages there.
+    const std::vector<uint8_t> sample = Sample(kBytes, 0);
+    uint64_t offset = 0;
+    SampleWriter::Failure failure;
+    for (size_t n = 0; n < kRing / kBytes; ++n) ASSERT_EQ(writer->Append(sample.data(), kBytes, &offset, &failure), noErr);
+    EXPECT_LT(ResidentBytes(), made + kRing / 4) << "the first pass faulted the ring in again";
+    EXPECT_EQ(writer->Close().err, noErr);
+}
+
+// No descriptor beyond the next one can be opened, for the life of the object.
+class OneMoreDescriptor {
+public:
+    OneMoreDescriptor() {
+        ::getrlimit(RLIMIT_NOFILE, &old_);
+        const int lowestFree = ::fcntl(0, F_DUPFD, 0);
+        ::close(lowestFree);
+        rlimit limit = old_;
+        limit.rlim_cur = rlim_t(lowestFree) + 1;
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
+    ~OneMoreDescriptor() { ::setrlimit(RLIMIT_NOFILE, &old_); }
+    OneMoreDescriptor(const OneMoreDescriptor&) = delete;
+    OneMoreDescriptor& operator=(const OneMoreDescriptor&) = delete;
+
+private:
+    rlimit old_{};
+};
+
+TEST_F(SampleWriterTest, AWriterThatCannotStartLeavesTheFileAtItsPathAsItWas) {
+    const std::vector<uint8_t> before = Sample(5000, 1);
+    {
+        const int fd = ::open(Path().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, before.data(), before.size()), ssize_t(before.size()));
+        ::close(fd);
+    }
+    // The new file is made, and nothing else can be opened: not its reader.
+    OSErr err = noErr;
+    std::shared_ptr<SampleWriter> writer;
+    {
+        const OneMoreDescriptor limit;
+        writer = SampleWriter::Create(Path(), &err);
+    }
+    EXPECT_EQ(writer, nullptr);
+    EXPECT_NE(err, noErr);
+    const moviefixture::Bytes after = movietest::ReadAll(Path());
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), after.begin(), after.end())) << "the old file was replaced";
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_.path()), {}), 1) << "a temporary file was left";
 }
 
 TEST(SampleQueue, SlotsAreReusedInOrderAsTheRingWraps) {
