@@ -90,6 +90,19 @@ uint32_t DescriptionIndexFor(MediaData& media, SampleDescriptionHandle descH, bo
     return static_cast<uint32_t>(same - media.descriptions.begin() + 1);
 }
 
+// With the lock held: the journal of the file a track's media writes into
+// learns the track and its descriptions before its samples, so that a
+// capture cut short can be read back (capturejournal.h).
+void JournalTrack(SampleWriter& writer, const MovieData& movie, const TrackData& track) {
+    const MediaData& media = *track.media;
+    std::vector<std::vector<uint8_t>> stored;
+    for (size_t i = writer.JournaledDescriptions(track.trackID); i < media.descriptions.size(); ++i) {
+        stored.push_back(DescriptionToStored(media.mediaType, media.descriptions[i]));
+    }
+    writer.JournalTrack({track.trackID, media.mediaType, media.timeScale, movie.timeScale, track.width, track.height},
+                        stored);
+}
+
 // Adds the run to the media. A media writing into the movie's file hands
 // the bytes to the file's writer without the lock (it may wait there for
 // room in its queue) and enters them in its table where the writer put
@@ -97,7 +110,7 @@ uint32_t DescriptionIndexFor(MediaData& media, SampleDescriptionHandle descH, bo
 OSErr AddSamples(Media theMedia, const SampleRun& run, TimeValue* sampleTime) {
     const auto count = static_cast<uint32_t>(run.count);
     const bool sync = (run.flags & mediaSampleNotSync) == 0;
-    uint32_t descriptionIndex = 0;
+    uint32_t descriptionIndex = 0, trackID = 0;
     std::shared_ptr<SampleWriter> writer;
     {
         const auto lock = LockMovies();
@@ -115,6 +128,7 @@ OSErr AddSamples(Media theMedia, const SampleRun& run, TimeValue* sampleTime) {
                 return SetMoviesError(paramErr);
             }
             writer = media.writing;
+            if (writer) JournalTrack(*writer, *MovieOf(theMedia), *track);
             if (!writer) {
                 if (!media.added) media.added = std::make_shared<MemoryBytes>();
                 const TimeValue start = static_cast<TimeValue>(samples.Duration());
@@ -128,11 +142,14 @@ OSErr AddSamples(Media theMedia, const SampleRun& run, TimeValue* sampleTime) {
         } catch (const std::bad_alloc&) {
             return SetMoviesError(memFullErr);
         }
+        trackID = track->trackID;
     }
     const auto adding = writer->HoldAdds();
     uint64_t offset = 0;
     SampleWriter::Failure failure;
-    const OSErr err = writer->Append(run.bytes, run.size, &offset, &failure);
+    const JournalSamples entry{trackID, 0, run.size / count, count, static_cast<uint32_t>(run.durationEach),
+                               descriptionIndex, sync};
+    const OSErr err = writer->Append(run.bytes, run.size, &offset, &failure, &entry);
     const auto lock = LockMovies();
     TrackData* track = FindMediaTrack(theMedia);
     if (!track) return GetMoviesError();

@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "base/byteorder.h"
+#include "quicktime/capturerecovery.h"
 #include "quicktime/memory.h"
 #include "quicktime/movieatoms.h"
 #include "quicktime/moviecalls.h"
@@ -51,6 +52,7 @@ Movies& TheMovies() {
 
 thread_local OSErr tError = noErr;
 thread_local std::string tProblem;
+thread_local std::string tNotice;
 
 uint32_t RefIdOf(const void* p) {
     const auto value = reinterpret_cast<uintptr_t>(p);
@@ -79,17 +81,40 @@ TrackData* FindTrackOf(const void* ref, Kind kind, OSErr missing) {
 
 
 
+// A file holding no movie may be a capture cut short, which its journal
+// reads back; null when it is not one. Why it cannot be read back goes
+// with the problem.
+std::unique_ptr<MovieData> Recovered(const std::shared_ptr<const MovieBytes>& bytes, const FileBytes* file,
+                                     std::string* problem) {
+    if (!file) return nullptr;
+    auto data = RecoverCapture(bytes, file->Path(), &tNotice);
+    if (!data && !tNotice.empty()) *problem += " (" + tNotice + ")";
+    if (!data) tNotice.clear();
+    return data;
+}
+
 OSErr OpenFrom(Movie* theMovie, std::shared_ptr<const MovieBytes> bytes, const std::string& folder) {
     *theMovie = nullptr;
     tProblem.clear();
+    tNotice.clear();
+    const auto* file = dynamic_cast<const FileBytes*>(bytes.get());
     try {
-        const auto* file = dynamic_cast<const FileBytes*>(bytes.get());
-        auto data = ReadMovie(std::move(bytes), folder);
+        auto data = ReadMovie(bytes, folder);
         if (file) data->filePath = file->Path();
         *theMovie = AdoptMovie(std::move(data));
         return SetMoviesError(noErr);
     } catch (const MovieFileError& e) {
         tProblem = e.problem;
+        try {
+            if (auto data = Recovered(bytes, file, &tProblem)) {
+                tProblem.clear();
+                data->filePath = file->Path();
+                *theMovie = AdoptMovie(std::move(data));
+                return SetMoviesError(noErr);
+            }
+        } catch (const MovieFileError& recovery) {
+            tProblem += " (its journal: " + recovery.problem + ")";
+        }
         return SetMoviesError(e.err);
     } catch (const std::bad_alloc&) {
         tProblem = "not enough memory for the movie";
@@ -185,6 +210,8 @@ using namespace quicktime;
 OSErr GetMoviesError() { return tError; }
 
 std::string GetMovieFileProblem() { return tProblem; }
+
+std::string GetMovieFileNotice() { return tNotice; }
 
 OSErr OpenMovieFile(const std::string& path, int16_t* resRefNum, int8_t permission) {
     const auto lock = LockMovies();

@@ -124,6 +124,11 @@ void DisposeMovie(Movie theMovie);
 // What made the last refused open refuse the file (the system's reason when
 // the file could not be opened at all), for the log and the user.
 std::string GetMovieFileProblem();
+// What the last open on this thread did to make the file a movie, to tell
+// the user: a capture cut short and read back from its journal ("recovered
+// an interrupted capture: ..."; see capturerecovery.h), which a save in
+// place makes whole. Empty for a movie opened as it was stored.
+std::string GetMovieFileNotice();
 
 // Structure. Indices count from 1; 0 answers with the error set.
 int32_t GetMovieTrackCount(Movie theMovie);

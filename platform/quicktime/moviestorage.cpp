@@ -10,6 +10,7 @@
 #include <string>
 
 #include "base/byteorder.h"
+#include "quicktime/capturerecovery.h"
 #include "quicktime/memory.h"
 #include "quicktime/movieatoms.h"
 #include "quicktime/moviecalls.h"
@@ -233,6 +234,7 @@ OSErr SaveIntoOwnFile(MovieData& movie, Storage& storage) {
     uint64_t base = 0;
     if (const OSErr err = SaveInPlace(layout, storage, movie.filePath, &base)) return err;
     TakeSaved(movie, layout, base);
+    RemoveCaptureJournal(movie.filePath);
     return noErr;
 }
 

@@ -12,12 +12,15 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <map>
 #include <new>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "base/byteorder.h"
+#include "foundation/log.h"
 #include "quicktime/moviefileio.h"
 
 namespace quicktime {
@@ -45,15 +48,17 @@ size_t RingFor(size_t slot, size_t most) {
     return std::max<size_t>(wanted / kRingQuarter, 1) * kRingQuarter;
 }
 
-// The first block: 'ftyp', a 'free' pad, 'wide', then the header of an
-// 'mdat' of size 0 ("to the end of the file") whose contents start at the
-// next block.
-std::vector<uint8_t> HeaderBlock() {
+// The first block: 'ftyp', a 'free' pad holding the capture's identifier,
+// 'wide', then the header of an 'mdat' of size 0 ("to the end of the
+// file") whose contents start at the next block.
+std::vector<uint8_t> HeaderBlock(const CaptureId& id) {
     std::vector<uint8_t> block = FileTypeAtom();
     const size_t pad = SampleWriter::kBlock - block.size() - 16;
     block.resize(SampleWriter::kBlock, 0);
     store_be32(&block[20], static_cast<uint32_t>(pad));
     store_be32(&block[24], 'free');
+    store_be32(&block[kCaptureIdMarkAt], kCaptureIdMark);
+    std::copy(id.begin(), id.end(), block.begin() + kCaptureIdMarkAt + 4);
     store_be32(&block[20 + pad], 8);
     store_be32(&block[24 + pad], 'wide');
     store_be32(&block[28 + pad], 0);
@@ -105,6 +110,13 @@ void CopyToRing(char* to, const uint8_t* from, size_t count) {
     _mm_sfence();
 }
 
+CaptureId NewCaptureId() {
+    std::random_device random;
+    CaptureId id;
+    for (size_t i = 0; i < id.size(); i += 4) store_be32(&id[i], random());
+    return id;
+}
+
 double Seconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
@@ -134,6 +146,8 @@ struct SampleWriter::State {
     bool reserving = true;            // the file system allocates ahead
     Figures figures;
     std::shared_ptr<FileBytes> file;
+    JournalRecords journal;           // taken, not yet in the journal's file
+    std::map<uint32_t, size_t> journaledDescriptions;  // by track: a track is journaled once it is here
 };
 
 namespace {
@@ -203,7 +217,7 @@ private:
 void WaitUntilWritten(SampleWriter::State& s, std::unique_lock<std::mutex>& lock) {
     ++s.draining;
     s.changed.notify_all();
-    s.changed.wait(lock, [&] { return s.queue.Empty(); });
+    s.changed.wait(lock, [&] { return s.queue.Empty() && s.journal.Empty(); });
     --s.draining;
 }
 
@@ -211,31 +225,40 @@ void WaitUntilWritten(SampleWriter::State& s, std::unique_lock<std::mutex>& lock
 
 std::shared_ptr<SampleWriter> SampleWriter::Create(const std::string& path, OSErr* err, Options options) {
     // Made beside the path and renamed over it only once its header is on disk and the writer works:
-    // until then a file already at the path stays as it was.
-    ReplacingFile file(path);
-    const std::vector<uint8_t> header = HeaderBlock();
-    if ((*err = file.Open()) != noErr) return nullptr;
-    if ((*err = WriteAt(file.Descriptor(), header.data(), header.size(), 0)) != noErr) return nullptr;
+    // until then a file already at the path stays as it was. Its journal takes the place of any other
+    // after it, which names another capture until then.
+    const CaptureId id = NewCaptureId();
+    ReplacingFile file(path), journal(CaptureJournalPath(path));
+    const std::vector<uint8_t> header = HeaderBlock(id), journalHeader = JournalRecords::Header(id);
+    if ((*err = file.Open()) != noErr || (*err = journal.Open()) != noErr) return nullptr;
+    if ((*err = WriteAt(file.Descriptor(), header.data(), header.size(), 0)) != noErr ||
+        (*err = WriteAt(journal.Descriptor(), journalHeader.data(), journalHeader.size(), 0)) != noErr) {
+        return nullptr;
+    }
     std::shared_ptr<FileBytes> reader = FileBytes::Open(file.TemporaryPath(), err, nullptr, path);
     if (!reader) return nullptr;
     const int fd = ::fcntl(file.Descriptor(), F_DUPFD_CLOEXEC, 0);
-    if (fd < 0) {
+    const int journalFd = fd < 0 ? -1 : ::fcntl(journal.Descriptor(), F_DUPFD_CLOEXEC, 0);
+    if (journalFd < 0) {
+        if (fd >= 0) ::close(fd);
         *err = ioErr;
         return nullptr;
     }
     // Slots of whole blocks, the largest (a quarter of the ring) too.
     options.ringBytes = std::max<size_t>(options.ringBytes / kRingQuarter, 1) * kRingQuarter;
-    std::shared_ptr<SampleWriter> writer(new SampleWriter(fd, std::move(reader), std::move(options), path));
-    if ((*err = file.Replace()) != noErr) return nullptr;
+    std::shared_ptr<SampleWriter> writer(new SampleWriter(fd, journalFd, std::move(reader), std::move(options), path));
+    if ((*err = file.Replace()) != noErr || (*err = journal.Replace()) != noErr) return nullptr;
+    writer->journalEnd_ = journalHeader.size();
     return writer;
 }
 
-SampleWriter::SampleWriter(int fd, std::shared_ptr<FileBytes> file, Options options, std::string path)
+SampleWriter::SampleWriter(int fd, int journalFd, std::shared_ptr<FileBytes> file, Options options, std::string path)
     : state_(std::make_shared<State>(std::move(file), options)),
       beforeWrite_(std::move(options.beforeWrite)),
       gather_(options.gather),
       fd_(fd),
-      path_(std::move(path)) {
+      path_(std::move(path)),
+      journalFd_(journalFd) {
     reader_ = std::make_shared<QueuedFileBytes>(state_);
     MakeRingReady(*state_);
     // The same file again, for direct I/O, which a file system may not offer.
@@ -258,6 +281,7 @@ SampleWriter::~SampleWriter() {
         if (!state_->closed) GiveBackReserve(*state_);
     }
     if (directFd_ >= 0) ::close(directFd_);
+    if (journalFd_ >= 0) ::close(journalFd_);
     ::close(fd_);
 }
 
@@ -276,13 +300,32 @@ void SampleWriter::CountLost(uint64_t samples, OSErr err) {
     state_->figures.lostTo = err;
 }
 
-OSErr SampleWriter::Append(const void* bytes, size_t count, uint64_t* offset, Failure* failure) {
+void SampleWriter::JournalTrack(const quicktime::JournalTrack& track,
+                                const std::vector<std::vector<uint8_t>>& newDescriptions) {
+    State& s = *state_;
+    const std::lock_guard lock(s.lock);
+    const auto [known, added] = s.journaledDescriptions.try_emplace(track.trackID, 0);
+    if (added) s.journal.Track(track);
+    for (const std::vector<uint8_t>& description : newDescriptions) {
+        s.journal.Description(track.trackID, static_cast<uint32_t>(++known->second), description);
+    }
+}
+
+size_t SampleWriter::JournaledDescriptions(uint32_t trackID) const {
+    const std::lock_guard lock(state_->lock);
+    const auto known = state_->journaledDescriptions.find(trackID);
+    return known == state_->journaledDescriptions.end() ? 0 : known->second;
+}
+
+OSErr SampleWriter::Append(const void* bytes, size_t count, uint64_t* offset, Failure* failure,
+                           const JournalSamples* entry) {
     State& s = *state_;
     std::unique_lock lock(s.lock);
     // A failure is answered by the call after it: the sample is not taken, and the next goes where the file ends.
     const auto answer = [&] {
         *failure = std::exchange(s.failed, {});
         s.end = failure->lostFrom;
+        s.journal.Lost(failure->lostFrom);
         return failure->err;
     };
     if (s.closed) return paramErr;
@@ -337,6 +380,12 @@ OSErr SampleWriter::Append(const void* bytes, size_t count, uint64_t* offset, Fa
     }
     s.end = direct ? RoundUp(at + count) : at + count;
     *offset = at;
+    if (entry) {
+        JournalSamples journaled = *entry;
+        journaled.offset = at;
+        s.journal.Samples(journaled);
+        s.changed.notify_all();
+    }
     return noErr;
 }
 
@@ -355,6 +404,7 @@ SampleWriter::Failure SampleWriter::Close() {
         return {};
     }
     s.end = s.failed.lostFrom;
+    s.journal.Lost(s.end);
     return std::exchange(s.failed, {});
 }
 
@@ -370,6 +420,24 @@ void SampleWriter::GiveBackReserve(State& s) {
         [[maybe_unused]] const int cut = ::ftruncate(fd_, st.st_size);
     }
     s.reserved = 0;
+}
+
+void SampleWriter::WriteJournal(std::unique_lock<std::mutex>& lock) {
+    const std::vector<uint8_t> records = state_->journal.Take();
+    if (journalFd_ < 0) return;
+    lock.unlock();
+    // Through the page cache, which outlives the program: a record cut short ends the journal there.
+    const OSErr err = WriteAt(journalFd_, records.data(), records.size(), journalEnd_);
+    if (err == noErr) {
+        journalEnd_ += records.size();
+    } else {
+        fnd::log(fnd::format("The journal of %s cannot be written (error %d): if the capture is cut short, only the "
+                             "samples it names so far can be recovered",
+                             path_.c_str(), err));
+        ::close(journalFd_);
+        journalFd_ = -1;
+    }
+    lock.lock();
 }
 
 OSErr SampleWriter::Write(const SampleQueue::Entry& entry, const char* bytes) {
@@ -398,7 +466,12 @@ void SampleWriter::Run() {
     };
     const auto oldestReady = [&] { return !s.queue.Empty() && !s.queue.Oldest().filling; };
     for (;;) {
-        s.changed.wait(lock, [&] { return oldestReady() || (s.queue.Empty() && s.stopping); });
+        s.changed.wait(lock, [&] { return oldestReady() || !s.journal.Empty() || (s.queue.Empty() && s.stopping); });
+        if (!s.journal.Empty()) {
+            WriteJournal(lock);
+            s.changed.notify_all();
+            continue;
+        }
         if (s.queue.Empty()) return;
         // A direct sample alone waits a little for the next, so that a stream at its frame rate goes to the
         // file two samples a write: each write costs about as much again as its own bytes.

@@ -33,7 +33,10 @@
 // whose contents start at the first block: whatever was written stays
 // readable as atoms if the program stops before the movie is added, and the
 // in-place save then gives the 'mdat' its real size (through the 'wide' when
-// it needs 64 bits) and appends the movie after it.
+// it needs 64 bits) and appends the movie after it. The pad carries the
+// capture's identifier, and the journal beside the file (capturejournal.h)
+// takes each sample's entry as it is added; the writer's thread appends it
+// there as it writes, so a capture cut short reads back (capturerecovery.h).
 #pragma once
 
 #include <chrono>
@@ -45,7 +48,9 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "quicktime/capturejournal.h"
 #include "quicktime/framememory.h"
 #include "quicktime/moviebytes.h"
 #include "quicktime/samplequeue.h"
@@ -97,7 +102,13 @@ public:
     // ioErr, with `failure` saying from where samples are lost), and these
     // bytes are not taken; the next call takes them after the last sample
     // written. paramErr once the file is closed to samples.
-    OSErr Append(const void* bytes, size_t count, uint64_t* offset, Failure* failure);
+    // `entry`, when given, goes into the journal with the offset filled in.
+    OSErr Append(const void* bytes, size_t count, uint64_t* offset, Failure* failure,
+                 const JournalSamples* entry = nullptr);
+    // The journal learns a track, and its descriptions (as stored) from
+    // number JournaledDescriptions() + 1 on, before the track's first samples.
+    void JournalTrack(const quicktime::JournalTrack& track, const std::vector<std::vector<uint8_t>>& newDescriptions);
+    size_t JournaledDescriptions(uint32_t trackID) const;
     // Waits until every sample taken is on the file.
     void Drain();
     // Waits for every sample taken to be written, then takes no more. A
@@ -128,12 +139,14 @@ public:
     struct State;
 
 private:
-    SampleWriter(int fd, std::shared_ptr<FileBytes> file, Options options, std::string path);
+    SampleWriter(int fd, int journalFd, std::shared_ptr<FileBytes> file, Options options, std::string path);
     void Run();
     // Allocates `count` bytes of the file from `at` without changing its size; 0 or the error.
     int Reserve(uint64_t at, uint64_t count);
     // Frees what Reserve allocated past the file's end; the queue is empty and `s` locked.
     void GiveBackReserve(State& s);
+    // Appends the journal's records taken so far; `lock` is held, and let go while they are written.
+    void WriteJournal(std::unique_lock<std::mutex>& lock);
     // Writes the oldest entry; noErr or the write's error.
     OSErr Write(const SampleQueue::Entry& entry, const char* bytes);
 
@@ -144,6 +157,8 @@ private:
     int fd_;
     std::string path_;
     int directFd_ = -1;  // -1 where the file system has no direct I/O
+    int journalFd_;  // -1 once a write to the journal failed
+    uint64_t journalEnd_ = 0;  // the writer's thread's
     bool directTried_ = false;  // the writer's thread's
     std::mutex adding_;
     std::thread thread_;

@@ -1,0 +1,35 @@
+// Reading back a capture cut short: a movie file whose samples were being
+// written as they were added (samplewriter.h) and whose movie was never
+// added to it. Its journal (capturejournal.h) says what the samples are;
+// the samples wholly in the file are taken, each track showing all of its
+// media once, and the movie is marked changed so that a save in place gives
+// the file its movie. A journal that does not belong to the file (another
+// capture's), or that is damaged part-way, gives what it held before that.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "quicktime/moviebytes.h"
+#include "quicktime/moviemodel.h"
+
+namespace quicktime {
+
+// The movie of the capture in `file` (at `path`), from its journal; null
+// when the file is no capture of ours, holds a movie, or has no journal of
+// its own.
+// `notice` receives what was recovered, to tell the user, or why nothing
+// could be.
+std::unique_ptr<MovieData> RecoverCapture(std::shared_ptr<const MovieBytes> file, const std::string& path,
+                                          std::string* notice);
+
+// Once the movie file at `path` holds its movie, its capture's journal is
+// no longer needed: removed, when it is that capture's.
+void RemoveCaptureJournal(const std::string& path);
+
+// The movie a journal's bytes describe, for samples in `file`; null, with
+// `notice` saying why, when it describes none. The journal is outside input.
+std::unique_ptr<MovieData> MovieFromJournal(const uint8_t* journal, size_t size,
+                                            std::shared_ptr<const MovieBytes> file, std::string* notice);
+
+}  // namespace quicktime
