@@ -38,7 +38,6 @@
 #include "quicktime/movies.h"
 #include "quicktime/moviestorage.h"
 #include "quicktime/process.h"
-#include "quicktime/samplewriter.h"
 #include "support/description.h"
 #include "support/outsidefolder.h"
 
@@ -223,14 +222,8 @@ void BM_Digitizer_v210_1080_IntoMovieFile(benchmark::State& state) {
     CaptureMovie movie(1920, 1080);
     if (!movie.ok()) return state.SkipWithError("no movie to capture into");
     OSErr err = noErr;
-    // The writer's ring gets its pages the first time round, which costs far more than the copies
-    // that follow on a virtual machine: one pass first, reported on its own.
-    const size_t firstPass = quicktime::SampleWriter::Options().ringBytes / rig.FrameBytes() + 4;
-    const double firstPassBegan = framebench::CpuTime::Now(CLOCK_PROCESS_CPUTIME_ID);
-    for (size_t n = 0; n < firstPass && err == noErr; ++n) {
-        rig.OneFrame([&](Ptr data, int32_t size) { err = movie.Add(data, size); });
-    }
-    const double firstPassSeconds = framebench::CpuTime::Now(CLOCK_PROCESS_CPUTIME_ID) - firstPassBegan;
+    // Timed from the first frame: the first pass round the writer's ring (70 frames) costs what later
+    // ones do only if the ring was faulted in before the capture began.
     // This thread's parts apart; the writer's thread (the process's only other) whole, to the save.
     framebench::CpuTime captureTime(CLOCK_THREAD_CPUTIME_ID), copyTime(CLOCK_THREAD_CPUTIME_ID);
     const auto otherThreads = [] {
@@ -251,8 +244,6 @@ void BM_Digitizer_v210_1080_IntoMovieFile(benchmark::State& state) {
     const double copySeconds = copyTime.seconds();
     state.counters["cpu_vs_memcpy"] = copySeconds > 0 ? (captureTime.seconds() + writerSeconds) / copySeconds : 0;
     state.counters["writer_vs_memcpy"] = copySeconds > 0 ? writerSeconds / copySeconds : 0;
-    state.counters["first_pass_cpu_vs_memcpy"] =
-        copySeconds > 0 ? firstPassSeconds / double(firstPass) / (copySeconds / double(state.iterations())) : 0;
 }
 void BM_Digitizer_2vuy_525_FromFifthLine(benchmark::State& state) {
     InPlace(state, {32, 4, 2, 2, 1, '2vuy', '2vuy', 480, 720, false}, 480 * 1440);

@@ -4,6 +4,7 @@
 //
 //   soak [--capture SECONDS] [--play SECONDS] [--both SECONDS]
 //        [--folder DIR] [--loop-frames N] [--keep]
+//   soak --recover FILE
 //
 // --capture records 1080i29.97 'v210' from the card's input (the
 // frame-number signal) through the digitizer into a movie file in the
@@ -15,7 +16,10 @@
 // shown, dropped, repeated, out of order, doubled and checked byte for
 // byte, the resident memory at its peak, after the first minute and at the
 // end, the write rate, the process's CPU time and the load. Files are
-// removed afterwards unless --keep is given.
+// removed afterwards unless --keep is given. --recover reads back a capture
+// the soak was killed in the middle of (kill it while it captures, with
+// --keep or not): the file as the movie layer recovers it, each frame
+// against the input's, then saved in place and read by ffprobe.
 #include <sys/resource.h>
 #include <sys/statvfs.h>
 
@@ -38,6 +42,7 @@
 #include "soakcapture.h"
 #include "soakframes.h"
 #include "soakplayout.h"
+#include "soakrecover.h"
 
 namespace {
 
@@ -48,6 +53,7 @@ struct Options {
     std::string folder = ".";
     uint32_t loopFrames = 300;
     bool keep = false;
+    std::string recover;  // a killed capture's file
 };
 
 bool ParseOptions(int argc, char** argv, Options* options) {
@@ -60,13 +66,15 @@ bool ParseOptions(int argc, char** argv, Options* options) {
             options->folder = argv[++i];
         } else if (arg == "--loop-frames" && hasValue) {
             options->loopFrames = uint32_t(std::max(2, std::atoi(argv[++i])));
+        } else if (arg == "--recover" && hasValue) {
+            options->recover = argv[++i];
         } else if (arg == "--keep") {
             options->keep = true;
         } else {
             return false;
         }
     }
-    return !options->runs.empty();
+    return !options->runs.empty() || !options->recover.empty();
 }
 
 std::string LoadAverage() {
@@ -251,7 +259,8 @@ void Run(const std::string& kind, double seconds, const Options& options, muxers
 }  // namespace
 
 constexpr const char* kUsage =
-    "usage: soak [--capture SECONDS] [--play SECONDS] [--both SECONDS] [--folder DIR] [--loop-frames N] [--keep]\n";
+    "usage: soak [--capture SECONDS] [--play SECONDS] [--both SECONDS] [--folder DIR] [--loop-frames N] [--keep]\n"
+    "       soak --recover FILE\n";
 
 constexpr const char* kHelp =
     "Capture and play-out in real time on a simulated TARN 2 of its own, through the simulated Muxer.\n"
@@ -261,6 +270,7 @@ constexpr const char* kHelp =
     "  --folder DIR        where the movies are written (default: the current folder)\n"
     "  --loop-frames N     the frames of the played movie (default 300)\n"
     "  --keep              keep the movies (removed at the end unless given)\n"
+    "  --recover FILE      a capture the soak was killed in: recovered, checked against the input, saved, probed\n"
     "Runs go in the order given. 1080 'v210' takes 166 MB of disk a second.\n";
 
 int main(int argc, char** argv) {
@@ -272,6 +282,11 @@ int main(int argc, char** argv) {
     if (!ParseOptions(argc, argv, &options)) {
         std::fprintf(stderr, "%s", kUsage);
         return 2;
+    }
+    if (!options.recover.empty()) {
+        EnterMovies();
+        soak::SignalFrames frames(V210At1080i());
+        return soak::RecoverKilledCapture(options.recover, frames) ? 0 : 1;
     }
     struct statvfs disk {};
     if (statvfs(options.folder.c_str(), &disk) == 0) {

@@ -246,19 +246,21 @@ std::shared_ptr<SampleWriter> SampleWriter::Create(const std::string& path, OSEr
     }
     // Slots of whole blocks, the largest (a quarter of the ring) too.
     options.ringBytes = std::max<size_t>(options.ringBytes / kRingQuarter, 1) * kRingQuarter;
-    std::shared_ptr<SampleWriter> writer(new SampleWriter(fd, journalFd, std::move(reader), std::move(options), path));
+    std::shared_ptr<SampleWriter> writer(
+        new SampleWriter(fd, {journalFd, journalHeader.size()}, std::move(reader), std::move(options), path));
     if ((*err = file.Replace()) != noErr || (*err = journal.Replace()) != noErr) return nullptr;
-    writer->journalEnd_ = journalHeader.size();
     return writer;
 }
 
-SampleWriter::SampleWriter(int fd, int journalFd, std::shared_ptr<FileBytes> file, Options options, std::string path)
+SampleWriter::SampleWriter(int fd, JournalFile journal, std::shared_ptr<FileBytes> file, Options options,
+                           std::string path)
     : state_(std::make_shared<State>(std::move(file), options)),
       beforeWrite_(std::move(options.beforeWrite)),
       gather_(options.gather),
       fd_(fd),
       path_(std::move(path)),
-      journalFd_(journalFd) {
+      journalFd_(journal.fd),
+      journalEnd_(journal.end) {
     reader_ = std::make_shared<QueuedFileBytes>(state_);
     MakeRingReady(*state_);
     // The same file again, for direct I/O, which a file system may not offer.

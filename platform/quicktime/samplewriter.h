@@ -139,7 +139,12 @@ public:
     struct State;
 
 private:
-    SampleWriter(int fd, int journalFd, std::shared_ptr<FileBytes> file, Options options, std::string path);
+    // The journal's descriptor, and where its next record goes.
+    struct JournalFile {
+        int fd;
+        uint64_t end;
+    };
+    SampleWriter(int fd, JournalFile journal, std::shared_ptr<FileBytes> file, Options options, std::string path);
     void Run();
     // Allocates `count` bytes of the file from `at` without changing its size; 0 or the error.
     int Reserve(uint64_t at, uint64_t count);
@@ -158,7 +163,7 @@ private:
     std::string path_;
     int directFd_ = -1;  // -1 where the file system has no direct I/O
     int journalFd_;  // -1 once a write to the journal failed
-    uint64_t journalEnd_ = 0;  // the writer's thread's
+    uint64_t journalEnd_;  // the writer's thread's
     bool directTried_ = false;  // the writer's thread's
     std::mutex adding_;
     std::thread thread_;
