@@ -1,5 +1,7 @@
 #include "quicktime/capturerecovery.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -31,6 +33,15 @@ bool FileCaptureId(const MovieBytes& file, CaptureId* id) {
     if (load_be32(mark) != kCaptureIdMark) return false;
     std::memcpy(id->data(), mark + 4, id->size());
     return true;
+}
+
+// Whether the capture's writer still holds its journal (see SampleWriter::Create).
+bool StillWritten(const std::string& journalPath) {
+    const int fd = ::open(journalPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
+    const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return held;
 }
 
 // The tracks being rebuilt, by the identifiers the journal gives them.
@@ -203,6 +214,10 @@ std::unique_ptr<MovieData> RecoverCapture(std::shared_ptr<const MovieBytes> file
     const std::shared_ptr<FileBytes> journal = FileBytes::Open(CaptureJournalPath(path), &err);
     if (!journal) {
         *notice = "an interrupted capture without its journal (" + CaptureJournalPath(path) + ")";
+        return nullptr;
+    }
+    if (StillWritten(CaptureJournalPath(path))) {
+        *notice = "a capture still being written";
         return nullptr;
     }
     if (journal->Size() > kLargestJournal) {

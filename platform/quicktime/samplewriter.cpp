@@ -2,6 +2,7 @@
 
 #include <emmintrin.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -239,6 +240,9 @@ std::shared_ptr<SampleWriter> SampleWriter::Create(const std::string& path, OSEr
     if (!reader) return nullptr;
     const int fd = ::fcntl(file.Descriptor(), F_DUPFD_CLOEXEC, 0);
     const int journalFd = fd < 0 ? -1 : ::fcntl(journal.Descriptor(), F_DUPFD_CLOEXEC, 0);
+    // Held while the capture is written, so that no other program reads it back meanwhile (and saves a
+    // movie into the file under the writer); the system lets it go however the program ends.
+    if (journalFd >= 0) ::flock(journalFd, LOCK_EX | LOCK_NB);
     if (journalFd < 0) {
         if (fd >= 0) ::close(fd);
         *err = ioErr;

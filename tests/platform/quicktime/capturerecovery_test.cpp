@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -205,7 +206,7 @@ std::vector<size_t> SampleRecords(const moviefixture::Bytes& journal) {
 TEST_F(CaptureRecovery, ADamagedJournalGivesTheFramesBeforeTheDamageOrSaysWhyItGivesNone) {
     constexpr FrameShape kShape{720, 64};
     constexpr uint32_t kFrames = 8;
-    enum class Damage { none, cutInRecord, byteFlipped, otherCapture, missing, pastTheFile };
+    enum class Damage { none, cutInRecord, byteFlipped, otherCapture, missing, pastTheFile, stillWritten };
     struct Case {
         Damage damage;
         int32_t frames;  // -1: the file does not open
@@ -218,20 +219,22 @@ TEST_F(CaptureRecovery, ADamagedJournalGivesTheFramesBeforeTheDamageOrSaysWhyItG
         {Damage::otherCapture, -1, "its journal belongs to another capture"},
         {Damage::missing, -1, "an interrupted capture without its journal"},
         {Damage::pastTheFile, 6, "(2 added were never written)"},
+        // Read back while another capture writes it, a movie saved into it would be written over.
+        {Damage::stillWritten, -1, "a capture still being written"},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.said);
-        {
-            Capture capture(Path(), kShape);
-            ASSERT_TRUE(capture.ok());
-            for (uint32_t n = 0; n < kFrames; ++n) ASSERT_EQ(capture.Add(n), noErr);
-        }
+        auto capture = std::make_unique<Capture>(Path(), kShape);
+        ASSERT_TRUE(capture->ok());
+        for (uint32_t n = 0; n < kFrames; ++n) ASSERT_EQ(capture->Add(n), noErr);
+        if (c.damage != Damage::stillWritten) capture.reset();
         const std::string journalPath = quicktime::CaptureJournalPath(Path());
         moviefixture::Bytes journal = ReadAll(journalPath);
         const std::vector<size_t> samples = SampleRecords(journal);
-        ASSERT_EQ(samples.size(), size_t{kFrames});
+        if (c.damage != Damage::stillWritten) ASSERT_EQ(samples.size(), size_t{kFrames});
         switch (c.damage) {
-        case Damage::none: break;
+        case Damage::none:
+        case Damage::stillWritten: break;
         case Damage::cutInRecord: journal.resize(samples[5] + 10); break;
         case Damage::byteFlipped: journal[samples[3] + 20] ^= 0x40; break;
         case Damage::otherCapture: journal[20] ^= 1; break;
@@ -240,7 +243,7 @@ TEST_F(CaptureRecovery, ADamagedJournalGivesTheFramesBeforeTheDamageOrSaysWhyItG
         }
         if (c.damage == Damage::missing) {
             std::filesystem::remove(journalPath);
-        } else {
+        } else if (c.damage != Damage::stillWritten) {
             std::ofstream(journalPath, std::ios::binary | std::ios::trunc)
                 .write(reinterpret_cast<const char*>(journal.data()), std::streamsize(journal.size()));
         }
