@@ -10,6 +10,7 @@
 #include "TarnTV/playerresources.h"
 #include "appkit/application.h"
 #include "appkit/event.h"
+#include "appkit/modalservices.h"
 #include "foundation/log.h"
 #include "quicktime/moviecontroller.h"
 #include "quicktime/movieplayback.h"
@@ -69,7 +70,19 @@ void MyPlayer::windowControllerDidLoadNib() {
         m_bVidOutInitialized = true;
     }
     clearChanges();
+    if (!m_myMovie->openNotice().empty()) tellRecovered();
     startTimerWithPeriod(kInfoPeriod);
+}
+
+void MyPlayer::tellRecovered() {
+    // Edited until it is saved: closing it asks, and Save makes the file whole.
+    updateChangeCount(ChangeDone);
+    const appkit::Alert alert{"\"" + displayName() + "\" was recovered from an interrupted capture.",
+                              "Its movie was never added to the file: the movie layer " + m_myMovie->openNotice() +
+                                  ". Save the movie to make its file whole; until then other programs cannot open it.",
+                              {},
+                              appkit::AlertStyle::Informational};
+    appkit::ModalServices::shared().beginAlertSheet(*m_window, alert, [](int) {});
 }
 
 void MyPlayer::suppressStepButtons() {

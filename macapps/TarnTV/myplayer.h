@@ -108,6 +108,8 @@ private:
     friend void loadMyDocumentNib(MyPlayer& player);
     MyDocumentController* documentController() const;
     void suppressStepButtons();
+    // Says that the movie is a capture cut short and read back, which a save makes whole.
+    void tellRecovered();
     void setOptionsMenuDelegate(appkit::MenuDelegate* delegate);
     void disposeStopCallBack();
     // Saves in place (the document's own file) or by the save option; the

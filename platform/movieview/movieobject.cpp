@@ -32,9 +32,10 @@ MovieObject::MovieObject(const std::string& path) {
     }
     Movie movie = nullptr;
     openError_ = NewMovieFromFile(&movie, file.refNum(), nullptr, nullptr, 0, nullptr);
-    if (openError_ == noErr)
+    if (openError_ == noErr) {
         movie_.reset(movie);
-    else
+        openNotice_ = GetMovieFileNotice();
+    } else
         openProblem_ = GetMovieFileProblem();
 }
 

@@ -25,6 +25,9 @@ public:
     Movie qtMovie() const { return movie_.get(); }
     OSErr openError() const { return openError_; }
     const std::string& openProblem() const { return openProblem_; }
+    // What the open did to make the file a movie, to tell the user (a
+    // capture cut short, read back from its journal); empty otherwise.
+    const std::string& openNotice() const { return openNotice_; }
 
 private:
     struct Dispose {
@@ -33,6 +36,7 @@ private:
     std::unique_ptr<MovieRecord, Dispose> movie_;
     OSErr openError_ = noErr;
     std::string openProblem_;
+    std::string openNotice_;
 };
 
 }  // namespace movieview
