@@ -179,7 +179,8 @@ std::unique_ptr<MovieData> MovieFromJournal(const uint8_t* journal, size_t size,
     *notice = fnd::format("recovered an interrupted capture: %llu samples in %zu tracks",
                           static_cast<unsigned long long>(samples), movie->tracks.size());
     if (rebuild.Unwritten() > 0) {
-        *notice += fnd::format(" (%llu added were never written)", static_cast<unsigned long long>(rebuild.Unwritten()));
+        *notice += fnd::format(" (and %llu added that never reached the file)",
+                               static_cast<unsigned long long>(rebuild.Unwritten()));
     }
     if (!problem.empty()) *notice += "; its journal ends early: " + problem;
     movie->changed = true;

@@ -218,7 +218,7 @@ TEST_F(CaptureRecovery, ADamagedJournalGivesTheFramesBeforeTheDamageOrSaysWhyItG
         {Damage::byteFlipped, 3, "its journal ends early: a damaged record"},
         {Damage::otherCapture, -1, "its journal belongs to another capture"},
         {Damage::missing, -1, "an interrupted capture without its journal"},
-        {Damage::pastTheFile, 6, "(2 added were never written)"},
+        {Damage::pastTheFile, 6, "(and 2 added that never reached the file)"},
         // Read back while another capture writes it, a movie saved into it would be written over.
         {Damage::stillWritten, -1, "a capture still being written"},
     };
