@@ -25,7 +25,7 @@ public:
     bool Claims(size_t offset) const override { return offset / 4 == 17; }
     void Write32(size_t, uint32_t value) override {
         try {
-            CardLock lock(*card_.state_);
+            CardLock lock(card_.storage_->Lock());
             card_.WriteProgrammingRegister(value);
         } catch (const CardStateUnusable& e) {
             card_.ReportUnusableState(e);
@@ -33,7 +33,7 @@ public:
     }
     uint32_t Read32(size_t) override {
         try {
-            CardLock lock(*card_.state_);
+            CardLock lock(card_.storage_->Lock());
             return card_.ReadProgrammingRegister();
         } catch (const CardStateUnusable& e) {
             card_.ReportUnusableState(e);
@@ -53,7 +53,7 @@ public:
     bool Claims(size_t) const override { return true; }
     void Write32(size_t offset, uint32_t value) override {
         try {
-            CardLock lock(*card_.state_);
+            CardLock lock(card_.storage_->Lock());
             card_.FlashWrite(static_cast<uint32_t>(offset / 4), static_cast<uint8_t>(value));
         } catch (const CardStateUnusable& e) {
             card_.ReportUnusableState(e);
@@ -61,7 +61,7 @@ public:
     }
     uint32_t Read32(size_t offset) override {
         try {
-            CardLock lock(*card_.state_);
+            CardLock lock(card_.storage_->Lock());
             return card_.FlashRead(static_cast<uint32_t>(offset / 4));
         } catch (const CardStateUnusable& e) {
             card_.ReportUnusableState(e);
@@ -110,19 +110,6 @@ SimCard::~SimCard() {
 }
 
 void SimCard::PowerUp(SimCardState& state, uint8_t* flash) {
-    pthread_mutexattr_t mutexAttr;
-    pthread_mutexattr_init(&mutexAttr);
-    pthread_mutexattr_setpshared(&mutexAttr, PTHREAD_PROCESS_SHARED);
-    pthread_mutexattr_setrobust(&mutexAttr, PTHREAD_MUTEX_ROBUST);
-    pthread_mutex_init(&state.mutex, &mutexAttr);
-    pthread_mutexattr_destroy(&mutexAttr);
-    pthread_condattr_t condAttr;
-    pthread_condattr_init(&condAttr);
-    pthread_condattr_setpshared(&condAttr, PTHREAD_PROCESS_SHARED);
-    pthread_condattr_setclock(&condAttr, CLOCK_MONOTONIC);
-    pthread_cond_init(&state.changed, &condAttr);
-    pthread_condattr_destroy(&condAttr);
-
     const uint32_t rate = config_.initialRate;
     state.registers[0] = (rate & 7) | ((rate >> 3 & 1) << 22) | (config_.initialGeometry & 0xF) << 3 |
                          (config_.initialStandard & 7) << 7;
@@ -158,7 +145,7 @@ uint32_t SimCard::Reg(uint32_t n) const {
 }
 
 void SimCard::Regs(std::span<const uint32_t> numbers, std::span<uint32_t> words) const {
-    CardLock lock(*state_);
+    CardLock lock(storage_->Lock());
     for (size_t i = 0; i < numbers.size() && i < words.size(); ++i) {
         const uint32_t n = numbers[i];
         words[i] = n == 17 ? ReadProgrammingRegister() : n < kRegisterCount ? state_->registers[n] : 0;
@@ -166,7 +153,7 @@ void SimCard::Regs(std::span<const uint32_t> numbers, std::span<uint32_t> words)
 }
 
 void SimCard::PokeReg(uint32_t n, uint32_t value) {
-    CardLock lock(*state_);
+    CardLock lock(storage_->Lock());
     if (n == 17) {
         state_->registers[17] = value & 0x03000000;
         state_->fpgaDone = value >> 9 & 1;
@@ -177,20 +164,20 @@ void SimCard::PokeReg(uint32_t n, uint32_t value) {
 }
 
 uint32_t SimCard::VReg(uint32_t n) const {
-    CardLock lock(*state_);
+    CardLock lock(storage_->Lock());
     const uint32_t i = n - kFirstVirtualRegister;
     return i < kVirtualRegisterCount ? state_->virtualRegisters[i] : 0;
 }
 
 void SimCard::PokeVReg(uint32_t n, uint32_t value) {
-    CardLock lock(*state_);
+    CardLock lock(storage_->Lock());
     const uint32_t i = n - kFirstVirtualRegister;
     if (i < kVirtualRegisterCount) state_->virtualRegisters[i] = value;
 }
 
 void SimCard::SetInputFormat(int input, uint32_t videoFormat, bool autoTimed) {
     {
-        CardLock lock(*state_);
+        CardLock lock(storage_->Lock());
         const int i = input == 2 ? 1 : 0;
         state_->inputFormat[i] = videoFormat;
         state_->inputAutoTimed[i] = autoTimed ? 1 : 0;
@@ -201,30 +188,30 @@ void SimCard::SetInputFormat(int input, uint32_t videoFormat, bool autoTimed) {
 }
 
 void SimCard::SetReferenceFormat(uint32_t videoFormat) {
-    CardLock lock(*state_);
+    CardLock lock(storage_->Lock());
     state_->referenceFormat = videoFormat;
     RecomputeInputDetect();
 }
 
 void SimCard::SetLineCounterSequence(std::vector<uint32_t> values) {
-    CardLock lock(*state_);
+    CardLock lock(storage_->Lock());
     lineCounterSequence_ = std::move(values);
     lineCounterNext_ = 0;
 }
 
 void SimCard::SetAudioCounterFrozen(bool frozen) {
-    CardLock lock(*state_);
+    CardLock lock(storage_->Lock());
     audioCounterFrozen_ = frozen;
 }
 
 uint32_t SimCard::CurrentFrameBufferSize() const {
-    CardLock lock(*state_);
+    CardLock lock(storage_->Lock());
     return FrameBufferSizeLocked();
 }
 
 std::array<uint32_t, kLutWords> SimCard::LutBank(uint32_t bank) const {
     std::array<uint32_t, kLutWords> words{};
-    CardLock lock(*state_);
+    CardLock lock(storage_->Lock());
     const uint32_t current = state_->registers[0] >> 30;
     const uint32_t* source = bank == current ? state_->registers + kLutFirstRegister
                                              : state_->lutBanks[bank % kLutBanks];
@@ -233,24 +220,24 @@ std::array<uint32_t, kLutWords> SimCard::LutBank(uint32_t bank) const {
 }
 
 std::vector<uint8_t> SimCard::Flash() const {
-    CardLock lock(*state_);
+    CardLock lock(storage_->Lock());
     return std::vector<uint8_t>(storage_->Flash(), storage_->Flash() + kFlashSize);
 }
 
 void SimCard::FailFlashProgramAt(uint32_t address) {
-    CardLock lock(*state_);
+    CardLock lock(storage_->Lock());
     failingFlashAddresses_.insert(address);
 }
 
 void SimCard::SetFlashBusyReads(int reads) {
-    CardLock lock(*state_);
+    CardLock lock(storage_->Lock());
     flashBusyReads_ = reads;
     flashBusyLeft_ = reads;
     if (reads == 0 && state_->flashMode == FlashMode::Busy) state_->flashMode = FlashMode::ReadArray;
 }
 
 void SimCard::SetSectorProtected(uint32_t sectorAddress, bool isProtected) {
-    CardLock lock(*state_);
+    CardLock lock(storage_->Lock());
     if (isProtected) {
         protectedSectors_.insert(sectorAddress & ~0xFFFFu);
     } else {
@@ -260,34 +247,34 @@ void SimCard::SetSectorProtected(uint32_t sectorAddress, bool isProtected) {
 
 std::array<uint8_t, kBitfileInfoSize> SimCard::BitfileInfo(uint32_t fpga) const {
     std::array<uint8_t, kBitfileInfoSize> block{};
-    CardLock lock(*state_);
+    CardLock lock(storage_->Lock());
     std::memcpy(block.data(), state_->bitfileInfo[fpga & 1], kBitfileInfoSize);
     return block;
 }
 
 void SimCard::SetBitfileInfo(uint32_t fpga, const std::array<uint8_t, kBitfileInfoSize>& block) {
-    CardLock lock(*state_);
+    CardLock lock(storage_->Lock());
     std::memcpy(state_->bitfileInfo[fpga & 1], block.data(), kBitfileInfoSize);
 }
 
 std::vector<uint8_t> SimCard::XilinxStream() const {
-    CardLock lock(*state_);
+    CardLock lock(storage_->Lock());
     return xilinxStream_;
 }
 
 uint32_t SimCard::AutoCirculateState(uint32_t crosspoint) const {
-    CardLock lock(*state_);
+    CardLock lock(storage_->Lock());
     return crosspoint < kCrosspoints ? state_->autoCirculateState[crosspoint] : 0;
 }
 
 void SimCard::SetStopLingers(bool lingers) {
-    CardLock lock(*state_);
+    CardLock lock(storage_->Lock());
     stopLingers_ = lingers;
 }
 
 DriverSettings SimCard::Settings() const {
     DriverSettings settings{};
-    CardLock lock(*state_);
+    CardLock lock(storage_->Lock());
     std::copy(std::begin(state_->desktopMode), std::end(state_->desktopMode),
               settings.desktop.begin());
     std::copy(std::begin(state_->defaultVideoOutMode), std::end(state_->defaultVideoOutMode),

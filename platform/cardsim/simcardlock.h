@@ -1,18 +1,19 @@
-// The card's lock, shared by every program that maps the card. A program that
-// died holding it leaves the state as it was; the next holder takes it over.
-// A lock that cannot be had within kCardLockWaitSeconds (a program holds it
-// and hangs, or the state file's bytes are no lock) makes the card's state
-// unusable: CardStateUnusable is thrown, and the driver's entry points answer
-// as a card that does not respond.
+// The card's lock, shared by every program that maps the card: a mutex of
+// this program for its own threads and, for a card in a state file, an
+// exclusive flock on the file against the other programs. Neither lives in
+// the mapping, so no bytes of the state file (a crash, a full disk or
+// another program may leave any there) can give the lock a kind, an owner or
+// waiters; a program that dies holding it lets go with its descriptor.
+//
+// A lock that cannot be had within kCardLockWaitSeconds (another program
+// holds it and hangs) makes the card's state unusable: CardStateUnusable is
+// thrown, and the driver's entry points answer as a card that does not
+// respond.
 #pragma once
 
-#include <pthread.h>
-#include <time.h>
-
-#include <cerrno>
-#include <cstring>
+#include <cstdint>
+#include <mutex>
 #include <stdexcept>
-#include <string>
 
 #include "cardsim/simcardstate.h"
 
@@ -25,34 +26,48 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+class CardStateLock {
+public:
+    // stateFile: the descriptor whose flock excludes the other programs; -1
+    // for a card of this program alone.
+    explicit CardStateLock(int stateFile) : stateFile_(stateFile) {}
+    CardStateLock(const CardStateLock&) = delete;
+    CardStateLock& operator=(const CardStateLock&) = delete;
+
+    // Throws CardStateUnusable when the lock stays taken past the wait.
+    void Acquire();
+    void Release();
+
+private:
+    std::timed_mutex threads_;
+    const int stateFile_;
+};
+
 class CardLock {
 public:
-    explicit CardLock(SimCardState& state) : mutex_(&state.mutex) {
-        // A free lock is taken at once; only a busy one is waited for, up to a deadline.
-        int result = pthread_mutex_trylock(mutex_);
-        if (result == EBUSY) {
-            timespec deadline{};
-            clock_gettime(CLOCK_REALTIME, &deadline);
-            deadline.tv_sec += kCardLockWaitSeconds;
-            result = pthread_mutex_timedlock(mutex_, &deadline);
-        }
-        if (result == EOWNERDEAD) {
-            pthread_mutex_consistent(mutex_);
-        } else if (result == ETIMEDOUT) {
-            throw CardStateUnusable("the card's state stays locked by another program");
-        } else if (result != 0) {
-            throw CardStateUnusable(std::string("the card's state holds no usable lock (") +
-                                    std::strerror(result) + ")");
-        }
+    explicit CardLock(CardStateLock& lock) : lock_(lock) { lock_.Acquire(); }
+    ~CardLock() {
+        if (held_) lock_.Release();
     }
-    ~CardLock() { pthread_mutex_unlock(mutex_); }
     CardLock(const CardLock&) = delete;
     CardLock& operator=(const CardLock&) = delete;
 
-    pthread_mutex_t* native() const { return mutex_; }
+    // Lets go of the lock until the state's change signal moves on or the
+    // monotonic clock reaches untilNs, and takes it again; false once the
+    // time has passed.
+    bool WaitForChange(SimCardState& state, uint64_t untilNs);
+    // Lets go of the lock until the monotonic clock reaches ns.
+    void SleepUntil(uint64_t ns);
 
 private:
-    pthread_mutex_t* mutex_;
+    void Retake();
+
+    CardStateLock& lock_;
+    bool held_ = true;
 };
+
+// Moves the state's change signal on and wakes every program waiting on it;
+// the card's lock held.
+void RaiseChangeSignal(SimCardState& state);
 
 }  // namespace cardsim

@@ -3,8 +3,6 @@
 // real card. Frame memory and flash follow the block in the same mapping.
 #pragma once
 
-#include <pthread.h>
-
 #include <cstddef>
 #include <cstdint>
 
@@ -25,7 +23,9 @@ constexpr size_t kBitfileInfoSize = 1024;
 constexpr size_t kDebugFilterSize = 256;
 
 constexpr uint32_t kStateMagic = 0x5441524E;  // 'TARN'
-constexpr uint32_t kStateVersion = 1;
+// 2: the lock no longer lives in the state (version 1 kept a pthread mutex
+// and condition variable there, which the file's bytes could make anything).
+constexpr uint32_t kStateVersion = 2;
 
 // Where the flash's command decoder stands.
 enum class FlashMode : uint32_t {
@@ -48,8 +48,13 @@ struct SimCardState {
     uint32_t boardType;
     uint32_t boardID;
 
-    pthread_mutex_t mutex;  // process-shared and robust
-    pthread_cond_t changed; // interrupts, change events
+    // Moves on, and wakes the programs waiting on it (a futex), at every
+    // interrupt and change event. Whatever value the file gives it costs a
+    // waiter no more than an early wake.
+    uint32_t changeSignal;
+    // Where version 1 kept its lock: the words after it keep their places,
+    // as the tools that read state files know them.
+    uint8_t unused[84];
 
     uint32_t registers[kRegisterCount];
     uint32_t virtualRegisters[kVirtualRegisterCount];
@@ -89,5 +94,6 @@ struct SimCardState {
     uint32_t flashStatusExpected;
     uint32_t flashStatusFailed;
 };
+static_assert(offsetof(SimCardState, registers) == 112);
 
 }  // namespace cardsim

@@ -133,7 +133,7 @@ iokit::IOReturn SimCard::ProgramXilinx(uint64_t data, uint64_t length) {
     if (!reader.Read(&header)) return iokit::kIOReturnBadArgument;
     const bool pci = std::find(std::begin(kPciDesigns), std::end(kPciDesigns), header.design) !=
                      std::end(kPciDesigns);
-    CardLock lock(*state_);
+    CardLock lock(storage_->Lock());
     FillBitfileInfo(*state_, pci ? 1 : 0, header.byteCount, header.date, header.time,
                     header.design, 0);
     state_->fpgaDone = 1;
@@ -145,7 +145,7 @@ iokit::IOReturn SimCard::LoadStoredBitfile(uint32_t bitfileType) {
     if (std::find(stored.begin(), stored.end(), bitfileType) == stored.end()) {
         return iokit::kIOReturnBadArgument;
     }
-    CardLock lock(*state_);
+    CardLock lock(storage_->Lock());
     FillBitfileInfo(*state_, 0, 0, "2005/06/01", "12:00:00",
                     "stored" + std::to_string(bitfileType) + ".ncd", bitfileType);
     state_->fpgaDone = 1;

@@ -2,8 +2,6 @@
 // each crosspoint. In instant time a wait is one interrupt that comes at
 // once; in real time the verticals come at the frame rate of the running
 // format and the other kinds when something fires them.
-#include <time.h>
-
 #include <algorithm>
 #include <cstring>
 
@@ -38,16 +36,6 @@ enum AutoCirculateStateCode : uint32_t {
     kIdle = 0, kInitialised = 1, kRunning = 2, kPaused = 3, kStopping = 4,
 };
 
-timespec AtNs(uint64_t ns) {
-    return {static_cast<time_t>(ns / 1000000000u), static_cast<long>(ns % 1000000000u)};
-}
-
-void SleepUntilNs(uint64_t ns) {
-    const timespec until = AtNs(ns);
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) != 0) {
-    }
-}
-
 uint32_t HostWord(const uint8_t* block, size_t offset) {
     uint32_t word;
     std::memcpy(&word, block + offset, sizeof word);
@@ -71,17 +59,17 @@ void SimCard::CountInterrupts(uint32_t kind, uint32_t count) {
             if (s == kStopping) s = kIdle;
         }
     }
-    pthread_cond_broadcast(&state_->changed);
+    RaiseChangeSignal(*state_);
 }
 
 void SimCard::FireInterrupt(uint32_t kind, uint32_t count) {
     if (kind >= kInterruptKinds) return;
-    CardLock lock(*state_);
+    CardLock lock(storage_->Lock());
     CountInterrupts(kind, count);
 }
 
 void SimCard::SetInterruptSilent(uint32_t kind, bool silent) {
-    CardLock lock(*state_);
+    CardLock lock(storage_->Lock());
     if (silent) {
         silentKinds_.insert(kind);
     } else {
@@ -90,20 +78,20 @@ void SimCard::SetInterruptSilent(uint32_t kind, bool silent) {
 }
 
 uint32_t SimCard::InterruptCount(uint32_t kind) const {
-    CardLock lock(*state_);
+    CardLock lock(storage_->Lock());
     return kind < kInterruptKinds ? state_->interruptCounts[kind] : 0;
 }
 
 void SimCard::SignalChange() {
-    CardLock lock(*state_);
+    CardLock lock(storage_->Lock());
     state_->changePending = 1;
-    pthread_cond_broadcast(&state_->changed);
+    RaiseChangeSignal(*state_);
 }
 
 iokit::IOReturn SimCard::WaitForInterrupt(uint32_t kind, uint32_t timeoutMs, uint64_t* occurred) {
     if (!WaitableKind(kind)) return iokit::kIOReturnBadArgument;
     const uint64_t deadline = MonotonicNs() + uint64_t{timeoutMs} * 1000000u;
-    CardLock lock(*state_);
+    CardLock lock(storage_->Lock());
     const bool silent = silentKinds_.count(kind) != 0;
     if (config_.clock == ClockMode::Instant) {
         if (!silent) CountInterrupts(kind, 1);
@@ -117,9 +105,7 @@ iokit::IOReturn SimCard::WaitForInterrupt(uint32_t kind, uint32_t timeoutMs, uin
         const uint64_t frame = (MonotonicNs() - state_->epochNs) / period + 1;
         const uint64_t boundary = state_->epochNs + frame * period;
         if (boundary <= deadline) {
-            pthread_mutex_unlock(lock.native());
-            SleepUntilNs(boundary);
-            pthread_mutex_lock(lock.native());
+            lock.SleepUntil(boundary);
             if (state_->realTimeFrame[kind] < frame) {
                 const uint64_t passed = state_->realTimeFrame[kind] == 0 ? 1 : frame - state_->realTimeFrame[kind];
                 state_->realTimeFrame[kind] = frame;
@@ -130,9 +116,7 @@ iokit::IOReturn SimCard::WaitForInterrupt(uint32_t kind, uint32_t timeoutMs, uin
         }
     }
     const uint32_t before = state_->interruptCounts[kind];
-    const timespec until = AtNs(deadline);
-    while (state_->interruptCounts[kind] == before &&
-           pthread_cond_timedwait(&state_->changed, lock.native(), &until) == 0) {
+    while (state_->interruptCounts[kind] == before && lock.WaitForChange(*state_, deadline)) {
     }
     *occurred = state_->interruptCounts[kind] != before ? 1 : 0;
     return iokit::kIOReturnSuccess;
@@ -140,11 +124,9 @@ iokit::IOReturn SimCard::WaitForInterrupt(uint32_t kind, uint32_t timeoutMs, uin
 
 iokit::IOReturn SimCard::WaitForChange(uint32_t timeoutMs, uint64_t* changed) {
     const uint64_t deadline = MonotonicNs() + uint64_t{timeoutMs} * 1000000u;
-    CardLock lock(*state_);
+    CardLock lock(storage_->Lock());
     if (config_.clock == ClockMode::RealTime) {
-        const timespec until = AtNs(deadline);
-        while (state_->changePending == 0 &&
-               pthread_cond_timedwait(&state_->changed, lock.native(), &until) == 0) {
+        while (state_->changePending == 0 && lock.WaitForChange(*state_, deadline)) {
         }
     }
     *changed = state_->changePending;
@@ -156,7 +138,7 @@ iokit::IOReturn SimCard::AutoCirculateCommand(const uint8_t* block) {
     const uint32_t command = HostWord(block, 0);
     const uint32_t crosspoint = HostWord(block, 4);
     if (crosspoint >= kCrosspoints) return iokit::kIOReturnBadArgument;
-    CardLock lock(*state_);
+    CardLock lock(storage_->Lock());
     uint32_t& s = state_->autoCirculateState[crosspoint];
     switch (command) {
         case kInit:

@@ -100,7 +100,7 @@ iokit::IOReturn SimCard::ReadRegister(uint32_t reg, uint32_t mask, uint32_t* val
     if (mask == 0 || (reg >= kRegisterCount && !IsVirtual(reg))) return iokit::kIOReturnBadArgument;
     uint32_t word = 0;
     {
-        CardLock lock(*state_);
+        CardLock lock(storage_->Lock());
         if (IsVirtual(reg)) {
             word = state_->virtualRegisters[reg - kFirstVirtualRegister];
         } else if (reg == 17) {
@@ -125,7 +125,7 @@ iokit::IOReturn SimCard::ReadRegister(uint32_t reg, uint32_t mask, uint32_t* val
 iokit::IOReturn SimCard::WriteRegister(uint32_t reg, uint32_t mask, uint32_t value) {
     if (mask == 0 || (reg >= kRegisterCount && !IsVirtual(reg))) return iokit::kIOReturnBadArgument;
     const uint32_t shifted = (value << std::countr_zero(mask)) & mask;
-    CardLock lock(*state_);
+    CardLock lock(storage_->Lock());
     if (IsVirtual(reg)) {
         uint32_t& word = state_->virtualRegisters[reg - kFirstVirtualRegister];
         word = (word & ~mask) | shifted;

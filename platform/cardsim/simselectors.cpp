@@ -89,13 +89,13 @@ const SimCard::Selector SimCard::kSelectors[] = {
     {6, 0, 0, 0, [](SimCard& c, iokit::MethodArguments& a) { return c.Dma(a.scalarsIn); }},
     // 8: desktop display mode
     {4, 0, 0, 0, [](SimCard& c, iokit::MethodArguments& a) {
-         CardLock lock(*c.state_);
+         CardLock lock(c.storage_->Lock());
          for (uint32_t i = 0; i < 4; ++i) c.state_->desktopMode[i] = Word(a, i);
          return iokit::kIOReturnSuccess;
      }},
     // 9
     {0, 1, 0, 0, [](SimCard& c, iokit::MethodArguments& a) {
-         CardLock lock(*c.state_);
+         CardLock lock(c.storage_->Lock());
          a.scalarsOut[0] = c.state_->desktopMode[0];
          return iokit::kIOReturnSuccess;
      }},
@@ -123,18 +123,18 @@ const SimCard::Selector SimCard::kSelectors[] = {
     // 15: auto-circulate transfer
     {0, 0, kTransferSize, kTransferStatusSize, [](SimCard& c, iokit::MethodArguments& a) {
          std::memset(a.structOut, 0, kTransferStatusSize);
-         CardLock lock(*c.state_);
+         CardLock lock(c.storage_->Lock());
          PutHostWord(a.structOut, 0, ++c.state_->transferCount);
          return iokit::kIOReturnSuccess;
      }},
     // 16, 17: the driver's debug filter texts, kept as sent
     {0, 0, kDebugFilterSize, 0, [](SimCard& c, iokit::MethodArguments& a) {
-         CardLock lock(*c.state_);
+         CardLock lock(c.storage_->Lock());
          std::memcpy(c.state_->debugFilters, a.structIn, kDebugFilterSize);
          return iokit::kIOReturnSuccess;
      }},
     {0, 0, 0, kDebugFilterSize, [](SimCard& c, iokit::MethodArguments& a) {
-         CardLock lock(*c.state_);
+         CardLock lock(c.storage_->Lock());
          std::memcpy(a.structOut, c.state_->debugFilters, kDebugFilterSize);
          return iokit::kIOReturnSuccess;
      }},
@@ -152,7 +152,7 @@ const SimCard::Selector SimCard::kSelectors[] = {
          std::memcpy(&version, block + 4, sizeof version);
          std::memcpy(&size, block + 8, sizeof size);
          if (version != 3 || size != kBitfileInfoSize) return iokit::kIOReturnBadArgument;
-         CardLock lock(*c.state_);
+         CardLock lock(c.storage_->Lock());
          std::memcpy(c.state_->bitfileInfo[0], block, kBitfileInfoSize);
          return iokit::kIOReturnSuccess;
      }},
@@ -161,7 +161,7 @@ const SimCard::Selector SimCard::kSelectors[] = {
          const uint64_t fpga = a.scalarsIn[0];
          if (fpga > 1) return iokit::kIOReturnBadArgument;
          if (fpga == 1 && !c.config_.hasPciBitfileInfo) return iokit::kIOReturnUnsupported;
-         CardLock lock(*c.state_);
+         CardLock lock(c.storage_->Lock());
          std::memcpy(a.structOut, c.state_->bitfileInfo[fpga], kBitfileInfoSize);
          return iokit::kIOReturnSuccess;
      }},
@@ -170,7 +170,7 @@ const SimCard::Selector SimCard::kSelectors[] = {
          const auto* pattern = reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(a.scalarsIn[0]));
          const size_t length = std::min<uint64_t>(a.scalarsIn[1], kMostAVSyncPattern);
          if (pattern == nullptr && length > 0) return iokit::kIOReturnBadArgument;
-         CardLock lock(*c.state_);
+         CardLock lock(c.storage_->Lock());
          c.avSyncPattern_.assign(pattern, pattern + length);
          return iokit::kIOReturnSuccess;
      }},
@@ -178,35 +178,35 @@ const SimCard::Selector SimCard::kSelectors[] = {
     {2, 0, 0, 0, [](SimCard&, iokit::MethodArguments&) { return iokit::kIOReturnSuccess; }},
     // 23, 24: default video output mode
     {4, 0, 0, 0, [](SimCard& c, iokit::MethodArguments& a) {
-         CardLock lock(*c.state_);
+         CardLock lock(c.storage_->Lock());
          for (uint32_t i = 0; i < 4; ++i) c.state_->defaultVideoOutMode[i] = Word(a, i);
          return iokit::kIOReturnSuccess;
      }},
     {0, 1, 0, 0, [](SimCard& c, iokit::MethodArguments& a) {
-         CardLock lock(*c.state_);
+         CardLock lock(c.storage_->Lock());
          a.scalarsOut[0] = c.state_->defaultVideoOutMode[0];
          return iokit::kIOReturnSuccess;
      }},
     // 25: QuickTime using the board, read back through register 10005
     {1, 0, 0, 0, [](SimCard& c, iokit::MethodArguments& a) {
-         CardLock lock(*c.state_);
+         CardLock lock(c.storage_->Lock());
          c.state_->virtualRegisters[10005 - kFirstVirtualRegister] = Word(a, 0);
          return iokit::kIOReturnSuccess;
      }},
     // 26: restore the proc-amp registers
     {0, 0, 0, 0, [](SimCard& c, iokit::MethodArguments&) {
-         CardLock lock(*c.state_);
+         CardLock lock(c.storage_->Lock());
          ++c.state_->procampRestores;
          return iokit::kIOReturnSuccess;
      }},
     // 27, 28: suspend audio, resume it for a new frame-buffer size
     {0, 0, 0, 0, [](SimCard& c, iokit::MethodArguments&) {
-         CardLock lock(*c.state_);
+         CardLock lock(c.storage_->Lock());
          c.state_->audioSuspended = 1;
          return iokit::kIOReturnSuccess;
      }},
     {1, 0, 0, 0, [](SimCard& c, iokit::MethodArguments& a) {
-         CardLock lock(*c.state_);
+         CardLock lock(c.storage_->Lock());
          c.state_->audioSuspended = 0;
          c.state_->lastResumeSize = Word(a, 0);
          return iokit::kIOReturnSuccess;
@@ -252,7 +252,7 @@ iokit::IOReturn SimCard::Dma(const uint64_t* in) {
     if (host == 0) return iokit::kIOReturnBadArgument;
     uint64_t frameSize;
     {
-        CardLock lock(*state_);
+        CardLock lock(storage_->Lock());
         frameSize = FrameBufferSizeLocked();
     }
     // The whole transfer must lie in the frame window.

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -48,23 +48,6 @@ private:
     int fd_;
 };
 
-// An exclusive lock on the file, held until the scope ends. The mapping keeps
-// the open file alive, so the lock must be let go explicitly.
-class FileLock {
-public:
-    explicit FileLock(int fd) : fd_(fd), locked_(::flock(fd, LOCK_EX) == 0) {}
-    ~FileLock() {
-        if (locked_) ::flock(fd_, LOCK_UN);
-    }
-    FileLock(const FileLock&) = delete;
-    FileLock& operator=(const FileLock&) = delete;
-    bool locked() const { return locked_; }
-
-private:
-    int fd_;
-    bool locked_;
-};
-
 void CheckFolder(const std::string& dir) {
     struct stat st {};
     if (::lstat(dir.c_str(), &st) != 0) Fail("state folder missing", dir, errno);
@@ -74,9 +57,11 @@ void CheckFolder(const std::string& dir) {
 }
 
 // The mapped state files of this program, for the bus-error handler, which
-// may read only what a signal handler may: each slot is published by its
-// base address, set last and cleared first.
+// may read only what a signal handler may. A slot is claimed first, then
+// filled, then published by its base address; it is unpublished first and
+// given up last.
 struct MappedFile {
+    std::atomic<bool> claimed{false};
     std::atomic<uint8_t*> base{nullptr};
     size_t size = 0;
     int fd = -1;
@@ -121,6 +106,31 @@ void HandleBusErrors() {
     });
 }
 
+// Whether the open file is still the one the path names: another program
+// may have set it aside while this one waited for its lock.
+bool StillNamed(int fd, const std::string& path) {
+    struct stat opened {}, named {};
+    return ::fstat(fd, &opened) == 0 && ::lstat(path.c_str(), &named) == 0 && opened.st_dev == named.st_dev &&
+           opened.st_ino == named.st_ino;
+}
+
+// Renames a state file the card cannot use out of the way, under a name no
+// other file has so that it is never overwritten, and says so: the card then
+// starts afresh, and the file stays for whoever wants to look at it.
+void SetAside(const std::string& path, const std::string& reason) {
+    constexpr int kMostCopies = 100;
+    for (int n = 1; n <= kMostCopies; ++n) {
+        const std::string aside = path + (n == 1 ? ".corrupt" : ".corrupt." + std::to_string(n));
+        if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) {
+            std::fprintf(stderr, "Simulated card: its state file %s cannot be used (%s); set aside as %s, the card starts afresh\n",
+                         path.c_str(), reason.c_str(), aside.c_str());
+            return;
+        }
+        if (errno != EEXIST) break;
+    }
+    Fail("card state cannot be used (" + reason + ") nor set aside", path, errno);
+}
+
 void MarkPoweredUp(SimCardState& state, uint32_t boardType, uint32_t boardID) {
     state.version = kStateVersion;
     state.size = kTotalBytes;
@@ -136,8 +146,9 @@ struct SimCardStorage::FileGuard {
     FileGuard(int fd, std::string path, uint8_t* base, size_t size) : fd(fd), path(std::move(path)) {
         HandleBusErrors();
         for (MappedFile& candidate : g_mappedFiles) {
-            if (candidate.base.load(std::memory_order_acquire) != nullptr) continue;
-            uint8_t* expected = nullptr;
+            // Another card may hold the slot or claim it meanwhile: then the next one.
+            bool taken = false;
+            if (!candidate.claimed.compare_exchange_strong(taken, true, std::memory_order_acquire)) continue;
             candidate.size = size;
             candidate.fd = fd;
             candidate.shrank = false;
@@ -145,15 +156,16 @@ struct SimCardStorage::FileGuard {
                           "Simulated card: its state file %s was cut short while in use; "
                           "the card goes on in this program's memory only\n",
                           this->path.c_str());
-            // Another card may have taken the slot meanwhile: then the next one.
-            if (candidate.base.compare_exchange_strong(expected, base, std::memory_order_acq_rel)) {
-                mapped = &candidate;
-                break;
-            }
+            candidate.base.store(base, std::memory_order_release);
+            mapped = &candidate;
+            break;
         }
     }
     ~FileGuard() {
-        if (mapped) mapped->base.store(nullptr, std::memory_order_release);
+        if (mapped) {
+            mapped->base.store(nullptr, std::memory_order_release);
+            mapped->claimed.store(false, std::memory_order_release);
+        }
         ::close(fd);
     }
     FileGuard(const FileGuard&) = delete;
@@ -204,6 +216,7 @@ std::unique_ptr<SimCardStorage> SimCardStorage::Private(const PowerUp& powerUp) 
     static_assert(kFlashSize % kHugePage == 0);
     ::madvise(base + kStateBytes, kFlashSize + kFrameWindowSize, MADV_HUGEPAGE);  // advice only
     std::unique_ptr<SimCardStorage> storage(new SimCardStorage(base, kTotalBytes));
+    storage->lock_ = std::make_unique<CardStateLock>(-1);
     powerUp(*storage->state_, storage->flash_);
     return storage;
 }
@@ -214,49 +227,60 @@ std::unique_ptr<SimCardStorage> SimCardStorage::InFile(const std::string& dir,
                                                        const PowerUp& powerUp) {
     CheckFolder(dir);
     const std::string path = dir + "/" + name;
-    FileDescriptor fd(::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (fd.get() < 0) Fail("cannot open card state", path, errno);
-    // One program creates and powers the card up; the others wait for the
-    // lock and find it ready.
-    const FileLock lock(fd.get());
-    if (!lock.locked()) Fail("cannot lock card state", path, errno);
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0) Fail("cannot read card state", path, errno);
-    if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0) {
-        Fail("card state is not a private file of this user", path);
-    }
-    const bool fresh = st.st_size == 0;
-    if (fresh) {
-        // The whole file is reserved now: a full disk is refused here rather
-        // than found by a store into the mapping, which would end the program.
-        if (const int error = ::posix_fallocate(fd.get(), 0, static_cast<off_t>(kTotalBytes)); error != 0) {
-            [[maybe_unused]] const int emptied = ::ftruncate(fd.get(), 0);
-            Fail("cannot reserve the disk space of card state", path, error);
-        }
-    } else if (static_cast<uint64_t>(st.st_size) != kTotalBytes) {
-        Fail("card state has the wrong size", path);
-    }
-    void* base = ::mmap(nullptr, kTotalBytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd.get(), 0);
-    if (base == MAP_FAILED) Fail("cannot map card state", path, errno);
-    std::unique_ptr<SimCardStorage> storage(new SimCardStorage(base, kTotalBytes));
-    SimCardState& state = *storage->state_;
-    if (fresh) {
-        powerUp(state, storage->flash_);
-        MarkPoweredUp(state, boardType, boardID);
-    } else if (state.magic != kStateMagic || state.version != kStateVersion ||
-               state.size != kTotalBytes) {
-        Fail("not a card state file of this version", path);
-    } else if (state.boardType != boardType || state.boardID != boardID) {
-        Fail("card state belongs to another board", path);
-    } else {
+    // A damaged file is set aside and the card made afresh; another program
+    // may set aside the file this one waits for, so the opening starts over.
+    constexpr int kMostOpenings = 4;
+    for (int opening = 0; opening < kMostOpenings; ++opening) {
+        FileDescriptor fd(::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (fd.get() < 0) Fail("cannot open card state", path, errno);
+        // One program creates and powers the card up, or sets a damaged file
+        // aside; the others wait for the lock and find it ready.
+        auto lock = std::make_unique<CardStateLock>(fd.get());
+        std::optional<CardLock> held;
         try {
-            CardLock check(state);
+            held.emplace(*lock);
         } catch (const CardStateUnusable& e) {
             Fail(std::string("card state is unusable: ") + e.what(), path);
         }
+        if (!StillNamed(fd.get(), path)) continue;
+        struct stat st {};
+        if (::fstat(fd.get(), &st) != 0) Fail("cannot read card state", path, errno);
+        if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0) {
+            Fail("card state is not a private file of this user", path);
+        }
+        const bool fresh = st.st_size == 0;
+        if (fresh) {
+            // The whole file is reserved now: a full disk is refused here rather
+            // than found by a store into the mapping, which would end the program.
+            if (const int error = ::posix_fallocate(fd.get(), 0, static_cast<off_t>(kTotalBytes)); error != 0) {
+                [[maybe_unused]] const int emptied = ::ftruncate(fd.get(), 0);
+                Fail("cannot reserve the disk space of card state", path, error);
+            }
+        } else if (static_cast<uint64_t>(st.st_size) != kTotalBytes) {
+            SetAside(path, std::to_string(st.st_size) + " bytes where a card state has " + std::to_string(kTotalBytes));
+            continue;
+        }
+        void* base = ::mmap(nullptr, kTotalBytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd.get(), 0);
+        if (base == MAP_FAILED) Fail("cannot map card state", path, errno);
+        std::unique_ptr<SimCardStorage> storage(new SimCardStorage(base, kTotalBytes));
+        SimCardState& state = *storage->state_;
+        if (fresh) {
+            powerUp(state, storage->flash_);
+            MarkPoweredUp(state, boardType, boardID);
+        } else if (state.magic != kStateMagic || state.version != kStateVersion || state.size != kTotalBytes) {
+            // A crash while the card was made, or a file of another version.
+            storage.reset();
+            SetAside(path, "no card state header of this version");
+            continue;
+        } else if (state.boardType != boardType || state.boardID != boardID) {
+            // A sound file of a card set up otherwise, perhaps in use: kept.
+            Fail("card state belongs to another board", path);
+        }
+        storage->file_ = std::make_unique<FileGuard>(fd.release(), path, static_cast<uint8_t*>(base), kTotalBytes);
+        storage->lock_ = std::move(lock);
+        return storage;
     }
-    storage->file_ = std::make_unique<FileGuard>(fd.release(), path, static_cast<uint8_t*>(base), kTotalBytes);
-    return storage;
+    Fail("card state keeps being replaced by another program", path);
 }
 
 }  // namespace cardsim

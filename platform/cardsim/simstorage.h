@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "cardsim/simcardlock.h"
 #include "cardsim/simcardstate.h"
 
 namespace cardsim {
@@ -24,8 +25,11 @@ public:
     // The card's state file in dir, created 0600 with its whole size
     // reserved on the disk and powered up when missing. The folder must
     // belong to the user and be closed to others; the file must be a regular
-    // file of the user's, never a symbolic link, and carry the state header
-    // of this board. Throws std::runtime_error otherwise.
+    // file of the user's, never a symbolic link, and must not belong to
+    // another board. Throws std::runtime_error otherwise. A file of the
+    // wrong size or without the state header of this version (a crash, a
+    // full disk, another program) is set aside as name.corrupt, said on
+    // standard error, and the card powers up afresh.
     //
     // A state file cut short while mapped (another hand truncating it) would
     // end the program at its next touch of the lost pages: the lost pages
@@ -43,6 +47,7 @@ public:
     void CheckIntact() const;
 
     SimCardState* State() const { return state_; }
+    CardStateLock& Lock() const { return *lock_; }
     uint8_t* Flash() const { return flash_; }
     uint8_t* Frames() const { return frames_; }
 
@@ -51,6 +56,7 @@ private:
 
     struct FileGuard;
     std::unique_ptr<FileGuard> file_;  // none for a card of this program alone
+    std::unique_ptr<CardStateLock> lock_;
     void* base_;
     size_t size_;
     SimCardState* state_;

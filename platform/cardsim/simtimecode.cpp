@@ -84,7 +84,7 @@ bool SimCard::TimecodeInputOf(uint32_t reg, int* input) {
 }
 
 void SimCard::StepInputTimecode(int input, uint32_t frames) {
-    CardLock lock(*state_);
+    CardLock lock(storage_->Lock());
     const int i = input == 2 ? 1 : 0;
     steppedTimecodeFrames_[i] += frames;
     StoreInputTimecodeLocked(i);

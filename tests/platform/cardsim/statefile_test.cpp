@@ -4,17 +4,21 @@
 #include <sched.h>
 #include <sys/mman.h>
 #include <sys/mount.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
-#include <future>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "cardsim/simcard.h"
 
@@ -65,10 +69,6 @@ TEST_F(SimStateFile, UnsafeOrForeignStateIsRefused) {
     other.boardID = 0x10133900;
     EXPECT_THROW(SimCard(other, dir_, 0), std::runtime_error) << "another board's file";
 
-    std::ofstream(dir_ + "/t8-n1.tarnsim") << "not a card";
-    chmod((dir_ + "/t8-n1.tarnsim").c_str(), 0600);
-    EXPECT_THROW(SimCard(config, dir_, 1), std::runtime_error) << "no state header";
-
     ASSERT_EQ(symlink((dir_ + "/t8-n0.tarnsim").c_str(), (dir_ + "/t8-n2.tarnsim").c_str()), 0);
     EXPECT_THROW(SimCard(config, dir_, 2), std::runtime_error) << "a symbolic link";
 
@@ -109,22 +109,24 @@ iokit::IOReturn ReadRegister9(SimCard& card) {
     return card.Call(2, args);
 }
 
+// Selector 4: whether an interrupt of the kind came within the time.
+bool WaitThroughDriver(SimCard& card, uint32_t kind, uint32_t timeoutMs) {
+    const uint64_t in[2] = {kind, timeoutMs};
+    uint64_t out[1] = {};
+    iokit::MethodArguments args{in, 2, nullptr, 0, out, 1, nullptr, 0};
+    EXPECT_EQ(card.Call(4, args), iokit::kIOReturnSuccess);
+    return out[0] != 0;
+}
+
 // A program that holds the card's lock and never lets go: the others' calls
 // answer as a card that does not respond after a bounded wait, a program
 // arriving later refuses the state file, and both are said.
 TEST_F(SimStateFile, ALockHeldWithoutEndMakesTheStateUnusable) {
     SimCardConfig config;
     SimCard card(config, dir_, 0);
-    MappedState other(dir_ + "/t8-n0.tarnsim");
-    ASSERT_TRUE(other.state());
-    std::promise<void> held, release;
-    std::thread holder([&] {
-        pthread_mutex_lock(&other.state()->mutex);
-        held.set_value();
-        release.get_future().wait();
-        pthread_mutex_unlock(&other.state()->mutex);
-    });
-    held.get_future().wait();
+    const int other = open((dir_ + "/t8-n0.tarnsim").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(flock(other, LOCK_EX), 0);
 
     testing::internal::CaptureStderr();
     EXPECT_EQ(ReadRegister9(card), iokit::kIOReturnNotResponding);
@@ -137,24 +139,158 @@ TEST_F(SimStateFile, ALockHeldWithoutEndMakesTheStateUnusable) {
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_NE(said.find("its state file is unusable"), std::string::npos) << said;
 
-    release.set_value();
-    holder.join();
+    close(other);
     EXPECT_EQ(ReadRegister9(card), iokit::kIOReturnSuccess) << "usable again once let go";
 }
 
-TEST_F(SimStateFile, BytesThatAreNoLockMakeTheStateUnusable) {
+// What a crash, a full disk or another program left where version 1 of the
+// state kept a pthread mutex and condition variable: a robust
+// priority-inheritance owner that does not exist, a wild priority ceiling,
+// a live owner that never lets go, random words. None of it may end, hang
+// or stop a program: the lock does not live in the file.
+struct DamagedLockBytes {
+    const char* name;
+    size_t offset;
+    std::vector<uint32_t> words;
+};
+const DamagedLockBytes kDamagedLockBytes[] = {
+    {"robust priority-inheritance owner that does not exist", 24, {0x3ffffff0, 0, 0x3ffffff0, 1, 0xB0}},
+    {"priority-inheritance owner that does not exist", 24, {0x3ffffff0, 0, 0x3ffffff0, 1, 0xA0}},
+    {"priority-protect ceiling out of range", 24, {0x7fff0000, 0, 0, 0, 0x40 | 0x80 | (0x7ff << 19)}},
+    {"held by process 1", 24, {1, 0, 1, 1, 0x90}},
+    {"random lock words", 24, {0x9e3779b9, 0x7f4a7c15, 0xf39cc060, 0x5ced1b2d, 0xa4093822, 0x299f31d0, 0x082efa98,
+                                0xec4e6c89, 0x452821e6, 0x38d01377}},
+    {"random condition words", 64, {0xbe5466cf, 0x34e90c6c, 0xc0ac29b7, 0xc97c50dd, 0x3f84d5b5, 0xb5470917,
+                                     0x9216d5d9, 0x8979fb1b, 0xd1310ba6, 0x98dfb5ac, 0x2ffd72db, 0xd01adfb7}},
+};
+
+void Scribble(const std::string& path, const DamagedLockBytes& damage) {
+    MappedState other(path);
+    ASSERT_TRUE(other.state());
+    std::memcpy(reinterpret_cast<uint8_t*>(other.state()) + damage.offset, damage.words.data(),
+                damage.words.size() * sizeof(uint32_t));
+}
+
+TEST_F(SimStateFile, NoBytesWhereTheLockOnceLayStopAProgram) {
     SimCardConfig config;
+    config.clock = cardsim::ClockMode::RealTime;
+    const std::string path = dir_ + "/t8-n0.tarnsim";
+    for (const DamagedLockBytes& damage : kDamagedLockBytes) {
+        SCOPED_TRACE(damage.name);
+        std::filesystem::remove(path);
+        { SimCard card(config, dir_, 0); }
+        // Before a program opens the card, and while one has it open.
+        Scribble(path, damage);
+        SimCard card(config, dir_, 0);
+        EXPECT_FALSE(card.PoweredUpHere()) << "the file is kept: nothing in it is the lock";
+        SimCard running(config, dir_, 0);
+        Scribble(path, damage);
+        EXPECT_EQ(ReadRegister9(card), iokit::kIOReturnSuccess);
+        card.SetInputFormat(1, 1);  // a change event
+        EXPECT_EQ(ReadRegister9(running), iokit::kIOReturnSuccess);
+        // A wait in one program ends at an interrupt another program fires.
+        std::thread firer([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            running.FireInterrupt(5);
+        });
+        EXPECT_TRUE(WaitThroughDriver(card, 5, 2000));
+        firer.join();
+        EXPECT_FALSE(std::filesystem::exists(path + ".corrupt"));
+    }
+}
+
+// A file that is no card state of this version (a crash while it was made, a
+// full disk, another program): set aside under a name of its own, said in
+// one line, and the card powers up afresh.
+TEST_F(SimStateFile, AStateFileWithoutItsHeaderIsSetAsideAndTheCardStartsAfresh) {
+    SimCardConfig config;
+    const std::string path = dir_ + "/t8-n0.tarnsim";
+    struct Damage {
+        const char* name;
+        std::function<void()> apply;
+        const char* reason;
+    };
+    const Damage damages[] = {
+        {"a file of the wrong size", [&] { std::ofstream(path) << "not a card"; }, "10 bytes where a card state has"},
+        {"a header of another version",
+         [&] {
+             MappedState other(path);
+             other.state()->version = 1;
+         },
+         "no card state header of this version"},
+        {"the header a crash left unwritten",
+         [&] {
+             MappedState other(path);
+             other.state()->magic = 0;
+         },
+         "no card state header of this version"},
+    };
+    int setAside = 0;
+    for (const Damage& damage : damages) {
+        SCOPED_TRACE(damage.name);
+        {
+            SimCard card(config, dir_, 0);
+            card.PokeReg(9, 0x1234);
+        }
+        damage.apply();
+        chmod(path.c_str(), 0600);
+        testing::internal::CaptureStderr();
+        SimCard card(config, dir_, 0);
+        const std::string said = testing::internal::GetCapturedStderr();
+        ++setAside;
+        const std::string aside = path + (setAside == 1 ? ".corrupt" : ".corrupt." + std::to_string(setAside));
+        EXPECT_TRUE(card.PoweredUpHere());
+        EXPECT_EQ(card.Reg(9), 0u);
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        EXPECT_NE(said.find(damage.reason), std::string::npos) << said;
+        EXPECT_NE(said.find("set aside as " + aside), std::string::npos) << said;
+        EXPECT_TRUE(std::filesystem::exists(aside)) << "kept, never overwritten";
+    }
+}
+
+// Two programs find the same damaged file at once: one sets it aside and
+// makes the card afresh; the other, having waited for the lock, opens the
+// new file instead of the one set aside, so both share one card again.
+TEST_F(SimStateFile, ProgramsThatFindOneDamagedFileShareTheFreshCard) {
+    SimCardConfig config;
+    const std::string path = dir_ + "/t8-n0.tarnsim";
     { SimCard card(config, dir_, 0); }
     {
-        MappedState other(dir_ + "/t8-n0.tarnsim");
-        ASSERT_TRUE(other.state());
-        std::memset(&other.state()->mutex, 0x5A, sizeof other.state()->mutex);
+        MappedState other(path);
+        other.state()->magic = 0;
     }
-    try {
-        SimCard card(config, dir_, 0);
-        ADD_FAILURE() << "a state file without a lock was taken";
-    } catch (const std::runtime_error& e) {
-        EXPECT_NE(std::string(e.what()).find("card state is unusable"), std::string::npos) << e.what();
+    testing::internal::CaptureStderr();
+    std::vector<std::unique_ptr<SimCard>> cards(4);
+    {
+        std::vector<std::thread> openers;
+        for (auto& card : cards) openers.emplace_back([&] { card = std::make_unique<SimCard>(config, dir_, 0); });
+        for (auto& opener : openers) opener.join();
+    }
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_FALSE(std::filesystem::exists(path + ".corrupt.2"));
+    cards[0]->PokeReg(9, 0x77);
+    for (const auto& card : cards) EXPECT_EQ(card->Reg(9), 0x77u);
+}
+
+// Cards whose files are mapped at once, from several threads, each watched
+// under their own name: a file cut short names itself, not another.
+TEST_F(SimStateFile, CardsMappedAtOnceEachNameTheirOwnFileWhenCutShort) {
+    constexpr uint32_t kCards = 8;
+    std::vector<std::unique_ptr<SimCard>> cards(kCards);
+    {
+        std::vector<std::thread> openers;
+        for (uint32_t i = 0; i < kCards; ++i)
+            openers.emplace_back([&, i] { cards[i] = std::make_unique<SimCard>(SimCardConfig{}, dir_, i); });
+        for (auto& opener : openers) opener.join();
+    }
+    for (uint32_t i = 0; i < kCards; ++i) {
+        const std::string name = "t8-n" + std::to_string(i) + ".tarnsim";
+        ASSERT_EQ(truncate((dir_ + "/" + name).c_str(), 0), 0);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(cards[i]->FrameMemory()[100], 0);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find(name + " was cut short while in use"), std::string::npos) << said;
     }
 }
 

@@ -1,0 +1,97 @@
+#include "cardsim/simcardlock.h"
+
+#include <linux/futex.h>
+#include <sys/file.h>
+#include <sys/syscall.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstring>
+#include <string>
+#include <optional>
+#include <thread>
+
+#include "cardsim/simformats.h"
+
+namespace cardsim {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+timespec AtNs(uint64_t ns) {
+    return {static_cast<time_t>(ns / 1000000000u), static_cast<long>(ns % 1000000000u)};
+}
+
+[[noreturn]] void StaysLocked() { throw CardStateUnusable("the card's state stays locked by another program"); }
+
+}  // namespace
+
+void CardStateLock::Acquire() {
+    // A free lock is taken at once; only a busy one is waited for, up to a deadline.
+    std::optional<Clock::time_point> deadline;
+    if (!threads_.try_lock()) {
+        deadline = Clock::now() + std::chrono::seconds(kCardLockWaitSeconds);
+        if (!threads_.try_lock_until(*deadline)) StaysLocked();
+    }
+    if (stateFile_ < 0 || ::flock(stateFile_, LOCK_EX | LOCK_NB) == 0) return;
+    // flock has no deadline of its own: a busy file is asked again at
+    // growing intervals, short ones first since the card's lock is held briefly.
+    if (!deadline) deadline = Clock::now() + std::chrono::seconds(kCardLockWaitSeconds);
+    std::chrono::microseconds pause{20};
+    for (;;) {
+        const int error = errno;
+        if (error != EWOULDBLOCK && error != EINTR) {
+            threads_.unlock();
+            throw CardStateUnusable(std::string("the card's state file cannot be locked (") + std::strerror(error) + ")");
+        }
+        if (Clock::now() >= *deadline) {
+            threads_.unlock();
+            StaysLocked();
+        }
+        std::this_thread::sleep_for(pause);
+        pause = std::min<std::chrono::microseconds>(pause * 2, std::chrono::milliseconds(2));
+        if (::flock(stateFile_, LOCK_EX | LOCK_NB) == 0) return;
+    }
+}
+
+void CardStateLock::Release() {
+    if (stateFile_ >= 0) ::flock(stateFile_, LOCK_UN);
+    threads_.unlock();
+}
+
+void CardLock::Retake() {
+    lock_.Acquire();
+    held_ = true;
+}
+
+bool CardLock::WaitForChange(SimCardState& state, uint64_t untilNs) {
+    const uint32_t seen = std::atomic_ref<uint32_t>(state.changeSignal).load();
+    lock_.Release();
+    held_ = false;
+    const timespec until = AtNs(untilNs);
+    // Returns at a wake, at once when the signal moved meanwhile, or at the time.
+    ::syscall(SYS_futex, &state.changeSignal, FUTEX_WAIT_BITSET, seen, &until, nullptr, FUTEX_BITSET_MATCH_ANY);
+    Retake();
+    return MonotonicNs() < untilNs;
+}
+
+void CardLock::SleepUntil(uint64_t ns) {
+    lock_.Release();
+    held_ = false;
+    const timespec until = AtNs(ns);
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) != 0) {
+    }
+    Retake();
+}
+
+void RaiseChangeSignal(SimCardState& state) {
+    std::atomic_ref<uint32_t>(state.changeSignal).fetch_add(1);
+    ::syscall(SYS_futex, &state.changeSignal, FUTEX_WAKE, INT_MAX, nullptr, nullptr, 0);
+}
+
+}  // namespace cardsim
