@@ -14,7 +14,8 @@ short MyPlayer::startVideoOut() {
     const OSErr err = m_videoOut->StartVideoOutForMovie(m_myMovie->qtMovie(), m_movieView->movieController(),
                                                         m_lastVidOutDisplayMode);
     if (err != noErr) {
-        fnd::log(fnd::format("TarnTV::StartVideoOut returned error %d\n", err));
+        // Without a card there is no output to start: the movie plays in its window, and nothing went wrong.
+        if (err != MyVideoOut::kNoInstance) fnd::log(fnd::format("TarnTV::StartVideoOut returned error %d\n", err));
         return err;
     }
     m_bVideoOutRunning = true;

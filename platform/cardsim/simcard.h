@@ -161,6 +161,8 @@ private:
     iokit::IOReturn WaitForInterrupt(uint32_t kind, uint32_t timeoutMs, uint64_t* occurred);
     iokit::IOReturn WaitForChange(uint32_t timeoutMs, uint64_t* changed);
     void CountInterrupts(uint32_t kind, uint32_t count);  // lock held
+    // Real time: frame boundaries numbered afresh from now at this period (lock held).
+    void RestartFrameClock(uint64_t period, uint64_t now);
     iokit::IOReturn AutoCirculateCommand(const uint8_t* block);
     uint64_t FramePeriodNs() const;
 

@@ -63,7 +63,7 @@ struct SimCardState {
 
     uint32_t interruptCounts[kInterruptKinds];
     uint64_t realTimeFrame[kInterruptKinds];  // last frame boundary counted, real time only
-    uint64_t epochNs;
+    uint64_t epochNs;  // power-up: the inputs' timecode runs from it
     uint32_t changePending;
     uint32_t autoCirculateState[kCrosspoints];
     uint32_t transferCount;
@@ -93,6 +93,11 @@ struct SimCardState {
     uint32_t flashStatusAddress;
     uint32_t flashStatusExpected;
     uint32_t flashStatusFailed;
+
+    // Real time: the frame boundaries are numbered from this start at this
+    // period, set when the card takes up a rate.
+    uint64_t frameClockEpochNs;
+    uint64_t frameClockPeriodNs;
 };
 static_assert(offsetof(SimCardState, registers) == 112);
 

@@ -62,6 +62,12 @@ void SimCard::CountInterrupts(uint32_t kind, uint32_t count) {
     RaiseChangeSignal(*state_);
 }
 
+void SimCard::RestartFrameClock(uint64_t period, uint64_t now) {
+    state_->frameClockEpochNs = now;
+    state_->frameClockPeriodNs = period;
+    std::fill(std::begin(state_->realTimeFrame), std::end(state_->realTimeFrame), 0);
+}
+
 void SimCard::FireInterrupt(uint32_t kind, uint32_t count) {
     if (kind >= kInterruptKinds) return;
     CardLock lock(storage_->Lock());
@@ -102,11 +108,18 @@ iokit::IOReturn SimCard::WaitForInterrupt(uint32_t kind, uint32_t timeoutMs, uin
         // Every program waiting on the card counts the same frame boundary
         // once: the count follows the boundary's number, not the waiters.
         const uint64_t period = FramePeriodNs();
-        const uint64_t frame = (MonotonicNs() - state_->epochNs) / period + 1;
-        const uint64_t boundary = state_->epochNs + frame * period;
+        const uint64_t now = MonotonicNs();
+        // Boundaries are numbered from when the card took up its rate: a new
+        // rate, numbered from the old start, would count every vertical that
+        // many more frames a second would have had since then.
+        if (state_->frameClockPeriodNs != period || state_->frameClockEpochNs > now) RestartFrameClock(period, now);
+        const uint64_t frame = (now - state_->frameClockEpochNs) / period + 1;
+        const uint64_t boundary = state_->frameClockEpochNs + frame * period;
         if (boundary <= deadline) {
+            const uint64_t epoch = state_->frameClockEpochNs;
             lock.SleepUntil(boundary);
-            if (state_->realTimeFrame[kind] < frame) {
+            // A program that restarted the clock meanwhile counts from its start.
+            if (state_->frameClockEpochNs == epoch && state_->realTimeFrame[kind] < frame) {
                 const uint64_t passed = state_->realTimeFrame[kind] == 0 ? 1 : frame - state_->realTimeFrame[kind];
                 state_->realTimeFrame[kind] = frame;
                 CountInterrupts(kind, static_cast<uint32_t>(passed));

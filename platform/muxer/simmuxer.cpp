@@ -375,6 +375,7 @@ int32_t SimMuxer::StartStreaming(MuxerClient id) {
     Client* client = FindClient(id);
     if (client == nullptr) return kParamErr;
     if (answers_.startStreamingResult != 0) return answers_.startStreamingResult;
+    if (cardStopped_) return kParamErr;
     client->streaming = true;
     // A new run of output frames numbers them afresh.
     if (channelOwner_[kMuxerOutput] == id) anySequence_ = false;
@@ -423,7 +424,7 @@ void SimMuxer::ReleaseChannel(MuxerClient id) {
 
 bool SimMuxer::HasStreamError() {
     std::lock_guard guard(lock_);
-    return answers_.streamError;
+    return answers_.streamError || cardStopped_;
 }
 
 void SimMuxer::FlushOutput(TimeRecord*, int32_t) { RequestCompletion(); }

@@ -31,7 +31,11 @@
 // shown once more, each counted with the other drops and repeats and logged,
 // so that transport time, frame numbers and audio stay with the card. In free
 // mode the thread asks for real-time scheduling and goes on at normal
-// priority when the system refuses it.
+// priority when the system refuses it. A jump of the card's count larger
+// than the time since the last vertical explains (its state rewritten) is a
+// reset, logged once, not a run of late periods. A card whose count cannot
+// be read has stopped answering: the streams stop, HasStreamError answers
+// true from then on, StartStreaming fails, and the free-running thread ends.
 //
 // Capability answers come from the board's row of the capability table:
 // IsFormatSupported from MAVKBoardCanDoFormat, with DVCPRO frame buffers
@@ -194,12 +198,14 @@ public:
     static constexpr size_t kLogLimit = 4096;
     std::vector<ShownFrame> ShownFrames() const;
     std::vector<CapturedFrame> CapturedFrames() const;
-    // Captured frames lost: no free buffer, or a late vertical.
+    // Captured frames lost: no free buffer, or a late vertical. The client
+    // learns each from the gap it leaves in the frame numbers (they count
+    // every vertical); those lost for want of a buffer are also logged.
     uint32_t DroppedCaptures() const;
     // Periods in which the picture on air was shown past its repeat count
     // while frames streamed: the next frame was not ready, came back without
     // a picture while timed frames played, or the vertical was late. Each
-    // hold is logged as it ends.
+    // hold is logged when a new picture ends it.
     uint32_t RepeatedOutputs() const;
     uint64_t LateVerticals() const;
     std::vector<AppliedSettings> Applied() const;
@@ -332,6 +338,12 @@ private:
     // The thread (simmuxertransport.cpp).
     void Run();
     void Tick();
+    // The verticals between two of the card's counts taken elapsedNs apart;
+    // a jump more than that time explains is a reset, logged, and counts one.
+    uint32_t VerticalsPassed(uint32_t lastCount, uint32_t count, uint64_t elapsedNs);  // lock_ held
+    // The card no longer answers: the streams stop, HasStreamError answers
+    // true and the output's frames come back (lock_ held on entry, let go).
+    void StopForSilentCard(std::unique_lock<std::mutex>& lock);
     // Whether a frame can be lent for message 2 now: to a prompt request
     // (transfer mode 0 only) or in a period.
     bool CanLend(bool prompt);  // lock_ held
@@ -352,7 +364,8 @@ private:
     void AdvanceDisplay(uint64_t period);
     // A vertical that held the picture on air while a new one was due.
     void CountHold(uint64_t period);
-    // A new picture went on air, or play ended: the hold before it is said.
+    // A new picture went on air: the hold before it, a picture that came
+    // late, is said. (A hold that play's end ends is how play ends: unsaid.)
     void EndHold();
     void CompleteOutput(std::unique_lock<std::mutex>& lock, bool everything);
     // Runs the callback of the direction's channel owner with the lock
@@ -364,6 +377,11 @@ private:
     // refused the picture.
     bool WritePicture(const QYX::Brisa::DecompressRecord& record, uint32_t cardFrame, std::string* refusal);
     uint32_t FreeOutputCardFrame();      // lock_ held
+    // A captured frame lost for want of a free buffer: counted, and said in
+    // the log at a bounded rate with the count (lock_ held).
+    void CountBufferDrop(uint32_t frameNumber);
+    // Says the drops not yet said, lost before the frame numbered `before`.
+    void SayBufferDrops(uint32_t before);
     void ResizeInputPool(size_t bytes);  // lock_ held, nothing lent
     uint32_t TransportCounter() const;    // lock_ held
     bool OnMuxerThread() const { return std::this_thread::get_id() == threadID_; }
@@ -409,6 +427,8 @@ private:
     size_t wantedInputBytes_ = 0;
     uint32_t captureNumber_ = 0;
     uint32_t drops_ = 0;
+    uint32_t unsaidBufferDrops_ = 0;  // lost for want of a buffer, not yet in the log
+    uint64_t dropLineNs_ = 0;         // when the last line about them began
     uint32_t repeats_ = 0;
     // The frame on air had its count and no other followed it (lock_).
     bool holding_ = false;
@@ -435,6 +455,7 @@ private:
     bool promptPending_ = false;
     std::deque<bool*> completions_;  // the requesters' done flags
     bool stopping_ = false;
+    bool cardStopped_ = false;  // the card stopped answering: no stream starts again
     std::thread thread_;
     std::thread ticker_;
     std::atomic<std::thread::id> threadID_;

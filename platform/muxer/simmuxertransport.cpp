@@ -184,23 +184,52 @@ void SimMuxer::Run() {
 void SimMuxer::Tick() {
     AskRealTime("vertical");
     std::optional<uint32_t> lastCount;
+    uint64_t lastTickNs = 0;
     for (;;) {
         verticals_->WaitForVerticalInterrupt();
         // The card counts every vertical, also those that passed while this
-        // thread was kept from running.
+        // thread was kept from running. A card that cannot tell its count
+        // has stopped answering: waiting on would spin on its failures.
         uint32_t count = 0;
         const bool counted = verticals_->GetOutputVerticalInterruptCount(&count);
-        const uint32_t passed = counted && lastCount ? std::max<uint32_t>(count - *lastCount, 1) : 1;
-        if (counted) lastCount = count;
-        std::lock_guard guard(lock_);
+        const uint64_t now = AudioGetCurrentHostTime();
+        std::unique_lock lock(lock_);
         if (stopping_) return;
-        lastVerticalNs_ = AudioGetCurrentHostTime();
+        if (!counted) {
+            StopForSilentCard(lock);
+            return;
+        }
+        const uint32_t passed = lastCount ? VerticalsPassed(*lastCount, count, now - lastTickNs) : 1;
+        lastCount = count;
+        lastTickNs = now;
+        lastVerticalNs_ = now;
         // A period not yet begun when the next vertical comes is late, as is
         // every vertical this thread missed; the newest runs whole.
         lateDue_ += periodsDue_ + (passed - 1);
         periodsDue_ = 1;
         changed_.notify_all();
     }
+}
+
+uint32_t SimMuxer::VerticalsPassed(uint32_t lastCount, uint32_t count, uint64_t elapsedNs) {
+    // No card runs faster than 60 frames a second; two more cover a wake
+    // that came late by a vertical.
+    constexpr uint64_t kShortestPeriodNs = 1'000'000'000 / 60;
+    const uint32_t passed = count - lastCount;
+    if (passed <= elapsedNs / kShortestPeriodNs + 2) return std::max<uint32_t>(passed, 1);
+    // The state was rewritten under the card: a reset, not billions of verticals.
+    Log("the card's vertical count jumped from " + std::to_string(lastCount) + " to " + std::to_string(count) +
+        ", more than " + std::to_string(elapsedNs / 1'000'000) + " ms explain: counting goes on from there");
+    return 1;
+}
+
+void SimMuxer::StopForSilentCard(std::unique_lock<std::mutex>& lock) {
+    cardStopped_ = true;
+    for (Client& client : clients_) client.streaming = false;
+    Log("the card stopped answering: the streams stop, and the vertical thread ends");
+    lock.unlock();
+    // The frames lent for the output come back to its client.
+    RequestCompletion();
 }
 
 void SimMuxer::RequestCompletion() {
@@ -342,7 +371,8 @@ void SimMuxer::CompleteOutput(std::unique_lock<std::mutex>& lock, bool everythin
         showQueue_.clear();
         holding_ = false;
         playingTimed_ = false;
-        EndHold();
+        // Play ended: the last picture stayed on air as it should.
+        heldFor_ = 0;
     }
     for (OutputSlot* slot : due) slot->state = OutState::Completing;
     for (OutputSlot* slot : due) {
@@ -579,9 +609,10 @@ void SimMuxer::CaptureInput(std::unique_lock<std::mutex>& lock, const QYX::Brisa
     lock.lock();
 
     if (free == input_.end()) {
-        ++drops_;
+        CountBufferDrop(n);
         return;
     }
+    if (unsaidBufferDrops_ > 0) SayBufferDrops(n);
     if (!read) Log("capture DMA of card frame " + std::to_string(cardFrame) + " failed");
     QYX::Mux::Brisa::FrameIn& frame = free->frame;
     frame.frameID720p = 0;
@@ -592,6 +623,25 @@ void SimMuxer::CaptureInput(std::unique_lock<std::mutex>& lock, const QYX::Brisa
     info.frameAdvance = 1;
     Keep(captured_, CapturedFrame{period, n, cardFrame, info, audioSamples_[kMuxerInput]});
     if (!Deliver(lock, kMuxerInput, kMuxerFrameCaptured, &frame)) free->lent = false;
+}
+
+void SimMuxer::CountBufferDrop(uint32_t frameNumber) {
+    // The first drop is said at once, those that follow at most once a
+    // second while the client keeps every buffer, and the rest when a frame
+    // finds a buffer again.
+    constexpr uint64_t kDropLineIntervalNs = 1'000'000'000;
+    ++drops_;
+    ++unsaidBufferDrops_;
+    const uint64_t now = AudioGetCurrentHostTime();
+    if (dropLineNs_ != 0 && now - dropLineNs_ < kDropLineIntervalNs) return;
+    dropLineNs_ = now;
+    SayBufferDrops(frameNumber + 1);
+}
+
+void SimMuxer::SayBufferDrops(uint32_t before) {
+    Log(std::to_string(unsaidBufferDrops_) + " captured frame(s) dropped before frame " + std::to_string(before) +
+        ": the client held every capture buffer (" + std::to_string(drops_) + " dropped in all)");
+    unsaidBufferDrops_ = 0;
 }
 
 uint32_t SimMuxer::FreeOutputCardFrame() {

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstring>
 #include <numeric>
+#include <thread>
 #include <vector>
 
 #include "cardsim/simbus.h"
@@ -151,6 +152,24 @@ TEST(SimInterrupts, RealTimeVerticalsComeAtTheFrameRate) {
     cards[0].SetInterruptSilent(0, true);
     EXPECT_EQ(c.Scalars(4, {0, 5}, 1).out.at(0), 0u);
     EXPECT_EQ(c.Scalars(6, {5}, 1).out.at(0), 0u);
+}
+
+// A card that takes up a faster rate counts its verticals from then on: the
+// ones the faster rate would have had since the card powered up never came.
+TEST(SimInterrupts, ANewRateCountsNoVerticalsThatNeverCame) {
+    SimCardConfig config;
+    config.clock = ClockMode::RealTime;
+    config.initialRate = 4;  // 29.97
+    ScopedSimCards cards{config};
+    SimConnection c;
+    EXPECT_EQ(c.Scalars(4, {0, 50}, 1).out.at(0), 1u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(c.Scalars(4, {0, 50}, 1).out.at(0), 1u);
+    const uint32_t before = cards[0].InterruptCount(0);
+    ASSERT_EQ(c.Write(0, 1, 7), iokit::kIOReturnSuccess);  // 60
+    EXPECT_EQ(c.Scalars(4, {0, 50}, 1).out.at(0), 1u);
+    EXPECT_EQ(c.Scalars(4, {0, 50}, 1).out.at(0), 1u);
+    EXPECT_LE(cards[0].InterruptCount(0) - before, 3u) << "two waits at the new rate";
 }
 
 TEST(SimAutoCirculate, EachCrosspointFollowsItsCommands) {

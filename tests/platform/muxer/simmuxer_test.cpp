@@ -6,6 +6,7 @@
 
 #include "classes/mavkboardfeatures.h"
 #include "classes/mavkcard.h"
+#include "iokit/ioreturn.h"
 #include "simmuxertest.h"
 
 namespace simmuxertest {
@@ -323,6 +324,20 @@ protected:
         Restart(options, config);
         Apply(kMuxerInput, MAVK_FORMAT_720p_6000, MAVK_FBF_8BIT_YCBCR);
     }
+    // Waits up to five seconds for the condition; answers it.
+    template <typename Condition>
+    static bool WaitFor(Condition condition) {
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        while (!condition() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(2ms);
+        return condition();
+    }
+    std::vector<std::string> LinesWith(const std::string& text) {
+        std::vector<std::string> lines;
+        for (const muxersim::LoggedLine& line : muxer().LoggedLines()) {
+            if (line.text.find(text) != std::string::npos) lines.push_back(line.text);
+        }
+        return lines;
+    }
 };
 
 TEST_F(FreeSimMuxerTest, FollowsTheCardsVerticals) {
@@ -367,6 +382,68 @@ TEST_F(FreeSimMuxerTest, CountsTheVerticalsItWasKeptFrom) {
     ASSERT_GE(captured.size(), 2u);
     EXPECT_EQ(captured.back().frameNumber + 1, captured.size() + muxer().DroppedCaptures())
         << "frame numbers count every vertical";
+}
+
+// The vertical thread itself kept from running (here by the Muxer's lock,
+// held while the answers change) misses verticals: the card counted them,
+// and each runs as a late period.
+TEST_F(FreeSimMuxerTest, CountsTheVerticalsItsOwnThreadMissed) {
+    RestartFreeCapturing720p();
+    ASSERT_TRUE(WaitFor([&] { return muxer().Periods() >= 2; }));
+    const uint64_t before = muxer().LateVerticals();
+    muxer().ChangeAnswers([](muxersim::MuxerAnswers&) { std::this_thread::sleep_for(150ms); });
+    // Nine verticals of 60 Hz passed; the thread sees them at its next one.
+    EXPECT_TRUE(WaitFor([&] { return muxer().LateVerticals() - before >= 6; }))
+        << muxer().LateVerticals() - before << " late";
+}
+
+// The card's count rewritten under a running Muxer (its state file changed
+// by another hand): a jump forwards or backwards that the time since the
+// last vertical cannot explain is a reset, said once, not billions of late
+// periods run under the Muxer's lock.
+TEST_F(FreeSimMuxerTest, AJumpOfTheCardsCountIsAReset) {
+    struct Jump {
+        const char* name;
+        uint32_t by;
+    };
+    for (const Jump jump : {Jump{"forwards", 100000}, Jump{"backwards", 0xFFFFFF00}}) {
+        SCOPED_TRACE(jump.name);
+        RestartFreeCapturing720p();
+        FakeClient input(muxer(), kMuxerInput, 1);
+        ASSERT_TRUE(WaitFor([&] { return muxer().Periods() >= 2; }));
+        const uint64_t before = muxer().LateVerticals();
+        card().FireInterrupt(0, jump.by);
+        ASSERT_TRUE(WaitFor([&] { return !LinesWith("vertical count jumped").empty(); }));
+        const uint64_t periods = muxer().Periods();
+        EXPECT_TRUE(WaitFor([&] { return muxer().Periods() >= periods + 3; })) << "periods go on";
+        EXPECT_LT(muxer().LateVerticals() - before, 10u);
+        EXPECT_THAT(LinesWith("vertical count jumped"), testing::SizeIs(1));
+    }
+}
+
+// A card that stops answering (its state file cut short, its driver gone):
+// the streams stop, the clients learn it from HasStreamError and
+// StartStreaming, the output's frames come back, the vertical thread ends
+// instead of spinning on the failures, and one line says why.
+TEST_F(FreeSimMuxerTest, ACardThatStopsAnsweringStopsTheStreams) {
+    RestartFreeCapturing720p();
+    Apply(kMuxerOutput, MAVK_FORMAT_720p_6000, MAVK_FBF_8BIT_YCBCR);
+    FakeClient input(muxer(), kMuxerInput, 1);
+    FakeClient output(muxer(), kMuxerOutput, 1);
+    ASSERT_TRUE(WaitFor([&] { return muxer().Periods() >= 3; }));
+    EXPECT_FALSE(muxer().HasStreamError());
+    card().FailSelector(4, iokit::kIOReturnNotResponding);  // the interrupt wait
+    card().FailSelector(5, iokit::kIOReturnNotResponding);  // the interrupt count
+    ASSERT_TRUE(WaitFor([&] { return muxer().HasStreamError(); }));
+    const uint64_t periods = muxer().Periods();
+    const size_t calls = card().Calls().size();
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(muxer().Periods(), periods) << "no period runs on a card that does not answer";
+    EXPECT_LE(card().Calls().size(), calls + 1) << "nobody calls the card in a loop";
+    EXPECT_THAT(LinesWith("stopped answering"),
+                ElementsAre("SimMuxer: the card stopped answering: the streams stop, and the vertical thread ends"));
+    EXPECT_EQ(muxer().StartStreaming(output.id()), -50);
+    EXPECT_TRUE(muxer().CheckBalanced()) << "every lent frame came back";
 }
 
 }  // namespace

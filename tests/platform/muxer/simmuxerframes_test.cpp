@@ -258,6 +258,20 @@ TEST_F(SimMuxerTest, AnEmptyCapturePoolDropsAndCountsFrames) {
     input.keep = nullptr;
     muxer().Step(1);
     EXPECT_EQ(muxer().DroppedCaptures(), 3u);
+    // The client learns of them from the gap they leave in the frame numbers.
+    const std::vector<muxersim::CapturedFrame> captured = muxer().CapturedFrames();
+    ASSERT_FALSE(captured.empty());
+    EXPECT_EQ(captured.back().info.frameNumber, 11u);
+    // The log says the first at once and the others, counted, when a frame
+    // finds a buffer again: not one line a frame.
+    std::vector<std::string> drops;
+    for (const muxersim::LoggedLine& line : muxer().LoggedLines()) {
+        if (line.text.find("dropped") != std::string::npos) drops.push_back(line.text);
+    }
+    EXPECT_THAT(drops, ElementsAre("SimMuxer: 1 captured frame(s) dropped before frame 9: the client held every "
+                                   "capture buffer (1 dropped in all)",
+                                   "SimMuxer: 2 captured frame(s) dropped before frame 11: the client held every "
+                                   "capture buffer (3 dropped in all)"));
 }
 
 TEST_F(SimMuxerTest, LateVerticalsAreCountedAsDroppedCapturesAndRepeatedOutputFrames) {
@@ -354,20 +368,23 @@ TEST_F(SimMuxerTest, FramesGivenBackWithoutAPictureWhileTimedFramesPlayAreRepeat
         picture(frame);
         if (kind == 'I') frame.attachedRecord = 1;
     };
-    muxer().Step(uint32_t(given.size()));
-    // Periods 2, 3 and 5 held a timed picture; 8 and 9 one shown at once, which stands.
-    EXPECT_EQ(muxer().RepeatedOutputs(), 3u);
+    // Then play ends: the last picture stays on air for three periods.
+    muxer().Step(uint32_t(given.size()) + 3);
+    // Periods 2, 3 and 5 held a timed picture; 8 and 9 one shown at once,
+    // which stands; 11 to 13 the last.
+    EXPECT_EQ(muxer().RepeatedOutputs(), 6u);
+    // A flush ends play: nothing is due after it. The hold it ends is how
+    // play ends, and goes unsaid; those a new picture ended came late.
+    TimeRecord now{};
+    muxer().FlushOutput(&now, 0);
+    muxer().Step(2);
+    EXPECT_EQ(muxer().RepeatedOutputs(), 6u);
     std::vector<std::string> holds;
     for (const muxersim::LoggedLine& line : muxer().LoggedLines()) {
         if (line.text.find("held") != std::string::npos) holds.push_back(line.text);
     }
     EXPECT_THAT(holds, ElementsAre("SimMuxer: held the frame on air for 2 vertical(s) from period 2: no new frame was ready",
                                    "SimMuxer: held the frame on air for 1 vertical(s) from period 5: no new frame was ready"));
-    // A flush ends play: nothing is due after it.
-    TimeRecord now{};
-    muxer().FlushOutput(&now, 0);
-    muxer().Step(2);
-    EXPECT_EQ(muxer().RepeatedOutputs(), 3u);
 }
 
 TEST_F(SimMuxerTest, TheCapturePoolTakesTheNewFrameSizeOnceNothingIsLent) {
