@@ -1,0 +1,111 @@
+// A simulated card's state file as another program, a crash or a full disk
+// may leave it: the input's bytes are written over the state block of a
+// card's file, which a card then opens and is driven through its driver
+// calls. The first byte picks the form: even keeps the header of this
+// version and board (so that the bytes reach the card's state itself), odd
+// writes the header from the input too. A card must open, or set the file
+// aside and power up afresh, or refuse it with a reason; every driver call
+// must answer; nothing may end or hang the program.
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+#include "cardsim/simcard.h"
+
+namespace {
+
+constexpr const char* kStateName = "t8-n0.tarnsim";
+
+// A private folder holding one card's state file, made once and removed at exit.
+const std::string& StateFolder() {
+    static const std::string folder = [] {
+        char pattern[] = "/tmp/tarn-fuzzstate-XXXXXX";
+        if (::mkdtemp(pattern) == nullptr) abort();
+        std::atexit([] { std::filesystem::remove_all(StateFolder()); });
+        return std::string(pattern);
+    }();
+    return folder;
+}
+
+cardsim::SimCardConfig Config() {
+    cardsim::SimCardConfig config;
+    config.clock = cardsim::ClockMode::RealTime;  // the frame clock reads the state's epoch
+    return config;
+}
+
+// The state block of a card just powered up, which every input starts from.
+using StateBytes = std::array<uint8_t, sizeof(cardsim::SimCardState)>;
+
+// Writes the state block: the sound one, then the input's bytes over it.
+void WriteState(const std::string& path, const StateBytes& sound, const uint8_t* data, size_t size,
+                bool keepHeader) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) abort();
+    void* base = ::mmap(nullptr, sound.size(), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (base == MAP_FAILED) abort();
+    std::memcpy(base, sound.data(), sound.size());
+    const size_t from = keepHeader ? offsetof(cardsim::SimCardState, changeSignal) : 0;
+    std::memcpy(static_cast<uint8_t*>(base) + from, data, std::min(size, sound.size() - from));
+    ::munmap(base, sound.size());
+    ::close(fd);
+}
+
+iokit::IOReturn Call(cardsim::SimCard& card, uint32_t selector, std::initializer_list<uint64_t> in) {
+    uint64_t out[4] = {};
+    iokit::MethodArguments args{in.begin(), static_cast<uint32_t>(in.size()), nullptr, 0, out, 1, nullptr, 0};
+    return card.Call(selector, args);
+}
+
+void Drive(cardsim::SimCard& card) {
+    for (uint32_t reg = 0; reg < 64; ++reg) {
+        if (Call(card, 2, {reg, 0xFFFFFFFF}) != iokit::kIOReturnSuccess) abort();
+    }
+    for (uint32_t kind = 0; kind < cardsim::kInterruptKinds; ++kind) Call(card, 5, {kind});
+    for (uint32_t kind : {0u, 2u, 3u, 4u, 5u}) Call(card, 4, {kind, 0});
+    Call(card, 6, {0});
+    card.SetInputFormat(1, 1);  // a change event
+    card.FireInterrupt(0);
+    (void)card.Settings();
+    (void)card.BitfileInfo(0);
+    (void)card.AutoCirculateState(card.Reg(10) % 20);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0) return 0;
+    const std::string& folder = StateFolder();
+    const std::string path = folder + "/" + kStateName;
+    const std::string aside = path + ".corrupt";
+    static const StateBytes sound = [&] {
+        { const cardsim::SimCard made(Config(), folder, 0); }
+        StateBytes bytes{};
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0 || ::pread(fd, bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size())) abort();
+        ::close(fd);
+        return bytes;
+    }();
+    WriteState(path, sound, data + 1, size - 1, data[0] % 2 == 0);
+    try {
+        cardsim::SimCard card(Config(), folder, 0);
+        // A file set aside leaves a card powered up afresh, never a damaged one taken.
+        if (std::filesystem::exists(aside) != card.PoweredUpHere()) abort();
+        Drive(card);
+    } catch (const std::runtime_error&) {
+        // Refused with a reason: another board's file.
+    }
+    // The next input starts from one file again.
+    std::filesystem::remove(aside);
+    return 0;
+}
