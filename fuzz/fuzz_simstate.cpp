@@ -1,9 +1,7 @@
 // A simulated card's state file as another program, a crash or a full disk
 // may leave it: the input's bytes are written over the state block of a
 // card's file, which a card then opens and is driven through its driver
-// calls. The first byte picks the form: even keeps the header of this
-// version and board (so that the bytes reach the card's state itself), odd
-// writes the header from the input too. A card must open, or set the file
+// calls, either while it stays open or opened afterwards. A card must open, or set the file
 // aside and power up afresh, or refuse it with a reason; every driver call
 // must answer; nothing may end or hang the program.
 #include <fcntl.h>
@@ -18,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -26,6 +25,13 @@
 namespace {
 
 constexpr const char* kStateName = "t8-n0.tarnsim";
+
+// The forms of an input, by its first byte's low three bits: most write the
+// state under a card that stays open; one opens a card on the written state;
+// one writes the header from the input too (which makes a new file when the
+// card sets the damaged one aside).
+constexpr uint8_t kOpenAfter = 6;
+constexpr uint8_t kHeaderToo = 7;
 
 // A private folder holding one card's state file, made once and removed at exit.
 const std::string& StateFolder() {
@@ -96,7 +102,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ::close(fd);
         return bytes;
     }();
-    WriteState(path, sound, data + 1, size - 1, data[0] % 2 == 0);
+    // A card that stays open, as a program that runs while the file changes.
+    static std::unique_ptr<cardsim::SimCard> running;
+    const uint8_t form = data[0] & 7;
+    if (form < kOpenAfter) {
+        if (!running) running = std::make_unique<cardsim::SimCard>(Config(), folder, 0);
+        WriteState(path, sound, data + 1, size - 1, true);
+        Drive(*running);
+        return 0;
+    }
+    running.reset();
+    WriteState(path, sound, data + 1, size - 1, form != kHeaderToo);
     try {
         cardsim::SimCard card(Config(), folder, 0);
         // A file set aside leaves a card powered up afresh, never a damaged one taken.

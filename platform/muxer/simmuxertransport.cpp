@@ -184,8 +184,11 @@ void SimMuxer::Run() {
 void SimMuxer::Tick() {
     AskRealTime("vertical");
     std::optional<uint32_t> lastCount;
-    uint64_t lastTickNs = 0;
+    // When the wait before the last count began: the count then held every
+    // vertical up to at least that time, whenever this thread got to read it.
+    uint64_t lastWaitNs = 0;
     for (;;) {
+        const uint64_t waitNs = AudioGetCurrentHostTime();
         verticals_->WaitForVerticalInterrupt();
         // The card counts every vertical, also those that passed while this
         // thread was kept from running. A card that cannot tell its count
@@ -199,9 +202,9 @@ void SimMuxer::Tick() {
             StopForSilentCard(lock);
             return;
         }
-        const uint32_t passed = lastCount ? VerticalsPassed(*lastCount, count, now - lastTickNs) : 1;
+        const uint32_t passed = lastCount ? VerticalsPassed(*lastCount, count, now - lastWaitNs) : 1;
         lastCount = count;
-        lastTickNs = now;
+        lastWaitNs = waitNs;
         lastVerticalNs_ = now;
         // A period not yet begun when the next vertical comes is late, as is
         // every vertical this thread missed; the newest runs whole.
