@@ -6,7 +6,6 @@
 // must answer; nothing may end or hang the program.
 #include <fcntl.h>
 #include <stdlib.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -29,7 +28,8 @@ constexpr const char* kStateName = "t8-n0.tarnsim";
 // The forms of an input, by its first byte's low three bits: most write the
 // state under a card that stays open; one opens a card on the written state;
 // one writes the header from the input too (which makes a new file when the
-// card sets the damaged one aside).
+// card sets the damaged one aside: costly, so no seed starts there; the unit
+// tests hold the header's cases).
 constexpr uint8_t kOpenAfter = 6;
 constexpr uint8_t kHeaderToo = 7;
 
@@ -54,16 +54,15 @@ cardsim::SimCardConfig Config() {
 using StateBytes = std::array<uint8_t, sizeof(cardsim::SimCardState)>;
 
 // Writes the state block: the sound one, then the input's bytes over it.
+// Written through the file, as another program would, into the pages a
+// card that stays open has mapped.
 void WriteState(const std::string& path, const StateBytes& sound, const uint8_t* data, size_t size,
                 bool keepHeader) {
-    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0) abort();
-    void* base = ::mmap(nullptr, sound.size(), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    if (base == MAP_FAILED) abort();
-    std::memcpy(base, sound.data(), sound.size());
+    StateBytes block = sound;
     const size_t from = keepHeader ? offsetof(cardsim::SimCardState, changeSignal) : 0;
-    std::memcpy(static_cast<uint8_t*>(base) + from, data, std::min(size, sound.size() - from));
-    ::munmap(base, sound.size());
+    if (size > 0) std::memcpy(block.data() + from, data, std::min(size, block.size() - from));
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0 || ::pwrite(fd, block.data(), block.size(), 0) != static_cast<ssize_t>(block.size())) abort();
     ::close(fd);
 }
 
@@ -121,7 +120,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const std::runtime_error&) {
         // Refused with a reason: another board's file.
     }
-    // The next input starts from one file again.
+    // The next input starts from one sound file again.
     std::filesystem::remove(aside);
+    WriteState(path, sound, data, 0, true);
     return 0;
 }
