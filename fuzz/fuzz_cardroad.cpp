@@ -33,6 +33,7 @@
 #include "muxer/simmuxerregistration.h"
 #include "playbackcodec/playbackcodec.h"
 #include "quicktime/dv/dvprofiles.h"
+#include "quicktime/atoms.h"
 #include "quicktime/gworld.h"
 #include "quicktime/memory.h"
 #include "quicktime/movieplayback.h"
@@ -75,13 +76,15 @@ size_t SampleBytes(OSType codec, const PictureSize& size) {
 }
 
 // The simulated card with its Muxer stepped by hand, and the player's
-// components, kept to the end of the process: the layers' own records that
-// the output and the Muxer use are made after it and would go before it.
+// components, kept for the whole run.
 struct Road {
     Road() {
-        // The memory layer's block registry is made now, so that it outlives
-        // this object: the video output gives its buffers back to it at exit.
+        // The memory layer's block registry and the list of atom containers
+        // are made now, so that they outlive this object: the video output
+        // gives its buffers and its containers back at exit.
         DisposePtr(NewPtr(1));
+        QTAtomContainer container = nullptr;
+        if (QTNewAtomContainer(&container) == noErr) QTDisposeAtomContainer(container);
         quicktime::SetProcessSignature('TVOD');
         muxer = std::make_unique<muxersim::ScopedSimMuxer>();
         quicktime::RegisterPlatformComponents();
@@ -91,6 +94,12 @@ struct Road {
         OpenAComponent(QYX::VO::Brisa::RegisterVideoOutput(), &output);
         if (output)
             modes = static_cast<QYX::VO::Brisa::VideoOutput*>(GetComponentInstanceStorage(output))->ModeTable().size();
+    }
+    ~Road() {
+        if (begun) QTVideoOutputEnd(output);
+        if (output) CloseComponent(output);
+        muxer.reset();
+        quicktime::ResetComponentsForTests();
     }
     // Begins output on display mode n (from 1), ending the mode before.
     bool Begin(int n) {
@@ -168,7 +177,7 @@ void Check(bool ok, const char* rule) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static Road& road = *new Road;
+    static Road road;
     muxersim::SimMuxer* muxer = road.Muxer();
     if (!muxer || road.modes == 0 || size <= kHeaderBytes) return 0;
     if (!road.Begin(static_cast<int>(data[0] % road.modes) + 1)) return 0;
