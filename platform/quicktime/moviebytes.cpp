@@ -95,16 +95,45 @@ void FileBytes::ReadAhead(uint64_t offset, uint64_t count) const {
                     POSIX_FADV_WILLNEED);
 }
 
+MemoryBytes::MemoryBytes(std::vector<uint8_t> bytes) : given_(std::move(bytes)), size_(given_.size()) {
+    if (size_ > 0) segments_.push_back({0, reinterpret_cast<char*>(given_.data()), given_.size(), given_.size()});
+}
+
 OSErr MemoryBytes::Read(uint64_t offset, void* into, size_t count) const {
-    if (offset > bytes_.size() || count > bytes_.size() - offset) return eofErr;
-    if (count > 0) std::memcpy(into, bytes_.data() + offset, count);
+    if (offset > size_ || count > size_ - offset) return eofErr;
+    auto* to = static_cast<uint8_t*>(into);
+    // The last segment starting at or before the offset, then on through those after it.
+    auto segment = std::upper_bound(segments_.begin(), segments_.end(), offset,
+                                    [](uint64_t at, const Segment& s) { return at < s.start; });
+    for (segment = segment == segments_.begin() ? segment : segment - 1; count > 0; ++segment) {
+        const uint64_t within = offset - segment->start;
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(count, segment->size - within));
+        std::memcpy(to, segment->bytes + within, n);
+        to += n;
+        offset += n;
+        count -= n;
+    }
     return noErr;
 }
 
 uint64_t MemoryBytes::Append(const void* bytes, size_t count) {
-    const uint64_t at = bytes_.size();
+    const uint64_t at = size_;
     const auto* from = static_cast<const uint8_t*>(bytes);
-    bytes_.insert(bytes_.end(), from, from + count);
+    while (count > 0) {
+        if (segments_.empty() || segments_.back().size == segments_.back().capacity) {
+            segments_.reserve(segments_.size() + 1);
+            blocks_.reserve(blocks_.size() + 1);
+            FrameMemory& block = blocks_.emplace_back(std::max(kSegmentBytes, count));
+            segments_.push_back({size_, block.data(), 0, block.size()});
+        }
+        Segment& last = segments_.back();
+        const size_t n = std::min(count, last.capacity - last.size);
+        std::memcpy(last.bytes + last.size, from, n);
+        last.size += n;
+        from += n;
+        size_ += n;
+        count -= n;
+    }
     return at;
 }
 

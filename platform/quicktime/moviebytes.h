@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "quicktime/framememory.h"
 #include "quicktime/types.h"
 
 namespace quicktime {
@@ -57,16 +58,35 @@ private:
     std::string path_;
 };
 
+// Bytes held in segments that never move: adding bytes fills the last
+// segment and starts a new one when it is full, so an add costs the copy of
+// its own bytes however much came before (a vector doubling its storage
+// copied all of it, which held a capture up for seconds). New segments lie
+// in huge pages where the system has them: memory's first touch, a page at
+// a time, cost a 1080 frame's add ten times its copy.
 class MemoryBytes final : public MovieBytes {
 public:
-    explicit MemoryBytes(std::vector<uint8_t> bytes = {}) : bytes_(std::move(bytes)) {}
-    uint64_t Size() const override { return bytes_.size(); }
+    explicit MemoryBytes(std::vector<uint8_t> bytes = {});
+    uint64_t Size() const override { return size_; }
     OSErr Read(uint64_t offset, void* into, size_t count) const override;
     // Adds bytes at the end; answers where they start.
     uint64_t Append(const void* bytes, size_t count);
 
+    // A new segment holds at least this much: a few 1080 frames, and few
+    // enough segments that finding one is quick.
+    static constexpr size_t kSegmentBytes = size_t{32} << 20;
+
 private:
-    std::vector<uint8_t> bytes_;
+    struct Segment {
+        uint64_t start = 0;
+        char* bytes = nullptr;
+        size_t size = 0, capacity = 0;
+    };
+
+    std::vector<uint8_t> given_;       // the bytes made with, the first segment
+    std::vector<FrameMemory> blocks_;  // the added segments' memory
+    std::vector<Segment> segments_;
+    uint64_t size_ = 0;
 };
 
 }  // namespace quicktime
