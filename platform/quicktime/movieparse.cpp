@@ -451,9 +451,6 @@ int64_t MovieData::Duration() const {
 
 namespace {
 
-// The tables of a day of 60 fps video and its sound, every sample listed,
-// take some tens of MB: a larger 'moov' is no movie's.
-constexpr uint64_t kMostMovieAtomBytes = 128 << 20;
 // Read a block at a time, so that memory follows what the file holds.
 constexpr size_t kMovieReadBlock = 4 << 20;
 

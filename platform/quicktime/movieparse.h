@@ -1,12 +1,17 @@
 // Reading a movie file into the movie model.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
 #include "quicktime/moviemodel.h"
 
 namespace quicktime {
+
+// The tables of a day of 60 fps video and its sound, every sample listed,
+// take some tens of MB: a larger 'moov' is no movie's.
+constexpr uint64_t kMostMovieAtomBytes = 128 << 20;
 
 // The file's movie: the last complete top-level 'moov' (a save in place
 // appends a new one before it frees the old). Refuses (MovieFileError) a

@@ -121,6 +121,11 @@ int64_t SampleTable::StartOf(uint32_t index) const {
 
 uint32_t SampleTable::DurationOf(uint32_t index) const { return times_[RunOfSample(index)].duration; }
 
+uint32_t SampleTable::RunLeftFrom(uint32_t index) const {
+    const size_t r = RunOfSample(index);
+    return timeIndex_[r].firstSample + times_[r].count - index;
+}
+
 const SampleTable::Chunk& SampleTable::ChunkOf(uint32_t index) const {
     const auto it = std::upper_bound(chunks_.begin(), chunks_.end(), index,
                                      [](uint32_t i, const Chunk& chunk) { return i < chunk.firstSample; });

@@ -70,6 +70,10 @@ public:
     uint32_t DescriptionOf(uint32_t index) const { return ChunkOf(index).descriptionIndex; }
     bool IsSync(uint32_t index) const;
     bool IsAdded(uint32_t index) const { return ChunkOf(index).added; }
+    // The chunk (from 0) that holds sample `index`.
+    size_t ChunkIndexOf(uint32_t index) const { return static_cast<size_t>(&ChunkOf(index) - chunks_.data()); }
+    // How many samples from `index` on last as long as it does, to the end of its run.
+    uint32_t RunLeftFrom(uint32_t index) const;
 
     uint32_t FixedSize() const { return fixedSize_; }
     const std::vector<uint32_t>& Sizes() const { return sizes_; }  // empty when every sample has FixedSize()

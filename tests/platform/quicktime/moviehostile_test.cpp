@@ -12,6 +12,7 @@
 
 #include "base/byteorder.h"
 #include "hostilemovie.h"
+#include "resourcebound.h"
 
 using namespace moviefixture;
 using namespace movietest;
@@ -46,12 +47,16 @@ void AtomBoundaries(const Bytes& file, size_t begin, size_t end, std::vector<siz
     }
 }
 
-// Opened, or refused with a reason; what opens answers its calls.
+// Opened, or refused with a reason, within the bounds of CPU and memory a
+// hostile file is given; what opens answers its calls and is saved as a
+// new file both ways (each save may refuse it), within them too.
 void OpensOrSaysWhy(const Bytes& file, const std::string& what) {
+    const ResourceBound bound;
     ScopedMovie movie;
     const OSErr err = OpenFromMemory(file, movie.out());
     if (err != noErr) {
         EXPECT_FALSE(GetMovieFileProblem().empty()) << what;
+        bound.Check(what);
         return;
     }
     ScopedHandle data;
@@ -62,6 +67,18 @@ void OpensOrSaysWhy(const Bytes& file, const std::string& what) {
     }
     TimeValue t = -1;
     GetMovieNextInterestingTime(movie.get(), nextTimeStep, 0, nullptr, GetMovieDuration(movie.get()), -fixed1, &t, nullptr);
+    testsupport::OutsideFolder folder;
+    for (const bool flatten : {true, false}) {
+        const std::string saved = (folder.path() / (flatten ? "flat.mov" : "reference.mov")).string();
+        const OSErr saveErr = SaveAs(movie.get(), saved, flatten);
+        // A refusal has a reason of its own: a save that ran out of memory copied what it should have walked.
+        EXPECT_NE(saveErr, memFullErr) << what << (flatten ? ", flattened" : ", as a reference");
+        if (saveErr == noErr) {
+            ScopedMovie reopened;
+            EXPECT_EQ(OpenFromPath(saved, reopened.out()), noErr) << what << ", saved: " << GetMovieFileProblem();
+        }
+    }
+    bound.Check(what);
 }
 
 MovieRecipe VideoOnly(size_t frames, size_t bytes = 8) {
@@ -145,7 +162,7 @@ TEST(MovieHostile, AFragmentedMovieIsRefusedNotOpenedEmpty) {
     ScopedMovie movie;
     EXPECT_EQ(OpenFromMemory(file, movie.out()), invalidMovie);
     EXPECT_NE(GetMovieFileProblem().find("fragmented"), std::string::npos) << GetMovieFileProblem();
-    if (!HaveFfmpeg()) return;
+    if (!HaveFfmpeg()) GTEST_SKIP() << "the ffmpeg program is not installed (scripts/setup installs it)";
     testsupport::OutsideFolder folder;
     const std::string path = (folder.path() / "fragmented.mov").string();
     ASSERT_TRUE(RunQuietly("ffmpeg -y -f lavfi -i testsrc=size=32x16:rate=25:duration=0.4 -c:v rawvideo -pix_fmt uyvy422 "

@@ -50,28 +50,6 @@ std::vector<size_t> SamplesFfmpegDecodes(const std::vector<std::string>& movies,
     return samples;
 }
 
-OSErr Save(Movie movie, const std::string& path, bool flatten) {
-    Handle ref = nullptr;
-    OSType type = 0;
-    if (const OSErr err = QTNewDataReferenceFromFullPathCFString(path, kQTNativeDefaultPathStyle, 0, &ref, &type)) return err;
-    OSErr err = noErr;
-    if (flatten) {
-        const Movie flat = FlattenMovieDataToDataRef(movie, flattenAddMovieToDataFork | flattenForceMovieResourceBeforeMovieData,
-                                                     ref, type, 'ZbTV', smSystemScript, createMovieFileDeleteCurFile);
-        err = flat ? noErr : GetMoviesError();
-        if (flat) DisposeMovie(flat);
-    } else {
-        DataHandler storage = nullptr;
-        err = CreateMovieStorage(ref, type, 'ZbTV', smSystemScript, createMovieFileDeleteCurFile, &storage, nullptr);
-        if (err == noErr) {
-            err = AddMovieToStorage(movie, storage);
-            CloseMovieStorage(storage);
-        }
-    }
-    DisposeHandle(ref);
-    return err;
-}
-
 }  // namespace
 
 TEST(MovieSoundSave, EverySaveKeepsEverySoundSample) {
@@ -89,8 +67,8 @@ TEST(MovieSoundSave, EverySaveKeepsEverySoundSample) {
             {
                 ScopedMovie movie;
                 ASSERT_EQ(OpenFromPath(original, movie.out()), noErr) << what << ": " << GetMovieFileProblem();
-                ASSERT_EQ(Save(movie.get(), flat, true), noErr) << what;
-                ASSERT_EQ(Save(movie.get(), reference, false), noErr) << what;
+                ASSERT_EQ(SaveAs(movie.get(), flat, true), noErr) << what;
+                ASSERT_EQ(SaveAs(movie.get(), reference, false), noErr) << what;
                 SetMovieSelection(movie.get(), 0, 100);
                 ASSERT_EQ(SaveInPlace(movie.get()), noErr) << what;
             }
@@ -104,7 +82,7 @@ TEST(MovieSoundSave, EverySaveKeepsEverySoundSample) {
             }
         }
     }
-    if (!HaveFfmpeg()) return;
+    if (!HaveFfmpeg()) GTEST_SKIP() << "the ffmpeg program is not installed (scripts/setup installs it)";
     const std::vector<size_t> decoded = SamplesFfmpegDecodes(saves, folder.path().string());
     for (size_t i = 0; i < saves.size(); ++i) EXPECT_EQ(decoded[i], counts[i]) << saves[i];
 }

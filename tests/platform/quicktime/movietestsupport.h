@@ -173,6 +173,30 @@ inline std::vector<moviefixture::Bytes> FramesShown(Movie movie, OSType type = V
     return frames;
 }
 
+// Saves the movie as a new file at `path`, flattened or as a reference movie,
+// as Save As does.
+inline OSErr SaveAs(Movie movie, const std::string& path, bool flatten) {
+    Handle ref = nullptr;
+    OSType type = 0;
+    if (const OSErr err = QTNewDataReferenceFromFullPathCFString(path, kQTNativeDefaultPathStyle, 0, &ref, &type)) return err;
+    OSErr err = noErr;
+    if (flatten) {
+        const Movie flat = FlattenMovieDataToDataRef(movie, flattenAddMovieToDataFork | flattenForceMovieResourceBeforeMovieData,
+                                                     ref, type, 'ZbTV', smSystemScript, createMovieFileDeleteCurFile);
+        err = flat ? noErr : GetMoviesError();
+        if (flat) DisposeMovie(flat);
+    } else {
+        DataHandler storage = nullptr;
+        err = CreateMovieStorage(ref, type, 'ZbTV', smSystemScript, createMovieFileDeleteCurFile, &storage, nullptr);
+        if (err == noErr) {
+            err = AddMovieToStorage(movie, storage);
+            CloseMovieStorage(storage);
+        }
+    }
+    DisposeHandle(ref);
+    return err;
+}
+
 // Saves the movie in place, as the movie player does.
 inline OSErr SaveInPlace(Movie movie) {
     Handle ref = nullptr;
