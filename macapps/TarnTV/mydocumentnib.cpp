@@ -50,6 +50,7 @@ void loadMyDocumentNib(MyPlayer& p) {
         Rect{kSide, kVertical, bounds.size.width - 2 * kSide, bounds.size.height - 2 * kVertical}));
     view.setAutoresizingMask(View::WidthSizable | View::HeightSizable);
     view.setMarkChangeHandler([&p] { p.changeMarkInOutHappened(); });
+    view.setUnreadableHandler([&p](OSErr err) { p.movieCannotBeRead(err); });
     p.m_movieView = &view;
     window->makeFirstResponder(view);
 

@@ -92,6 +92,8 @@ public:
     bool writeToFile(const std::string& path, const std::string& type) override;
     void canCloseDocument(ShouldCloseHandler shouldClose) override;
     void alertDidEnd(int returnCode, const ShouldCloseHandler& shouldClose);
+    // The movie view stopped the movie: a sample of it could not be read.
+    void movieCannotBeRead(OSErr err);
 
     static std::string stringForByteSize(uint64_t bytes);
 

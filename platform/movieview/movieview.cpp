@@ -37,6 +37,7 @@ void MovieView::release() {
 void MovieView::setMovie(MovieObject* movie) {
     release();
     movie_ = movie;
+    toldUnreadable_ = false;
     setNeedsDisplay();
     if (!movie_ || !movie_->qtMovie()) return;
 
@@ -121,6 +122,12 @@ void MovieView::idle() {
     if (!controller_) return;
     MCIdle(controller_.get());
     setNeedsDisplay();
+    if (const ComponentResult status = GetMovieStatus(movie_->qtMovie(), nullptr); status != noErr && !toldUnreadable_) {
+        // Playing on would hold the last good frame to the end and say nothing.
+        toldUnreadable_ = true;
+        stop();
+        if (unreadable_) unreadable_(static_cast<OSErr>(status));
+    }
     const double wanted = isPlaying() ? kPlayingIdlePeriod : kStoppedIdlePeriod;
     if (!idleTimer_ || idleTimer_->interval() != wanted) scheduleIdle();
 }

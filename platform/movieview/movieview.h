@@ -10,6 +10,7 @@
 // echoes into it. Main thread only.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "appkit/timer.h"
@@ -59,6 +60,9 @@ public:
     appkit::Rect movieRect() const;
     appkit::Rect barRect() const;
     double idlePeriod() const { return idleTimer_ ? idleTimer_->interval() : 0; }
+    // Called once, with the error, when a sample of the movie could not be
+    // read while it played (GetMovieStatus); the view has stopped the movie.
+    void setUnreadableHandler(std::function<void(OSErr)> handler) { unreadable_ = std::move(handler); }
 
     bool acceptsFirstResponder() const override { return true; }
     void drawRect(appkit::GraphicsContext& context, const appkit::Rect& dirtyRect) override;
@@ -90,6 +94,8 @@ private:
     std::unique_ptr<CGrafPort, DisposeWorld> world_;
     std::unique_ptr<appkit::Timer> idleTimer_;
     bool editable_ = false;
+    std::function<void(OSErr)> unreadable_;
+    bool toldUnreadable_ = false;  // of the movie shown
 };
 
 }  // namespace movieview

@@ -106,6 +106,9 @@ struct MovieData {
     std::shared_ptr<SampleWriter> writing;
     bool changed = false;
     uint32_t id = 0;
+    // The first sample that could not be read while the movie played, and its track's identifier.
+    OSErr readStatus = noErr;
+    uint32_t readStatusTrack = 0;
 
     // The end of the longest track, in movie time.
     int64_t Duration() const;

@@ -66,6 +66,12 @@ OSErr SetMovieVideoOutput(Movie theMovie, ComponentInstance videoOutput);
 // callbacks; draws due frames. A null movie serves every movie at play.
 void MoviesTask(Movie theMovie, int32_t maxMilliSecToUse);
 
+// noErr while every sample the movie's play asked for could be read; else
+// the error of the first that could not (its file gone, cut short or
+// failing), which stays, and firstProblemTrack (may be null) receives its
+// track. The log names that read.
+ComponentResult GetMovieStatus(Movie theMovie, Track* firstProblemTrack);
+
 // The sound output a sound media plays through (null: the default output),
 // recorded per media handler; nothing is played here.
 OSErr MediaSetSoundOutputComponent(MediaHandler mh, Component outputComponent);

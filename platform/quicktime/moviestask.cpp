@@ -64,3 +64,13 @@ void MoviesTask(Movie theMovie, int32_t) {
     Task(*playback);
     SetMoviesError(noErr);
 }
+
+ComponentResult GetMovieStatus(Movie theMovie, Track* firstProblemTrack) {
+    const auto lock = LockMovies();
+    if (firstProblemTrack) *firstProblemTrack = nullptr;
+    const MovieData* movie = FindMovie(theMovie);
+    if (!movie) return GetMoviesError();
+    if (firstProblemTrack && movie->readStatus != noErr) *firstProblemTrack = Ref<Track>(movie->readStatusTrack);
+    SetMoviesError(noErr);
+    return movie->readStatus;
+}

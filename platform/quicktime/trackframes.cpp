@@ -1,7 +1,9 @@
 #include "quicktime/trackframes.h"
 
 #include <cstring>
+#include <string>
 
+#include "foundation/log.h"
 #include "quicktime/memory.h"
 #include "quicktime/moviecalls.h"
 #include "quicktime/movietime.h"
@@ -93,6 +95,27 @@ SampleBytes TrackSampleBytes(Movie movie, uint32_t track, uint32_t sample) {
     return {SampleSource(media, sample, &err), media.samples.OffsetOf(sample), media.samples.SizeOf(sample)};
 }
 
+namespace {
+
+// A sample the movie's play could not read: the movie's status from the
+// first on (GetMovieStatus), and a line in the log naming it and its file.
+void NoteFailedRead(Movie movie, uint32_t track, uint32_t sample, const MovieBytes* source, uint64_t offset,
+                    uint32_t bytes, OSErr err) {
+    const auto lock = LockMovies();
+    MovieData* data = FindMovie(movie);
+    const TrackData* found = FindTrackOfMovie(movie, track);
+    if (!data || !found || data->readStatus != noErr) return;
+    data->readStatus = err;
+    data->readStatusTrack = found->trackId;
+    const auto* file = dynamic_cast<const FileBytes*>(source);
+    const std::string where = file ? file->Path() : source ? "memory" : "its data file";
+    fnd::log(fnd::format("%s: track %u, sample %u (%u bytes at %llu in %s) could not be read (error %d); play stops",
+                         data->filePath.empty() ? "A movie from memory" : data->filePath.c_str(), found->trackID,
+                         sample + 1, bytes, static_cast<unsigned long long>(offset), where.c_str(), err));
+}
+
+}  // namespace
+
 OSErr ReadTrackSample(Movie movie, uint32_t track, uint32_t sample, FrameLedger& ledger,
                       FrameLedger::Ticket* ticket, int32_t* size) {
     auto lock = LockMovies();
@@ -105,8 +128,12 @@ OSErr ReadTrackSample(Movie movie, uint32_t track, uint32_t sample, FrameLedger&
     // The sample's range is checked against its file before a buffer is sized by it.
     OSErr err = noErr;
     const auto source = SampleSource(media, sample, &err);
-    if (!source) return err;
     const uint64_t offset = media.samples.OffsetOf(sample);
+    if (!source) {
+        lock.unlock();
+        NoteFailedRead(movie, track, sample, nullptr, offset, bytes, err);
+        return err;
+    }
     // A file is read without the movie calls' lock, so that a frame waiting on
     // the disk holds up no other thread's movie calls (a capture adding frames
     // among them); the source stays open through its pointer. Samples added
@@ -115,6 +142,8 @@ OSErr ReadTrackSample(Movie movie, uint32_t track, uint32_t sample, FrameLedger&
     *ticket = ledger.Issue(bytes);
     if ((err = source->Read(offset, ticket->data, bytes)) != noErr) {
         ledger.Settle(ticket->id);
+        if (lock.owns_lock()) lock.unlock();
+        NoteFailedRead(movie, track, sample, source.get(), offset, bytes, err);
         return err;
     }
     *size = static_cast<int32_t>(bytes);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -558,4 +560,29 @@ TEST_F(MovieRouting, SequenceCallsReachTheCodecsSelectors) {
     EXPECT_EQ(CDSequenceEnd(seq), noErr);
     for (OSErr err : {CDSequenceBusy(seq), CDSequenceFlush(seq), CDSequenceSetTimeBase(seq, tb)}) EXPECT_EQ(err, paramErr);
     DisposeTimeBase(tb);
+}
+
+TEST_F(MovieRouting, AFileThatCanNoLongerBeReadWhilePlayingSetsTheMoviesStatusAndTheLogNamesTheRead) {
+    testsupport::OutsideFolder folder;
+    const std::string path = (folder.path() / "going.mov").string();
+    moviefixture::WriteFile(path, moviefixture::BuildMovie(TenFrames()).movie);
+    ASSERT_EQ(movietest::OpenFromPath(path, &movie_), noErr);
+    SetMovieMasterClock(movie_, clock_->instance(), nullptr);
+    SetMovieGWorld(movie_, world_, nullptr);
+    ToOutput(Completion::atOnce);
+    Track problem = nullptr;
+    EXPECT_EQ(GetMovieStatus(movie_, &problem), noErr);
+    // The file is cut short under the open movie, as when its disk goes.
+    ASSERT_EQ(::truncate(path.c_str(), 0), 0);
+    fnd::LogCapture log;
+    PlayThrough([] {});
+    EXPECT_EQ(GetMovieStatus(movie_, &problem), eofErr);
+    EXPECT_EQ(problem, GetMovieIndTrack(movie_, 1));
+    const std::vector<std::string> said = log.messages();
+    EXPECT_TRUE(log.contains(path + ": track 1, sample 1 (8 bytes at")) << (said.empty() ? "" : said[0]);
+    EXPECT_TRUE(log.contains("could not be read (error -39)"));
+    // Said once, not once a frame.
+    EXPECT_EQ(std::count_if(said.begin(), said.end(),
+                            [](const std::string& m) { return m.find("could not be read") != std::string::npos; }),
+              1);
 }
