@@ -103,48 +103,82 @@ void JournalTrack(SampleWriter& writer, const MovieData& movie, const TrackData&
                         stored);
 }
 
+// With the lock held: the run into a media that keeps its samples in memory.
+OSErr AddInMemory(Media theMedia, MediaData& media, const SampleRun& run, uint32_t descriptionIndex,
+                  TimeValue* sampleTime) {
+    const auto count = static_cast<uint32_t>(run.count);
+    if (!media.added) media.added = std::make_shared<MemoryBytes>();
+    const TimeValue start = static_cast<TimeValue>(media.samples.Duration());
+    const uint64_t offset = media.added->Append(run.bytes, run.size);
+    media.samples.Append(count, run.size / count, static_cast<uint32_t>(run.durationEach), descriptionIndex, offset,
+                         (run.flags & mediaSampleNotSync) == 0, true);
+    if (sampleTime) *sampleTime = start;
+    MovieOf(theMedia)->changed = true;
+    return SetMoviesError(noErr);
+}
+
+// With the lock held: the writer the run goes to (whose journal has learnt
+// the track), the index of its description (0, with the error set, when
+// refused) and the track's ID; the run is added in
+// memory at once (writer null, index not 0) where the media writes no file.
+std::shared_ptr<SampleWriter> PrepareAdd(Media theMedia, const SampleRun& run, uint32_t* descriptionIndex,
+                                         uint32_t* trackID, TimeValue* sampleTime) {
+    *descriptionIndex = 0;
+    const auto count = static_cast<uint32_t>(run.count);
+    TrackData* track = FindMediaTrack(theMedia);
+    if (!track) return nullptr;
+    MediaData& media = *track->media;
+    SampleTable& samples = media.samples;
+    if (run.count <= 0 || run.size % count != 0 || run.durationEach <= 0) {
+        SetMoviesError(paramErr);
+        return nullptr;
+    }
+    try {
+        bool newDescription = false;
+        const uint32_t index = DescriptionIndexFor(media, run.description, &newDescription);
+        if (index == 0 || !samples.Fits(count, static_cast<uint32_t>(run.durationEach))) {
+            if (index != 0 && newDescription) media.descriptions.pop_back();
+            SetMoviesError(paramErr);
+            return nullptr;
+        }
+        if (!media.writing && AddInMemory(theMedia, media, run, index, sampleTime) != noErr) return nullptr;
+        if (media.writing) JournalTrack(*media.writing, *MovieOf(theMedia), *track);
+        *descriptionIndex = index;
+        *trackID = track->trackID;
+        return media.writing;
+    } catch (const std::bad_alloc&) {
+        SetMoviesError(memFullErr);
+        return nullptr;
+    }
+}
+
 // Adds the run to the media. A media writing into the movie's file hands
 // the bytes to the file's writer without the lock (it may wait there for
 // room in its queue) and enters them in its table where the writer put
-// them; any other keeps them in memory until a save.
+// them; any other keeps them in memory until a save. A save in place
+// closes the media's writer and starts another while it holds adds off: an
+// add that waited for it goes to the writer the media has then.
 OSErr AddSamples(Media theMedia, const SampleRun& run, TimeValue* sampleTime) {
     const auto count = static_cast<uint32_t>(run.count);
     const bool sync = (run.flags & mediaSampleNotSync) == 0;
     uint32_t descriptionIndex = 0, trackID = 0;
     std::shared_ptr<SampleWriter> writer;
-    {
-        const auto lock = LockMovies();
-        TrackData* track = FindMediaTrack(theMedia);
-        if (!track) return GetMoviesError();
-        MediaData& media = *track->media;
-        SampleTable& samples = media.samples;
-        if (run.count <= 0 || run.size % count != 0 || run.durationEach <= 0) return SetMoviesError(paramErr);
-        try {
-            bool newDescription = false;
-            descriptionIndex = DescriptionIndexFor(media, run.description, &newDescription);
-            if (descriptionIndex == 0) return SetMoviesError(paramErr);
-            if (!samples.Fits(count, static_cast<uint32_t>(run.durationEach))) {
-                if (newDescription) media.descriptions.pop_back();
-                return SetMoviesError(paramErr);
+    std::unique_lock<std::mutex> adding;
+    for (;;) {
+        {
+            const auto lock = LockMovies();
+            if (writer) {
+                const TrackData* track = FindMediaTrack(theMedia);
+                if (!track) return GetMoviesError();
+                if (track->media->writing == writer) break;
             }
-            writer = media.writing;
-            if (writer) JournalTrack(*writer, *MovieOf(theMedia), *track);
-            if (!writer) {
-                if (!media.added) media.added = std::make_shared<MemoryBytes>();
-                const TimeValue start = static_cast<TimeValue>(samples.Duration());
-                const uint64_t offset = media.added->Append(run.bytes, run.size);
-                samples.Append(count, run.size / count, static_cast<uint32_t>(run.durationEach), descriptionIndex, offset,
-                               sync, true);
-                if (sampleTime) *sampleTime = start;
-                MovieOf(theMedia)->changed = true;
-                return SetMoviesError(noErr);
-            }
-        } catch (const std::bad_alloc&) {
-            return SetMoviesError(memFullErr);
+            writer = PrepareAdd(theMedia, run, &descriptionIndex, &trackID, sampleTime);
+            if (!writer) return descriptionIndex != 0 ? SetMoviesError(noErr) : GetMoviesError();
         }
-        trackID = track->trackID;
+        // Taken without the movie calls' lock; the media may have been saved meanwhile.
+        if (adding) adding.unlock();
+        adding = writer->HoldAdds();
     }
-    const auto adding = writer->HoldAdds();
     uint64_t offset = 0;
     SampleWriter::Failure failure;
     const JournalSamples entry{trackID, 0, run.size / count, count, static_cast<uint32_t>(run.durationEach),

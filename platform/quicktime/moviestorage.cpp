@@ -8,8 +8,10 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "base/byteorder.h"
+#include "foundation/log.h"
 #include "quicktime/capturerecovery.h"
 #include "quicktime/memory.h"
 #include "quicktime/movieatoms.h"
@@ -216,11 +218,36 @@ void TakeSaved(MovieData& movie, const SaveLayout& layout, uint64_t base) {
     movie.file = file;
 }
 
+// After a save in place, a capture's samples go on into its file: a new
+// writer appends them after the saved movie, for the medias that wrote
+// into the file before. When it cannot be started the samples are held in
+// memory until the next save, as in a movie not made with its storage (and
+// as after a save that failed, whose file may end in a movie cut short).
+void ContinueWriting(MovieData& movie, const Storage& storage, const std::vector<MediaData*>& writing) {
+    struct stat st {};
+    OSErr err = ::fstat(storage.fd, &st) == 0 ? noErr : ioErr;
+    std::shared_ptr<SampleWriter> writer;
+    if (err == noErr) writer = SampleWriter::Continue(storage.fd, movie.filePath, static_cast<uint64_t>(st.st_size), &err);
+    if (!writer) {
+        fnd::log(fnd::format("%s: samples added after the save are held in memory until the next save: the file "
+                             "cannot take them (error %d)", movie.filePath.c_str(), err));
+        return;
+    }
+    movie.writing = writer;
+    movie.file = writer->Reader();
+    for (MediaData* media : writing) {
+        media->writing = writer;
+        media->movieFile = writer->Reader();
+    }
+}
+
 // The movie goes into its own file, after the samples in it: a movie made
-// with its storage stops writing samples into the file first.
+// with its storage stops writing samples into the file first, and goes on
+// after the movie once it is saved.
 // A write that failed and was not yet answered is answered here, with
 // nothing saved: the samples before it are saved the next time.
 OSErr SaveIntoOwnFile(MovieData& movie, Storage& storage) {
+    std::vector<MediaData*> writing;
     if (movie.writing) {
         const SampleWriter::Failure failure = movie.writing->Close();
         if (failure.err != noErr) {
@@ -228,13 +255,18 @@ OSErr SaveIntoOwnFile(MovieData& movie, Storage& storage) {
             return failure.err;
         }
         movie.writing.reset();
-        for (const auto& track : movie.tracks) track->media->writing.reset();
+        for (const auto& track : movie.tracks) {
+            if (!track->media->writing) continue;
+            track->media->writing.reset();
+            writing.push_back(track->media.get());
+        }
     }
     SaveLayout layout = KeepingLayout(movie, movie.file.get(), movie.filePath);
     uint64_t base = 0;
     if (const OSErr err = SaveInPlace(layout, storage, movie.filePath, &base)) return err;
     TakeSaved(movie, layout, base);
     RemoveCaptureJournal(movie.filePath);
+    if (!writing.empty()) ContinueWriting(movie, storage, writing);
     return noErr;
 }
 

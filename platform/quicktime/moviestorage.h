@@ -73,9 +73,10 @@ OSErr QTNewDataReferenceFromFullPathCFString(const std::string& filePath, int32_
 // into it as they are added (see samplewriter.h); AddMovieToStorage (or
 // UpdateMovieInStorage) then appends the movie after them, saved in place,
 // once every sample taken is on the file (waited for without the movie
-// calls' lock); a write that failed and was not yet answered by an add is
-// answered by that save, which then saves nothing: the next one saves the
-// samples before it. Disposing of the movie unsaved waits for its samples
+// calls' lock); the samples added after it go on into the file, after the
+// saved movie, for the next save. A write that failed and was not yet
+// answered by an add is answered by that save, which then saves nothing:
+// the next one saves the samples before it. Disposing of the movie unsaved waits for its samples
 // to be written too. The creator has no home on this file system and is
 // not stored.
 OSErr CreateMovieStorage(Handle dataRef, OSType dataRefType, OSType creator, int16_t scriptTag,

@@ -49,21 +49,32 @@ size_t RingFor(size_t slot, size_t most) {
     return std::max<size_t>(wanted / kRingQuarter, 1) * kRingQuarter;
 }
 
-// The first block: 'ftyp', a 'free' pad holding the capture's identifier,
-// 'wide', then the header of an 'mdat' of size 0 ("to the end of the
-// file") whose contents start at the next block.
+// From `at` on: a 'free' pad, 'wide', then the header of an 'mdat' of size
+// 0 ("to the end of the file") whose contents start at the next block.
+std::vector<uint8_t> OpenEndedData(uint64_t at) {
+    uint64_t contents = RoundUp(at + 16);
+    // A pad too small for an atom's header takes a block more.
+    if (const uint64_t pad = contents - 16 - at; pad > 0 && pad < 8) contents += SampleWriter::kBlock;
+    const size_t pad = static_cast<size_t>(contents - 16 - at);
+    std::vector<uint8_t> header(static_cast<size_t>(contents - at), 0);
+    if (pad > 0) {
+        store_be32(&header[0], static_cast<uint32_t>(pad));
+        store_be32(&header[4], 'free');
+    }
+    store_be32(&header[pad], 8);
+    store_be32(&header[pad + 4], 'wide');
+    store_be32(&header[pad + 12], 'mdat');
+    return header;
+}
+
+// The first block: 'ftyp', then the open-ended 'mdat' whose contents start
+// at the next block, its 'free' pad holding the capture's identifier.
 std::vector<uint8_t> HeaderBlock(const CaptureId& id) {
     std::vector<uint8_t> block = FileTypeAtom();
-    const size_t pad = SampleWriter::kBlock - block.size() - 16;
-    block.resize(SampleWriter::kBlock, 0);
-    store_be32(&block[20], static_cast<uint32_t>(pad));
-    store_be32(&block[24], 'free');
+    const std::vector<uint8_t> data = OpenEndedData(block.size());
+    block.insert(block.end(), data.begin(), data.end());
     store_be32(&block[kCaptureIdMarkAt], kCaptureIdMark);
     std::copy(id.begin(), id.end(), block.begin() + kCaptureIdMarkAt + 4);
-    store_be32(&block[20 + pad], 8);
-    store_be32(&block[24 + pad], 'wide');
-    store_be32(&block[28 + pad], 0);
-    store_be32(&block[32 + pad], 'mdat');
     return block;
 }
 
@@ -126,8 +137,8 @@ double Seconds() {
 
 // What the adding threads, the writer's thread and the reader share, under `lock`.
 struct SampleWriter::State {
-    State(std::shared_ptr<FileBytes> f, const Options& options)
-        : queue(0, options.maxQueued), mostRing(options.ringBytes), file(std::move(f)) {}
+    State(std::shared_ptr<FileBytes> f, uint64_t start, const Options& options)
+        : queue(0, options.maxQueued), mostRing(options.ringBytes), end(start), written(start), file(std::move(f)) {}
 
     std::mutex lock;
     std::condition_variable changed;  // a sample taken or written, or the writer stopping
@@ -135,8 +146,8 @@ struct SampleWriter::State {
     FrameMemory ring;                 // mapped and faulted in with the writer
     size_t mostRing;                  // the ring's size at most
     size_t largestSlot = 0;           // of the samples taken
-    uint64_t end = kBlock;            // after the last sample taken
-    uint64_t written = kBlock;        // after the last sample on the file
+    uint64_t end;                     // after the last sample taken
+    uint64_t written;                 // after the last sample on the file
     uint64_t nextSequence = 0;
     uint64_t giveUpBelow = 0;         // entries of a lower sequence follow a failed write and are not written
     Failure failed;                   // not yet answered
@@ -251,14 +262,31 @@ std::shared_ptr<SampleWriter> SampleWriter::Create(const std::string& path, OSEr
     // Slots of whole blocks, the largest (a quarter of the ring) too.
     options.ringBytes = std::max<size_t>(options.ringBytes / kRingQuarter, 1) * kRingQuarter;
     std::shared_ptr<SampleWriter> writer(
-        new SampleWriter(fd, {journalFd, journalHeader.size()}, std::move(reader), std::move(options), path));
+        new SampleWriter(fd, {journalFd, journalHeader.size()}, std::move(reader), kBlock, std::move(options), path));
     if ((*err = file.Replace()) != noErr || (*err = journal.Replace()) != noErr) return nullptr;
     return writer;
 }
 
-SampleWriter::SampleWriter(int fd, JournalFile journal, std::shared_ptr<FileBytes> file, Options options,
-                           std::string path)
-    : state_(std::make_shared<State>(std::move(file), options)),
+std::shared_ptr<SampleWriter> SampleWriter::Continue(int fd, const std::string& path, uint64_t at, OSErr* err) {
+    const std::vector<uint8_t> header = OpenEndedData(at);
+    if ((*err = WriteAt(fd, header.data(), header.size(), at)) != noErr) return nullptr;
+    if ((*err = FlushFile(fd)) != noErr) return nullptr;
+    std::shared_ptr<FileBytes> reader = FileBytes::Open(path, err);
+    if (!reader) return nullptr;
+    const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (own < 0) {
+        *err = ioErr;
+        return nullptr;
+    }
+    Options options;
+    options.ringBytes = std::max<size_t>(options.ringBytes / kRingQuarter, 1) * kRingQuarter;
+    return std::shared_ptr<SampleWriter>(
+        new SampleWriter(own, {-1, 0}, std::move(reader), at + header.size(), std::move(options), path));
+}
+
+SampleWriter::SampleWriter(int fd, JournalFile journal, std::shared_ptr<FileBytes> file, uint64_t start,
+                           Options options, std::string path)
+    : state_(std::make_shared<State>(std::move(file), start, options)),
       beforeWrite_(std::move(options.beforeWrite)),
       gather_(options.gather),
       fd_(fd),

@@ -37,6 +37,9 @@
 // capture's identifier, and the journal beside the file (capturejournal.h)
 // takes each sample's entry as it is added; the writer's thread appends it
 // there as it writes, so a capture cut short reads back (capturerecovery.h).
+// A capture saved in place goes on the same way: a new writer appends
+// another open-ended 'mdat' after the saved movie, which the next save sizes
+// in turn (without a journal: the saved movie is what a crash leaves).
 #pragma once
 
 #include <chrono>
@@ -91,6 +94,10 @@ public:
     static std::shared_ptr<SampleWriter> Create(const std::string& path, OSErr* err) {
         return Create(path, err, Options());
     }
+    // Goes on with the file at `path`, open as `fd` (the caller keeps it),
+    // whose last atom ends at `at`: an open-ended 'mdat' is written there,
+    // as at the start of a new file, and the samples taken go into it.
+    static std::shared_ptr<SampleWriter> Continue(int fd, const std::string& path, uint64_t at, OSErr* err);
     // Waits for every sample taken to be written.
     ~SampleWriter();
     SampleWriter(const SampleWriter&) = delete;
@@ -144,7 +151,9 @@ private:
         int fd;
         uint64_t end;
     };
-    SampleWriter(int fd, JournalFile journal, std::shared_ptr<FileBytes> file, Options options, std::string path);
+    // Samples start at `start`; a journal of fd -1 takes no records.
+    SampleWriter(int fd, JournalFile journal, std::shared_ptr<FileBytes> file, uint64_t start, Options options,
+                 std::string path);
     void Run();
     // Allocates `count` bytes of the file from `at` without changing its size; 0 or the error.
     int Reserve(uint64_t at, uint64_t count);

@@ -210,6 +210,53 @@ TEST_F(MovieCapture, FramesWrittenBeforeTheMovieIsAddedLieInAnOpenEndedDataAtom)
     }
 }
 
+// Both ways a capture is saved in place while it goes on.
+enum class SavedBy { addMovieToStorage, updateMovieInStorage };
+
+TEST_F(MovieCapture, FramesAddedAfterASaveInPlaceGoOnIntoTheFile) {
+    constexpr FrameShape kShape{720, 64};
+    for (const SavedBy by : {SavedBy::addMovieToStorage, SavedBy::updateMovieInStorage}) {
+        const std::string what = by == SavedBy::addMovieToStorage ? "AddMovieToStorage" : "UpdateMovieInStorage";
+        const std::string path = Path(what + ".mov");
+        quicktime::FrameMemory frame(kShape.Bytes());
+        auto* pixels = reinterpret_cast<uint8_t*>(frame.data());
+        uint64_t savedSize = 0;
+        {
+            Capture capture(path, kShape);
+            const auto addFrames = [&](uint32_t from, uint32_t to) {
+                for (uint32_t n = from; n < to; ++n) {
+                    DrawFrame(pixels, kShape.Bytes(), n);
+                    ASSERT_EQ(capture.Add(pixels), noErr) << what << ": frame " << n;
+                }
+            };
+            addFrames(0, 3);
+            ASSERT_EQ(capture.Save(), noErr) << what;
+            addFrames(3, 6);
+            ASSERT_EQ(by == SavedBy::addMovieToStorage ? capture.Save() : SaveInPlace(capture.movie()), noErr) << what;
+            savedSize = FileSize(path);
+            ExpectFrames(capture.media(), kShape, 6, what + ", saved twice");
+            addFrames(6, 9);
+            ExpectFrames(capture.media(), kShape, 9, what + ", unsaved");
+        }
+        // Closed unsaved: the last frames were written after the second movie, none held in memory.
+        const moviefixture::Bytes file = ReadAll(path);
+        EXPECT_EQ(TopLevelTypes(file), (std::vector<uint32_t>{'ftyp', 'free', 'wide', 'mdat', 'free', 'free', 'wide',
+                                                              'mdat', 'moov', 'free', 'wide', 'mdat'}))
+            << what;
+        ASSERT_GE(file.size(), savedSize + 3 * kShape.Bytes()) << what;
+        moviefixture::Bytes expected(kShape.Bytes());
+        for (uint32_t n = 6; n < 9; ++n) {
+            DrawFrame(expected.data(), expected.size(), n);
+            const auto at = file.end() - long((9 - n) * kShape.Bytes());
+            EXPECT_TRUE(std::equal(expected.begin(), expected.end(), at)) << what << ": frame " << n;
+        }
+        // The file opens with the frames saved twice.
+        ScopedMovie reopened;
+        ASSERT_EQ(OpenFromPath(path, reopened.out()), noErr) << what << ": " << GetMovieFileProblem();
+        ExpectFrames(GetTrackMedia(GetMovieIndTrack(reopened.get(), 1)), kShape, 6, what + ", reopened");
+    }
+}
+
 // How a failed write comes to be answered: by an add after it (the writer
 // finds it a moment after the add that queued the frame returned), or by
 // the save, which waits for every frame to be written.
