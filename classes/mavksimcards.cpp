@@ -220,6 +220,7 @@ cardsim::SimCardConfig MAVKSimCardConfig(MAVKBoardID boardID) {
     config.initialGeometry = MAVKVideoFormatFrameGeometry(format);
     config.initialRate = MAVKVideoFormatFrameRate(format);
     config.initialOutputTiming = MAVKNominalOutputTiming(boardID, config.boardType, format);
+    config.routesCrosspoint = MAVKBoardNeedsRoutingSetup(boardID);
     if (const SimBoard* board = FindBoard(boardID)) {
         config.videoBitfileType = board->videoBitfile;
         for (uint32_t t = board->firstStored; t != 0 && t <= board->lastStored; ++t) {

@@ -10,6 +10,7 @@
 
 #include "base/byteorder.h"
 #include "cardsim/simcardlock.h"
+#include "cardsim/simcrosspoint.h"
 #include "cardsim/simformats.h"
 
 namespace cardsim {
@@ -136,6 +137,7 @@ void SimCard::PowerUp(SimCardState& state, uint8_t* flash) {
     if (config_.hasPciBitfileInfo) {
         FillBitfileInfo(state, 1, 0, "2005/06/01", "12:00:00", config_.pciDesign, 0);
     }
+    if (config_.routesCrosspoint) RouteCrosspointOf(state);
 }
 
 uint32_t SimCard::Reg(uint32_t n) const {

@@ -60,6 +60,9 @@ struct SimCardConfig {
     uint8_t flashManufacturer = 0x01;
     uint8_t flashDevice = 0xF9;
     uint32_t defaultVideoOutMode = 4;
+    // The driver routes the second-generation crosspoint (registers 136 to
+    // 140) from the programs' settings.
+    bool routesCrosspoint = false;
     ClockMode clock = ClockMode::Instant;
     CardBus bus = CardBus::Pci33;
     // A paced card's DMA takes the time its bus needs for the bytes, one

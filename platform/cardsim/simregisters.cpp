@@ -5,6 +5,7 @@
 
 #include "cardsim/simcard.h"
 #include "cardsim/simcardlock.h"
+#include "cardsim/simcrosspoint.h"
 #include "cardsim/simformats.h"
 
 namespace cardsim {
@@ -137,6 +138,7 @@ iokit::IOReturn SimCard::WriteRegister(uint32_t reg, uint32_t mask, uint32_t val
         const uint32_t writable = mask & ~ReadOnlyMask(reg);
         StoreRegister(reg, (state_->registers[reg] & ~writable) | (shifted & writable));
     }
+    if (config_.routesCrosspoint && RoutesCrosspoint(reg)) RouteCrosspointOf(*state_);
     return iokit::kIOReturnSuccess;
 }
 

@@ -56,11 +56,31 @@ protected:
     std::string modules() { return c().m_RoutingCompsText->string(); }
 };
 
+// The card's driver routes its crosspoint from the settings the panel
+// writes, so the window shows the route a TARN 2 takes and follows it.
+TEST_F(Routing, TheWindowShowsTheRouteTheCardTakes) {
+    launchTarn2();
+    poll();
+    // By-format gamma puts LUT 1 between the two colour-space converters.
+    const std::string lutPath = "Frame Buf 1  =>  CSC YUV:RGB  =>  LUT 1  =>  CSC 2  =>  ";
+    EXPECT_NE(traces().find(lutPath + "SDI Out 1\n"), std::string::npos) << traces();
+    EXPECT_NE(traces().find(lutPath + "SDI Out 2\n"), std::string::npos) << traces();
+    EXPECT_NE(modules().find("SDI Out 1\t<=  (x10)  CSC 2\n"), std::string::npos) << modules();
+
+    // Output 2 shows the secondary format: the up/down converter feeds it.
+    c().setDig2OutFormatSelect(1);
+    poll();
+    EXPECT_NE(traces().find(lutPath + "Up/Down Cvt 1  =>  SDI Out 2\n"), std::string::npos) << traces();
+    EXPECT_NE(traces().find(lutPath + "SDI Out 1\n"), std::string::npos) << traces();
+    c().m_RoutingWindow->makeKeyAndOrderFront();
+    appkit::test::processEvents();
+    EXPECT_TRUE(appkit::test::grabPng(*c().m_RoutingWindow,
+                                      appkit::test::artifactPath("controlpanel-tarn2-routing-route.png")));
+}
+
 TEST_F(Routing, TracesAndModulesFromTheCrosspointRegisters) {
     launchOn(BOARD_ID_TARN2);
     poll();
-    EXPECT_EQ(traces(), "");
-    EXPECT_EQ(modules(), "");
     poke(138, 0x00000400);
     poke(136, 0x00000001);
     poll();
