@@ -53,6 +53,8 @@ MainNib loadMainNib(DataRateController& controller) {
     c.m_frameSizeTextView = &nib.frameSizeWindow->contentView().addSubview(
         std::make_unique<appkit::TextView>(Rect{0, 0, 440, 420}));
     c.m_frameSizeTextView->setAutoresizingMask(appkit::View::WidthSizable | appkit::View::HeightSizable);
+    // The tables' columns are tab-separated.
+    c.m_frameSizeTextView->setDefaultTabStops({150, 250});
 
     appkit::View& view = nib.mainWindow->contentView();
     c.m_videoPresetsPopup = &addPopup(view, 424, "Video Preset:", &DataRateController::doVideoPresetsPopup, c);

@@ -17,6 +17,8 @@ constexpr float kLeftMargin = 40;
 constexpr float kRightMargin = 50;
 constexpr float kBottomMargin = 20;
 constexpr float kTopMargin = 35;
+// Above the axis, clear of its arrowhead's upper barb (3 points).
+constexpr float kLabelClearance = 4;
 
 
 }  // namespace
@@ -93,7 +95,9 @@ void DiskThumpGraph::drawLabels(GraphicsContext& gc) {
     if (const auto xLabel = stringOf(first, "GraphXLabel")) {
         const AttributedString text(*xLabel);
         const appkit::Size size = text.size();
-        gc.drawString(text, {b.origin.x + b.size.width - (size.width + 5), m_origin.y - size.height / 2});
+        // At the right edge, standing on the x axis: centred on it, the axis's
+        // arrow would run through the label's first letters.
+        gc.drawString(text, {b.origin.x + b.size.width - (size.width + 5), m_origin.y + kLabelClearance});
     }
     if (const auto yLabel = stringOf(first, "GraphYLabel")) {
         const AttributedString text(*yLabel);

@@ -196,6 +196,8 @@ MainNib loadMainNib(SysTestController& controller) {
     buildPreferences(nib, controller);
     controller.m_helpTextView = buildTextWindow(nib.helpWindow, {160, 160, 520, 420}, "System Test Help");
     controller.m_dataRateTextView = buildTextWindow(nib.dataRateWindow, {200, 140, 480, 420}, "Data Rates");
+    // The tables' columns are tab-separated.
+    controller.m_dataRateTextView->setDefaultTabStops({150, 250});
     nib.mainMenu = makeMainMenu(nib);
     appkit::Application::setMainMenu(nib.mainMenu.get());
     nib.mainWindow->setShowsMainMenu(true);

@@ -94,6 +94,22 @@ bool chooseMenuItem(const std::string& title);
 // Closes the open menu without choosing.
 void dismissMenu();
 
+// Whether the pop-up button would show the title whole when it is the
+// selected item's, rather than elided for want of room.
+bool popUpShowsWhole(View& popUpButton, const std::string& title);
+
+// The title the window system shows in the window's title bar.
+std::string shownTitle(Window& window);
+// The alert sheet the Qt modal services show now: its title, and whether
+// its title bar is wide enough to show the title whole.
+struct ShownAlert {
+    std::string title;
+    bool titleFits = false;
+};
+std::optional<ShownAlert> shownAlert();
+// Writes the alert sheet shown now, title bar aside, as a PNG file; false with none up.
+bool grabShownAlertPng(const std::string& path);
+
 // Presses the button with that title on the alert sheet shown by the Qt
 // modal services; false when no such alert is up.
 bool pressAlertButton(const std::string& title);

@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "appkit/attributedstring.h"
 #include "appkit/view.h"
@@ -57,6 +58,9 @@ public:
     bool readRTFFromFile(const std::string& path);
 
     const TextAttributes& defaultAttributes() const { return defaultAttributes_; }
+    // The left tab stops, in points from the text's left edge, of the text
+    // set or loaded from now on: tables whose columns are tab-separated.
+    void setDefaultTabStops(std::vector<float> stops) { defaultAttributes_.leftTabStops = std::move(stops); }
     bool acceptsFirstResponder() const override { return true; }
 
     // For the backend: what the user did to the text, the selection and the

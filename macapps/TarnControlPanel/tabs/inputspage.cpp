@@ -14,10 +14,10 @@ void layoutInputsPage(MyController& c, appkit::View& view) {
     c.m_InSDI2Format = &page::addStatus(inputs, {135, 45, 150, 20});
     c.m_InDualLinkStatus = &page::addStatus(inputs, {135, 25, 150, 20});
 
-    c.m_AnlgInControls = &page::addBox(view, {340, 180, 240, 120}, "Analog Video Input");
+    c.m_AnlgInControls = &page::addBox(view, {330, 180, 270, 120}, "Analog Video Input");
     appkit::View& analog = *c.m_AnlgInControls;
-    page::addLabel(analog, {15, 65, 210, 20}, "Input Type:");
-    c.m_AnlgInTypePopup = &page::addPopup(analog, {15, 35, 210, 26}, c, &C::AnalogInputFormatSelect);
+    page::addLabel(analog, {15, 65, 240, 20}, "Input Type:");
+    c.m_AnlgInTypePopup = &page::addPopup(analog, {15, 35, 240, 26}, c, &C::AnalogInputFormatSelect);
 
     page::addLabel(view, {20, 130, 120, 20}, "Audio Input:");
     c.m_AudioInputSelect = &page::addPopup(view, {140, 125, 200, 26}, c, &C::InputAudioSelect);

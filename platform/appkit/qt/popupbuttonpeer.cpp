@@ -21,14 +21,23 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        QStyleOptionComboBox option;
-        option.initFrom(this);
-        option.editable = false;
-        option.currentText = QString::fromStdString(button_.titleOfSelectedItem());
+        QStyleOptionComboBox option = styleOption();
         if (button_.isHighlighted()) option.state |= QStyle::State_On;
+        option.currentText = shownTitle(option.currentText);
         style()->drawComplexControl(QStyle::CC_ComboBox, &option, &painter, this);
         style()->drawControl(QStyle::CE_ComboBoxLabel, &option, &painter, this);
     }
+
+public:
+    // A title too long for the button is elided with an ellipsis in its
+    // middle, never cut off at the edge where the cut cannot be seen.
+    QString shownTitle(const QString& title) const {
+        const QStyleOptionComboBox option = styleOption();
+        const QRect label = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+        return fontMetrics().elidedText(title, Qt::ElideMiddle, label.width());
+    }
+
+protected:
 
     void mousePressEvent(QMouseEvent* event) override {
         if (event->button() != Qt::LeftButton || !button_.isEnabled()) {
@@ -49,6 +58,14 @@ protected:
     }
 
 private:
+    QStyleOptionComboBox styleOption() const {
+        QStyleOptionComboBox option;
+        option.initFrom(this);
+        option.editable = false;
+        option.currentText = QString::fromStdString(button_.titleOfSelectedItem());
+        return option;
+    }
+
     PopUpButton& button_;
 };
 
@@ -59,6 +76,16 @@ public:
 };
 
 }  // namespace
+
+namespace qt {
+
+bool popUpShowsWhole(QWidget& popUpWidget, const std::string& title) {
+    const auto* popUp = dynamic_cast<const PopUpWidget*>(&popUpWidget);
+    const QString text = QString::fromStdString(title);
+    return popUp && popUp->shownTitle(text) == text;
+}
+
+}  // namespace qt
 
 std::unique_ptr<ViewPeer> makePopUpButtonPeer(PopUpButton& button) {
     qt::ensureGuiApplication();

@@ -6,6 +6,7 @@
 #include <QCursor>
 #include <QFont>
 #include <QRect>
+#include <string>
 
 #include "appkit/color.h"
 #include "appkit/cursor.h"
@@ -63,7 +64,12 @@ Window* windowOfWidget(const QWidget* widget);
 // Offers the keys typed in the program's windows to their key equivalents.
 QObject* newKeyEquivalentFilter(QObject* parent);
 
+// Whether a pop-up button's widget shows the title whole, not elided.
+bool popUpShowsWhole(QWidget& popUpWidget, const std::string& title);
+
 // Rebuilds every window's menu bar when the main menu changes.
 void mainMenuChanged();
+// Retitles the untitled windows when the program's display name changes.
+void displayNameChanged();
 
 }  // namespace appkit::qt

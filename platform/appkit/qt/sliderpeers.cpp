@@ -1,5 +1,8 @@
 // The widgets of sliders and steppers.
+#include <QPainter>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QToolButton>
 #include <QWidget>
 
@@ -14,9 +17,26 @@ namespace {
 // The slider's positions between its minimum and maximum.
 constexpr int kSliderSteps = 10000;
 
+// Fusion draws a disabled slider much as a live one: this one fades, as the
+// platform's does and as the layer's buttons do.
+class FadingSlider : public QSlider {
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        if (!isEnabled()) painter.setOpacity(kDisabledOpacity);
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        option.subControls = QStyle::SC_SliderGroove | QStyle::SC_SliderHandle;
+        style()->drawComplexControl(QStyle::CC_Slider, &option, &painter, this);
+    }
+
+private:
+    static constexpr double kDisabledOpacity = 0.35;
+};
+
 class SliderPeer : public qt::QtViewPeer {
 public:
-    explicit SliderPeer(Slider& slider) : QtViewPeer(new QSlider), slider_(slider) {
+    explicit SliderPeer(Slider& slider) : QtViewPeer(new FadingSlider), slider_(slider) {
         QSlider* s = qslider();
         s->setRange(0, kSliderSteps);
         s->setFocusPolicy(Qt::NoFocus);

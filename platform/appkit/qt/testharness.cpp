@@ -6,6 +6,7 @@
 #include <QContextMenuEvent>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFontMetrics>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -512,6 +513,34 @@ void dismissMenu() {
     } else if (menu) {
         menu->close();
     }
+}
+
+bool popUpShowsWhole(View& popUpButton, const std::string& title) {
+    return qt::popUpShowsWhole(*qt::widgetOf(popUpButton), title);
+}
+
+std::string shownTitle(Window& window) { return qt::widgetOf(window)->windowTitle().toStdString(); }
+
+std::optional<ShownAlert> shownAlert() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* box = qobject_cast<QMessageBox*>(widget);
+        if (!box || !box->isVisible()) continue;
+        QFont titleFont = box->font();
+        titleFont.setBold(true);
+        // Room for the title and at least the close and minimise buttons beside it.
+        constexpr int kLeastButtons = 60;
+        const int needed = QFontMetrics(titleFont).horizontalAdvance(box->windowTitle()) + kLeastButtons;
+        return ShownAlert{box->windowTitle().toStdString(), box->width() >= needed};
+    }
+    return std::nullopt;
+}
+
+bool grabShownAlertPng(const std::string& path) {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* box = qobject_cast<QMessageBox*>(widget);
+        if (box && box->isVisible()) return box->grab().save(QString::fromStdString(path), "PNG");
+    }
+    return false;
 }
 
 bool pressAlertButton(const std::string& title) {

@@ -1,7 +1,9 @@
 // The widget of a text field: a line edit, framed and filled or a bare
 // label, whose edits the field's formatter judges as they are typed.
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QValidator>
+#include <functional>
 
 #include "appkit/qt/qtsupport.h"
 #include "appkit/qt/viewwidget.h"
@@ -50,6 +52,29 @@ private:
     bool passThrough_ = false;
 };
 
+// Tab ends the field's edit as Return does, whether or not the focus has
+// anywhere to go: in a window whose other controls take no focus, it would
+// otherwise stay in the field with the typed text never taken.
+class TabEndsEditing : public QObject {
+public:
+    TabEndsEditing(QLineEdit& edit, std::function<void()> endEditing)
+        : QObject(&edit), endEditing_(std::move(endEditing)) {
+        edit.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Tab || key == Qt::Key_Backtab) endEditing_();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> endEditing_;
+};
+
 class TextFieldPeer : public qt::QtViewPeer {
 public:
     explicit TextFieldPeer(TextField& field) : QtViewPeer(new QLineEdit), field_(field) {
@@ -57,10 +82,12 @@ public:
         validator_ = new FormatterValidator(field, *e);
         e->setValidator(validator_);
         QObject::connect(e, &QLineEdit::returnPressed, e, [this] { endEditing(); });
-        QObject::connect(e, &QLineEdit::editingFinished, e, [this] {
-            // Leaving the field ends an edit only when something was typed.
+        // Leaving the field, by Tab or by a click elsewhere, ends an edit when something was typed.
+        const auto endTypedEdit = [this] {
             if (edit()->isModified()) endEditing();
-        });
+        };
+        QObject::connect(e, &QLineEdit::editingFinished, e, endTypedEdit);
+        new TabEndsEditing(*e, endTypedEdit);
     }
 
     void takeFocus() override {
@@ -87,9 +114,17 @@ public:
                                               ? value.attributesAt(0)
                                               : TextAttributes::systemFont(field_.fontSize(), field_.textColor());
         e->setFont(qt::systemFont(attributes.fontSize));
+        // A disabled field shows it: grey text on a grey ground, as the platform draws one.
         QPalette palette = e->palette();
-        palette.setColor(QPalette::Text, qt::toQColor(attributes.foregroundColor.value_or(Color::blackColor())));
-        palette.setColor(QPalette::Base, field_.drawsBackground() ? QColor(Qt::white) : QColor(Qt::transparent));
+        const QColor text = qt::toQColor(attributes.foregroundColor.value_or(Color::blackColor()));
+        const QColor ground = field_.drawsBackground() ? QColor(Qt::white) : QColor(Qt::transparent);
+        for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+            palette.setColor(group, QPalette::Text, text);
+            palette.setColor(group, QPalette::Base, ground);
+        }
+        palette.setColor(QPalette::Disabled, QPalette::Text, qt::toQColor(Color::grayColor()));
+        palette.setColor(QPalette::Disabled, QPalette::Base,
+                         field_.drawsBackground() ? qt::toQColor(Color::windowBackgroundColor()) : ground);
         e->setPalette(palette);
         e->setAutoFillBackground(false);
     }

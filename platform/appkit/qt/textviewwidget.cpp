@@ -102,6 +102,12 @@ std::unique_ptr<QTextLayout> TextViewWidget::layOut(int paragraph) const {
         QString::fromUtf16(text_.characters().data() + start, qsizetype(end - start)), font());
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    // A paragraph's tab stops are those of its first character, as a paragraph style's are.
+    if (const auto& stops = text_.attributesAt(start).leftTabStops) {
+        QList<QTextOption::Tab> tabs;
+        for (float stop : *stops) tabs.append(QTextOption::Tab(stop, QTextOption::LeftTab));
+        option.setTabs(tabs);
+    }
     layout->setTextOption(option);
 
     QList<QTextLayout::FormatRange> formats;

@@ -99,6 +99,23 @@ TEST_F(GraphTest, EdgeCurves) {
     EXPECT_EQ(tickLabels().size(), 4u);
 }
 
+// The x label stands at the right edge above the axis, where neither the
+// axis nor its arrowhead runs through it.
+TEST_F(GraphTest, TheXLabelIsClearOfTheAxisAndItsArrow) {
+    view.addGraph({{"GraphData", points({{0, 0}, {10, 40}})}, {"GraphXLabel", std::string("Frame")}});
+    draw();
+    bool found = false;
+    for (const auto& label : gc.all<recorded::DrawString>()) {
+        if (label.text.string() != "Frame") continue;
+        found = true;
+        const appkit::Size size = label.text.size();
+        EXPECT_LE(label.point.x + size.width, view.bounds().size.width) << "inside the view";
+        EXPECT_GT(label.point.y, view.origin().y + 3) << "above the arrowhead";
+        EXPECT_LE(label.point.y + size.height, view.bounds().size.height);
+    }
+    EXPECT_TRUE(found);
+}
+
 TEST_F(GraphTest, OnePointCurveHasALegendButNoLine) {
     view.addGraph({{"GraphData", points({{5, 5}})}, {"GraphLegend", std::string("Read")}, {"GraphColor", kGreen}});
     draw();

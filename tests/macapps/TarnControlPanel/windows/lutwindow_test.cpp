@@ -96,6 +96,38 @@ TEST_F(LUTWindow, IdentityTablesDrawGreyAndAChangedGainDrawsTheColours) {
                                       appkit::test::artifactPath("controlpanel-tarn2-lut-window.png")));
 }
 
+// What the window shows along the middle of a control, left to right.
+std::vector<Color> middleRow(appkit::Window& window, appkit::View& control) {
+    std::vector<Color> row;
+    const appkit::Rect bounds = control.bounds();
+    for (float x = 2; x < bounds.size.width - 2; x += 3) {
+        const appkit::Point at = window.contentView().convertPointFromView({x, bounds.size.height / 2}, &control);
+        row.push_back(appkit::test::pixelAt(window, at));
+    }
+    return row;
+}
+
+// Controls that take nothing look it: with a gamma by format the sliders
+// fade and the fields turn grey, where live ones draw white and black.
+TEST_F(LUTWindow, DisabledControlsLookDisabled) {
+    chooseType(0);
+    open();
+    appkit::Window& window = *c().m_lutGraphWindow;
+    appkit::test::processEvents();
+    const auto liveSlider = middleRow(window, *c().m_rGainSlider);
+    const auto liveField = middleRow(window, *c().m_bOffsetTextEdit);
+    EXPECT_EQ(liveField.back(), Color::whiteColor());
+
+    model().SetGammaMode(MAVK_GAMMA_BY_FORMAT);
+    poll();
+    appkit::test::processEvents();
+    ASSERT_FALSE(c().m_rGainSlider->isEnabled());
+    ASSERT_FALSE(c().m_bOffsetTextEdit->isEnabled());
+    EXPECT_NE(middleRow(window, *c().m_rGainSlider), liveSlider);
+    EXPECT_NE(middleRow(window, *c().m_bOffsetTextEdit).back(), Color::whiteColor());
+    EXPECT_TRUE(appkit::test::grabPng(window, appkit::test::artifactPath("controlpanel-tarn2-lut-disabled.png")));
+}
+
 TEST_F(LUTWindow, TheRefreshFollowsTypeGammaAndBank) {
     open();
     chooseType(0);
