@@ -3,6 +3,7 @@
 #include "TarnTV/mydocumentcontroller.h"
 #include "TarnTV/myplayer.h"
 #include "appkit/application.h"
+#include "appkit/applicationmenu.h"
 #include "appkit/event.h"
 
 namespace tarntv {
@@ -93,8 +94,6 @@ void buildFileMenu(Menu& file, C& c) {
     });
     // Reverting is never offered: marks are the only changes and a save keeps them.
     addItem(file, "Revert to Saved", "", "revertDocumentToSaved:", [](Object&) {});
-    file.addItem(MenuItem::separatorItem());
-    addItem(file, "Quit TarnTV", "q", "terminate:", [](Object&) { appkit::Application::terminate(); });
 }
 
 void buildEditMenu(Menu& edit, C& c) {
@@ -141,10 +140,12 @@ MainNib loadMainNib(C& c) {
     nib.mainMenu = std::make_unique<Menu>("Main");
     Menu& bar = *nib.mainMenu;
 
-    Menu& app = addMenu(bar, "TarnTV");
-    addItem(app, "Preferences...", ",", "", [window = nib.preferencesWindow.get()](Object&) {
-        window->makeKeyAndOrderFront();
-    });
+    Menu& app = appkit::addApplicationMenu(bar, "TarnTV", "Plays QuickTime movies out through a Tarn card.");
+    // Between About and Quit, as the platform's programs place it.
+    app.insertItem(MenuItem::separatorItem(), 2);
+    app.insertItemWithTitle(
+        "Preferences...", [window = nib.preferencesWindow.get()](Object&) { window->makeKeyAndOrderFront(); }, ",",
+        2);
     buildFileMenu(addMenu(bar, "File"), c);
     buildEditMenu(addMenu(bar, "Edit"), c);
     addDocumentItems(addMenu(bar, "Movie"), c, kMovieItems);

@@ -47,6 +47,12 @@ public:
     static void setMainMenu(Menu* menu);
     static Menu* mainMenu();
 
+    // The name people know the program by ("Tarn System Test"), which its
+    // application menu names: the window system titles the program's
+    // untitled windows and its alerts with it.
+    static void setDisplayName(const std::string& name);
+    static const std::string& displayName();
+
     // Asks the delegate whether the program may end; when it may, tells the
     // delegate, then leaves the event loop. Asked again while an answer is
     // awaited, it waits for that answer.

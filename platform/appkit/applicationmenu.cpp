@@ -7,6 +7,30 @@
 
 namespace appkit {
 
+namespace {
+
+Menu& addMenu(Menu& bar, const std::string& name, Window* aboutWindow, const std::string& about) {
+    Application::setDisplayName(name);
+    Menu& application = addBarMenu(bar, name);
+    application.addItemWithTitle("About " + name, [name, about, aboutWindow](Object&) {
+        Window* window = aboutWindow ? aboutWindow : Window::mainWindow();
+        if (!window) {
+            ModalServices::shared().beep();
+            return;
+        }
+        Alert sheet;
+        sheet.messageText = name;
+        sheet.informativeText = about;
+        sheet.style = AlertStyle::Informational;
+        ModalServices::shared().beginAlertSheet(*window, sheet, [](int) {});
+    });
+    application.addItem(MenuItem::separatorItem());
+    application.addItemWithTitle("Quit " + name, [](Object&) { Application::terminate(); }, "q");
+    return application;
+}
+
+}  // namespace
+
 Menu& addBarMenu(Menu& bar, const std::string& title) {
     auto menu = std::make_unique<Menu>(title);
     Menu& added = *menu;
@@ -15,17 +39,11 @@ Menu& addBarMenu(Menu& bar, const std::string& title) {
 }
 
 Menu& addApplicationMenu(Menu& bar, const std::string& name, Window& mainWindow, const std::string& about) {
-    Menu& application = addBarMenu(bar, name);
-    application.addItemWithTitle("About " + name, [name, about, &mainWindow](Object&) {
-        Alert sheet;
-        sheet.messageText = name;
-        sheet.informativeText = about;
-        sheet.style = AlertStyle::Informational;
-        ModalServices::shared().beginAlertSheet(mainWindow, sheet, [](int) {});
-    });
-    application.addItem(MenuItem::separatorItem());
-    application.addItemWithTitle("Quit " + name, [](Object&) { Application::terminate(); }, "q");
-    return application;
+    return addMenu(bar, name, &mainWindow, about);
+}
+
+Menu& addApplicationMenu(Menu& bar, const std::string& name, const std::string& about) {
+    return addMenu(bar, name, nullptr, about);
 }
 
 }  // namespace appkit

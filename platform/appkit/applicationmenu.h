@@ -13,7 +13,11 @@ namespace appkit {
 Menu& addBarMenu(Menu& bar, const std::string& title);
 
 // "About <name>", a separator and "Quit <name>"; a program adds its own items
-// (its preferences) between them.
+// (its preferences) between them. The name becomes the program's display
+// name. The About sheet hangs from the given window, or, for a program
+// without a window of its own (the player's are its documents'), from the
+// main window of the moment.
 Menu& addApplicationMenu(Menu& bar, const std::string& name, Window& mainWindow, const std::string& about);
+Menu& addApplicationMenu(Menu& bar, const std::string& name, const std::string& about);
 
 }  // namespace appkit

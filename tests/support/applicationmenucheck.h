@@ -33,6 +33,8 @@ inline void ExpectCommandQEndsTheApplication(appkit::Window& window) {
 
 inline void ExpectApplicationMenuWorks(appkit::Window& window, const std::string& name) {
     ASSERT_TRUE(window.showsMainMenu());
+    // The program's name titles its untitled windows and alerts.
+    EXPECT_EQ(appkit::Application::displayName(), name);
     for (int look = 0; look < 2; ++look) {
         ASSERT_TRUE(appkit::test::openMenuBarMenu(window, name)) << look;
         const appkit::Menu* shown = appkit::test::shownMenu();

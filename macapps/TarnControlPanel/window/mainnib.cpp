@@ -2,6 +2,7 @@
 
 #include "TarnControlPanel/tabs/pagelayout.h"
 #include "appkit/application.h"
+#include "appkit/applicationmenu.h"
 
 namespace controlpanel {
 
@@ -51,10 +52,9 @@ appkit::Button& addArrow(appkit::View& content, float x, const char* title, appk
 // they open.
 std::unique_ptr<appkit::Menu> makeMainMenu(MyController& c) {
     auto mainMenu = std::make_unique<appkit::Menu>("Main");
-    auto application = std::make_unique<appkit::Menu>("Tarn Control Panel");
-    application->addItemWithTitle("Quit Tarn Control Panel",
-                                  [](appkit::Object&) { appkit::Application::terminate(); }, "q");
-    mainMenu->addItemWithTitle("Tarn Control Panel").setSubmenu(std::move(application));
+    appkit::addApplicationMenu(*mainMenu, "Tarn Control Panel", *c.m_mainWindow,
+                               "Sets up a Tarn card: its formats, inputs, outputs, audio, timecode, keyer and "
+                               "colour, with a live picture of its signal path.");
     // The Presets menu is emptied as it opens, so saving lives here.
     auto file = std::make_unique<appkit::Menu>("File");
     file->addItemWithTitle("Save Preset...",

@@ -18,6 +18,7 @@ std::weak_ptr<void> g_mainMenuLifetime;  // the program owns the main menu
 bool g_running = false;      // inside run's event loop
 bool g_terminating = false;  // the program is ending
 bool g_awaitingReply = false;  // the delegate answered TerminateLater
+std::string g_displayName;
 
 // The delegate hears of activation changes once per change, from the event
 // Qt sends the application when its state changes.
@@ -100,6 +101,13 @@ void Application::setMainMenu(Menu* menu) {
 }
 
 Menu* Application::mainMenu() { return g_mainMenuLifetime.expired() ? nullptr : g_mainMenu; }
+
+void Application::setDisplayName(const std::string& name) {
+    g_displayName = name;
+    qt::displayNameChanged();
+}
+
+const std::string& Application::displayName() { return g_displayName; }
 
 namespace {
 

@@ -4,12 +4,15 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpacerItem>
 #include <algorithm>
 #include <cmath>
 
+#include "appkit/application.h"
 #include "appkit/modalservices.h"
 #include "appkit/qt/qtsupport.h"
 #include "appkit/view.h"
@@ -43,6 +46,20 @@ QString nameFilter(const std::vector<std::string>& types) {
     return QStringLiteral("(%1)").arg(patterns.join(QLatin1Char(' ')));
 }
 
+// The window system shortens a title wider than its window: an alert is
+// made wide enough for the program's name in its title bar, with room for
+// the bar's buttons. The message box sizes itself from its layout, so the
+// width goes in as a spacer.
+void widenToShowTitle(QMessageBox& box) {
+    constexpr int kTitleBarButtons = 120;
+    QFont titleFont = box.font();
+    titleFont.setBold(true);
+    const int width = QFontMetrics(titleFont).horizontalAdvance(box.windowTitle()) + kTitleBarButtons;
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                      grid->columnCount());
+}
+
 class QtModalServices : public ModalServices {
 public:
     void beginAlertSheet(Window& window, const Alert& alert, AlertHandler didEnd) override {
@@ -59,6 +76,7 @@ private:
         auto* box = new QMessageBox(window);
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
+        box->setWindowTitle(QString::fromStdString(Application::displayName()));
         box->setIcon(iconOf(alert.style));
         box->setText(QString::fromStdString(alert.messageText));
         box->setInformativeText(QString::fromStdString(alert.informativeText));
@@ -69,6 +87,7 @@ private:
         for (size_t i = titles.size(); i-- > 0;)
             buttons[i] = box->addButton(QString::fromStdString(titles[i]), QMessageBox::ActionRole);
         box->setDefaultButton(buttons.front());
+        widenToShowTitle(*box);
         QObject::connect(box, &QMessageBox::buttonClicked, box,
                          [box, buttons, didEnd = std::move(didEnd)](QAbstractButton* clicked) {
                              const auto it = std::find(buttons.begin(), buttons.end(), clicked);

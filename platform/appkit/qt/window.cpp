@@ -87,6 +87,12 @@ struct Window::Impl {
     Window* attachedSheet = nullptr;
     bool showsResizeIndicator = true;
     bool closeWithoutAsking = false;
+    std::string title;  // as the program set it; the window system shows the program's name for none
+
+    void showTitle() const {
+        const std::string& shown = title.empty() ? Application::displayName() : title;
+        widget->setWindowTitle(QString::fromStdString(shown));
+    }
 
     ~Impl() {
         menuBars.reset();  // its rows lie in the widget
@@ -191,6 +197,7 @@ Window::Window(const Rect& contentRect) : impl_(std::make_unique<Impl>()) {
     content->setParent(impl_->contentHolder);
     content->show();
     allWindows().push_back(this);
+    impl_->showTitle();
     setFrame(contentRect, false);
 }
 
@@ -202,9 +209,12 @@ Window::~Window() {
     contentView_.reset();  // its widget lies inside the window's
 }
 
-void Window::setTitle(const std::string& title) { impl_->widget->setWindowTitle(QString::fromStdString(title)); }
+void Window::setTitle(const std::string& title) {
+    impl_->title = title;
+    impl_->showTitle();
+}
 
-std::string Window::title() const { return impl_->widget->windowTitle().toStdString(); }
+std::string Window::title() const { return impl_->title; }
 
 Rect Window::frame() const {
     const QRect content = impl_->widget->geometry().adjusted(0, impl_->menuBarHeight(), 0, 0);
@@ -350,6 +360,10 @@ Window* windowOfWidget(const QWidget* widget) {
 }
 
 QSize widgetSizeForContent(Window& window, QSize content) { return window.impl().widgetSize(content); }
+
+void displayNameChanged() {
+    for (Window* window : allWindows()) window->impl().showTitle();
+}
 
 void mainMenuChanged() {
     for (Window* window : allWindows())

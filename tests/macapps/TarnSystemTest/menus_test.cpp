@@ -1,6 +1,10 @@
 // The system test's menu bar: each menu opened from the bar as a click
 // opens it, each item validated and chosen.
+#include <algorithm>
+#include <sstream>
+
 #include "appkit/application.h"
+#include "appkit/drawer.h"
 #include "appkit/menu.h"
 #include "appkit/recordingmodalservices.h"
 #include "support/applicationmenucheck.h"
@@ -97,4 +101,30 @@ TEST_F(Menus, KeyEquivalentsWorkInAFreshWindow) {
     EXPECT_TRUE(nib.helpWindow->isVisible());
     nib.mainWindow->makeKeyAndOrderFront();
     testsupport::ExpectCommandQEndsTheApplication(*nib.mainWindow);
+}
+
+// The Data Rates tables line their columns up at tab stops, and the
+// drawer's title bar names the window it belongs to.
+TEST_F(Menus, DataRatesColumnsLineUpAndTheDrawerIsNamed) {
+    launch();
+    ASSERT_TRUE(appkit::test::openMenuBarMenu(*nib.mainWindow, "Window"));
+    ASSERT_TRUE(appkit::test::chooseMenuItem("Data Rates"));
+    const appkit::TextView& text = *controller->m_dataRateTextView;
+    std::istringstream lines(text.string());
+    int rows = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find(" x ") == std::string::npos) continue;  // a row of the frame sizes
+        EXPECT_EQ(std::count(line.begin(), line.end(), '\t'), 2) << line;
+        EXPECT_EQ(line.find("  "), std::string::npos) << "no columns of blanks: " << line;
+        ++rows;
+    }
+    EXPECT_GE(rows, 7);
+    EXPECT_TRUE(text.textStorage().attributesAt(0).leftTabStops);
+    appkit::test::processEvents();
+    EXPECT_TRUE(appkit::test::grabPng(*nib.dataRateWindow, appkit::test::artifactPath("systemtest-data-rates.png")));
+
+    nib.drawer->open();
+    ASSERT_TRUE(appkit::test::runUntil([&] { return nib.drawer->state() == appkit::Drawer::Open; }, 5));
+    EXPECT_EQ(appkit::test::shownTitle(nib.drawer->panel()), nib.mainWindow->title());
+    EXPECT_NE(nib.mainWindow->title(), "");
 }

@@ -7,6 +7,7 @@
 #include "appkit/textfield.h"
 #include "playerfixture.h"
 #include "quicktime/movies.h"
+#include "support/applicationmenucheck.h"
 
 using namespace playertest;
 using tarntv::MyPlayer;
@@ -127,6 +128,12 @@ TEST_F(PlayerMenuBar, TheInfoDrawerOpensWithCurrentValuesAndStaysCurrent) {
     view.gotoTime(300);
     EXPECT_TRUE(appkit::test::runUntil([&] { return field(" 00:00:00") == " 00:00:00:15*"; }, 2))
         << field(" 00:00:00");
+}
+
+TEST_F(PlayerMenuBar, TheApplicationMenuIsEveryProgramsOne) {
+    MyPlayer* player = openShown(720, 486);
+    ASSERT_NE(player, nullptr);
+    testsupport::ExpectApplicationMenuWorks(*player->window(), "TarnTV");
 }
 
 TEST_F(PlayerMenuBar, KeyEquivalentsWorkInAFreshWindow) {

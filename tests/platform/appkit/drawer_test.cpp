@@ -66,3 +66,10 @@ TEST_F(DrawerTest, NoParentNoOpeningAndPostedWorkOutlivesTheDrawer) {
     appkit::test::processEvents();  // the posted step finds it gone
     SUCCEED();
 }
+
+TEST_F(DrawerTest, ItsTitleBarNamesItsWindow) {
+    window.setTitle("clip.mov");
+    drawer.open();
+    statesUntil(Drawer::Open);
+    EXPECT_EQ(appkit::test::shownTitle(drawer.panel()), "clip.mov");
+}

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "appkit/application.h"
 #include "appkit/recordingmodalservices.h"
 #include "appkit/window.h"
 #include "appkittest.h"
@@ -118,4 +119,28 @@ TEST_F(AppkitModalServices, QtAlertSheetAnswersWithThePressedButton) {
     test::processEvents();
     EXPECT_FALSE(test::pressAlertButton("Save"));  // gone
     window.orderOut();
+}
+
+// Untitled windows and alerts carry the program's name as people know it,
+// whole, not the name of its file.
+TEST_F(AppkitModalServices, WindowsAndAlertsAreTitledWithTheProgramsName) {
+    const std::string before = Application::displayName();
+    Window titled{Rect{100, 100, 200, 100}};
+    titled.setTitle("Data Rates");
+    Application::setDisplayName("Tarn Data Rate Calculator");
+    EXPECT_EQ(test::shownTitle(window), "Tarn Data Rate Calculator");
+    EXPECT_EQ(window.title(), "");
+    EXPECT_EQ(test::shownTitle(titled), "Data Rates");
+
+    window.makeKeyAndOrderFront();
+    ModalServices::shared().beginAlertSheet(window, {"Tarn Data Rate Calculator", "", {}, AlertStyle::Informational},
+                                            {});
+    test::processEvents();
+    const auto alert = test::shownAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->title, "Tarn Data Rate Calculator");
+    EXPECT_TRUE(alert->titleFits);
+    EXPECT_TRUE(test::pressAlertButton("OK"));
+    window.orderOut();
+    Application::setDisplayName(before);
 }

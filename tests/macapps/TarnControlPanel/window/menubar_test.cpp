@@ -62,4 +62,9 @@ TEST_F(MenuBar, KeyEquivalentsWorkInAFreshWindow) {
     testsupport::ExpectCommandQEndsTheApplication(window());  // Quit Tarn Control Panel
 }
 
+TEST_F(MenuBar, TheApplicationMenuIsEveryProgramsOne) {
+    launchTarn2();
+    testsupport::ExpectApplicationMenuWorks(window(), "Tarn Control Panel");
+}
+
 }  // namespace
