@@ -116,6 +116,7 @@ void MyController::initTab3() {
         folderscan::insertColoured(*m_textView3, "No conflicting components found", kFolderColor);
     }
     m_textView3->scrollPoint({0, 0});
+    folderscan::endInsertion(*m_textView3);
     m_textView3->setNeedsDisplay();
 }
 

@@ -10,6 +10,8 @@ void clearForInsertion(appkit::TextView& view) {
     view.deleteSelection();
 }
 
+void endInsertion(appkit::TextView& view) { view.setEditable(false); }
+
 void insertColoured(appkit::TextView& view, std::string_view text, std::optional<appkit::Color> color) {
     const size_t start = view.selectedRange().location;
     view.insertText(text);
@@ -30,6 +32,7 @@ bool showPathList(appkit::TextView& view, const std::vector<FoundPath>& paths, c
     }
     if (paths.empty()) insertColoured(view, style.emptyText, style.emptyColor);
     view.scrollPoint({0, 0});
+    endInsertion(view);
     return !paths.empty();
 }
 

@@ -24,11 +24,16 @@ struct PathListStyle {
 // Makes the view editable and empties it, as the user would (select all, delete).
 void clearForInsertion(appkit::TextView& view);
 
+// Makes the view read-only again once its text is in: a list the user reads,
+// not one to type into.
+void endInsertion(appkit::TextView& view);
+
 // Inserts the text at the selection, coloured (or in the view's own colour).
 void insertColoured(appkit::TextView& view, std::string_view text, std::optional<appkit::Color> color);
 
-// Replaces the view's text with the list and scrolls to the top; answers
-// whether any path was listed (else the empty text is shown).
+// Replaces the view's text with the list, scrolls to the top and leaves the
+// view read-only; answers whether any path was listed (else the empty text
+// is shown).
 bool showPathList(appkit::TextView& view, const std::vector<FoundPath>& paths, const PathListStyle& style);
 
 }  // namespace folderscan

@@ -46,6 +46,8 @@ WizardWindow makeWizardWindow(const std::string& title, const std::array<std::st
         const float textTop = kHeight - kMargin - kHeadingHeight - 8;
         wizard.textViews[i] = &page.addSubview(std::make_unique<appkit::TextView>(
             appkit::Rect{kMargin, textBottom, kWidth - 2 * kMargin, textTop - textBottom}));
+        // The pages' texts are read, never typed into.
+        wizard.textViews[i]->setEditable(false);
         wizard.pages[i] = &page;
     }
     return wizard;

@@ -74,6 +74,28 @@ TEST_F(ConflictChecker, OpensOnTheIntroduction) {
     EXPECT_TRUE(controller.pathNames().empty());  // nothing is scanned before page 1
 }
 
+// Return goes on from page to page as Continue does; the lists are read,
+// not typed into.
+TEST_F(ConflictChecker, ReturnContinuesAndTheListsTakeNoTyping) {
+    makeConflictingInstallation();
+    window->makeKeyAndOrderFront();
+    appkit::test::typeKeys(*window, u"\r");
+    ASSERT_EQ(controller.m_tabView->indexOfSelectedTabViewItem(), 1);
+    const std::string listed = listText();
+    ASSERT_FALSE(listed.empty());
+    window->makeFirstResponder(*controller.m_textView2);
+    appkit::test::typeKeys(*window, u"x\x7F");
+    EXPECT_EQ(listText(), listed);
+    appkit::test::typeKeys(*window, u"\r");
+    ASSERT_EQ(controller.m_tabView->indexOfSelectedTabViewItem(), 2);
+    const std::string components = controller.m_textView3->string();
+    window->makeFirstResponder(*controller.m_textView3);
+    appkit::test::typeKeys(*window, u"x");
+    EXPECT_EQ(controller.m_textView3->string(), components);
+    for (appkit::TextView* view : {controller.m_textView1, controller.m_textView2, controller.m_textView3})
+        EXPECT_FALSE(view->isEditable());
+}
+
 TEST_F(ConflictChecker, ListsMatchesGroupedByFolderInTableOrder) {
     makeConflictingInstallation();
     showFilesPage();

@@ -205,6 +205,31 @@ TEST_F(DataRateCalculator, MultiplierTakesOnlyFiniteValuesOfZeroOrMore) {
     EXPECT_EQ(figures()[2], "0.00 Bytes");
 }
 
+// Tab ends the edit as Return does: the multiplier counts, though the
+// window has no other field for the focus to go to.
+TEST_F(DataRateCalculator, TabTakesTheMultiplierAsReturnDoes) {
+    nib.mainWindow->makeKeyAndOrderFront();
+    controller->m_multiplierTextField->selectText();
+    appkit::test::typeKeys(*nib.mainWindow, u"2\t");
+    EXPECT_EQ(figures()[2], "152.40 GBytes");
+    EXPECT_EQ(fnd::UserDefaults::standard().doubleForKey("Multiplier"), 2.0);
+}
+
+// The About box is titled with the program's whole name, and wide enough
+// for the window system to show it.
+TEST_F(DataRateCalculator, TheAboutBoxShowsTheWholeName) {
+    nib.mainWindow->makeKeyAndOrderFront();
+    ASSERT_TRUE(appkit::test::openMenuBarMenu(*nib.mainWindow, "Tarn Data Rate Calculator"));
+    ASSERT_TRUE(appkit::test::chooseMenuItem("About Tarn Data Rate Calculator"));
+    appkit::test::processEvents();
+    const auto about = appkit::test::shownAlert();
+    ASSERT_TRUE(about);
+    EXPECT_EQ(about->title, "Tarn Data Rate Calculator");
+    EXPECT_TRUE(about->titleFits);
+    EXPECT_TRUE(appkit::test::grabShownAlertPng(appkit::test::artifactPath("dataratecalculator-about.png")));
+    EXPECT_TRUE(appkit::test::pressAlertButton("OK"));
+}
+
 TEST_F(DataRateCalculator, OneKiloUnitIsShownUnscaled) {
     struct Case {
         int units;
@@ -229,6 +254,11 @@ TEST_F(DataRateCalculator, FrameSizeReferenceOpensFromTheWindow) {
         if (button && button->title() == "Frame Sizes...") button->performClick();
     }
     EXPECT_TRUE(nib.frameSizeWindow->isVisible());
+    // The table's columns stand at tab stops, not on blanks in a proportional font.
+    EXPECT_NE(controller->m_frameSizeTextView->string().find("1080 HD\t1920 x 1080\t2,073,600"), std::string::npos);
+    EXPECT_TRUE(controller->m_frameSizeTextView->textStorage().attributesAt(0).leftTabStops);
+    appkit::test::processEvents();
+    EXPECT_TRUE(appkit::test::grabPng(*nib.frameSizeWindow, appkit::test::artifactPath("dataratecalculator-frame-sizes.png")));
 }
 
 TEST_F(DataRateCalculator, QuittingStoresTheChoices) {
