@@ -13,16 +13,16 @@ Menu& addMenu(Menu& bar, const std::string& name, Window* aboutWindow, const std
     Application::setDisplayName(name);
     Menu& application = addBarMenu(bar, name);
     application.addItemWithTitle("About " + name, [name, about, aboutWindow](Object&) {
-        Window* window = aboutWindow ? aboutWindow : Window::mainWindow();
-        if (!window) {
-            ModalServices::shared().beep();
-            return;
-        }
         Alert sheet;
         sheet.messageText = name;
         sheet.informativeText = about;
         sheet.style = AlertStyle::Informational;
-        ModalServices::shared().beginAlertSheet(*window, sheet, [](int) {});
+        Window* window = aboutWindow ? aboutWindow : Window::mainWindow();
+        if (window) {
+            ModalServices::shared().beginAlertSheet(*window, sheet, [](int) {});
+        } else {
+            ModalServices::shared().runAlert(sheet, [](int) {});
+        }
     });
     application.addItem(MenuItem::separatorItem());
     application.addItemWithTitle("Quit " + name, [](Object&) { Application::terminate(); }, "q");

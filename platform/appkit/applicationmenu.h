@@ -16,7 +16,7 @@ Menu& addBarMenu(Menu& bar, const std::string& title);
 // (its preferences) between them. The name becomes the program's display
 // name. The About sheet hangs from the given window, or, for a program
 // without a window of its own (the player's are its documents'), from the
-// main window of the moment.
+// main window of the moment, and stands alone when there is none.
 Menu& addApplicationMenu(Menu& bar, const std::string& name, Window& mainWindow, const std::string& about);
 Menu& addApplicationMenu(Menu& bar, const std::string& name, const std::string& about);
 
