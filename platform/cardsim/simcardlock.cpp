@@ -34,9 +34,12 @@ timespec AtNs(uint64_t ns) {
 void CardStateLock::Acquire() {
     // A free lock is taken at once; only a busy one is waited for, up to a deadline.
     std::optional<Clock::time_point> deadline;
-    if (!threads_.try_lock()) {
+    if (pthread_mutex_trylock(&threads_) != 0) {
         deadline = Clock::now() + std::chrono::seconds(kCardLockWaitSeconds);
-        if (!threads_.try_lock_until(*deadline)) StaysLocked();
+        timespec until{};
+        clock_gettime(CLOCK_REALTIME, &until);
+        until.tv_sec += kCardLockWaitSeconds;
+        if (pthread_mutex_timedlock(&threads_, &until) != 0) StaysLocked();
     }
     if (stateFile_ < 0 || ::flock(stateFile_, LOCK_EX | LOCK_NB) == 0) return;
     // flock has no deadline of its own: a busy file is asked again at
@@ -46,11 +49,11 @@ void CardStateLock::Acquire() {
     for (;;) {
         const int error = errno;
         if (error != EWOULDBLOCK && error != EINTR) {
-            threads_.unlock();
+            pthread_mutex_unlock(&threads_);
             throw CardStateUnusable(std::string("the card's state file cannot be locked (") + std::strerror(error) + ")");
         }
         if (Clock::now() >= *deadline) {
-            threads_.unlock();
+            pthread_mutex_unlock(&threads_);
             StaysLocked();
         }
         std::this_thread::sleep_for(pause);
@@ -61,7 +64,7 @@ void CardStateLock::Acquire() {
 
 void CardStateLock::Release() {
     if (stateFile_ >= 0) ::flock(stateFile_, LOCK_UN);
-    threads_.unlock();
+    pthread_mutex_unlock(&threads_);
 }
 
 void CardLock::Retake() {

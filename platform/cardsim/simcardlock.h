@@ -11,8 +11,9 @@
 // respond.
 #pragma once
 
+#include <pthread.h>
+
 #include <cstdint>
-#include <mutex>
 #include <stdexcept>
 
 #include "cardsim/simcardstate.h"
@@ -31,6 +32,7 @@ public:
     // stateFile: the descriptor whose flock excludes the other programs; -1
     // for a card of this program alone.
     explicit CardStateLock(int stateFile) : stateFile_(stateFile) {}
+    ~CardStateLock() { pthread_mutex_destroy(&threads_); }
     CardStateLock(const CardStateLock&) = delete;
     CardStateLock& operator=(const CardStateLock&) = delete;
 
@@ -39,7 +41,9 @@ public:
     void Release();
 
 private:
-    std::timed_mutex threads_;
+    // A pthread mutex for its timed lock, which ThreadSanitizer follows
+    // (std::timed_mutex waits through a call it does not see).
+    pthread_mutex_t threads_ = PTHREAD_MUTEX_INITIALIZER;
     const int stateFile_;
 };
 
