@@ -229,6 +229,8 @@ uint32_t SimMuxer::VerticalsPassed(uint32_t lastCount, uint32_t count, uint64_t 
 void SimMuxer::StopForSilentCard(std::unique_lock<std::mutex>& lock) {
     cardStopped_ = true;
     for (Client& client : clients_) client.streaming = false;
+    // No period waits to run on a card that does not answer.
+    periodsDue_ = lateDue_ = 0;
     Log("the card stopped answering: the streams stop, and the vertical thread ends");
     lock.unlock();
     // The frames lent for the output come back to its client.

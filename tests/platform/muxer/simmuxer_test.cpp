@@ -438,7 +438,8 @@ TEST_F(FreeSimMuxerTest, ACardThatStopsAnsweringStopsTheStreams) {
     const uint64_t periods = muxer().Periods();
     const size_t calls = card().Calls().size();
     std::this_thread::sleep_for(100ms);
-    EXPECT_EQ(muxer().Periods(), periods) << "no period runs on a card that does not answer";
+    // The one that may have begun before the card stopped ends; none follows.
+    EXPECT_LE(muxer().Periods(), periods + 1) << "no period runs on a card that does not answer";
     EXPECT_LE(card().Calls().size(), calls + 1) << "nobody calls the card in a loop";
     EXPECT_THAT(LinesWith("stopped answering"),
                 ElementsAre("SimMuxer: the card stopped answering: the streams stop, and the vertical thread ends"));
