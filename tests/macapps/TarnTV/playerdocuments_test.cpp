@@ -136,11 +136,12 @@ TEST_F(PlayerDocuments, SaveAsEditSaveAndQuitInEveryOrderKeepEachFileToItsTitle)
                     if (wasPending) modal_.scriptAlertAnswer(appkit::AlertFirstButtonReturn);  // Save
                     type(*player, u'q', kCommand);
                     // The sheet names the file the Save writes into.
-                    if (wasPending)
+                    if (wasPending) {
                         EXPECT_NE(modal_.alerts().back().alert.messageText.find(
                                       expected.titleIsCopy ? "\"out1.mov\"" : "\"clip.mov\""),
                                   std::string::npos)
                             << order;
+                    }
                     break;
                 }
                 if (step == Step::Quit) break;
@@ -150,7 +151,9 @@ TEST_F(PlayerDocuments, SaveAsEditSaveAndQuitInEveryOrderKeepEachFileToItsTitle)
             EXPECT_TRUE(controller_->ended) << order;
             EXPECT_EQ(durationIn(clip), expected.original) << order;
             EXPECT_EQ(durationIn(copy), expected.copy) << order;
-            if (expected.original == kWhole) EXPECT_EQ(fileBytes(clip), original) << order << ": the original touched";
+            if (expected.original == kWhole) {
+                EXPECT_EQ(fileBytes(clip), original) << order << ": the original touched";
+            }
         } while (std::next_permutation(steps.begin(), steps.end()));
     }
 }

@@ -57,7 +57,9 @@ TEST_F(PlayerOpening, WhatIsNoMovieFileGetsAnAlertWithItsReasonAndNoWindow) {
         const appkit::Alert& alert = modal_.alerts().back().alert;
         EXPECT_EQ(alert.messageText, "The document \"" + std::filesystem::path(c.path).filename().string() +
                                          "\" could not be opened.");
-        if (*c.reason) EXPECT_EQ(alert.informativeText, c.reason) << c.path;
+        if (*c.reason) {
+            EXPECT_EQ(alert.informativeText, c.reason) << c.path;
+        }
         EXPECT_FALSE(alert.informativeText.empty()) << c.path;
         EXPECT_TRUE(log.contains("Error: TarnTV couldn't open movie file!")) << c.path;
         // Answered, the launch goes on as without movies: the Open panel.

@@ -231,7 +231,9 @@ TEST_F(CaptureRecovery, ADamagedJournalGivesTheFramesBeforeTheDamageOrSaysWhyItG
         const std::string journalPath = quicktime::CaptureJournalPath(Path());
         moviefixture::Bytes journal = ReadAll(journalPath);
         const std::vector<size_t> samples = SampleRecords(journal);
-        if (c.damage != Damage::stillWritten) ASSERT_EQ(samples.size(), size_t{kFrames});
+        if (c.damage != Damage::stillWritten) {
+            ASSERT_EQ(samples.size(), size_t{kFrames});
+        }
         switch (c.damage) {
         case Damage::none:
         case Damage::stillWritten: break;

@@ -94,7 +94,9 @@ TEST_F(DecodeStageRouting, MotionJpegReachesTheOutputAsThePlatformDrawsIt) {
         EXPECT_TRUE(frame.bytesIntact) << "frame " << i;
         EXPECT_EQ(frame.timed, i > 0) << "frame " << i;
         // Frame i at i thirtieths of a second, in the movie's scale.
-        if (i > 0) EXPECT_NEAR(frame.time.value.value() * 30.0 / frame.time.scale, double(i), 0.05) << "frame " << i;
+        if (i > 0) {
+            EXPECT_NEAR(frame.time.value.value() * 30.0 / frame.time.scale, double(i), 0.05) << "frame " << i;
+        }
         buffers.insert(frame.source);
     }
     // One sequence for the play, and the pictures' buffers come round again.
