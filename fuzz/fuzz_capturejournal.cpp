@@ -1,7 +1,9 @@
 // Capture journals as they come from disk, read back against a capture
 // file whose first block names the journal's capture: whatever movie comes
 // back must hold only samples wholly in the file's data, each of a
-// description its media has, and each track must show its media.
+// description its media has, and each track must show its media; read
+// again onto that movie, as a journal of samples after a save, it adds
+// only such samples, or nothing at all.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -27,6 +29,21 @@ void Check(bool ok, int line = __builtin_LINE()) {
     __builtin_trap();
 }
 
+// Every track shows its media, whose samples are wholly in the file's data from `dataFrom` on, each of a
+// description its media has.
+void CheckMovie(const quicktime::MovieData& movie, const quicktime::MovieBytes& file, uint64_t dataFrom) {
+    for (const auto& track : movie.tracks) {
+        const quicktime::MediaData& media = *track->media;
+        const quicktime::SampleTable& samples = media.samples;
+        Check(samples.Count() > 0 && !track->edits.empty() && track->End() > 0);
+        for (uint32_t i = 0; i < samples.Count(); ++i) {
+            const uint64_t offset = samples.OffsetOf(i);
+            Check(offset >= dataFrom && offset <= file.Size() && samples.SizeOf(i) <= file.Size() - offset);
+            Check(samples.DescriptionOf(i) >= 1 && samples.DescriptionOf(i) <= media.descriptions.size());
+        }
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -40,15 +57,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::unique_ptr<MovieData> movie = MovieFromJournal(data, size, bytes, &notice);
     Check(!notice.empty());
     if (!movie) return 0;
-    for (const auto& track : movie->tracks) {
-        const MediaData& media = *track->media;
-        const SampleTable& samples = media.samples;
-        Check(samples.Count() > 0 && !track->edits.empty() && track->End() > 0);
-        for (uint32_t i = 0; i < samples.Count(); ++i) {
-            const uint64_t offset = samples.OffsetOf(i);
-            Check(offset >= SampleWriter::kBlock && offset <= bytes->Size() && samples.SizeOf(i) <= bytes->Size() - offset);
-            Check(samples.DescriptionOf(i) >= 1 && samples.DescriptionOf(i) <= media.descriptions.size());
-        }
+    CheckMovie(*movie, *bytes, SampleWriter::kBlock);
+    // The same journal again, as one written after the movie was saved: it names the movie's own tracks.
+    std::vector<uint32_t> before;
+    for (const auto& track : movie->tracks) before.push_back(track->media->samples.Count());
+    notice.clear();
+    if (!AddFromJournal(*movie, data, size, bytes, SampleWriter::kBlock + kFileData / 2, &notice)) {
+        Check(!notice.empty() && movie->tracks.size() == before.size());
+        for (size_t t = 0; t < before.size(); ++t) Check(movie->tracks[t]->media->samples.Count() == before[t]);
+        return 0;
     }
+    CheckMovie(*movie, *bytes, SampleWriter::kBlock);
     return 0;
 }

@@ -199,4 +199,11 @@ bool ReadJournal(const uint8_t* bytes, size_t size, JournalContents* contents) {
     return true;
 }
 
+bool FileCaptureId(const MovieBytes& file, CaptureId* id) {
+    uint8_t mark[4 + sizeof(CaptureId)];
+    if (file.Read(kCaptureIdMarkAt, mark, sizeof mark) != noErr || load_be32(mark) != kCaptureIdMark) return false;
+    std::memcpy(id->data(), mark + 4, id->size());
+    return true;
+}
+
 }  // namespace quicktime

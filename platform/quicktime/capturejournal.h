@@ -31,6 +31,7 @@
 #include <utility>
 #include <vector>
 
+#include "quicktime/moviebytes.h"
 #include "quicktime/types.h"
 
 namespace quicktime {
@@ -118,5 +119,9 @@ bool ReadJournal(const uint8_t* bytes, size_t size, JournalContents* contents);
 // 'free' pad, at this offset, after a four-character mark.
 constexpr size_t kCaptureIdMarkAt = 28;
 constexpr OSType kCaptureIdMark = 'tcap';
+
+// The capture's identifier as the movie file's first block carries it;
+// false when it carries none.
+bool FileCaptureId(const MovieBytes& file, CaptureId* id);
 
 }  // namespace quicktime

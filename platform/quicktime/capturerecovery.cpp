@@ -26,15 +26,6 @@ namespace {
 // A journal of a day's capture at 60 frames a second takes some hundreds of MB: a larger one is not read.
 constexpr uint64_t kLargestJournal = uint64_t{1} << 30;
 
-// The capture's identifier as the file's first block carries it; false when it carries none.
-bool FileCaptureId(const MovieBytes& file, CaptureId* id) {
-    uint8_t mark[4 + sizeof(CaptureId)];
-    if (file.Size() < SampleWriter::kBlock || file.Read(kCaptureIdMarkAt, mark, sizeof mark) != noErr) return false;
-    if (load_be32(mark) != kCaptureIdMark) return false;
-    std::memcpy(id->data(), mark + 4, id->size());
-    return true;
-}
-
 // Whether the capture's writer still holds its journal (see SampleWriter::Create).
 bool StillWritten(const std::string& journalPath) {
     const int fd = ::open(journalPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -44,13 +35,29 @@ bool StillWritten(const std::string& journalPath) {
     return held;
 }
 
-// The tracks being rebuilt, by the identifiers the journal gives them.
+// The tracks being rebuilt, by the identifiers the journal gives them:
+// the movie's own where it has them (a movie saved before the samples),
+// new ones where it has not. Only what the journal adds is touched, and
+// Undo() takes it all away again.
 class Rebuild {
 public:
-    Rebuild(MovieData& movie, std::shared_ptr<const MovieBytes> file) : movie_(movie), file_(std::move(file)) {}
+    // The journal's samples lie in `file` from `dataFrom` on.
+    Rebuild(MovieData& movie, std::shared_ptr<const MovieBytes> file, uint64_t dataFrom)
+        : movie_(movie), file_(std::move(file)), dataFrom_(dataFrom) {}
 
     void Track(const JournalTrack& t) {
         if (tracks_.count(t.trackID) != 0) RefuseInvalidMovie("a track the journal names twice");
+        const auto saved = std::find_if(movie_.tracks.begin(), movie_.tracks.end(),
+                                        [&](const auto& track) { return track->trackID == t.trackID; });
+        if (saved != movie_.tracks.end()) {
+            const MediaData& media = *(*saved)->media;
+            if (media.mediaType != t.mediaType || media.timeScale != t.timeScale) {
+                RefuseInvalidMovie("a track of the journal unlike the saved track of its identifier");
+            }
+            tracks_[t.trackID] = {saved->get(), false, media.samples.Chunks().size(), media.samples.Count(),
+                                  media.samples.Duration(), media.descriptions.size()};
+            return;
+        }
         auto track = std::make_unique<TrackData>();
         track->trackID = t.trackID;
         track->headerFlags = 0xE;  // in the movie, its preview and its poster
@@ -65,28 +72,34 @@ public:
         media.movieFile = file_;
         media.dataReferences.push_back({AliasDataHandlerSubType, 1, {}, {}});
         if (movie_.tracks.empty()) movie_.timeScale = t.movieTimeScale;
-        tracks_[t.trackID] = track.get();
+        tracks_[t.trackID] = {track.get(), true};
         movie_.tracks.push_back(std::move(track));
     }
 
+    // A saved track's descriptions are the saved movie's: the journal names them again before any new one.
     void Description(const JournalContents::Description& d) {
-        MediaData& media = *Find(d.trackID).media;
+        const Rebuilt& rebuilt = Find(d.trackID);
+        MediaData& media = *rebuilt.track->media;
+        if (d.index <= rebuilt.descriptions) return;
         if (d.index != media.descriptions.size() + 1) RefuseInvalidMovie("a description out of its track's order");
         std::vector<uint8_t> description = DescriptionFromStored(media.mediaType, d.stored.data(), d.stored.size());
-        // The samples are in the movie's own file, its only data reference.
-        const int16_t self = 1;
+        // The samples are in the movie's own file, which the saved descriptions name already.
+        int16_t self = 1;
+        if (!media.descriptions.empty()) {
+            std::memcpy(&self, media.descriptions.front().data() + offsetof(SampleDescription, dataRefIndex), sizeof self);
+        }
         std::memcpy(description.data() + offsetof(SampleDescription, dataRefIndex), &self, sizeof self);
         media.descriptions.push_back(std::move(description));
     }
 
     // Samples not wholly in the file were never written: they are left out.
     void Samples(const JournalSamples& s) {
-        MediaData& media = *Find(s.trackID).media;
+        MediaData& media = *Find(s.trackID).track->media;
         if (s.descriptionIndex == 0 || s.descriptionIndex > media.descriptions.size()) {
             RefuseInvalidMovie("samples of a description the journal has not given");
         }
         const uint64_t bytes = uint64_t{s.bytesEach} * s.count;
-        if (s.offset < SampleWriter::kBlock || s.offset > file_->Size() || bytes > file_->Size() - s.offset) {
+        if (s.offset < dataFrom_ || s.offset > file_->Size() || bytes > file_->Size() - s.offset) {
             ++unwritten_;
             return;
         }
@@ -96,59 +109,108 @@ public:
 
     // Every sample from `from` in the file on was lost to a failed write.
     void Lost(uint64_t from) {
-        for (const auto& track : movie_.tracks) {
-            SampleTable& samples = track->media->samples;
+        for (const auto& [id, rebuilt] : tracks_) {
+            SampleTable& samples = rebuilt.track->media->samples;
             const auto& chunks = samples.Chunks();
-            const auto first = std::find_if(chunks.begin(), chunks.end(),
+            const auto first = std::find_if(chunks.begin() + static_cast<ptrdiff_t>(rebuilt.chunks), chunks.end(),
                                             [&](const SampleTable::Chunk& c) { return c.offset >= from; });
             samples.RemoveFromChunk(static_cast<size_t>(first - chunks.begin()));
         }
     }
 
-    // Each track shows its media once, from the start; tracks without samples go.
+    // Each new track shows its media once, from the start, and a saved one
+    // shows the samples added to it after its end; tracks without samples
+    // go. Nothing changes when one of them is longer than a movie's time.
     void Finish() {
-        auto& tracks = movie_.tracks;
-        tracks.erase(std::remove_if(tracks.begin(), tracks.end(),
-                                    [](const auto& t) { return t->media->samples.Count() == 0; }),
-                     tracks.end());
-        for (const auto& track : tracks) {
-            const MediaData& media = *track->media;
-            const __int128 scaled = (static_cast<__int128>(media.samples.Duration()) * movie_.timeScale +
-                                     media.timeScale / 2) / media.timeScale;
+        std::vector<std::pair<TrackData*, Edit>> shown;
+        for (const auto& [id, rebuilt] : tracks_) {
+            const MediaData& media = *rebuilt.track->media;
+            const int64_t added = media.samples.Duration() - rebuilt.duration;
+            if (added == 0) continue;
+            const __int128 scaled =
+                (static_cast<__int128>(added) * movie_.timeScale + media.timeScale / 2) / media.timeScale;
             if (scaled > INT32_MAX) RefuseInvalidMovie("a capture longer than a movie's time holds");
-            InsertEdits(*track, movie_.timeScale, 0, {{0, std::max<int64_t>(1, static_cast<int64_t>(scaled)), 0, fixed1}});
+            shown.push_back({rebuilt.track, {0, std::max<int64_t>(1, static_cast<int64_t>(scaled)), rebuilt.duration,
+                                             fixed1}});
+        }
+        RemoveTracks([](const Rebuilt& r) { return r.track->media->samples.Count() == 0; });
+        for (auto& [track, edit] : shown) {
+            InsertEdits(*track, movie_.timeScale, track->End(), {edit});
             movie_.nextTrackID = std::max(movie_.nextTrackID, track->trackID + 1);
         }
     }
 
+    // The movie as it was before the journal.
+    void Undo() {
+        RemoveTracks([](const Rebuilt&) { return true; });
+        for (const auto& [id, rebuilt] : tracks_) {
+            if (rebuilt.created) continue;
+            MediaData& media = *rebuilt.track->media;
+            media.samples.RemoveFromChunk(rebuilt.chunks);
+            media.descriptions.resize(rebuilt.descriptions);
+        }
+        tracks_.clear();
+    }
+
+    // The samples the journal added.
+    uint64_t Added() const {
+        uint64_t added = 0;
+        for (const auto& [id, rebuilt] : tracks_) added += rebuilt.track->media->samples.Count() - rebuilt.samples;
+        return added;
+    }
+    size_t Tracks() const { return tracks_.size(); }
     uint64_t Unwritten() const { return unwritten_; }
 
 private:
-    TrackData& Find(uint32_t trackID) {
+    // A track the journal names, and what its media held before.
+    struct Rebuilt {
+        TrackData* track = nullptr;
+        bool created = false;
+        size_t chunks = 0;
+        uint32_t samples = 0;
+        int64_t duration = 0;
+        size_t descriptions = 0;
+    };
+
+    const Rebuilt& Find(uint32_t trackID) const {
         const auto it = tracks_.find(trackID);
         if (it == tracks_.end()) RefuseInvalidMovie("samples of a track the journal has not named");
-        return *it->second;
+        return it->second;
+    }
+
+    // Takes out the tracks the journal made that `gone` picks.
+    template <typename Picks>
+    void RemoveTracks(Picks gone) {
+        std::vector<uint32_t> removed;
+        for (const auto& [id, rebuilt] : tracks_) {
+            if (rebuilt.created && gone(rebuilt)) removed.push_back(id);
+        }
+        auto& tracks = movie_.tracks;
+        for (const uint32_t id : removed) {
+            const TrackData* track = tracks_.at(id).track;
+            tracks.erase(std::find_if(tracks.begin(), tracks.end(), [&](const auto& t) { return t.get() == track; }));
+            tracks_.erase(id);
+        }
     }
 
     MovieData& movie_;
     std::shared_ptr<const MovieBytes> file_;
-    std::map<uint32_t, TrackData*> tracks_;
+    uint64_t dataFrom_;
+    std::map<uint32_t, Rebuilt> tracks_;
     uint64_t unwritten_ = 0;
 };
 
 }  // namespace
 
-std::unique_ptr<MovieData> MovieFromJournal(const uint8_t* journal, size_t size,
-                                            std::shared_ptr<const MovieBytes> file, std::string* notice) {
+bool AddFromJournal(MovieData& movie, const uint8_t* journal, size_t size, std::shared_ptr<const MovieBytes> file,
+                    uint64_t dataFrom, std::string* notice) {
     CaptureId id{};
     JournalContents contents;
     if (!FileCaptureId(*file, &id) || !ReadJournal(journal, size, &contents) || contents.id != id) {
         *notice = "its journal belongs to another capture";
-        return nullptr;
+        return false;
     }
-    auto movie = BlankMovie();
-    movie->file = file;
-    Rebuild rebuild(*movie, file);
+    Rebuild rebuild(movie, file, dataFrom);
     // A record the movie cannot take ends the journal there, as a damaged one does.
     std::string problem = contents.cutShort;
     for (const JournalContents::Record& r : contents.order) {
@@ -164,26 +226,31 @@ std::unique_ptr<MovieData> MovieFromJournal(const uint8_t* journal, size_t size,
             break;
         }
     }
+    const uint64_t samples = rebuild.Added();
     try {
+        if (samples == 0) RefuseInvalidMovie("its journal names no sample that reached the file");
         rebuild.Finish();
     } catch (const MovieFileError& e) {
+        rebuild.Undo();
         *notice = e.problem;
-        return nullptr;
-    }
-    uint64_t samples = 0;
-    for (const auto& track : movie->tracks) samples += track->media->samples.Count();
-    if (samples == 0) {
-        *notice = "its journal names no sample that reached the file";
-        return nullptr;
+        return false;
     }
     *notice = fnd::format("recovered an interrupted capture: %llu samples in %zu tracks",
-                          static_cast<unsigned long long>(samples), movie->tracks.size());
+                          static_cast<unsigned long long>(samples), rebuild.Tracks());
     if (rebuild.Unwritten() > 0) {
         *notice += fnd::format(" (and %llu added that never reached the file)",
                                static_cast<unsigned long long>(rebuild.Unwritten()));
     }
     if (!problem.empty()) *notice += "; its journal ends early: " + problem;
-    movie->changed = true;
+    movie.changed = true;
+    return true;
+}
+
+std::unique_ptr<MovieData> MovieFromJournal(const uint8_t* journal, size_t size,
+                                            std::shared_ptr<const MovieBytes> file, std::string* notice) {
+    auto movie = BlankMovie();
+    movie->file = file;
+    if (!AddFromJournal(*movie, journal, size, std::move(file), SampleWriter::kBlock, notice)) return nullptr;
     return movie;
 }
 
@@ -203,6 +270,34 @@ void RemoveCaptureJournal(const std::string& path) {
     }
 }
 
+namespace {
+
+// The bytes of the journal of the capture at `path`; false, with `notice` saying why, when there are none to read.
+bool JournalBytes(const std::string& path, std::vector<uint8_t>* bytes, std::string* notice) {
+    OSErr err = noErr;
+    const std::shared_ptr<FileBytes> journal = FileBytes::Open(CaptureJournalPath(path), &err);
+    if (!journal) {
+        *notice = "an interrupted capture without its journal (" + CaptureJournalPath(path) + ")";
+        return false;
+    }
+    if (StillWritten(CaptureJournalPath(path))) {
+        *notice = "a capture still being written";
+        return false;
+    }
+    if (journal->Size() > kLargestJournal) {
+        *notice = "its journal is larger than any capture's";
+        return false;
+    }
+    bytes->resize(static_cast<size_t>(journal->Size()));
+    if (journal->Read(0, bytes->data(), bytes->size()) != noErr) {
+        *notice = "its journal cannot be read";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 std::unique_ptr<MovieData> RecoverCapture(std::shared_ptr<const MovieBytes> file, const std::string& path,
                                           std::string* notice) {
     notice->clear();
@@ -211,28 +306,35 @@ std::unique_ptr<MovieData> RecoverCapture(std::shared_ptr<const MovieBytes> file
     // A capture whose movie was added is read as a movie, whatever its journal says.
     const std::vector<FileAtom> atoms = TopLevelAtoms(*file);
     if (std::any_of(atoms.begin(), atoms.end(), [](const FileAtom& a) { return a.type == 'moov'; })) return nullptr;
-    OSErr err = noErr;
-    const std::shared_ptr<FileBytes> journal = FileBytes::Open(CaptureJournalPath(path), &err);
-    if (!journal) {
-        *notice = "an interrupted capture without its journal (" + CaptureJournalPath(path) + ")";
-        return nullptr;
-    }
-    if (StillWritten(CaptureJournalPath(path))) {
-        *notice = "a capture still being written";
-        return nullptr;
-    }
-    if (journal->Size() > kLargestJournal) {
-        *notice = "its journal is larger than any capture's";
-        return nullptr;
-    }
-    std::vector<uint8_t> bytes(static_cast<size_t>(journal->Size()));
-    if (journal->Read(0, bytes.data(), bytes.size()) != noErr) {
-        *notice = "its journal cannot be read";
-        return nullptr;
-    }
+    std::vector<uint8_t> bytes;
+    if (!JournalBytes(path, &bytes, notice)) return nullptr;
     auto movie = MovieFromJournal(bytes.data(), bytes.size(), std::move(file), notice);
     if (movie) fnd::log(path + ": " + *notice);
     return movie;
+}
+
+bool RecoverAfterSave(MovieData& movie, std::shared_ptr<const MovieBytes> file, const std::string& path,
+                      std::string* notice) {
+    CaptureId id{};
+    const std::vector<FileAtom> atoms = TopLevelAtoms(*file);
+    // Only a capture that went on after its save ends in an open-ended 'mdat' after its movie; a journal beside
+    // any other file names nothing the file holds beyond its movie.
+    if (!FileCaptureId(*file, &id) || atoms.empty() || atoms.back().type != 'mdat' || !atoms.back().sizeToEnd ||
+        std::none_of(atoms.begin(), atoms.end(), [](const FileAtom& a) { return a.type == 'moov'; })) {
+        return false;
+    }
+    std::string why;
+    std::vector<uint8_t> bytes;
+    if (!JournalBytes(path, &bytes, &why) ||
+        !AddFromJournal(movie, bytes.data(), bytes.size(), std::move(file), atoms.back().offset + atoms.back().headerSize,
+                        &why)) {
+        // The saved movie opens as it was saved; what came after it is the log's to say.
+        fnd::log(path + ": the samples added after its last save are not recovered: " + why);
+        return false;
+    }
+    *notice = why;
+    fnd::log(path + ": " + why);
+    return true;
 }
 
 }  // namespace quicktime

@@ -23,6 +23,16 @@ namespace quicktime {
 std::unique_ptr<MovieData> RecoverCapture(std::shared_ptr<const MovieBytes> file, const std::string& path,
                                           std::string* notice);
 
+// A movie read from `file` (at `path`), saved by a capture that went on
+// after the save and was cut short: the samples its journal names after
+// the saved movie are added to it, each track showing them after its end,
+// and the movie is marked changed; false, the movie as it was, when there
+// are none (the file ends with its movie, or the journal names nothing
+// there, belongs to another capture or is still being written). `notice`
+// receives what was recovered.
+bool RecoverAfterSave(MovieData& movie, std::shared_ptr<const MovieBytes> file, const std::string& path,
+                      std::string* notice);
+
 // Once the movie file at `path` holds its movie, its capture's journal is
 // no longer needed: removed, when it is that capture's.
 void RemoveCaptureJournal(const std::string& path);
@@ -31,5 +41,11 @@ void RemoveCaptureJournal(const std::string& path);
 // `notice` saying why, when it describes none. The journal is outside input.
 std::unique_ptr<MovieData> MovieFromJournal(const uint8_t* journal, size_t size,
                                             std::shared_ptr<const MovieBytes> file, std::string* notice);
+
+// Adds what a journal's bytes describe to `movie`, for samples in `file`
+// from `dataFrom` on: to the movie's tracks it names, or to new ones; false,
+// with `notice` saying why and the movie as it was, when it adds no sample.
+bool AddFromJournal(MovieData& movie, const uint8_t* journal, size_t size, std::shared_ptr<const MovieBytes> file,
+                    uint64_t dataFrom, std::string* notice);
 
 }  // namespace quicktime

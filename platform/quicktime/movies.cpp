@@ -100,7 +100,11 @@ OSErr OpenFrom(Movie* theMovie, std::shared_ptr<const MovieBytes> bytes, const s
     const auto* file = dynamic_cast<const FileBytes*>(bytes.get());
     try {
         auto data = ReadMovie(bytes, folder);
-        if (file) data->filePath = file->Path();
+        if (file) {
+            data->filePath = file->Path();
+            // A capture that went on after its save keeps what it added since in its journal.
+            RecoverAfterSave(*data, bytes, file->Path(), &tNotice);
+        }
         *theMovie = AdoptMovie(std::move(data));
         return SetMoviesError(noErr);
     } catch (const MovieFileError& e) {

@@ -122,6 +122,15 @@ void CopyToRing(char* to, const uint8_t* from, size_t count) {
     _mm_sfence();
 }
 
+// The writer's own descriptor of its journal, locked while the capture is written so that no other
+// program reads it back meanwhile (and saves a movie into the file under the writer); the system lets it
+// go however the program ends. -1 when it cannot be had.
+int HeldJournal(const ReplacingFile& journal) {
+    const int fd = ::fcntl(journal.Descriptor(), F_DUPFD_CLOEXEC, 0);
+    if (fd >= 0) ::flock(fd, LOCK_EX | LOCK_NB);
+    return fd;
+}
+
 CaptureId NewCaptureId() {
     std::random_device random;
     CaptureId id;
@@ -250,10 +259,7 @@ std::shared_ptr<SampleWriter> SampleWriter::Create(const std::string& path, OSEr
     std::shared_ptr<FileBytes> reader = FileBytes::Open(file.TemporaryPath(), err, nullptr, path);
     if (!reader) return nullptr;
     const int fd = ::fcntl(file.Descriptor(), F_DUPFD_CLOEXEC, 0);
-    const int journalFd = fd < 0 ? -1 : ::fcntl(journal.Descriptor(), F_DUPFD_CLOEXEC, 0);
-    // Held while the capture is written, so that no other program reads it back meanwhile (and saves a
-    // movie into the file under the writer); the system lets it go however the program ends.
-    if (journalFd >= 0) ::flock(journalFd, LOCK_EX | LOCK_NB);
+    const int journalFd = fd < 0 ? -1 : HeldJournal(journal);
     if (journalFd < 0) {
         if (fd >= 0) ::close(fd);
         *err = ioErr;
@@ -273,15 +279,32 @@ std::shared_ptr<SampleWriter> SampleWriter::Continue(int fd, const std::string& 
     if ((*err = FlushFile(fd)) != noErr) return nullptr;
     std::shared_ptr<FileBytes> reader = FileBytes::Open(path, err);
     if (!reader) return nullptr;
+    // A journal of the samples after the saved movie, under the capture's identifier as at its start, so
+    // that a capture cut short after a save reads back the saved movie and those samples.
+    CaptureId id{};
+    if (!FileCaptureId(*reader, &id)) {
+        *err = ioErr;
+        return nullptr;
+    }
+    ReplacingFile journal(CaptureJournalPath(path));
+    const std::vector<uint8_t> journalHeader = JournalRecords::Header(id);
+    if ((*err = journal.Open()) != noErr ||
+        (*err = WriteAt(journal.Descriptor(), journalHeader.data(), journalHeader.size(), 0)) != noErr) {
+        return nullptr;
+    }
     const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    if (own < 0) {
+    const int journalFd = own < 0 ? -1 : HeldJournal(journal);
+    if (journalFd < 0) {
+        if (own >= 0) ::close(own);
         *err = ioErr;
         return nullptr;
     }
     Options options;
     options.ringBytes = std::max<size_t>(options.ringBytes / kRingQuarter, 1) * kRingQuarter;
-    return std::shared_ptr<SampleWriter>(
-        new SampleWriter(own, {-1, 0}, std::move(reader), at + header.size(), std::move(options), path));
+    std::shared_ptr<SampleWriter> writer(new SampleWriter(own, {journalFd, journalHeader.size()}, std::move(reader),
+                                                          at + header.size(), std::move(options), path));
+    if ((*err = journal.Replace()) != noErr) return nullptr;
+    return writer;
 }
 
 SampleWriter::SampleWriter(int fd, JournalFile journal, std::shared_ptr<FileBytes> file, uint64_t start,

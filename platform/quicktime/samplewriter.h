@@ -39,7 +39,8 @@
 // there as it writes, so a capture cut short reads back (capturerecovery.h).
 // A capture saved in place goes on the same way: a new writer appends
 // another open-ended 'mdat' after the saved movie, which the next save sizes
-// in turn (without a journal: the saved movie is what a crash leaves).
+// in turn, and journals its samples afresh, so that a capture cut short
+// after a save reads back as the saved movie and the samples after it.
 #pragma once
 
 #include <chrono>
@@ -96,7 +97,8 @@ public:
     }
     // Goes on with the file at `path`, open as `fd` (the caller keeps it),
     // whose last atom ends at `at`: an open-ended 'mdat' is written there,
-    // as at the start of a new file, and the samples taken go into it.
+    // as at the start of a new file, and the samples taken go into it, with
+    // a new journal under the capture's identifier.
     static std::shared_ptr<SampleWriter> Continue(int fd, const std::string& path, uint64_t at, OSErr* err);
     // Waits for every sample taken to be written.
     ~SampleWriter();

@@ -1,6 +1,7 @@
 // A capture cut short reads back: a child process capturing into a movie
-// file is killed part-way, and the file opens with every frame added more
-// than a second before the kill, byte for byte, says it was recovered, and
+// file is killed part-way (before any save, or after a save in place from
+// which it went on), and the file opens with every frame added more than
+// a second before the kill, byte for byte, says it was recovered, and
 // after a save in place is whole for our reader and for ffprobe. A journal
 // that is damaged, cut short, another capture's or missing gives what it
 // held before the damage, or a refusal that says why.
@@ -53,8 +54,8 @@ public:
         ok_ = QTNewDataReferenceFromFullPathCFString(path, kQTPOSIXPathStyle, 0, &ref_, &refType_) == noErr &&
               CreateMovieStorage(ref_, refType_, 'ZbTV', smSystemScript, createMovieFileDeleteCurFile, &storage_,
                                  movie_.out()) == noErr;
-        const Track track = ok_ ? NewMovieTrack(movie_.get(), shape.width << 16, shape.height << 16, 0) : nullptr;
-        media_ = track ? NewTrackMedia(track, VideoMediaType, kScale, ref_, refType_) : nullptr;
+        track_ = ok_ ? NewMovieTrack(movie_.get(), shape.width << 16, shape.height << 16, 0) : nullptr;
+        media_ = track_ ? NewTrackMedia(track_, VideoMediaType, kScale, ref_, refType_) : nullptr;
         ok_ = media_ != nullptr;
     }
     ~Capture() {
@@ -68,6 +69,12 @@ public:
                                reinterpret_cast<SampleDescriptionHandle>(description_.get()), 1, 0, nullptr);
     }
 
+    // The track shows what was added so far, and the movie goes into its file; later frames go on into it.
+    OSErr SaveInPlace() {
+        if (const OSErr err = InsertMediaIntoTrack(track_, 0, 0, GetMediaDuration(media_), fixed1)) return err;
+        return UpdateMovieInStorage(movie_.get(), storage_);
+    }
+
 private:
     FrameShape shape_;
     testsupport::Description description_;
@@ -76,6 +83,7 @@ private:
     OSType refType_ = 0;
     DataHandler storage_ = nullptr;
     ScopedMovie movie_;
+    Track track_ = nullptr;
     Media media_ = nullptr;
 };
 
@@ -138,8 +146,15 @@ protected:
 constexpr FrameShape kShapes[] = {{96, 16}, {720, 64}};
 
 TEST_F(CaptureRecovery, ACaptureKilledPartWayOpensWithEveryFrameAddedASecondBeforeAndASaveMakesItWhole) {
-    for (const FrameShape shape : kShapes) {
-        SCOPED_TRACE(shape.Bytes());
+    // Saved in place part-way, the capture goes on into its file: what it added after the save is recovered too.
+    constexpr uint32_t kNoSave = UINT32_MAX;
+    struct Case {
+        FrameShape shape;
+        uint32_t savedAt;  // after so many frames
+    };
+    constexpr Case kCases[] = {{kShapes[0], kNoSave}, {kShapes[1], kNoSave}, {kShapes[0], 10}, {kShapes[1], 10}};
+    for (const auto [shape, savedAt] : kCases) {
+        SCOPED_TRACE(testing::Message() << shape.Bytes() << " bytes, saved after " << savedAt);
         int reports[2];
         ASSERT_EQ(::pipe(reports), 0);
         const pid_t child = ::fork();
@@ -150,6 +165,7 @@ TEST_F(CaptureRecovery, ACaptureKilledPartWayOpensWithEveryFrameAddedASecondBefo
             Capture capture(Path(), shape);
             for (uint32_t n = 0; capture.ok() && capture.Add(n) == noErr; ++n) {
                 const uint32_t taken = n + 1;
+                if (taken == savedAt && capture.SaveInPlace() != noErr) break;
                 if (::write(reports[1], &taken, sizeof taken) != sizeof taken) break;
                 std::this_thread::sleep_for(std::chrono::milliseconds(4));
             }
@@ -157,9 +173,10 @@ TEST_F(CaptureRecovery, ACaptureKilledPartWayOpensWithEveryFrameAddedASecondBefo
         }
         ::close(reports[1]);
         uint32_t taken = 0;
-        while (taken < 20 && ::read(reports[0], &taken, sizeof taken) == sizeof taken) {
+        const uint32_t enough = savedAt == kNoSave ? 20 : savedAt + 20;
+        while (taken < enough && ::read(reports[0], &taken, sizeof taken) == sizeof taken) {
         }
-        ASSERT_GE(taken, 20u) << "the child's capture stopped";
+        ASSERT_GE(taken, enough) << "the child's capture stopped";
         const uint32_t takenASecondBefore = taken;
         std::this_thread::sleep_for(std::chrono::milliseconds(1100));
         ::kill(child, SIGKILL);
@@ -259,6 +276,65 @@ TEST_F(CaptureRecovery, ADamagedJournalGivesTheFramesBeforeTheDamageOrSaysWhyItG
         ASSERT_EQ(err, noErr) << GetMovieFileProblem();
         EXPECT_NE(GetMovieFileNotice().find(c.said), std::string::npos) << GetMovieFileNotice();
         ExpectFrames(movie.get(), kShape, uint32_t(c.frames), c.said);
+    }
+}
+
+// After a save in place the journal names only the frames added since: the
+// saved movie opens as saved whatever befalls that journal, and with the
+// frames it names before any damage.
+TEST_F(CaptureRecovery, AJournalAfterASaveAddsItsFramesToTheSavedMovieOrNothing) {
+    constexpr FrameShape kShape{720, 64};
+    constexpr uint32_t kSaved = 4, kAfter = 4;
+    enum class Damage { none, byteFlipped, otherCapture, missing, pastTheFile };
+    struct Case {
+        Damage damage;
+        uint32_t frames;
+        const char* said;  // the notice
+    };
+    constexpr Case kCases[] = {
+        {Damage::none, kSaved + kAfter, "recovered an interrupted capture: 4 samples in 1 tracks"},
+        {Damage::byteFlipped, kSaved + 2, "its journal ends early: a damaged record"},
+        {Damage::otherCapture, kSaved, ""},
+        {Damage::missing, kSaved, ""},
+        {Damage::pastTheFile, kSaved + kAfter - 1, "(and 1 added that never reached the file)"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(int(c.damage));
+        {
+            Capture capture(Path(), kShape);
+            ASSERT_TRUE(capture.ok());
+            for (uint32_t n = 0; n < kSaved; ++n) ASSERT_EQ(capture.Add(n), noErr);
+            ASSERT_EQ(capture.SaveInPlace(), noErr);
+            for (uint32_t n = kSaved; n < kSaved + kAfter; ++n) ASSERT_EQ(capture.Add(n), noErr);
+        }
+        const std::string journalPath = quicktime::CaptureJournalPath(Path());
+        moviefixture::Bytes journal = ReadAll(journalPath);
+        const std::vector<size_t> samples = SampleRecords(journal);
+        ASSERT_EQ(samples.size(), size_t{kAfter});
+        switch (c.damage) {
+        case Damage::none:
+        case Damage::missing: break;
+        case Damage::byteFlipped: journal[samples[2] + 20] ^= 0x40; break;
+        case Damage::otherCapture: journal[20] ^= 1; break;
+        case Damage::pastTheFile:
+            std::filesystem::resize_file(Path(), std::filesystem::file_size(Path()) - kShape.Bytes());
+            break;
+        }
+        if (c.damage == Damage::missing) {
+            std::filesystem::remove(journalPath);
+        } else {
+            std::ofstream(journalPath, std::ios::binary | std::ios::trunc)
+                .write(reinterpret_cast<const char*>(journal.data()), std::streamsize(journal.size()));
+        }
+        ScopedMovie movie;
+        ASSERT_EQ(OpenFromPath(Path(), movie.out()), noErr) << GetMovieFileProblem();
+        if (*c.said == 0) {
+            EXPECT_EQ(GetMovieFileNotice(), "");
+        } else {
+            EXPECT_NE(GetMovieFileNotice().find(c.said), std::string::npos) << GetMovieFileNotice();
+        }
+        EXPECT_EQ(HasMovieChanged(movie.get()), c.frames > kSaved);
+        ExpectFrames(movie.get(), kShape, c.frames, c.said);
     }
 }
 

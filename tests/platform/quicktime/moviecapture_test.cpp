@@ -250,10 +250,12 @@ TEST_F(MovieCapture, FramesAddedAfterASaveInPlaceGoOnIntoTheFile) {
             const auto at = file.end() - long((9 - n) * kShape.Bytes());
             EXPECT_TRUE(std::equal(expected.begin(), expected.end(), at)) << what << ": frame " << n;
         }
-        // The file opens with the frames saved twice.
+        // The file opens with the frames saved twice, and those after them from the journal.
         ScopedMovie reopened;
         ASSERT_EQ(OpenFromPath(path, reopened.out()), noErr) << what << ": " << GetMovieFileProblem();
-        ExpectFrames(GetTrackMedia(GetMovieIndTrack(reopened.get(), 1)), kShape, 6, what + ", reopened");
+        EXPECT_NE(GetMovieFileNotice().find("recovered an interrupted capture: 3 samples"), std::string::npos)
+            << what << ": " << GetMovieFileNotice();
+        ExpectFrames(GetTrackMedia(GetMovieIndTrack(reopened.get(), 1)), kShape, 9, what + ", reopened");
     }
 }
 
