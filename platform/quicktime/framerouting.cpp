@@ -157,6 +157,9 @@ void FrameRouting::Stand(TrackRouter& router, const VisualTrackFrame& now, TimeB
 
 void FrameRouting::Schedule(TrackRouter& router, const VisualTrackFrame& now, int64_t t, MoviePlayback& playback,
                             Fixed rate, const PlayRange& range, bool preroll) {
+    // An output that failed refuses every frame after: it was said once, and
+    // the track's frames go to it no more.
+    if (router.Failure() != noErr) return;
     const FrameDestination& destination = destination_;
     TimeBase tb = playback.timeBase.get();
     const bool forward = rate > 0;
@@ -205,6 +208,7 @@ void FrameRouting::Schedule(TrackRouter& router, const VisualTrackFrame& now, in
         router.Draw(frame, destination, tb, &when);
         ++handed;
         router.next = NeighbourFrame(playback.movie, now.track, frame, forward);
+        if (router.Failure() != noErr) break;
         if (!router.Refused()) {
             router.refusedInRow = 0;
             continue;
@@ -226,6 +230,10 @@ void FrameRouting::Schedule(TrackRouter& router, const VisualTrackFrame& now, in
         }
     }
     router.readAhead.Follow(*router.next, rate, playback.scale, range);
+    if (router.Failure() != noErr) {
+        fnd::log(fnd::format("The video output failed (error %d); the movie's frames go to it no more.",
+                             router.Failure()));
+    }
     if (refused == 0) return;
     fnd::log(fnd::format("The video output refused %d frame(s) from time %lld as too late; %d more were passed over "
                          "to catch up with the movie's time.",

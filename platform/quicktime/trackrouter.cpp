@@ -1,7 +1,9 @@
 #include "quicktime/trackrouter.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -28,6 +30,11 @@ void AwaitAtMost(std::chrono::milliseconds longest, Done done) {
     while (!done() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
+
+// The errors a codec refuses one frame with, the frames after it still
+// welcome: its queue full, the sample damaged, a rate it cannot keep. Any
+// other is the output's failure.
+constexpr OSErr kFrameRefusals[] = {codecCantQueueErr, codecErr, codecCantWhenErr};
 
 // A grey pixel, repeated over each row, in the formats whose bytes we know.
 struct GreyPattern {
@@ -146,8 +153,11 @@ void TrackRouter::Draw(const TrackFrame& frame, const FrameDestination& destinat
     if (Read(frame, &ticket, &size) != noErr) return;
     // The codec completes the frame through the ticket, now or later; a
     // refusal it may not complete is settled here.
-    if (DecompressSequenceFrameWhen(sequence_, ticket.data, size, 0, nullptr, &ticket.completion, when) != noErr) {
+    const OSErr err = DecompressSequenceFrameWhen(sequence_, ticket.data, size, 0, nullptr, &ticket.completion, when);
+    if (err != noErr) {
         ledger_->Settle(ticket.id);
+        if (when && std::find(std::begin(kFrameRefusals), std::end(kFrameRefusals), err) == std::end(kFrameRefusals))
+            failure_ = err;
     }
     refused_ = when != nullptr && ledger_->Settled(ticket.id);
 }

@@ -54,8 +54,13 @@ public:
     void AwaitFrameNowTaken(std::chrono::milliseconds longest) const;
     // The last frame was handed over with its time and the codec completed it
     // before the hand-over returned: a video output completes a timed frame
-    // only once it is shown, so this one was refused (too late for the card).
+    // only once it is shown, so this one was refused (too late for the card,
+    // or with an error).
     bool Refused() const { return refused_; }
+    // The error a timed frame was refused with, not as too late but because
+    // the output failed (its card stopped answering, say); noErr while none
+    // was. It stands for the router's life: such an output refuses every frame.
+    OSErr Failure() const { return failure_; }
 
     TrackFrame shown;                 // the frame handed over last
     std::optional<TrackFrame> next;   // the next one to schedule while playing
@@ -82,6 +87,7 @@ private:
     bool failed_ = false;          // nothing decompresses that description there: grey
     bool drewNow_ = false;         // the last frame handed over had no frame time
     bool refused_ = false;
+    OSErr failure_ = noErr;
     ImageDescriptionHandle descriptionHandle_ = nullptr;  // the sequence reads it while it lives
     // Draws each sample into a picture the sequence's codec takes, where it takes no sample as it is.
     std::unique_ptr<DecodeStage> stage_;

@@ -7,7 +7,8 @@
 // own. At completion it checks that the frame's bytes are still the ones it
 // was handed, since a caller may not reuse them before. A test may have it
 // refuse timed frames, completed before the hand-over returns, as a video
-// output's codec drops a frame too late for the card.
+// output's codec drops a frame too late for the card, or one the output
+// failed to take.
 #pragma once
 
 #include <chrono>
@@ -99,6 +100,9 @@ public:
     // Answers, on the handing-over thread, whether a timed frame is refused;
     // set before frames come.
     std::function<bool(const CodecDecompressParams&)> refuse;
+    // What a refused frame is completed with and its hand-over answered:
+    // noErr for a frame too late, an error for an output that failed.
+    OSErr refusal = noErr;
 
     // Completes the oldest frames still held (byTest).
     void Complete(size_t count = 1) {
@@ -181,8 +185,8 @@ private:
                 std::lock_guard guard(lock_);
                 frames_[held.frame].refused = true;
             }
-            Finish(held, noErr);
-            return noErr;
+            Finish(held, refusal);
+            return refusal;
         }
         if (!p->completionProcRecord.completionProc || completion_ == Completion::atOnce) {
             // A frame without a completion record is done on return.

@@ -335,6 +335,48 @@ TEST_F(MovieRouting, FramesRefusedAsTooLateAreSaidAndPlayResumesAheadOfTheMovies
         << testing::PrintToString(log.messages());
 }
 
+TEST_F(MovieRouting, AnOutputThatFailsIsSaidOnceAndGetsNoFramesAfterButADamagedSampleStopsNothing) {
+    struct Case {
+        OSErr refusal;
+        bool everyFrameAfter;  // as an output whose card stopped answering, or only the one frame
+        std::vector<uint8_t> tags;
+        std::vector<std::string> said;
+    };
+    const Case cases[] = {
+        {paramErr, true, {1, 2, 3, 4, 5, 6}, {"The video output failed (error -50); the movie's frames go to it no more."}},
+        // A damaged sample's frame is passed over as a late one is, and play goes on.
+        {codecErr, false, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26,
+                           27, 28, 29, 30},
+         {"The video output refused 1 frame(s) from time 500 as too late; 0 more were passed over to catch up with the "
+          "movie's time."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.refusal);
+        fnd::LogCapture log;
+        Open(Frames(30));
+        ToOutput(Completion::byTest);
+        // The sixth frame is refused with the error.
+        codec_->refusal = c.refusal;
+        codec_->refuse = [&](const CodecDecompressParams& p) {
+            const int64_t t = p.frameTime->value.value();
+            return c.everyFrameAfter ? t >= 500 : t == 500;
+        };
+        MoviesTask(movie_, 0);
+        SetMovieRate(movie_, kRate1);
+        for (int i = 0; i < 40; ++i) {
+            MoviesTask(movie_, 0);
+            codec_->Complete(codec_->Pending());
+            clock_->Advance(100);
+        }
+        EXPECT_EQ(codec_->Tags(), c.tags);
+        EXPECT_EQ(log.messages(), c.said);
+        // Each case on a movie, codec and output of its own.
+        TearDown();
+        movie_ = nullptr;
+        SetUp();
+    }
+}
+
 TEST_F(MovieRouting, LateCompletionsFromAnotherThreadEachCountOnce) {
     Open(TenFrames());
     ToOutput(Completion::byThread);
