@@ -33,12 +33,6 @@ namespace {
 constexpr TimeScale kScale = 30000;
 constexpr TimeValue kFrameDuration = 1001;
 
-// 'v210' frames of a width and height: rows of (width + 47) / 48 * 128 bytes.
-struct FrameShape {
-    int16_t width, height;
-    size_t Bytes() const { return size_t((width + 47) / 48 * 128) * size_t(height); }
-};
-
 // Frame n's bytes, different in every frame.
 moviefixture::Bytes Frame(FrameShape shape, uint32_t n) {
     moviefixture::Bytes frame(shape.Bytes());

@@ -30,12 +30,6 @@ namespace {
 constexpr TimeScale kScale = 30000;
 constexpr TimeValue kFrameDuration = 1001;
 
-// 'v210' frames of a width and height: rows of (width + 47) / 48 * 128 bytes.
-struct FrameShape {
-    int16_t width, height;
-    size_t Bytes() const { return size_t((width + 47) / 48 * 128) * size_t(height); }
-};
-
 // Frame n's bytes, different in every frame.
 void DrawFrame(uint8_t* into, size_t bytes, uint32_t n) {
     uint64_t x = n * 0x9E3779B97F4A7C15ull + 1;

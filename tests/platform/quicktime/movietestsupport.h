@@ -24,6 +24,12 @@ namespace movietest {
 // Playing forward at normal speed.
 constexpr Fixed kRate1 = fixed1;
 
+// 'v210' frames of a width and height: rows of (width + 47) / 48 * 128 bytes.
+struct FrameShape {
+    int16_t width, height;
+    size_t Bytes() const { return size_t((width + 47) / 48 * 128) * size_t(height); }
+};
+
 // Disposes of the movie it holds.
 class ScopedMovie {
 public:
