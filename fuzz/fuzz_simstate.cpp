@@ -34,11 +34,13 @@ constexpr uint8_t kOpenAfter = 6;
 constexpr uint8_t kHeaderToo = 7;
 
 // A private folder holding one card's state file, made once and removed at exit.
+// The exit handler reads the folder's name from a plain array: the string is
+// destroyed before a handler registered during its own construction runs.
 const std::string& StateFolder() {
+    static char pattern[] = "/tmp/tarn-fuzzstate-XXXXXX";
     static const std::string folder = [] {
-        char pattern[] = "/tmp/tarn-fuzzstate-XXXXXX";
         if (::mkdtemp(pattern) == nullptr) abort();
-        std::atexit([] { std::filesystem::remove_all(StateFolder()); });
+        std::atexit([] { std::filesystem::remove_all(pattern); });
         return std::string(pattern);
     }();
     return folder;
