@@ -146,7 +146,8 @@ private:
 std::array<uint32_t, kCrosspointRegisters> RouteCrosspoint(const CrosspointSettings& s) {
     Crosspoint xpt;
     const FormatGroup group = GroupOf(s.frameBufferFormat);
-    const auto& [out1, out2, analog] = s.outputSelects;
+    // Named one by one: Clang 14 lets no lambda capture a structured binding.
+    const uint32_t out1 = s.outputSelects[0], out2 = s.outputSelects[1], analog = s.outputSelects[2];
     // Each output shows the picture, or the converter's when it carries the secondary format.
     auto feedOutputs = [&](uint8_t sdiOut, uint8_t yuvOut) {
         xpt.Set(kConversionMod, yuvOut);
