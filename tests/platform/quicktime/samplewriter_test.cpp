@@ -385,6 +385,9 @@ uint64_t ResidentBytes() {
 }
 
 TEST_F(SampleWriterTest, TheRingIsFaultedInWhenTheWriterIsMadeNotByTheFirstSamples) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "ThreadSanitizer's shadow pages grow the resident memory as the ring is written";
+#endif
     constexpr size_t kRing = 64 << 20, kBytes = 1 << 20;
     SampleWriter::Options options;
     options.ringBytes = kRing;
