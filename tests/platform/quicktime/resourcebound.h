@@ -19,8 +19,11 @@ namespace movietest {
 class ResourceBound {
 public:
     // The bounds a hostile file's refusal or opening keeps to, in a build
-    // without sanitizers (which slow the work several times).
-    static constexpr double kCpuSeconds = 2;
+    // without sanitizers (which slow the work several times). The largest
+    // file's open takes 0.4 s of CPU on an idle machine and over 2 s beside
+    // a full parallel test run; a reader that walks what it should refuse
+    // takes ten seconds and more.
+    static constexpr double kCpuSeconds = 5;
     static constexpr long kResidentKilobytes = 500L * 1024;
 
     ResourceBound(double cpuSeconds = kCpuSeconds, long residentKilobytes = kResidentKilobytes)
