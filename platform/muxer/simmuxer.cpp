@@ -424,7 +424,7 @@ void SimMuxer::ReleaseChannel(MuxerClient id) {
 
 bool SimMuxer::HasStreamError() {
     std::lock_guard guard(lock_);
-    return answers_.streamError || cardStopped_;
+    return answers_.streamError || streamsStopped_;
 }
 
 void SimMuxer::FlushOutput(TimeRecord*, int32_t) { RequestCompletion(); }

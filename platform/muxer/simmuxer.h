@@ -34,8 +34,11 @@
 // priority when the system refuses it. A jump of the card's count larger
 // than the time since the last vertical explains (its state rewritten) is a
 // reset, logged once, not a run of late periods. A card whose count cannot
-// be read has stopped answering: the streams stop, HasStreamError answers
-// true from then on, StartStreaming fails, and the free-running thread ends.
+// be read has stopped answering: the streams stop, StartStreaming fails, and
+// the free-running thread ends. HasStreamError answers true from when they
+// have stopped: the period under way has ended, the frame it captured has
+// reached its client and the output's frames have come back, so a client
+// that takes the error for the end of its frames is right.
 //
 // Capability answers come from the board's row of the capability table:
 // IsFormatSupported from MAVKBoardCanDoFormat, with DVCPRO frame buffers
@@ -341,8 +344,9 @@ private:
     // The verticals between two of the card's counts taken elapsedNs apart;
     // a jump more than that time explains is a reset, logged, and counts one.
     uint32_t VerticalsPassed(uint32_t lastCount, uint32_t count, uint64_t elapsedNs);  // lock_ held
-    // The card no longer answers: the streams stop, HasStreamError answers
-    // true and the output's frames come back (lock_ held on entry, let go).
+    // The card no longer answers: the streams stop, the output's frames come
+    // back, and then HasStreamError answers true (lock_ held on entry and on
+    // return, let go meanwhile).
     void StopForSilentCard(std::unique_lock<std::mutex>& lock);
     // Whether a frame can be lent for message 2 now: to a prompt request
     // (transfer mode 0 only) or in a period.
@@ -456,6 +460,9 @@ private:
     std::deque<bool*> completions_;  // the requesters' done flags
     bool stopping_ = false;
     bool cardStopped_ = false;  // the card stopped answering: no stream starts again
+    // ...and its streams have stopped, what HasStreamError tells: the period
+    // under way when it stopped has ended and the output's frames are back.
+    bool streamsStopped_ = false;
     std::thread thread_;
     std::thread ticker_;
     std::atomic<std::thread::id> threadID_;

@@ -233,8 +233,13 @@ void SimMuxer::StopForSilentCard(std::unique_lock<std::mutex>& lock) {
     periodsDue_ = lateDue_ = 0;
     Log("the card stopped answering: the streams stop, and the vertical thread ends");
     lock.unlock();
-    // The frames lent for the output come back to its client.
+    // The Muxer thread serves this once the period it may be running has
+    // ended, the frame that period captured handed to its client; then the
+    // frames lent for the output come back to theirs.
     RequestCompletion();
+    lock.lock();
+    // Only now are the clients told: no frame of theirs is on its way.
+    streamsStopped_ = true;
 }
 
 void SimMuxer::RequestCompletion() {

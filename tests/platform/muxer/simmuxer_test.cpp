@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <thread>
 
 #include "classes/mavkboardfeatures.h"
@@ -331,6 +332,11 @@ protected:
         while (!condition() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(2ms);
         return condition();
     }
+    // The card stops answering, as when its state file is cut short.
+    void SilenceTheCard() {
+        card().FailSelector(4, iokit::kIOReturnNotResponding);  // the interrupt wait
+        card().FailSelector(5, iokit::kIOReturnNotResponding);  // the interrupt count
+    }
     std::vector<std::string> LinesWith(const std::string& text) {
         std::vector<std::string> lines;
         for (const muxersim::LoggedLine& line : muxer().LoggedLines()) {
@@ -432,19 +438,40 @@ TEST_F(FreeSimMuxerTest, ACardThatStopsAnsweringStopsTheStreams) {
     FakeClient output(muxer(), kMuxerOutput, 1);
     ASSERT_TRUE(WaitFor([&] { return muxer().Periods() >= 3; }));
     EXPECT_FALSE(muxer().HasStreamError());
-    card().FailSelector(4, iokit::kIOReturnNotResponding);  // the interrupt wait
-    card().FailSelector(5, iokit::kIOReturnNotResponding);  // the interrupt count
+    SilenceTheCard();
     ASSERT_TRUE(WaitFor([&] { return muxer().HasStreamError(); }));
     const uint64_t periods = muxer().Periods();
     const size_t calls = card().Calls().size();
     std::this_thread::sleep_for(100ms);
-    // The one that may have begun before the card stopped ends; none follows.
-    EXPECT_LE(muxer().Periods(), periods + 1) << "no period runs on a card that does not answer";
-    EXPECT_LE(card().Calls().size(), calls + 1) << "nobody calls the card in a loop";
+    // The period under way when the card stopped ended before the clients were told; none follows.
+    EXPECT_EQ(muxer().Periods(), periods) << "no period runs on a card that does not answer";
+    EXPECT_EQ(card().Calls().size(), calls) << "nobody calls the card in a loop";
     EXPECT_THAT(LinesWith("stopped answering"),
                 ElementsAre("SimMuxer: the card stopped answering: the streams stop, and the vertical thread ends"));
     EXPECT_EQ(muxer().StartStreaming(output.id()), -50);
     EXPECT_TRUE(muxer().CheckBalanced()) << "every lent frame came back";
+}
+
+// The card stops answering while a period's capture is under way (held here
+// where the card's input draws the signal, after the Muxer set the input
+// frame and lent a buffer for it): that frame still reaches the client, and
+// only then does HasStreamError tell that the streams have stopped, so a
+// client that takes the error for the end of its frames is right to.
+TEST_F(FreeSimMuxerTest, ASilentCardIsToldOnceTheCaptureUnderWayHasReachedTheClient) {
+    constexpr uint32_t kInputFrameRegister = 4;  // channel 1's
+    RestartFreeCapturing720p();
+    std::optional<FakeClient> input;
+    muxer().ChangeSignal([&](muxersim::InputSignal&) {
+        const size_t framesSet = card().FieldWrites(kInputFrameRegister, 0xFFFFFFFF).size();
+        input.emplace(muxer(), kMuxerInput, 1);
+        ASSERT_TRUE(WaitFor([&] { return card().FieldWrites(kInputFrameRegister, 0xFFFFFFFF).size() > framesSet; }));
+        SilenceTheCard();
+        ASSERT_TRUE(WaitFor([&] { return !LinesWith("stopped answering").empty(); }));
+        EXPECT_FALSE(muxer().HasStreamError()) << "a captured frame is still on its way to the client";
+    });
+    ASSERT_TRUE(WaitFor([&] { return muxer().HasStreamError(); }));
+    EXPECT_THAT(input->Events(), testing::SizeIs(1)) << "the capture under way, and none after it";
+    EXPECT_TRUE(muxer().CheckBalanced()) << "its buffer came back";
 }
 
 }  // namespace
