@@ -23,7 +23,10 @@ public:
     Drawer(const Drawer&) = delete;
     Drawer& operator=(const Drawer&) = delete;
 
-    void setParentWindow(Window* parent) { parent_ = parent; }
+    void setParentWindow(Window* parent) {
+        parent_ = parent;
+        panel_->setParentWindow(parent);
+    }
     Window* parentWindow() const { return parent_; }
     View& contentView() { return panel_->contentView(); }
     Size contentSize() const { return contentSize_; }

@@ -86,6 +86,12 @@ public:
     Window* attachedSheet() const;
     Window* sheetParent() const;
 
+    // A window that is part of another (a drawer's panel): the other stays
+    // main while this one has the keys, as a click into a drawer leaves its
+    // window main. Forgotten when the parent goes.
+    void setParentWindow(Window* parent);
+    Window* parentWindow() const;
+
     // For the backend.
     struct Impl;
     Impl& impl() { return *impl_; }

@@ -30,9 +30,11 @@ float screenHeight() {
 
 Rect fromQRect(const QRect& r) { return {float(r.x()), float(r.y()), float(r.width()), float(r.height())}; }
 
-// A sheet's parent is the window that counts as main while the sheet is up.
+// A sheet's parent is the window that counts as main while the sheet is
+// up, and a drawer's window while its drawer has the keys.
 Window* documentWindowOf(Window* window) {
-    while (window && window->sheetParent()) window = window->sheetParent();
+    while (window && (window->sheetParent() || window->parentWindow()))
+        window = window->sheetParent() ? window->sheetParent() : window->parentWindow();
     return window;
 }
 
@@ -85,6 +87,7 @@ struct Window::Impl {
     std::optional<Rect> userFrame;    // the frame before zooming to the screen
     Window* sheetParent = nullptr;
     Window* attachedSheet = nullptr;
+    Window* parentWindow = nullptr;
     bool showsResizeIndicator = true;
     bool closeWithoutAsking = false;
     std::string title;  // as the program set it; the window system shows the program's name for none
@@ -206,6 +209,8 @@ Window::~Window() {
     if (impl_->sheetParent) impl_->sheetParent->endSheet(*this);
     if (g_mainWindow == this) g_mainWindow = nullptr;
     std::erase(allWindows(), this);
+    for (Window* window : allWindows())
+        if (window->impl_->parentWindow == this) window->impl_->parentWindow = nullptr;
     contentView_.reset();  // its widget lies inside the window's
 }
 
@@ -346,6 +351,10 @@ void Window::endSheet(Window& sheet) {
 Window* Window::attachedSheet() const { return impl_->attachedSheet; }
 
 Window* Window::sheetParent() const { return impl_->sheetParent; }
+
+void Window::setParentWindow(Window* parent) { impl_->parentWindow = parent == this ? nullptr : parent; }
+
+Window* Window::parentWindow() const { return impl_->parentWindow; }
 
 }  // namespace appkit
 

@@ -84,10 +84,12 @@ protected:
         return player;
     }
 
-    // Makes the document's window main, as a click on it does.
+    // Makes the document's window main, as a click on it does; on an X
+    // server once the server has given it the keys.
     void makeMain(tarntv::MyPlayer& player) {
         player.window()->makeKeyAndOrderFront();
         appkit::test::processEvents();
+        appkit::test::runUntil([&] { return player.window()->isMainWindow(); }, 5);
     }
 
     fnd::ScopedTestRoot root_;

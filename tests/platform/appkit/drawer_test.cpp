@@ -73,3 +73,22 @@ TEST_F(DrawerTest, ItsTitleBarNamesItsWindow) {
     statesUntil(Drawer::Open);
     EXPECT_EQ(appkit::test::shownTitle(drawer.panel()), "clip.mov");
 }
+
+// The drawer is part of its window: opening it, and the keys going to it,
+// leave the window main (a player would stop its output on a resign).
+TEST_F(DrawerTest, ItsWindowStaysMainAsItOpensAndTakesTheKeys) {
+    struct Watcher : appkit::WindowDelegate {
+        int resigned = 0;
+        void windowDidResignMain(appkit::Window&) override { ++resigned; }
+    } watcher;
+    window.setDelegate(&watcher);
+    ASSERT_TRUE(appkit::test::runUntil([&] { return window.isMainWindow(); }, 5));
+    drawer.open();
+    statesUntil(Drawer::Open);
+    drawer.panel().makeKeyAndOrderFront();
+    appkit::test::typeKeys(drawer.panel(), u"x");  // once the panel has the keys
+    appkit::test::processEvents();
+    EXPECT_TRUE(window.isMainWindow());
+    EXPECT_EQ(watcher.resigned, 0);
+    window.setDelegate(nullptr);
+}
