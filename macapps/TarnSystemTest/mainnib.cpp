@@ -200,7 +200,11 @@ MainNib loadMainNib(SysTestController& controller) {
     controller.m_dataRateTextView->setDefaultTabStops({150, 250});
     nib.mainMenu = makeMainMenu(nib);
     appkit::Application::setMainMenu(nib.mainMenu.get());
-    nib.mainWindow->setShowsMainMenu(true);
+    // Every window carries the bar, as the platform's one bar serves them
+    // all: with the main window closed, its Window menu is how it comes back.
+    for (appkit::Window* window : {nib.mainWindow.get(), nib.prefsWindow.get(), nib.helpWindow.get(),
+                                   nib.dataRateWindow.get()})
+        window->setShowsMainMenu(true);
     controller.awakeFromNib();
     nib.mainWindow->makeKeyAndOrderFront();
     return nib;

@@ -46,7 +46,10 @@ TEST_F(Menus, TheBarHoldsTheApplicationWindowAndHelpMenus) {
     EXPECT_EQ(preferences->keyEquivalentModifierMask(), unsigned(appkit::CommandKeyMask));
 }
 
-TEST_F(Menus, EachItemOpensItsWindow) {
+// Each window carries the bar: every item is chosen from the bar of the
+// window the item before opened, and with the main window closed the bar of
+// any window left brings it back.
+TEST_F(Menus, EachItemOpensItsWindowFromTheBarOfAnyWindow) {
     launch();
     struct Case {
         const char* menu;
@@ -58,22 +61,30 @@ TEST_F(Menus, EachItemOpensItsWindow) {
         {"Window", "Data Rates", nib.dataRateWindow.get()},
         {"Help", "System Test Help", nib.helpWindow.get()},
     };
+    appkit::Window* front = nib.mainWindow.get();
     for (const Case& c : cases) {
         EXPECT_FALSE(c.window->isVisible()) << c.item;
-        ASSERT_TRUE(appkit::test::openMenuBarMenu(*nib.mainWindow, c.menu)) << c.menu;
+        ASSERT_TRUE(appkit::test::openMenuBarMenu(*front, c.menu)) << c.menu << " in " << front->title();
         ASSERT_TRUE(appkit::test::chooseMenuItem(c.item)) << c.item;
         appkit::test::processEvents();
         EXPECT_TRUE(c.window->isVisible()) << c.item;
+        front = c.window;
     }
     // The preferences reach the engines from the window the menu opened.
     controller->m_speedLabelMatrix->selectCellWithTag(kSpeedFramesPerSecond);
     controller->doSpeedLabel();
     EXPECT_EQ(nib.diskThumpThread->speedLabel(), kSpeedFramesPerSecond);
 
-    nib.mainWindow->orderOut();
-    ASSERT_TRUE(appkit::test::openMenuBarMenu(*nib.mainWindow, "Window"));
-    ASSERT_TRUE(appkit::test::chooseMenuItem("System Test"));
-    EXPECT_TRUE(nib.mainWindow->isVisible());
+    for (const Case& c : cases) {
+        nib.mainWindow->performClose();
+        appkit::test::processEvents();
+        ASSERT_FALSE(nib.mainWindow->isVisible());
+        ASSERT_TRUE(appkit::test::openMenuBarMenu(*c.window, "Window")) << c.item;
+        ASSERT_TRUE(appkit::test::chooseMenuItem("System Test")) << c.item;
+        appkit::test::processEvents();
+        EXPECT_TRUE(nib.mainWindow->isVisible()) << c.item;
+    }
+    EXPECT_TRUE(appkit::test::grabScreenPng(appkit::test::artifactPath("systemtest-every-window-with-its-bar.png")));
 }
 
 TEST_F(Menus, AboutShowsTheProgramsSheet) {
