@@ -1,8 +1,9 @@
 // The headless test harness: one application per test program on Qt's
 // offscreen platform, screenshots, pixel probes, and simulated clicks, drags,
 // keys and file drops that travel the same way real input does. On the xcb
-// platform (QT_QPA_PLATFORM=xcb, an X server in DISPLAY) menus are opened
-// and chosen and keys typed through the X server instead.
+// platform (QT_QPA_PLATFORM=xcb, an X server in DISPLAY) clicks, drags,
+// mouse moves, menus and keys go through the X server instead, to whatever
+// the server shows at that point, the window brought to the front first.
 #pragma once
 
 #include <functional>
@@ -54,7 +55,8 @@ void setApplicationActive(bool active);
 void resizeByUser(Window& window, Size size);
 
 // Mouse input at a point of the view's own coordinates, delivered to
-// whatever view of the window lies there.
+// whatever view of the window lies there (on an X server, to whatever
+// window the server shows there).
 void click(View& view, Point point, unsigned modifierFlags = 0);
 // Press at `from`, move in `steps` equal moves to `to`, release.
 void drag(View& view, Point from, Point to, unsigned modifierFlags = 0, int steps = 4);

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFontMetrics>
@@ -18,6 +19,7 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QScreen>
+#include <QStyleHints>
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
@@ -172,14 +174,73 @@ void bringToFront(QWidget* top) {
     if (!runUntil(inFront, 5)) qWarning("the window did not come to the front in 5 s");
 }
 
-// A click of the first button at a point of the screen, the keys held.
-void realClick(QPoint global, unsigned modifierFlags) {
-    holdModifiers(modifierFlags, true);
+// Moves the pointer to a point of the screen; returns once Qt has seen it
+// there (at once when it is there already: the server then sends nothing).
+void realMove(QPoint global) {
+    if (QCursor::pos() == global) return;
+    DeliveryWatcher moved([global](QEvent& e) {
+        return e.type() == QEvent::MouseMove && static_cast<QMouseEvent&>(e).globalPosition().toPoint() == global;
+    });
     qt::x11::movePointer(global);
+    moved.wait();
+}
+
+// Two clicks of a test are two clicks, as a person's are: a press where
+// the last one was, too soon after it, waits out the double-click time.
+void waitOutDoubleClick(QPoint at, uint8_t button) {
+    static struct {
+        QElapsedTimer time;
+        QPoint at;
+        uint8_t button = 0;
+    } last;
+    const QStyleHints& hints = *QGuiApplication::styleHints();
+    if (last.time.isValid() && last.button == button &&
+        (at - last.at).manhattanLength() <= hints.mouseDoubleClickDistance()) {
+        const qint64 left = hints.mouseDoubleClickInterval() - last.time.elapsed();
+        if (left > 0) runUntil([] { return false; }, double(left + 1) / 1000);
+    }
+    last.time.start();
+    last.at = at;
+    last.button = button;
+}
+
+// A press of the button at `from`, moves in `steps` equal moves to `to`
+// and the release, the keys held (and still held after, when `keepKeys`,
+// for a menu that opens); returns once the release has been handled.
+enum class Keys { Release, KeepHeld };
+void realDrag(QPoint from, QPoint to, int steps, unsigned modifierFlags, uint8_t button = 1,
+              Keys keys = Keys::Release) {
+    holdModifiers(modifierFlags, true);
+    realMove(from);
+    // A person's press is handled before the release comes: what the press
+    // opens (a menu) is up to meet it.
+    waitOutDoubleClick(from, button);
+    DeliveryWatcher pressed([](QEvent& e) { return e.type() == QEvent::MouseButtonPress; });
+    qt::x11::pressButton(true, button);
+    pressed.wait();
+    for (int i = 1; i <= steps; ++i) realMove(from + (to - from) * i / steps);
     DeliveryWatcher released([](QEvent& e) { return e.type() == QEvent::MouseButtonRelease; });
-    qt::x11::pressButton(true);
-    qt::x11::pressButton(false);
+    qt::x11::pressButton(false, button);
     released.wait();
+    if (keys == Keys::KeepHeld) return;
+    holdModifiers(modifierFlags, false);
+    qt::x11::sync();
+    processEvents();
+}
+
+// A click of the first button at a point of the screen, the keys held.
+void realClick(QPoint global, unsigned modifierFlags, Keys keys = Keys::Release) {
+    realDrag(global, global, 0, modifierFlags, 1, keys);
+}
+
+// Where the mouse meets the view's point on the screen, the window brought
+// to the front first as a person's click brings it (unless a menu or a
+// modal window is up, which the click meets as it is).
+QPoint screenPointForClick(View& view, Point point) {
+    QWidget* top = qt::widgetOf(view)->window();
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!QApplication::activePopupWidget() && (!modal || modal == top)) bringToFront(top);
+    return top->mapToGlobal(inTopLevel(view, point)).toPoint();
 }
 
 struct KeySymbol {
@@ -308,16 +369,25 @@ void resizeByUser(Window& window, Size size) {
 }
 
 void click(View& view, Point point, unsigned modifierFlags) {
+    if (realInput()) {
+        realClick(screenPointForClick(view, point), modifierFlags);
+        return;
+    }
     const Hit hit = hitTest(view, point);
     sendMouse(hit, hit.inTop, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, modifierFlags);
     sendMouse(hit, hit.inTop, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, modifierFlags);
 }
 
 void drag(View& view, Point from, Point to, unsigned modifierFlags, int steps) {
+    steps = std::max(1, steps);
+    if (realInput()) {
+        const QPoint start = screenPointForClick(view, from);
+        realDrag(start, screenPointForClick(view, to), steps, modifierFlags);
+        return;
+    }
     // The widget pressed keeps the mouse until the release, as Qt grabs it.
     const Hit hit = hitTest(view, from);
     sendMouse(hit, hit.inTop, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, modifierFlags);
-    steps = std::max(1, steps);
     QPointF at = hit.inTop;
     for (int i = 1; i <= steps; ++i) {
         const float f = float(i) / float(steps);
@@ -328,6 +398,10 @@ void drag(View& view, Point from, Point to, unsigned modifierFlags, int steps) {
 }
 
 void moveMouse(View& view, Point point) {
+    if (realInput()) {
+        realMove(screenPointForClick(view, point));
+        return;
+    }
     const Hit hit = hitTest(view, point);
     if (g_hovered != hit.target) {
         if (g_hovered) {
@@ -426,6 +500,11 @@ unsigned dropFiles(View& view, const std::vector<std::string>& paths, unsigned s
 namespace appkit::test {
 
 void rightClick(View& view, Point point) {
+    if (realInput()) {
+        const QPoint at = screenPointForClick(view, point);
+        realDrag(at, at, 0, 0, 3);
+        return;
+    }
     const Hit hit = hitTest(view, point);
     const QPoint local = hit.target->mapFrom(hit.top, hit.inTop).toPoint();
     QContextMenuEvent event(QContextMenuEvent::Mouse, local, hit.top->mapToGlobal(hit.inTop).toPoint());
@@ -449,7 +528,7 @@ bool openMenuBarMenu(Window& window, const std::string& title, unsigned modifier
             if (!bar->rect().contains(shown)) return false;  // hidden behind the bar's "»"
             const QPointF over = shown.center();
             if (realInput()) {
-                realClick(bar->mapToGlobal(over).toPoint(), modifierFlags);
+                realClick(bar->mapToGlobal(over).toPoint(), modifierFlags, Keys::KeepHeld);
                 // The menu is up once the server shows it; an empty one closes at once.
                 g_heldThroughMenu = modifierFlags;
                 if (!shownMenu()) releaseHeldThroughMenu();

@@ -61,7 +61,7 @@ void movePointer(QPoint global) {
     if (xcb_connection_t* c = connection()) fake(XCB_MOTION_NOTIFY, 0, rootWindow(c), global);
 }
 
-void pressButton(bool down) { fake(down ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE, 1); }
+void pressButton(bool down, uint8_t button) { fake(down ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE, button); }
 
 Key keyFor(uint32_t keysym) {
     xcb_connection_t* c = connection();

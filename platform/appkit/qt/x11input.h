@@ -14,8 +14,9 @@ namespace appkit::qt::x11 {
 bool available();
 
 void movePointer(QPoint global);
-// Presses or releases the first mouse button where the pointer is.
-void pressButton(bool down);
+// Presses or releases a mouse button (1 the first, 3 the right one) where
+// the pointer is.
+void pressButton(bool down, uint8_t button = 1);
 
 struct Key {
     uint8_t code = 0;  // 0: no key types the symbol

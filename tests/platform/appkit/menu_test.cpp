@@ -58,6 +58,11 @@ protected:
         test::processEvents();
         Application::setMainMenu(nullptr);
     }
+    // On the screen, where a person clicks.
+    void show() {
+        window.makeKeyAndOrderFront();
+        test::processEvents();
+    }
     Window window{Rect{100, 100, 400, 300}};
     Controller controller;
 };
@@ -92,6 +97,7 @@ TEST(AppkitMenuModel, ItemsInsertRemoveAndFind) {
 }
 
 TEST_F(AppkitMenus, ValidationAsksTheResponderChainBeforeTheMenuShows) {
+    show();
     window.setDelegate(&controller);
     View& widget = window.contentView().addSubview(std::make_unique<View>(Rect{50, 50, 100, 60}));
     Menu menu("RefIn");
@@ -127,6 +133,7 @@ TEST_F(AppkitMenus, ValidationAsksTheResponderChainBeforeTheMenuShows) {
 }
 
 TEST_F(AppkitMenus, ARightClickOnAViewWithoutAMenuOpensItsSuperviewsMenu) {
+    show();
     View& box = window.contentView().addSubview(std::make_unique<View>(Rect{50, 50, 200, 100}));
     View& label = box.addSubview(std::make_unique<View>(Rect{10, 10, 50, 20}));
     Menu menu("Input");
@@ -143,6 +150,7 @@ TEST_F(AppkitMenus, ARightClickOnAViewWithoutAMenuOpensItsSuperviewsMenu) {
 }
 
 TEST_F(AppkitMenus, MenuDelegateRefillsTheMenuEachTimeItOpens) {
+    show();
     View& widget = window.contentView().addSubview(std::make_unique<View>(Rect{0, 0, 100, 100}));
     Menu presets("Presets");
     Refiller refiller;
@@ -157,6 +165,7 @@ TEST_F(AppkitMenus, MenuDelegateRefillsTheMenuEachTimeItOpens) {
 }
 
 TEST_F(AppkitMenus, PopUpSelectsByTagAndValidatesWhileHighlighted) {
+    show();
     window.setDelegate(&controller);
     PopUpButton& popup = window.contentView().addSubview(std::make_unique<PopUpButton>(Rect{20, 20, 160, 26}));
     controller.popup = &popup;
