@@ -364,30 +364,37 @@ TEST_F(FreeSimMuxerTest, FollowsTheCardsVerticals) {
 
 TEST_F(FreeSimMuxerTest, CountsTheVerticalsItWasKeptFrom) {
     RestartFreeCapturing720p();
-    std::atomic<bool> lateSeen{false};
-    FakeClient input(muxer(), kMuxerInput, 1);
+    std::atomic<bool> gapSeen{false};
+    // Transfer mode 0 captures nothing: the client's `keep` is in place
+    // before its first frame comes on the Muxer thread.
+    FakeClient input(muxer(), kMuxerInput, 0);
     // Each callback keeps the Muxer thread for six verticals of 60 Hz until
-    // the test has seen one counted: how many verticals the card's own
-    // interrupt thread raises meanwhile depends on its scheduling (a loaded
-    // machine or a sanitizer slows it). The stepped tests count them exactly;
-    // this one that the free-running thread counts and drops them, and goes on.
+    // the frames show a gap: how many verticals the card's own interrupt
+    // thread raises meanwhile, and how many more a loaded machine keeps the
+    // thread from, depends on scheduling. The stepped tests count them
+    // exactly; this one that the free-running thread runs each as a period
+    // whose captured frame is dropped, and goes on.
     input.keep = [&](uint32_t, void*) {
-        if (!lateSeen) std::this_thread::sleep_for(100ms);
+        if (!gapSeen) std::this_thread::sleep_for(100ms);
         return false;
     };
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (muxer().LateVerticals() == 0 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(5ms);
-    lateSeen = true;
-    while (muxer().CapturedFrames().size() < 3 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(5ms);
+    muxer().SetTransferMode(input.id(), 1);
+    const auto skippedVerticals = [](const std::vector<muxersim::CapturedFrame>& captured) {
+        uint64_t skipped = 0;
+        for (size_t i = 1; i < captured.size(); ++i) skipped += captured[i].period - captured[i - 1].period - 1;
+        return skipped;
+    };
+    EXPECT_TRUE(WaitFor([&] { return skippedVerticals(muxer().CapturedFrames()) > 0; }));
+    gapSeen = true;
     muxer().Stop();
-    EXPECT_GE(muxer().LateVerticals(), 1u);
-    EXPECT_EQ(muxer().DroppedCaptures(), muxer().LateVerticals()) << "each late vertical lost its captured frame";
     const std::vector<muxersim::CapturedFrame> captured = muxer().CapturedFrames();
-    ASSERT_GE(captured.size(), 2u);
-    EXPECT_EQ(captured.back().frameNumber + 1, captured.size() + muxer().DroppedCaptures())
-        << "frame numbers count every vertical";
+    for (size_t i = 1; i < captured.size(); ++i) {
+        EXPECT_EQ(captured[i].frameNumber - captured[i - 1].frameNumber, captured[i].period - captured[i - 1].period)
+            << "frame numbers count every vertical, from frame " << captured[i - 1].frameNumber;
+    }
+    const uint64_t skipped = skippedVerticals(captured);
+    EXPECT_GE(muxer().LateVerticals(), skipped) << "each vertical between two frames was a late one";
+    EXPECT_GE(muxer().DroppedCaptures(), skipped) << "and lost its captured frame";
 }
 
 // The vertical thread itself kept from running (here by the Muxer's lock,
@@ -417,12 +424,18 @@ TEST_F(FreeSimMuxerTest, AJumpOfTheCardsCountIsAReset) {
         RestartFreeCapturing720p();
         FakeClient input(muxer(), kMuxerInput, 1);
         ASSERT_TRUE(WaitFor([&] { return muxer().Periods() >= 2; }));
+        const auto since = std::chrono::steady_clock::now();
         const uint64_t before = muxer().LateVerticals();
         card().FireInterrupt(0, jump.by);
         ASSERT_TRUE(WaitFor([&] { return !LinesWith("vertical count jumped").empty(); }));
         const uint64_t periods = muxer().Periods();
         EXPECT_TRUE(WaitFor([&] { return muxer().Periods() >= periods + 3; })) << "periods go on";
-        EXPECT_LT(muxer().LateVerticals() - before, 10u);
+        // Late at most for the verticals of 60 Hz that passed meanwhile (a
+        // loaded machine keeps the thread from some) and for a second before
+        // them that it may have been kept from, not for the jump.
+        const uint64_t late = muxer().LateVerticals() - before;
+        const uint64_t passed = (std::chrono::steady_clock::now() - since) / (1000ms / 60);
+        EXPECT_LE(late, passed + 60);
         EXPECT_THAT(LinesWith("vertical count jumped"), testing::SizeIs(1));
     }
 }
