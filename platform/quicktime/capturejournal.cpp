@@ -29,13 +29,6 @@ constexpr std::array<uint32_t, 256> MakeCrcTable() {
 }
 constexpr std::array<uint32_t, 256> kCrcTable = MakeCrcTable();
 
-// The CRC-32 of zip and PNG.
-uint32_t Crc32(const uint8_t* bytes, size_t size) {
-    uint32_t c = 0xFFFFFFFFu;
-    for (size_t i = 0; i < size; ++i) c = kCrcTable[(c ^ bytes[i]) & 0xFF] ^ (c >> 8);
-    return c ^ 0xFFFFFFFFu;
-}
-
 // One record's fields, checked as the movie model will use them.
 void ReadRecord(OSType type, AtomFields f, JournalContents* out) {
     switch (type) {
@@ -95,6 +88,12 @@ void ReadRecord(OSType type, AtomFields f, JournalContents* out) {
 }
 
 }  // namespace
+
+uint32_t Crc32(const uint8_t* bytes, size_t size) {
+    uint32_t c = 0xFFFFFFFFu;
+    for (size_t i = 0; i < size; ++i) c = kCrcTable[(c ^ bytes[i]) & 0xFF] ^ (c >> 8);
+    return c ^ 0xFFFFFFFFu;
+}
 
 std::string CaptureJournalPath(const std::string& moviePath) { return moviePath + ".journal"; }
 

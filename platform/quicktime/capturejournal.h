@@ -38,6 +38,9 @@ namespace quicktime {
 
 using CaptureId = std::array<uint8_t, 16>;
 
+// The CRC-32 of zip and PNG, which checks each record.
+uint32_t Crc32(const uint8_t* bytes, size_t size);
+
 // Where the journal of the movie file at `moviePath` lies.
 std::string CaptureJournalPath(const std::string& moviePath);
 
@@ -71,6 +74,7 @@ public:
     void Lost(uint64_t from);
 
     bool Empty() const { return bytes_.empty(); }
+    const std::vector<uint8_t>& Bytes() const { return bytes_; }
     // Hands the records over, leaving none.
     std::vector<uint8_t> Take() { return std::exchange(bytes_, {}); }
 

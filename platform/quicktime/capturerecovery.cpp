@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,9 +13,11 @@
 #include "base/byteorder.h"
 #include "foundation/log.h"
 #include "quicktime/capturejournal.h"
+#include "quicktime/capturering.h"
 #include "quicktime/editlist.h"
 #include "quicktime/movieatoms.h"
 #include "quicktime/moviecalls.h"
+#include "quicktime/moviefileio.h"
 #include "quicktime/moviestorage.h"
 #include "quicktime/sampledescriptions.h"
 #include "quicktime/samplewriter.h"
@@ -296,6 +299,86 @@ bool JournalBytes(const std::string& path, std::vector<uint8_t>* bytes, std::str
     return true;
 }
 
+// Writes the ring's entries into the movie file at `path`; where it then ends, or 0 when it cannot be written.
+uint64_t WriteEntries(const std::string& path, const MovieBytes& ring, const CaptureRingContents& contents,
+                      uint64_t fileEnd) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    std::vector<uint8_t> bytes;
+    OSErr err = noErr;
+    for (const CaptureRingContents::Entry& e : contents.entries) {
+        bytes.resize(static_cast<size_t>(e.bytes));
+        if ((err = ring.Read(e.ringAt, bytes.data(), bytes.size())) != noErr ||
+            (err = WriteAt(fd, bytes.data(), bytes.size(), e.at)) != noErr) {
+            break;
+        }
+        fileEnd = std::max(fileEnd, e.at + e.bytes);
+    }
+    if (err == noErr) err = FlushFile(fd);
+    ::close(fd);
+    return err == noErr ? fileEnd : 0;
+}
+
+// The samples a capture cut short still held in its write queue's ring
+// (capturering.h), which a disk that stopped taking writes left there: put
+// into the movie file `file` (at `path`) where the writer would have put
+// them, their journal's records laid over `journal` (the journal's bytes as
+// read) and into the journal's file, and the ring removed once all of it is
+// there. What was taken, or why nothing was, goes in `said`; without a ring
+// nothing is done. The ring is outside input (capturering.h checks it):
+// only a file of the movie file's owner that no one else may change is read.
+void TakeQueuedSamples(const std::string& path, const MovieBytes& file, const CaptureId& id, uint64_t dataFrom,
+                       std::vector<uint8_t>* journal, std::string* said) {
+    const std::string ringPath = CaptureRingPath(id, dataFrom);
+    const auto* movieFile = dynamic_cast<const FileBytes*>(&file);
+    const int fd = ::open(ringPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0 || !movieFile) {
+        if (fd >= 0) ::close(fd);
+        return;
+    }
+    const auto leave = [&](const std::string& why) {
+        *said = "its write queue " + ringPath + " is left as it is: " + why;
+        ::close(fd);
+    };
+    struct stat ringStat {}, movieStat {};
+    if (::fstat(fd, &ringStat) != 0 || !S_ISREG(ringStat.st_mode) || ::stat(path.c_str(), &movieStat) != 0 ||
+        ringStat.st_uid != movieStat.st_uid || (ringStat.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        return leave("it is not the capture's own file");
+    }
+    // Held by a writer still running (SampleWriter holds it while it captures).
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return leave("a capture still holds it");
+    OSErr err = noErr;
+    const std::shared_ptr<FileBytes> ring = FileBytes::Open(ringPath, &err);
+    CaptureRingContents contents;
+    std::string why;
+    if (!ring) return leave("it cannot be read");
+    if (!ReadCaptureRing(*ring, id, dataFrom, file.Size(), &contents, &why)) return leave(why);
+    if (contents.journalFrom > journal->size()) return leave("its journal's records do not follow the journal's");
+    if (contents.entries.empty() && !contents.cutShort.empty()) return leave(contents.cutShort);
+    const uint64_t end = WriteEntries(path, *ring, contents, file.Size());
+    if (end == 0) return leave("the movie file cannot be written");
+    // The journal then names them, as it would have had the writer gone on.
+    if (journal->size() < contents.journalFrom + contents.journal.size()) {
+        journal->resize(contents.journalFrom + contents.journal.size());
+    }
+    std::copy(contents.journal.begin(), contents.journal.end(), journal->begin() + contents.journalFrom);
+    const int journalFd = ::open(CaptureJournalPath(path).c_str(), O_WRONLY | O_CLOEXEC);
+    err = journalFd < 0 ? ioErr
+                        : WriteAt(journalFd, contents.journal.data(), contents.journal.size(), contents.journalFrom);
+    if (err == noErr) err = FlushFile(journalFd);
+    if (journalFd >= 0) ::close(journalFd);
+    movieFile->Extend(end);
+    if (err != noErr) return leave("its journal cannot be written");
+    if (::unlink(ringPath.c_str()) != 0) {
+        fnd::log("The write queue " + ringPath + " was not removed: " + std::strerror(errno));
+    }
+    ::close(fd);
+    if (contents.entries.empty()) return;
+    *said = fnd::format("%zu writes still queued when it stopped were taken from its write queue in %s",
+                        contents.entries.size(), kCaptureRingFolder);
+    if (!contents.cutShort.empty()) *said += " (" + contents.cutShort + ")";
+}
+
 }  // namespace
 
 std::unique_ptr<MovieData> RecoverCapture(std::shared_ptr<const MovieBytes> file, const std::string& path,
@@ -308,7 +391,10 @@ std::unique_ptr<MovieData> RecoverCapture(std::shared_ptr<const MovieBytes> file
     if (std::any_of(atoms.begin(), atoms.end(), [](const FileAtom& a) { return a.type == 'moov'; })) return nullptr;
     std::vector<uint8_t> bytes;
     if (!JournalBytes(path, &bytes, notice)) return nullptr;
+    std::string queued;
+    TakeQueuedSamples(path, *file, id, SampleWriter::kBlock, &bytes, &queued);
     auto movie = MovieFromJournal(bytes.data(), bytes.size(), std::move(file), notice);
+    if (!queued.empty()) *notice += "; " + queued;
     if (movie) fnd::log(path + ": " + *notice);
     return movie;
 }
@@ -323,17 +409,18 @@ bool RecoverAfterSave(MovieData& movie, std::shared_ptr<const MovieBytes> file, 
         std::none_of(atoms.begin(), atoms.end(), [](const FileAtom& a) { return a.type == 'moov'; })) {
         return false;
     }
-    std::string why;
+    std::string why, queued;
     std::vector<uint8_t> bytes;
-    if (!JournalBytes(path, &bytes, &why) ||
-        !AddFromJournal(movie, bytes.data(), bytes.size(), std::move(file), atoms.back().offset + atoms.back().headerSize,
-                        &why)) {
+    const uint64_t dataFrom = atoms.back().offset + atoms.back().headerSize;
+    if (JournalBytes(path, &bytes, &why)) TakeQueuedSamples(path, *file, id, dataFrom, &bytes, &queued);
+    if (!why.empty() || !AddFromJournal(movie, bytes.data(), bytes.size(), std::move(file), dataFrom, &why)) {
         // The saved movie opens as it was saved; what came after it is the log's to say.
-        fnd::log(path + ": the samples added after its last save are not recovered: " + why);
+        fnd::log(path + ": the samples added after its last save are not recovered: " + why +
+                 (queued.empty() ? "" : "; " + queued));
         return false;
     }
-    *notice = why;
-    fnd::log(path + ": " + why);
+    *notice = queued.empty() ? why : why + "; " + queued;
+    fnd::log(path + ": " + *notice);
     return true;
 }
 

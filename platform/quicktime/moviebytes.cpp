@@ -65,7 +65,7 @@ std::shared_ptr<FileBytes> FileBytes::Open(const std::string& path, OSErr* err, 
     return std::shared_ptr<FileBytes>(new FileBytes(fd, static_cast<uint64_t>(st.st_size), knownAs.empty() ? path : knownAs));
 }
 
-void FileBytes::Extend(uint64_t size) {
+void FileBytes::Extend(uint64_t size) const {
     uint64_t now = size_.load(std::memory_order_relaxed);
     while (size > now && !size_.compare_exchange_weak(now, size, std::memory_order_release)) {
     }

@@ -47,14 +47,15 @@ public:
     bool OnDisk() const override { return true; }
     void ReadAhead(uint64_t offset, uint64_t count) const override;
     const std::string& Path() const { return path_; }
-    // The file has grown to `size` (it is being written by this layer); a
-    // smaller size is ignored.
-    void Extend(uint64_t size);
+    // The file has grown to `size` (this layer wrote it); a smaller size
+    // is ignored. What the file holds is unchanged for its readers, so a
+    // reader that may not change it may learn this too.
+    void Extend(uint64_t size) const;
 
 private:
     FileBytes(int fd, uint64_t size, std::string path) : fd_(fd), size_(size), path_(std::move(path)) {}
     int fd_;
-    std::atomic<uint64_t> size_;
+    mutable std::atomic<uint64_t> size_;
     std::string path_;
 };
 

@@ -23,6 +23,7 @@ public:
         size_t ringAt = 0;      // where in the ring
         bool direct = false;
         bool filling = false;   // its bytes are still being copied in: neither written nor read yet
+        bool kept = false;      // a copy is kept where it outlives the program (capturering.h)
     };
 
     SampleQueue(size_t ringBytes, size_t maxEntries);

@@ -169,6 +169,21 @@ struct SampleWriter::State {
     std::shared_ptr<FileBytes> file;
     JournalRecords journal;           // taken, not yet in the journal's file
     std::map<uint32_t, size_t> journaledDescriptions;  // by track: a track is journaled once it is here
+    std::unique_ptr<CaptureRing> kept;  // where queued samples outlive the program; null without /dev/shm
+    uint64_t keeping = kKeepingNone;  // the sequence of the entry being copied into `kept`
+    bool keptAny = false;             // since `kept` last forgot its samples
+    uint64_t journalAt = 0;           // where `journal`'s records go in the journal's file
+    size_t journalKept = 0;           // of `journal`'s records, the bytes `kept` holds
+
+    static constexpr uint64_t kKeepingNone = UINT64_MAX;
+    // The journal's records taken since the last call go into the kept ring too.
+    void KeepJournal() {
+        const std::vector<uint8_t>& records = journal.Bytes();
+        if (kept && records.size() > journalKept) {
+            kept->Journal(journalAt + journalKept, records.data() + journalKept, records.size() - journalKept);
+        }
+        journalKept = records.size();
+    }
 };
 
 namespace {
@@ -267,8 +282,8 @@ std::shared_ptr<SampleWriter> SampleWriter::Create(const std::string& path, OSEr
     }
     // Slots of whole blocks, the largest (a quarter of the ring) too.
     options.ringBytes = std::max<size_t>(options.ringBytes / kRingQuarter, 1) * kRingQuarter;
-    std::shared_ptr<SampleWriter> writer(
-        new SampleWriter(fd, {journalFd, journalHeader.size()}, std::move(reader), kBlock, std::move(options), path));
+    std::shared_ptr<SampleWriter> writer(new SampleWriter(fd, {journalFd, journalHeader.size()}, std::move(reader), id,
+                                                          kBlock, std::move(options), path));
     if ((*err = file.Replace()) != noErr || (*err = journal.Replace()) != noErr) return nullptr;
     return writer;
 }
@@ -299,16 +314,21 @@ std::shared_ptr<SampleWriter> SampleWriter::Continue(int fd, const std::string& 
         *err = ioErr;
         return nullptr;
     }
-    Options options;
+    Options options = Defaults();
     options.ringBytes = std::max<size_t>(options.ringBytes / kRingQuarter, 1) * kRingQuarter;
-    std::shared_ptr<SampleWriter> writer(new SampleWriter(own, {journalFd, journalHeader.size()}, std::move(reader),
+    std::shared_ptr<SampleWriter> writer(new SampleWriter(own, {journalFd, journalHeader.size()}, std::move(reader), id,
                                                           at + header.size(), std::move(options), path));
     if ((*err = journal.Replace()) != noErr) return nullptr;
     return writer;
 }
 
-SampleWriter::SampleWriter(int fd, JournalFile journal, std::shared_ptr<FileBytes> file, uint64_t start,
-                           Options options, std::string path)
+SampleWriter::Options& SampleWriter::Defaults() {
+    static Options options;
+    return options;
+}
+
+SampleWriter::SampleWriter(int fd, JournalFile journal, std::shared_ptr<FileBytes> file, const CaptureId& id,
+                           uint64_t start, Options options, std::string path)
     : state_(std::make_shared<State>(std::move(file), start, options)),
       beforeWrite_(std::move(options.beforeWrite)),
       gather_(options.gather),
@@ -318,11 +338,21 @@ SampleWriter::SampleWriter(int fd, JournalFile journal, std::shared_ptr<FileByte
       journalEnd_(journal.end) {
     reader_ = std::make_shared<QueuedFileBytes>(state_);
     MakeRingReady(*state_);
+    state_->journalAt = journal.end;
+    std::string why;
+    state_->kept = CaptureRing::Create(options.ringFolder, id, start, state_->mostRing, options.maxQueued, journal.end,
+                                       &why);
+    if (!state_->kept) {
+        fnd::log(fnd::format("The write queue of %s cannot be kept outside the program (%s): the samples still "
+                             "queued when it is killed are lost",
+                             path_.c_str(), why.c_str()));
+    }
     // The same file again, for direct I/O, which a file system may not offer.
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
     directFd_ = ::open(self.c_str(), O_WRONLY | O_DIRECT | O_CLOEXEC);
     state_->direct = directFd_ >= 0;
     thread_ = std::thread([this] { Run(); });
+    if (state_->kept) keeper_ = std::thread([this] { Keep(); });
 }
 
 SampleWriter::~SampleWriter() {
@@ -332,10 +362,13 @@ SampleWriter::~SampleWriter() {
     }
     state_->changed.notify_all();
     thread_.join();
+    if (keeper_.joinable()) keeper_.join();
     {
         // A closed file may be growing by the movie saved after its samples: only an open one gives back here.
         const std::lock_guard lock(state_->lock);
         if (!state_->closed) GiveBackReserve(*state_);
+        // Every sample taken is on the file.
+        if (state_->kept) state_->kept->Remove();
     }
     if (directFd_ >= 0) ::close(directFd_);
     if (journalFd_ >= 0) ::close(journalFd_);
@@ -366,6 +399,7 @@ void SampleWriter::JournalTrack(const quicktime::JournalTrack& track,
     for (const std::vector<uint8_t>& description : newDescriptions) {
         s.journal.Description(track.trackID, static_cast<uint32_t>(++known->second), description);
     }
+    s.KeepJournal();
 }
 
 size_t SampleWriter::JournaledDescriptions(uint32_t trackID) const {
@@ -383,6 +417,7 @@ OSErr SampleWriter::Append(const void* bytes, size_t count, uint64_t* offset, Fa
         *failure = std::exchange(s.failed, {});
         s.end = failure->lostFrom;
         s.journal.Lost(failure->lostFrom);
+        s.KeepJournal();
         return failure->err;
     };
     if (s.closed) return paramErr;
@@ -400,7 +435,7 @@ OSErr SampleWriter::Append(const void* bytes, size_t count, uint64_t* offset, Fa
             s.queue.SetRingBytes(ringBytes);
         } catch (const std::bad_alloc&) {
             // A smaller ring serves meanwhile.
-            if (s.ring.size() == 0) return memFullErr;
+            if (s.ring.capacity() == 0) return memFullErr;
         }
     }
     const bool direct = s.direct && count >= kDirectFrom;
@@ -441,6 +476,7 @@ OSErr SampleWriter::Append(const void* bytes, size_t count, uint64_t* offset, Fa
         JournalSamples journaled = *entry;
         journaled.offset = at;
         s.journal.Samples(journaled);
+        s.KeepJournal();
         s.changed.notify_all();
     }
     return noErr;
@@ -458,10 +494,12 @@ SampleWriter::Failure SampleWriter::Close() {
     GiveBackReserve(s);
     if (s.failed.err == noErr) {
         s.closed = true;
+        if (s.kept) s.kept->Remove();
         return {};
     }
     s.end = s.failed.lostFrom;
     s.journal.Lost(s.end);
+    s.KeepJournal();
     return std::exchange(s.failed, {});
 }
 
@@ -480,7 +518,10 @@ void SampleWriter::GiveBackReserve(State& s) {
 }
 
 void SampleWriter::WriteJournal(std::unique_lock<std::mutex>& lock) {
-    const std::vector<uint8_t> records = state_->journal.Take();
+    State& s = *state_;
+    const std::vector<uint8_t> records = s.journal.Take();
+    s.journalAt += records.size();
+    s.journalKept = 0;
     if (journalFd_ < 0) return;
     lock.unlock();
     // Through the page cache, which outlives the program: a record cut short ends the journal there.
@@ -495,6 +536,7 @@ void SampleWriter::WriteJournal(std::unique_lock<std::mutex>& lock) {
         journalFd_ = -1;
     }
     lock.lock();
+    if (s.kept && journalFd_ >= 0) s.kept->JournalWritten(journalEnd_);
 }
 
 OSErr SampleWriter::Write(const SampleQueue::Entry& entry, const char* bytes) {
@@ -584,12 +626,69 @@ void SampleWriter::Run() {
             s.written = last.sampleAt;
             s.file->Extend(s.written);
             ++written;  // the failed sample is given up
+            // What is queued is given up with it: a program killed now must not write it after all.
+            if (s.kept) {
+                s.queue.Walk([&](const SampleQueue::Entry& e) {
+                    if (e.kept) s.kept->Release(e.sequence);
+                    return true;
+                });
+            }
         } else if (!givenUp) {
             s.written = last.at + (last.direct ? last.slot : last.bytes);
             s.file->Extend(s.written);
         }
-        for (size_t n = 0; n < written; ++n) s.queue.PopOldest();
+        // An entry being kept is popped once its copy is done: its room is not taken meanwhile.
+        const uint64_t through = s.queue.Oldest().sequence + written;
+        s.changed.wait(lock, [&] { return s.keeping == State::kKeepingNone || s.keeping >= through; });
+        for (size_t n = 0; n < written; ++n) {
+            if (s.queue.Oldest().kept) s.kept->Release(s.queue.Oldest().sequence);
+            s.queue.PopOldest();
+        }
         s.changed.notify_all();
+    }
+}
+
+void SampleWriter::Keep() {
+    State& s = *state_;
+    std::unique_lock lock(s.lock);
+    uint64_t seenBelow = 0;  // entries taken before the last look
+    while (!s.stopping) {
+        if (s.queue.Empty()) {
+            // What was kept is on the file: its memory goes back to the system.
+            if (s.keptAny) s.kept->Forget();
+            s.keptAny = false;
+            seenBelow = s.nextSequence;
+            s.changed.wait(lock, [&] { return s.stopping || !s.queue.Empty(); });
+            continue;
+        }
+        s.changed.wait_for(lock, kKeepAfter, [&] { return s.stopping; });
+        // Entries queued since before the last look, oldest first: the disk is not keeping up with them.
+        const uint64_t below = std::exchange(seenBelow, s.nextSequence);
+        for (;;) {
+            std::optional<SampleQueue::Entry> next;
+            s.queue.Walk([&](const SampleQueue::Entry& e) {
+                if (e.sequence >= below || e.filling) return false;
+                if (!e.kept && e.sequence >= s.giveUpBelow) next = e;
+                return !next;
+            });
+            if (!next || s.stopping) break;
+            s.keeping = next->sequence;
+            lock.unlock();
+            std::string why;
+            const bool kept = s.kept->Keep(*next, s.ring.data() + next->ringAt, &why);
+            lock.lock();
+            s.keeping = State::kKeepingNone;
+            s.changed.notify_all();
+            if (!kept) {
+                fnd::log(fnd::format("The write queue of %s can no longer be kept outside the program (%s): the "
+                                     "samples still queued when it is killed are lost",
+                                     path_.c_str(), why.c_str()));
+                return;
+            }
+            s.keptAny = true;
+            ++s.figures.samplesKept;
+            if (SampleQueue::Entry* held = s.queue.Find(next->sequence)) held->kept = true;
+        }
     }
 }
 

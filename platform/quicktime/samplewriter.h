@@ -13,7 +13,16 @@
 // time the queue is empty. The ring's memory, as much as it
 // may hold, is faulted in when the writer is made, so that the first frames
 // of a capture cost what later ones do. When it is full an add waits for
-// room (counted in Figures()).
+// room (counted in Figures()). A disk that stops taking writes (a frozen
+// file system, a hung network mount) leaves the queue growing, and what it
+// holds would go with the program if it were killed: a thread of the
+// writer's own copies each sample queued for longer than kKeepAfter into a
+// file in /dev/shm (capturering.h), which keeps it with its place in the
+// file and the journal's records not yet in the journal, and which the movie
+// file's next opening finds. A disk keeping up leaves that file with the
+// journal's latest records only, and the file goes when the writer is closed.
+// Without /dev/shm, or room there, a line in the log says what is then not
+// kept.
 //
 // A sample of 64 KB or more is written with direct I/O at a block-aligned
 // offset, the last block padded with zeros, from the ring's block-aligned
@@ -55,6 +64,7 @@
 #include <vector>
 
 #include "quicktime/capturejournal.h"
+#include "quicktime/capturering.h"
 #include "quicktime/framememory.h"
 #include "quicktime/moviebytes.h"
 #include "quicktime/samplequeue.h"
@@ -71,6 +81,9 @@ public:
         // How long a direct sample alone in the queue waits for the next to share its write: longer
         // than a frame lasts at 24 frames a second.
         std::chrono::milliseconds gather{50};
+        // Where the ring's file goes (capturering.h): only the movie layer's own folder is found again when
+        // the movie file is next opened.
+        std::string ringFolder = kCaptureRingFolder;
     };
     // What the queue went through.
     struct Figures {
@@ -81,6 +94,8 @@ public:
         // Samples whose adds were answered noErr and that a failed write then lost, and the last such error.
         uint64_t samplesLost = 0;
         OSErr lostTo = noErr;
+        // Entries queued so long that they were copied outside the program (capturering.h).
+        uint64_t samplesKept = 0;
     };
     // A write that failed: its error, and where the file now ends; the
     // samples from there on are lost.
@@ -93,8 +108,10 @@ public:
     // the error, when it cannot be made.
     static std::shared_ptr<SampleWriter> Create(const std::string& path, OSErr* err, Options options);
     static std::shared_ptr<SampleWriter> Create(const std::string& path, OSErr* err) {
-        return Create(path, err, Options());
+        return Create(path, err, Defaults());
     }
+    // The options of the writers the movie layer makes (tests stall their disk with them).
+    static Options& Defaults();
     // Goes on with the file at `path`, open as `fd` (the caller keeps it),
     // whose last atom ends at `at`: an open-ended 'mdat' is written there,
     // as at the start of a new file, and the samples taken go into it, with
@@ -153,9 +170,9 @@ private:
         int fd;
         uint64_t end;
     };
-    // Samples start at `start`; a journal of fd -1 takes no records.
-    SampleWriter(int fd, JournalFile journal, std::shared_ptr<FileBytes> file, uint64_t start, Options options,
-                 std::string path);
+    // Samples of the capture `id` start at `start`; a journal of fd -1 takes no records.
+    SampleWriter(int fd, JournalFile journal, std::shared_ptr<FileBytes> file, const CaptureId& id, uint64_t start,
+                 Options options, std::string path);
     void Run();
     // Allocates `count` bytes of the file from `at` without changing its size; 0 or the error.
     int Reserve(uint64_t at, uint64_t count);
@@ -165,6 +182,12 @@ private:
     void WriteJournal(std::unique_lock<std::mutex>& lock);
     // Writes the oldest entry; noErr or the write's error.
     OSErr Write(const SampleQueue::Entry& entry, const char* bytes);
+    // The keeper's thread: copies the entries queued too long into the kept ring.
+    void Keep();
+
+    // An entry queued for longer (between one and two times this) is kept outside the program: a disk
+    // keeping up takes each within a frame or two.
+    static constexpr std::chrono::milliseconds kKeepAfter{300};
 
     std::shared_ptr<State> state_;  // shared with the reader, which may outlive the writer
     std::shared_ptr<const MovieBytes> reader_;
@@ -178,6 +201,7 @@ private:
     bool directTried_ = false;  // the writer's thread's
     std::mutex adding_;
     std::thread thread_;
+    std::thread keeper_;  // with a kept ring only
 };
 
 }  // namespace quicktime

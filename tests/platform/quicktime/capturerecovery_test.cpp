@@ -1,20 +1,23 @@
 // A capture cut short reads back: a child process capturing into a movie
 // file is killed part-way (before any save, or after a save in place from
-// which it went on), and the file opens with every frame added more than
-// a second before the kill, byte for byte, says it was recovered, and
-// after a save in place is whole for our reader and for ffprobe. A journal
-// that is damaged, cut short, another capture's or missing gives what it
-// held before the damage, or a refusal that says why.
+// which it went on, and while its disk has stopped taking writes), and the
+// file opens with every frame added more than a second before the kill,
+// byte for byte, says it was recovered, and after a save in place is whole
+// for our reader and for ffprobe. A journal that is damaged, cut short,
+// another capture's or missing gives what it held before the damage, or a
+// refusal that says why; so does a write queue's file left in /dev/shm.
 #include <gtest/gtest.h>
 
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -23,7 +26,9 @@
 #include "base/byteorder.h"
 #include "movietestsupport.h"
 #include "quicktime/capturejournal.h"
+#include "quicktime/capturering.h"
 #include "quicktime/moviestorage.h"
+#include "quicktime/samplewriter.h"
 #include "support/description.h"
 
 using namespace movietest;
@@ -130,6 +135,34 @@ std::string Probe(const std::string& path, std::string* errors) {
     return said;
 }
 
+// The write queues' files in /dev/shm of the capture in the movie file at `path`.
+std::vector<std::string> RingsOf(const std::string& path) {
+    const moviefixture::Bytes head = ReadAll(path);
+    std::vector<std::string> rings;
+    if (head.size() < quicktime::kCaptureIdMarkAt + 20) return rings;
+    quicktime::CaptureId id;
+    std::copy_n(head.begin() + quicktime::kCaptureIdMarkAt + 4, id.size(), id.begin());
+    const std::string any = quicktime::CaptureRingPath(id, 0);
+    const std::string prefix = any.substr(0, any.rfind('-'));
+    for (const auto& entry : std::filesystem::directory_iterator(quicktime::kCaptureRingFolder)) {
+        if (entry.path().string().rfind(prefix, 0) == 0) rings.push_back(entry.path().string());
+    }
+    return rings;
+}
+
+// While set, the child's writer's thread waits before each write, as on a disk that has stopped taking them.
+std::atomic<bool> gDiskStalled{false};
+
+// The child's writers wait while the disk is stalled, and queue 4 MB at most, which each case reads and
+// writes back whole.
+void StallingWriters() {
+    quicktime::SampleWriter::Options& options = quicktime::SampleWriter::Defaults();
+    options.ringBytes = size_t{4} << 20;
+    options.beforeWrite = [](uint64_t) {
+        while (gDiskStalled) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    };
+}
+
 class CaptureRecovery : public ::testing::Test {
 protected:
     std::string Path() const { return (folder_.path() / "capture.mov").string(); }
@@ -141,14 +174,20 @@ constexpr FrameShape kShapes[] = {{96, 16}, {720, 64}};
 
 TEST_F(CaptureRecovery, ACaptureKilledPartWayOpensWithEveryFrameAddedASecondBeforeAndASaveMakesItWhole) {
     // Saved in place part-way, the capture goes on into its file: what it added after the save is recovered too.
-    constexpr uint32_t kNoSave = UINT32_MAX;
+    // A disk that stops taking writes leaves the frames added since in the write queue, whose file outlives
+    // the child.
+    constexpr uint32_t kNever = UINT32_MAX;
     struct Case {
         FrameShape shape;
         uint32_t savedAt;  // after so many frames
+        uint32_t stalledAt;  // the disk takes no more writes after so many frames
     };
-    constexpr Case kCases[] = {{kShapes[0], kNoSave}, {kShapes[1], kNoSave}, {kShapes[0], 10}, {kShapes[1], 10}};
-    for (const auto [shape, savedAt] : kCases) {
-        SCOPED_TRACE(testing::Message() << shape.Bytes() << " bytes, saved after " << savedAt);
+    constexpr Case kCases[] = {{kShapes[0], kNever, kNever}, {kShapes[1], kNever, kNever}, {kShapes[0], 10, kNever},
+                               {kShapes[1], 10, kNever},     {kShapes[0], kNever, 10},     {kShapes[1], kNever, 10},
+                               {kShapes[1], 10, 20}};
+    for (const auto [shape, savedAt, stalledAt] : kCases) {
+        SCOPED_TRACE(testing::Message() << shape.Bytes() << " bytes, saved after " << savedAt << ", disk stalled after "
+                                        << stalledAt);
         int reports[2];
         ASSERT_EQ(::pipe(reports), 0);
         const pid_t child = ::fork();
@@ -156,10 +195,12 @@ TEST_F(CaptureRecovery, ACaptureKilledPartWayOpensWithEveryFrameAddedASecondBefo
         if (child == 0) {
             // Adds a frame every few milliseconds until it is killed, saying how many were taken.
             ::close(reports[0]);
+            StallingWriters();
             Capture capture(Path(), shape);
             for (uint32_t n = 0; capture.ok() && capture.Add(n) == noErr; ++n) {
                 const uint32_t taken = n + 1;
                 if (taken == savedAt && capture.SaveInPlace() != noErr) break;
+                if (taken == stalledAt) gDiskStalled = true;
                 if (::write(reports[1], &taken, sizeof taken) != sizeof taken) break;
                 std::this_thread::sleep_for(std::chrono::milliseconds(4));
             }
@@ -167,7 +208,8 @@ TEST_F(CaptureRecovery, ACaptureKilledPartWayOpensWithEveryFrameAddedASecondBefo
         }
         ::close(reports[1]);
         uint32_t taken = 0;
-        const uint32_t enough = savedAt == kNoSave ? 20 : savedAt + 20;
+        // Frames added while the disk is stalled, far fewer than its queue holds.
+        const uint32_t enough = stalledAt != kNever ? stalledAt + 20 : savedAt == kNever ? 20 : savedAt + 20;
         while (taken < enough && ::read(reports[0], &taken, sizeof taken) == sizeof taken) {
         }
         ASSERT_GE(taken, enough) << "the child's capture stopped";
@@ -184,6 +226,11 @@ TEST_F(CaptureRecovery, ACaptureKilledPartWayOpensWithEveryFrameAddedASecondBefo
         ASSERT_EQ(OpenFromPath(Path(), recovered.out()), noErr) << GetMovieFileProblem();
         EXPECT_NE(GetMovieFileNotice().find("recovered an interrupted capture"), std::string::npos)
             << GetMovieFileNotice();
+        if (stalledAt != kNever) {
+            EXPECT_NE(GetMovieFileNotice().find("taken from its write queue"), std::string::npos)
+                << GetMovieFileNotice();
+        }
+        EXPECT_EQ(RingsOf(Path()), std::vector<std::string>{}) << "the write queue's file goes once it is in the file";
         EXPECT_TRUE(HasMovieChanged(recovered.get()));
         const int32_t count = GetMediaSampleCount(MediaOfType(recovered.get(), VideoMediaType));
         EXPECT_GE(count, int32_t(takenASecondBefore));
@@ -330,6 +377,129 @@ TEST_F(CaptureRecovery, AJournalAfterASaveAddsItsFramesToTheSavedMovieOrNothing)
         EXPECT_EQ(HasMovieChanged(movie.get()), c.frames > kSaved);
         ExpectFrames(movie.get(), kShape, c.frames, c.said);
     }
+}
+
+// A capture into `path` whose disk stops taking writes after `stalledAt` of `frames` frames, killed a second
+// after it has added them all: the frames after the stall lie only in its write queue's file.
+void KillWhileStalled(const std::string& path, FrameShape shape, uint32_t frames, uint32_t stalledAt) {
+    int done[2];
+    ASSERT_EQ(::pipe(done), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        StallingWriters();
+        Capture capture(path, shape);
+        for (uint32_t n = 0; n < frames && capture.ok() && capture.Add(n) == noErr; ++n) {
+            if (n + 1 == stalledAt) gDiskStalled = true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        const char said = 1;
+        [[maybe_unused]] const ssize_t wrote = ::write(done[1], &said, 1);
+        ::pause();
+        ::_exit(1);
+    }
+    ::close(done[1]);
+    char said = 0;
+    const ssize_t read = ::read(done[0], &said, 1);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    ::close(done[0]);
+    ASSERT_EQ(read, 1) << "the child's capture stopped";
+}
+
+// The layout of a write queue's file, as capturering.h gives it.
+constexpr size_t kRingIdAt = 16, kRingCrcAt = 12, kRingFixedEnd = 64, kRingSampleBytesAt = 56, kRingEntriesAt = 40;
+constexpr size_t kRingTableAt = 4096, kRingEntryBytes = 72, kRingEntryCrcAt = 4, kRingEntryAt = 16,
+                 kRingEntryRingAt = 32;
+
+// Where the records of the entries whole in the ring lie, by the frame each holds.
+std::map<uint32_t, size_t> RingRecords(const moviefixture::Bytes& ring, FrameShape shape) {
+    std::map<uint32_t, size_t> records;
+    const uint64_t entries = load_le64(&ring[kRingEntriesAt]);
+    for (uint64_t i = 0; i < entries; ++i) {
+        const size_t record = kRingTableAt + i * kRingEntryBytes;
+        if (load_le32(&ring[record]) == 1) {
+            records[uint32_t((load_le64(&ring[record + kRingEntryAt]) - 4096) / shape.Bytes())] = record;
+        }
+    }
+    return records;
+}
+
+TEST_F(CaptureRecovery, ADamagedOrForeignWriteQueueGivesTheFramesBeforeTheDamageAndMisleadsNothing) {
+    // Frames of whole blocks: each frame's place in the file is known.
+    constexpr FrameShape kShape{720, 64};
+    constexpr uint32_t kFrames = 8;
+    enum class Damage { none, sampleByte, recordByte, header, otherCapture, outsideTheData, cutShort, othersMayWrite };
+    struct Case {
+        Damage damage;
+        int32_t lostFrom;  // the first queued frame lost, counted from the first queued; -1: none
+        const char* said;  // in the notice, or the problem when the file does not open
+    };
+    constexpr Case kCases[] = {
+        {Damage::none, -1, "writes still queued when it stopped were taken from its write queue"},
+        {Damage::sampleByte, 2, "damaged bytes in sequence"},
+        {Damage::recordByte, 1, "entries missing before sequence"},
+        {Damage::header, 0, "a damaged write queue's file"},
+        {Damage::otherCapture, 0, "the write queue of another capture"},
+        // Written where it was told, the entry would overwrite the file's header.
+        {Damage::outsideTheData, 0, "entries missing before sequence"},
+        {Damage::cutShort, 0, "a write queue's file of impossible sizes"},
+        {Damage::othersMayWrite, 0, "it is not the capture's own file"},
+    };
+    KillWhileStalled(Path(), kShape, kFrames, 3);
+    const std::vector<std::string> rings = RingsOf(Path());
+    ASSERT_EQ(rings.size(), size_t{1});
+    const moviefixture::Bytes file = ReadAll(Path()), journal = ReadAll(quicktime::CaptureJournalPath(Path()));
+    const moviefixture::Bytes ring = ReadAll(rings[0]);
+    const std::map<uint32_t, size_t> records = RingRecords(ring, kShape);
+    ASSERT_GE(records.size(), size_t{3}) << "frames queued behind the stalled disk";
+    const uint32_t firstQueued = records.begin()->first;
+    ASSERT_EQ(records.rbegin()->first, kFrames - 1);
+    const auto write = [](const std::string& path, const moviefixture::Bytes& bytes) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.said);
+        moviefixture::Bytes damaged = ring;
+        const size_t record = records.at(firstQueued + uint32_t(std::max(c.lostFrom, 0)));
+        const uint64_t samplesAt = ring.size() - load_le64(&ring[kRingSampleBytesAt]);
+        switch (c.damage) {
+        case Damage::none: break;
+        case Damage::sampleByte: damaged[samplesAt + load_le64(&ring[record + kRingEntryRingAt]) + 100] ^= 0x40; break;
+        case Damage::recordByte: damaged[record + kRingEntryAt] ^= 1; break;
+        case Damage::header: damaged[kRingIdAt] ^= 1; break;
+        case Damage::otherCapture:
+            damaged[kRingIdAt] ^= 1;
+            store_le32(&damaged[kRingCrcAt], quicktime::Crc32(&damaged[kRingIdAt], kRingFixedEnd - kRingIdAt));
+            break;
+        case Damage::outsideTheData:
+            store_le64(&damaged[record + kRingEntryAt], 0);
+            store_le32(&damaged[record + kRingEntryCrcAt], quicktime::Crc32(&damaged[record + 8], kRingEntryBytes - 8));
+            break;
+        case Damage::cutShort: damaged.resize(damaged.size() - 4096); break;
+        case Damage::othersMayWrite: break;
+        }
+        write(Path(), file);
+        write(quicktime::CaptureJournalPath(Path()), journal);
+        write(rings[0], damaged);
+        const bool othersMayWrite = c.damage == Damage::othersMayWrite;
+        std::filesystem::permissions(rings[0], std::filesystem::perms(othersMayWrite ? 0666 : 0600));
+        const uint32_t expected = c.lostFrom < 0 ? kFrames : firstQueued + uint32_t(c.lostFrom);
+        ScopedMovie movie;
+        const OSErr err = OpenFromPath(Path(), movie.out());
+        if (expected == 0) {
+            EXPECT_NE(err, noErr);
+            EXPECT_NE(GetMovieFileProblem().find(c.said), std::string::npos) << GetMovieFileProblem();
+        } else {
+            ASSERT_EQ(err, noErr) << GetMovieFileProblem();
+            EXPECT_NE(GetMovieFileNotice().find(c.said), std::string::npos) << GetMovieFileNotice();
+            ExpectFrames(movie.get(), kShape, expected, c.said);
+        }
+        // A ring whose entries went into the file goes; one that is not the capture's stays as it was.
+        EXPECT_EQ(std::filesystem::exists(rings[0]), c.lostFrom == 0) << c.said;
+    }
+    std::filesystem::remove(rings[0]);
 }
 
 }  // namespace

@@ -24,6 +24,8 @@
 
 #include "filesizelimit.h"
 #include "movietestsupport.h"
+#include "foundation/log.h"
+#include "quicktime/capturering.h"
 #include "quicktime/samplequeue.h"
 #include "quicktime/samplewriter.h"
 
@@ -384,26 +386,47 @@ uint64_t ResidentBytes() {
     return resident * uint64_t(::sysconf(_SC_PAGESIZE));
 }
 
+// Beside it, the file in /dev/shm that keeps the samples a stalled disk holds back goes when the writer is
+// closed; without it, a line says what is then not kept.
 TEST_F(SampleWriterTest, TheRingIsFaultedInWhenTheWriterIsMadeNotByTheFirstSamples) {
 #if defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "ThreadSanitizer's shadow pages grow the resident memory as the ring is written";
 #endif
     constexpr size_t kRing = 64 << 20, kBytes = 1 << 20;
-    SampleWriter::Options options;
-    options.ringBytes = kRing;
-    const uint64_t before = ResidentBytes();
-    OSErr err = noErr;
-    const std::shared_ptr<SampleWriter> writer = SampleWriter::Create(Path(), &err, options);
-    ASSERT_NE(writer, nullptr) << err;
-    const uint64_t made = ResidentBytes();
-    EXPECT_GE(made, before + kRing * 9 / 10) << "the ring's pages came with the writer";
-    // A first pass round the ring finds its pages there.
-    const std::vector<uint8_t> sample = Sample(kBytes, 0);
-    uint64_t offset = 0;
-    SampleWriter::Failure failure;
-    for (size_t n = 0; n < kRing / kBytes; ++n) ASSERT_EQ(writer->Append(sample.data(), kBytes, &offset, &failure), noErr);
-    EXPECT_LT(ResidentBytes(), made + kRing / 4) << "the first pass faulted the ring in again";
-    EXPECT_EQ(writer->Close().err, noErr);
+    const std::string kNoFolder = (folder_.path() / "no such folder").string();
+    for (const std::string& folder : {std::string(quicktime::kCaptureRingFolder), kNoFolder}) {
+        SCOPED_TRACE(folder);
+        SampleWriter::Options options;
+        options.ringBytes = kRing;
+        options.ringFolder = folder;
+        const auto ringFiles = [] {
+            std::vector<std::string> rings;
+            for (const auto& entry : std::filesystem::directory_iterator(quicktime::kCaptureRingFolder)) {
+                if (entry.path().filename().string().rfind("tarn-capture-", 0) == 0) rings.push_back(entry.path());
+            }
+            return rings;
+        };
+        const std::vector<std::string> ringsBefore = ringFiles();
+        const uint64_t before = ResidentBytes();
+        const fnd::LogCapture log;
+        OSErr err = noErr;
+        const std::shared_ptr<SampleWriter> writer = SampleWriter::Create(Path(), &err, options);
+        ASSERT_NE(writer, nullptr) << err;
+        const uint64_t made = ResidentBytes();
+        EXPECT_GE(made, before + kRing * 9 / 10) << "the ring's pages came with the writer";
+        EXPECT_EQ(log.contains("cannot be kept outside the program"), folder == kNoFolder);
+        EXPECT_EQ(ringFiles().size(), ringsBefore.size() + (folder == kNoFolder ? 0 : 1));
+        // A first pass round the ring finds its pages there.
+        const std::vector<uint8_t> sample = Sample(kBytes, 0);
+        uint64_t offset = 0;
+        SampleWriter::Failure failure;
+        for (size_t n = 0; n < kRing / kBytes; ++n) {
+            ASSERT_EQ(writer->Append(sample.data(), kBytes, &offset, &failure), noErr);
+        }
+        EXPECT_LT(ResidentBytes(), made + kRing / 4) << "the first pass faulted the ring in again";
+        EXPECT_EQ(writer->Close().err, noErr);
+        EXPECT_EQ(ringFiles(), ringsBefore) << "the ring's file goes when the writer is closed";
+    }
 }
 
 // No descriptor beyond the next one can be opened, for the life of the object.

@@ -1,0 +1,333 @@
+#include "quicktime/capturering.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <bit>
+#include <cerrno>
+#include <cstring>
+
+#include "base/byteorder.h"
+#include "foundation/log.h"
+
+namespace quicktime {
+
+namespace {
+
+// The header's fields move in place with the capture: they are the host's words, which are little-endian.
+static_assert(std::endian::native == std::endian::little);
+
+constexpr uint8_t kRingMagic[8] = {'T', 'a', 'r', 'n', 'R', 'i', 'n', 'g'};
+constexpr uint32_t kRingVersion = 1;
+constexpr size_t kRingPage = 4096;
+
+// The header: fixed fields, under the CRC, then those that change.
+constexpr size_t kVersionAt = 8, kCrcAt = 12, kIdAt = 16, kDataFromAt = 32, kEntriesAt = 40, kJournalBytesAt = 48,
+                 kSampleBytesAt = 56, kFixedEnd = 64;
+constexpr size_t kJournalFromAt = 64, kJournalToAt = 72, kJournalLostAt = 80;
+
+// An entry's record: whole, a CRC of the rest, then its fields.
+constexpr size_t kEntryBytes = 72;
+constexpr size_t kWholeAt = 0, kEntryCrcAt = 4, kSequenceAt = 8, kAtAt = 16, kBytesAt = 24, kRingAt = 32, kSumAt = 40;
+constexpr uint32_t kWhole = 1;
+
+// The journal's records held: room for a record of each entry (one of samples takes 41 bytes) and for
+// the tracks' descriptions (each some hundred bytes). A larger area is damage.
+constexpr size_t JournalBytesFor(size_t entries) { return entries * 128 + (size_t{16} << 10); }
+// No writer queues more entries than this: a larger number is damage.
+constexpr uint64_t kMostEntries = uint64_t{1} << 20;
+
+size_t WholePages(size_t n) { return (n + kRingPage - 1) / kRingPage * kRingPage; }
+
+size_t SamplesAt(size_t entries, size_t journalBytes) {
+    return WholePages(kRingPage + entries * kEntryBytes + journalBytes);
+}
+
+// A header field that the writer moves while the program runs.
+std::atomic_ref<uint64_t> Moving(uint8_t* mapping, size_t at) {
+    return std::atomic_ref<uint64_t>(*reinterpret_cast<uint64_t*>(mapping + at));
+}
+
+// The next 64 bytes of `sum`'s.
+void AddBlock(RingSum& sum, const uint8_t* block) {
+    for (size_t at = 0; at < 64; at += 16) {
+        sum.a[0] += load_le64(block + at);
+        sum.a[1] += load_le64(block + at + 8);
+    }
+    sum.b[0] += sum.a[0];
+    sum.b[1] += sum.a[1];
+}
+
+// The ring's name in its folder.
+std::string RingName(const CaptureId& id, uint64_t dataFrom) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string name = "tarn-capture-";
+    for (const uint8_t byte : id) {
+        name += kDigits[byte >> 4];
+        name += kDigits[byte & 15];
+    }
+    return name + "-" + std::to_string(dataFrom) + ".ring";
+}
+
+}  // namespace
+
+RingSum SumOf(const uint8_t* bytes, size_t count) {
+    RingSum sum;
+    size_t done = 0;
+    for (; done + 64 <= count; done += 64) AddBlock(sum, bytes + done);
+    if (done < count) {
+        uint8_t last[64] = {};
+        std::memcpy(last, bytes + done, count - done);
+        AddBlock(sum, last);
+    }
+    return sum;
+}
+
+std::string CaptureRingPath(const CaptureId& id, uint64_t dataFrom) {
+    return std::string(kCaptureRingFolder) + "/" + RingName(id, dataFrom);
+}
+
+std::unique_ptr<CaptureRing> CaptureRing::Create(const std::string& folder, const CaptureId& id, uint64_t dataFrom,
+                                                 size_t sampleBytes, size_t entries, uint64_t journalAt,
+                                                 std::string* why) {
+    const std::string path = folder + "/" + RingName(id, dataFrom);
+    const size_t journalBytes = JournalBytesFor(entries);
+    const size_t samplesAt = SamplesAt(entries, journalBytes);
+    const size_t total = samplesAt + sampleBytes;
+    // Never another's file: the name is the capture's own, and made afresh.
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        *why = fnd::format("%s cannot be made: %s", path.c_str(), std::strerror(errno));
+        return nullptr;
+    }
+    const auto fail = [&](const char* what, int err) {
+        *why = fnd::format("%s %s: %s", path.c_str(), what, std::strerror(err));
+        ::unlink(path.c_str());
+        ::close(fd);
+        return nullptr;
+    };
+    // The records' memory is given now, so that writing to them never meets a full /dev/shm (which would
+    // kill the program); the samples' is given as each is kept, and a full /dev/shm refuses it.
+    if (::ftruncate(fd, static_cast<off_t>(total)) != 0) return fail("cannot be sized", errno);
+    if (const int err = ::posix_fallocate(fd, 0, static_cast<off_t>(samplesAt))) return fail("has no room", err);
+    void* mapping = ::mmap(nullptr, samplesAt, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (mapping == MAP_FAILED) return fail("cannot be mapped", errno);
+    // Held while the capture runs, so that no opening of the movie takes the ring under its writer.
+    ::flock(fd, LOCK_EX | LOCK_NB);
+    auto* header = static_cast<uint8_t*>(mapping);
+    std::memcpy(header, kRingMagic, sizeof kRingMagic);
+    store_le32(header + kVersionAt, kRingVersion);
+    std::memcpy(header + kIdAt, id.data(), id.size());
+    store_le64(header + kDataFromAt, dataFrom);
+    store_le64(header + kEntriesAt, entries);
+    store_le64(header + kJournalBytesAt, journalBytes);
+    store_le64(header + kSampleBytesAt, sampleBytes);
+    store_le32(header + kCrcAt, Crc32(header + kIdAt, kFixedEnd - kIdAt));
+    store_le64(header + kJournalFromAt, journalAt);
+    store_le64(header + kJournalToAt, journalAt);
+    return std::unique_ptr<CaptureRing>(
+        new CaptureRing(fd, header, path, entries, journalBytes, samplesAt, sampleBytes));
+}
+
+CaptureRing::CaptureRing(int fd, uint8_t* mapping, std::string path, size_t entries, size_t journalBytes,
+                         size_t samplesAt, size_t sampleBytes)
+    : fd_(fd),
+      mapping_(mapping),
+      path_(std::move(path)),
+      entries_(entries),
+      journalBytes_(journalBytes),
+      samplesAt_(samplesAt),
+      sampleBytes_(sampleBytes) {}
+
+CaptureRing::~CaptureRing() {
+    ::munmap(mapping_, samplesAt_);
+    ::close(fd_);
+}
+
+bool CaptureRing::Keep(const SampleQueue::Entry& entry, const char* bytes, std::string* why) {
+    if (entry.ringAt > sampleBytes_ || entry.bytes > sampleBytes_ - entry.ringAt) {
+        *why = "a sample outside its ring";
+        return false;
+    }
+    const auto* from = reinterpret_cast<const uint8_t*>(bytes);
+    const RingSum sum = SumOf(from, entry.bytes);
+    for (size_t done = 0; done < entry.bytes;) {
+        const off_t at = static_cast<off_t>(samplesAt_ + entry.ringAt + done);
+        const ssize_t wrote = ::pwrite(fd_, from + done, entry.bytes - done, at);
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote <= 0) {
+            *why = fnd::format("%s: %s", path_.c_str(), wrote < 0 ? std::strerror(errno) : "nothing written");
+            return false;
+        }
+        done += static_cast<size_t>(wrote);
+    }
+    uint8_t* record = mapping_ + kRingPage + (entry.sequence % entries_) * kEntryBytes;
+    store_le64(record + kSequenceAt, entry.sequence);
+    store_le64(record + kAtAt, entry.at);
+    store_le64(record + kBytesAt, entry.bytes);
+    store_le64(record + kRingAt, entry.ringAt);
+    for (size_t lane = 0; lane < 2; ++lane) {
+        store_le64(record + kSumAt + 8 * lane, sum.a[lane]);
+        store_le64(record + kSumAt + 16 + 8 * lane, sum.b[lane]);
+    }
+    store_le32(record + kEntryCrcAt, Crc32(record + kSequenceAt, kEntryBytes - kSequenceAt));
+    std::atomic_ref<uint32_t>(*reinterpret_cast<uint32_t*>(record + kWholeAt)).store(kWhole, std::memory_order_release);
+    return true;
+}
+
+void CaptureRing::Forget() {
+    // Where the file system cannot free part of a file, the memory stays until the file goes.
+    ::fallocate(fd_, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, static_cast<off_t>(samplesAt_),
+                static_cast<off_t>(sampleBytes_));
+}
+
+void CaptureRing::Release(uint64_t sequence) {
+    uint8_t* record = mapping_ + kRingPage + (sequence % entries_) * kEntryBytes;
+    std::atomic_ref<uint32_t>(*reinterpret_cast<uint32_t*>(record + kWholeAt)).store(0, std::memory_order_release);
+}
+
+bool CaptureRing::Journal(uint64_t at, const uint8_t* records, size_t count) {
+    const uint64_t from = Moving(mapping_, kJournalFromAt).load(std::memory_order_relaxed);
+    const uint64_t to = Moving(mapping_, kJournalToAt).load(std::memory_order_relaxed);
+    // Only records that follow those held, and only while they fit: else those before them are kept.
+    if (at != to || to + count - from > journalBytes_) {
+        Moving(mapping_, kJournalLostAt).store(1, std::memory_order_release);
+        return false;
+    }
+    uint8_t* area = mapping_ + kRingPage + entries_ * kEntryBytes;
+    for (size_t done = 0; done < count;) {
+        const size_t into = static_cast<size_t>((to + done) % journalBytes_);
+        const size_t n = std::min(count - done, journalBytes_ - into);
+        std::memcpy(area + into, records + done, n);
+        done += n;
+    }
+    Moving(mapping_, kJournalToAt).store(to + count, std::memory_order_release);
+    return true;
+}
+
+void CaptureRing::JournalWritten(uint64_t end) {
+    const uint64_t to = Moving(mapping_, kJournalToAt).load(std::memory_order_relaxed);
+    if (end >= to) {
+        // Every record held is in the journal's file, and so is any that could not be held: none is missing.
+        Moving(mapping_, kJournalToAt).store(end, std::memory_order_release);
+        Moving(mapping_, kJournalFromAt).store(end, std::memory_order_release);
+        Moving(mapping_, kJournalLostAt).store(0, std::memory_order_release);
+        return;
+    }
+    if (end > Moving(mapping_, kJournalFromAt).load(std::memory_order_relaxed)) {
+        Moving(mapping_, kJournalFromAt).store(end, std::memory_order_release);
+    }
+}
+
+void CaptureRing::Remove() {
+    if (removed_) return;
+    removed_ = true;
+    if (::unlink(path_.c_str()) != 0) {
+        fnd::log("The write queue's file " + path_ + " was not removed: " + std::strerror(errno));
+    }
+}
+
+bool ReadCaptureRing(const MovieBytes& ring, const CaptureId& id, uint64_t dataFrom, uint64_t fileEnd,
+                     CaptureRingContents* contents, std::string* why) {
+    *contents = {};
+    uint8_t header[kJournalLostAt + 8];
+    if (ring.Size() < kRingPage || ring.Read(0, header, sizeof header) != noErr ||
+        std::memcmp(header, kRingMagic, sizeof kRingMagic) != 0 || load_le32(header + kVersionAt) != kRingVersion) {
+        *why = "not a write queue's file";
+        return false;
+    }
+    if (Crc32(header + kIdAt, kFixedEnd - kIdAt) != load_le32(header + kCrcAt)) {
+        *why = "a damaged write queue's file";
+        return false;
+    }
+    std::memcpy(contents->id.data(), header + kIdAt, contents->id.size());
+    contents->dataFrom = load_le64(header + kDataFromAt);
+    if (contents->id != id || contents->dataFrom != dataFrom) {
+        *why = "the write queue of another capture";
+        return false;
+    }
+    const uint64_t entries = load_le64(header + kEntriesAt);
+    const uint64_t journalBytes = load_le64(header + kJournalBytesAt);
+    const uint64_t sampleBytes = load_le64(header + kSampleBytesAt);
+    if (entries == 0 || entries > kMostEntries || journalBytes == 0 || journalBytes > JournalBytesFor(kMostEntries) ||
+        sampleBytes > ring.Size() || SamplesAt(entries, journalBytes) != ring.Size() - sampleBytes) {
+        *why = "a write queue's file of impossible sizes";
+        return false;
+    }
+    const uint64_t samplesAt = ring.Size() - sampleBytes;
+
+    // The journal's records held, whole or not: the journal's reader checks each.
+    const uint64_t from = load_le64(header + kJournalFromAt), to = load_le64(header + kJournalToAt);
+    if (from <= to && to - from <= journalBytes) {
+        contents->journalFrom = from;
+        contents->journal.resize(static_cast<size_t>(to - from));
+        const uint64_t area = kRingPage + entries * kEntryBytes;
+        for (size_t done = 0; done < contents->journal.size();) {
+            const uint64_t into = (from + done) % journalBytes;
+            const size_t n =
+                static_cast<size_t>(std::min<uint64_t>(contents->journal.size() - done, journalBytes - into));
+            if (ring.Read(area + into, contents->journal.data() + done, n) != noErr) return false;
+            done += n;
+        }
+        if (load_le64(header + kJournalLostAt) != 0) contents->cutShort = "the journal's later records did not fit";
+    } else {
+        contents->cutShort = "its journal's records are out of bounds";
+    }
+
+    // The whole records, each in bounds: in the ring, and after the movie file's data start, no further
+    // past its end than the ring holds.
+    std::vector<uint8_t> table(static_cast<size_t>(entries * kEntryBytes));
+    if (ring.Read(kRingPage, table.data(), table.size()) != noErr) return false;
+    std::vector<CaptureRingContents::Entry> whole;
+    for (uint64_t i = 0; i < entries; ++i) {
+        const uint8_t* record = &table[i * kEntryBytes];
+        if (load_le32(record + kWholeAt) != kWhole ||
+            Crc32(record + kSequenceAt, kEntryBytes - kSequenceAt) != load_le32(record + kEntryCrcAt)) {
+            continue;
+        }
+        const CaptureRingContents::Entry e{load_le64(record + kSequenceAt), load_le64(record + kAtAt),
+                                           load_le64(record + kBytesAt), load_le64(record + kRingAt)};
+        const uint64_t reach = std::max(fileEnd, dataFrom) + sampleBytes;
+        if (e.sequence % entries != i || e.bytes == 0 || e.ringAt > sampleBytes || e.bytes > sampleBytes - e.ringAt ||
+            e.at < dataFrom || e.at > reach || e.bytes > reach - e.at) {
+            contents->cutShort = fnd::format("an entry out of bounds (sequence %llu)", (unsigned long long)e.sequence);
+            continue;
+        }
+        whole.push_back({e.sequence, e.at, e.bytes, samplesAt + e.ringAt});
+    }
+    std::sort(whole.begin(), whole.end(), [](const auto& x, const auto& y) { return x.sequence < y.sequence; });
+
+    // From the oldest on, while each follows the file's end or the entry before it (padded to a block for
+    // direct I/O) and their bytes are what their sums say: the writer writes them in that order, so one
+    // missing or damaged would leave a hole in the file that the journal may name as samples.
+    std::vector<uint8_t> bytes;
+    uint64_t end = fileEnd;
+    for (const CaptureRingContents::Entry& e : whole) {
+        if ((!contents->entries.empty() && e.sequence != contents->entries.back().sequence + 1) ||
+            e.at > (end + kRingPage - 1) / kRingPage * kRingPage) {
+            contents->cutShort = fnd::format("entries missing before sequence %llu", (unsigned long long)e.sequence);
+            break;
+        }
+        const uint8_t* record = &table[(e.sequence % entries) * kEntryBytes];
+        RingSum said;
+        for (size_t lane = 0; lane < 2; ++lane) {
+            said.a[lane] = load_le64(record + kSumAt + 8 * lane);
+            said.b[lane] = load_le64(record + kSumAt + 16 + 8 * lane);
+        }
+        bytes.resize(static_cast<size_t>(e.bytes));
+        if (ring.Read(e.ringAt, bytes.data(), bytes.size()) != noErr || SumOf(bytes.data(), bytes.size()) != said) {
+            contents->cutShort = fnd::format("damaged bytes in sequence %llu", (unsigned long long)e.sequence);
+            break;
+        }
+        contents->entries.push_back(e);
+        end = e.at + e.bytes;
+    }
+    return true;
+}
+
+}  // namespace quicktime
