@@ -672,10 +672,12 @@ void SampleWriter::Keep() {
                 return !next;
             });
             if (!next || s.stopping) break;
+            // Its bytes stay where they are until it is popped, which waits for the copy.
             s.keeping = next->sequence;
+            const char* const bytes = s.ring.data() + next->ringAt;
             lock.unlock();
             std::string why;
-            const bool kept = s.kept->Keep(*next, s.ring.data() + next->ringAt, &why);
+            const bool kept = s.kept->Keep(*next, bytes, &why);
             lock.lock();
             s.keeping = State::kKeepingNone;
             s.changed.notify_all();

@@ -2,6 +2,7 @@
 // up no add until the queue is full, samples read back while still queued,
 // a failed write is answered by the next add, samples queued together go
 // in one write and a lone one waits for company, their blocks are allocated ahead and what is left freed, the
+// samples a stalled disk holds back are kept outside the program, the
 // queue's ring is sized from the samples taken and reused in order however
 // it wraps.
 #include <gtest/gtest.h>
@@ -141,6 +142,73 @@ TEST_F(SampleWriterTest, AStalledDiskHoldsUpNoAddUntilTheQueueIsFull) {
         const std::vector<uint8_t> expected = Sample(kBytes, n);
         EXPECT_TRUE(std::equal(expected.begin(), expected.end(), file.begin() + long(offsets[n]))) << "sample " << n;
     }
+}
+
+// Samples held back by a stalled disk are copied out of the program with their places in the file, and
+// the copies' memory goes back once the disk has taken them.
+TEST_F(SampleWriterTest, SamplesQueuedLongerThanTheDiskShouldTakeAreKeptOutsideTheProgram) {
+    constexpr size_t kBytes = 100 << 10;
+    constexpr uint32_t kSamples = 4;
+    const testsupport::OutsideFolder rings;
+    Gate disk;
+    OSErr err = noErr;
+    SampleWriter::Options options;
+    options.ringBytes = 8 * kBytes;
+    options.ringFolder = rings.path().string();
+    options.beforeWrite = [&](uint64_t) { disk.Pass(); };
+    const std::shared_ptr<SampleWriter> writer = SampleWriter::Create(Path(), &err, options);
+    ASSERT_NE(writer, nullptr) << err;
+    std::vector<uint64_t> offsets(kSamples);
+    SampleWriter::Failure failure;
+    for (uint32_t n = 0; n < kSamples; ++n) {
+        ASSERT_EQ(writer->Append(Sample(kBytes, n).data(), kBytes, &offsets[n], &failure), noErr) << n;
+    }
+    const auto waited = std::chrono::steady_clock::now();
+    while (writer->QueueFigures().samplesKept < kSamples &&
+           std::chrono::steady_clock::now() - waited < std::chrono::seconds(10)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(writer->QueueFigures().samplesKept, kSamples);
+    EXPECT_LT(std::chrono::steady_clock::now() - waited, std::chrono::seconds(1)) << "kept within a second";
+
+    const std::string ringPath = std::filesystem::directory_iterator(rings.path())->path().string();
+    const moviefixture::Bytes file = movietest::ReadAll(Path());
+    quicktime::CaptureId id;
+    std::copy_n(file.begin() + quicktime::kCaptureIdMarkAt + 4, id.size(), id.begin());
+    const auto readRing = [&](quicktime::CaptureRingContents* contents) {
+        OSErr openErr = noErr;
+        const auto ring = quicktime::FileBytes::Open(ringPath, &openErr);
+        std::string why;
+        EXPECT_TRUE(ring && quicktime::ReadCaptureRing(*ring, id, kBlock, file.size(), contents, &why)) << why;
+        return ring;
+    };
+    quicktime::CaptureRingContents contents;
+    const auto ring = readRing(&contents);
+    ASSERT_EQ(contents.entries.size(), size_t{kSamples});
+    for (uint32_t n = 0; n < kSamples; ++n) {
+        EXPECT_EQ(contents.entries[n].at, offsets[n]);
+        std::vector<uint8_t> kept(kBytes);
+        ASSERT_EQ(ring->Read(contents.entries[n].ringAt, kept.data(), kBytes), noErr);
+        EXPECT_EQ(kept, Sample(kBytes, n)) << "sample " << n;
+    }
+
+    const auto memory = [&] {
+        struct stat st {};
+        return ::stat(ringPath.c_str(), &st) == 0 ? uint64_t(st.st_blocks) * 512 : 0;
+    };
+    const uint64_t keeping = memory();
+    disk.Open();
+    writer->Drain();
+    const auto freed = std::chrono::steady_clock::now();
+    while (memory() + kSamples * kBytes > keeping &&
+           std::chrono::steady_clock::now() - freed < std::chrono::seconds(10)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_LE(memory() + kSamples * kBytes, keeping) << "the copies' memory went back";
+    readRing(&contents);
+    EXPECT_EQ(contents.entries.size(), 0u) << "what is on the file is no longer kept";
+    EXPECT_EQ(writer->Close().err, noErr);
+    EXPECT_FALSE(std::filesystem::exists(ringPath));
 }
 
 TEST_F(SampleWriterTest, AFailedWriteIsAnsweredByTheNextAddAndWritingGoesOnFromTheLastWholeSample) {
