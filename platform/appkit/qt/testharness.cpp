@@ -171,6 +171,11 @@ void bringToFront(QWidget* top) {
     if (inFront()) return;
     top->raise();
     top->activateWindow();
+    // A window manager may keep the keys where the person's last input
+    // went rather than give them to the program's own request (openbox
+    // does): the person then picks the window from the task bar.
+    if (runUntil(inFront, 0.5)) return;
+    qt::x11::activateFromTaskBar(top->winId());
     if (!runUntil(inFront, 5)) qWarning("the window did not come to the front in 5 s");
 }
 
@@ -228,6 +233,17 @@ void realDrag(QPoint from, QPoint to, int steps, unsigned modifierFlags, uint8_t
     processEvents();
 }
 
+// The point of the screen where the server shows that point of the
+// top-level widget. A window manager places and sizes a window once asked,
+// and Qt learns of it after: a click waits for the two to agree, and failing
+// that goes where the server shows the window.
+QPoint onScreen(QWidget* top, QPointF inTop) {
+    const auto shown = [top] { return qt::x11::windowRect(top->winId()); };
+    runUntil([&] { return shown() == QRect(top->mapToGlobal(QPoint(0, 0)), top->size()); }, 2);
+    const QRect where = shown();
+    return (where.isNull() ? top->mapToGlobal(inTop) : where.topLeft() + inTop).toPoint();
+}
+
 // A click of the first button at a point of the screen, the keys held.
 void realClick(QPoint global, unsigned modifierFlags, Keys keys = Keys::Release) {
     realDrag(global, global, 0, modifierFlags, 1, keys);
@@ -240,7 +256,7 @@ QPoint screenPointForClick(View& view, Point point) {
     QWidget* top = qt::widgetOf(view)->window();
     QWidget* modal = QApplication::activeModalWidget();
     if (!QApplication::activePopupWidget() && (!modal || modal == top)) bringToFront(top);
-    return top->mapToGlobal(inTopLevel(view, point)).toPoint();
+    return onScreen(top, inTopLevel(view, point));
 }
 
 struct KeySymbol {
@@ -528,7 +544,7 @@ bool openMenuBarMenu(Window& window, const std::string& title, unsigned modifier
             if (!bar->rect().contains(shown)) return false;  // hidden behind the bar's "»"
             const QPointF over = shown.center();
             if (realInput()) {
-                realClick(bar->mapToGlobal(over).toPoint(), modifierFlags, Keys::KeepHeld);
+                realClick(onScreen(bar->window(), bar->mapTo(bar->window(), over)), modifierFlags, Keys::KeepHeld);
                 // The menu is up once the server shows it; an empty one closes at once.
                 g_heldThroughMenu = modifierFlags;
                 if (!shownMenu()) releaseHeldThroughMenu();

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QPoint>
+#include <QRect>
 #include <cstdint>
 
 namespace appkit::qt::x11 {
@@ -32,6 +33,15 @@ void pressKey(uint8_t keycode, bool down);
 // key a shortcut names when a layout of another script (Russian, Greek) is
 // the one in use, as Qt's shortcuts and the platform take it.
 char16_t latinCharacterOfKey(uint32_t keycode);
+
+// Where the server shows the window (by its X id) on the screen, its
+// frame aside; empty when it knows no such window.
+QRect windowRect(uint32_t window);
+
+// Asks the window manager to bring the window (by its X id) to the front
+// and give it the keys, as a click on it in a task bar does: a manager
+// that keeps a program from taking the keys for itself (openbox) grants it.
+void activateFromTaskBar(uint32_t window);
 
 // The window that has the keyboard now (0 for none), by its X id.
 uint32_t keyboardFocus();
