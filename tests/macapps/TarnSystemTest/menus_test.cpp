@@ -6,6 +6,7 @@
 #include "appkit/application.h"
 #include "appkit/drawer.h"
 #include "appkit/menu.h"
+#include "appkit/popupbutton.h"
 #include "appkit/recordingmodalservices.h"
 #include "support/applicationmenucheck.h"
 #include "systemtestfixture.h"
@@ -85,6 +86,30 @@ TEST_F(Menus, EachItemOpensItsWindowFromTheBarOfAnyWindow) {
         EXPECT_TRUE(nib.mainWindow->isVisible()) << c.item;
     }
     EXPECT_TRUE(appkit::test::grabScreenPng(appkit::test::artifactPath("systemtest-every-window-with-its-bar.png")));
+}
+
+// The volume pop-up is empty while no volume is mounted; clicked open then,
+// it still opens once a volume comes, every time, and takes the choice.
+TEST_F(Menus, TheVolumePopUpOpensOnceAVolumeComesAfterItOpenedEmpty) {
+    volumes.emplace(std::vector<files::VolumeInfo>{});
+    launch();
+    appkit::PopUpButton& popup = *controller->m_volumePopup;
+    ASSERT_EQ(popup.numberOfItems(), 0);
+    ASSERT_TRUE(popup.isEnabled());
+    const appkit::Point middle{popup.bounds().midX(), popup.bounds().midY()};
+    appkit::test::click(popup, middle);
+    appkit::test::dismissMenu();
+
+    volumes.reset();
+    volumes.emplace(std::vector<files::VolumeInfo>{files::folderVolume(folder, 1ull << 32, 1ull << 36)});
+    controller->volumesChanged();
+    ASSERT_EQ(popup.numberOfItems(), 1);
+    for (int round = 0; round < 3; ++round) {
+        appkit::test::click(popup, middle);
+        ASSERT_EQ(appkit::test::shownMenu(), &popup.menu()) << round;
+        EXPECT_TRUE(appkit::test::chooseMenuItem("Disk")) << round;
+    }
+    EXPECT_EQ(popup.titleOfSelectedItem(), "Disk");
 }
 
 TEST_F(Menus, AboutShowsTheProgramsSheet) {
