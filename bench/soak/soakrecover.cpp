@@ -7,6 +7,7 @@
 #include "quicktime/capturejournal.h"
 #include "quicktime/memory.h"
 #include "quicktime/moviestorage.h"
+#include "support/moviesaveinplace.h"
 
 namespace soak {
 
@@ -67,14 +68,7 @@ bool RecoverKilledCapture(const std::string& path, SignalFrames& frames) {
     const uint64_t equal = CheckFrames(movie, frames, &count);
     std::printf("  frames: %llu, checked equal to the input's in order %llu\n", (unsigned long long)count,
                 (unsigned long long)equal);
-    Handle ref = nullptr;
-    OSType refType = 0;
-    DataHandler storage = nullptr;
-    OSErr err = QTNewDataReferenceFromFullPathCFString(path, kQTPOSIXPathStyle, 0, &ref, &refType);
-    if (err == noErr) err = OpenMovieStorage(ref, refType, kDataHCanRead | kDataHCanWrite, &storage);
-    if (err == noErr) err = UpdateMovieInStorage(movie, storage);
-    if (storage) CloseMovieStorage(storage);
-    DisposeHandle(ref);
+    const OSErr err = testsupport::SaveInPlace(movie);
     DisposeMovie(movie);
     std::printf("  saved in place: %s; journal %s\n", err == noErr ? "yes" : ("error " + std::to_string(err)).c_str(),
                 std::filesystem::exists(quicktime::CaptureJournalPath(path)) ? "still there" : "removed");

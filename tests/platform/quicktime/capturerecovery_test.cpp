@@ -24,99 +24,17 @@
 #include <vector>
 
 #include "base/byteorder.h"
+#include "capturefixture.h"
 #include "movietestsupport.h"
 #include "quicktime/capturejournal.h"
 #include "quicktime/capturering.h"
 #include "quicktime/moviestorage.h"
 #include "quicktime/samplewriter.h"
-#include "support/description.h"
 
 using namespace movietest;
+using namespace capturetest;
 
 namespace {
-
-constexpr TimeScale kScale = 30000;
-constexpr TimeValue kFrameDuration = 1001;
-
-// Frame n's bytes, different in every frame.
-moviefixture::Bytes Frame(FrameShape shape, uint32_t n) {
-    moviefixture::Bytes frame(shape.Bytes());
-    for (size_t i = 0; i < frame.size(); ++i) frame[i] = uint8_t(i * 13 + n * 101 + (i >> 10));
-    return frame;
-}
-
-// A movie made with its storage whose one video track writes into its file, as a capture makes it; the
-// movie is never added to the file.
-class Capture {
-public:
-    Capture(const std::string& path, FrameShape shape) : shape_(shape), description_('v210', shape.width, shape.height) {
-        ok_ = QTNewDataReferenceFromFullPathCFString(path, kQTPOSIXPathStyle, 0, &ref_, &refType_) == noErr &&
-              CreateMovieStorage(ref_, refType_, 'ZbTV', smSystemScript, createMovieFileDeleteCurFile, &storage_,
-                                 movie_.out()) == noErr;
-        track_ = ok_ ? NewMovieTrack(movie_.get(), shape.width << 16, shape.height << 16, 0) : nullptr;
-        media_ = track_ ? NewTrackMedia(track_, VideoMediaType, kScale, ref_, refType_) : nullptr;
-        ok_ = media_ != nullptr;
-    }
-    ~Capture() {
-        if (storage_) CloseMovieStorage(storage_);
-        DisposeHandle(ref_);
-    }
-    bool ok() const { return ok_; }
-    OSErr Add(uint32_t n) {
-        const moviefixture::Bytes frame = Frame(shape_, n);
-        return AddMediaSample2(media_, frame.data(), frame.size(), kFrameDuration, 0,
-                               reinterpret_cast<SampleDescriptionHandle>(description_.get()), 1, 0, nullptr);
-    }
-
-    // The track shows what was added so far, and the movie goes into its file; later frames go on into it.
-    OSErr SaveInPlace() {
-        if (const OSErr err = InsertMediaIntoTrack(track_, 0, 0, GetMediaDuration(media_), fixed1)) return err;
-        return UpdateMovieInStorage(movie_.get(), storage_);
-    }
-
-private:
-    FrameShape shape_;
-    testsupport::Description description_;
-    bool ok_ = false;
-    Handle ref_ = nullptr;
-    OSType refType_ = 0;
-    DataHandler storage_ = nullptr;
-    ScopedMovie movie_;
-    Track track_ = nullptr;
-    Media media_ = nullptr;
-};
-
-// Whether the movie's video media holds frames 0 to count - 1 and no more.
-void ExpectFrames(Movie movie, FrameShape shape, uint32_t count, const std::string& what) {
-    const Media media = MediaOfType(movie, VideoMediaType);
-    ASSERT_NE(media, nullptr) << what;
-    EXPECT_EQ(GetMediaSampleCount(media), int32_t(count)) << what;
-    ScopedHandle data;
-    for (uint32_t n = 0; n < count; ++n) {
-        const OSErr err = GetMediaSample(media, data.get(), 0, nullptr, TimeValue(n) * kFrameDuration, nullptr, nullptr,
-                                         nullptr, nullptr, 1, nullptr, nullptr);
-        const moviefixture::Bytes expected = Frame(shape, n);
-        const auto* bytes = reinterpret_cast<const uint8_t*>(*data.get());
-        if (err != noErr || size_t(GetHandleSize(data.get())) != expected.size() ||
-            !std::equal(expected.begin(), expected.end(), bytes)) {
-            ADD_FAILURE() << what << ": frame " << n << " differs (" << err << ")";
-            return;
-        }
-    }
-}
-
-// Saves the movie in place into the file it was opened from.
-OSErr SaveInPlace(Movie movie, const std::string& path) {
-    Handle ref = nullptr;
-    OSType refType = 0;
-    DataHandler storage = nullptr;
-    OSErr err = QTNewDataReferenceFromFullPathCFString(path, kQTPOSIXPathStyle, 0, &ref, &refType);
-    if (err == noErr) err = OpenMovieStorage(ref, refType, kDataHCanRead | kDataHCanWrite, &storage);
-    if (err == noErr) err = UpdateMovieInStorage(movie, storage);
-    if (storage) CloseMovieStorage(storage);
-    DisposeHandle(ref);
-    return err;
-}
 
 // What `ffprobe -v error` says of the file on its error output, and the packets it counts.
 std::string Probe(const std::string& path, std::string* errors) {
@@ -197,9 +115,9 @@ TEST_F(CaptureRecovery, ACaptureKilledPartWayOpensWithEveryFrameAddedASecondBefo
             ::close(reports[0]);
             StallingWriters();
             Capture capture(Path(), shape);
-            for (uint32_t n = 0; capture.ok() && capture.Add(n) == noErr; ++n) {
+            for (uint32_t n = 0; capture.ok() && capture.AddFrame(n) == noErr; ++n) {
                 const uint32_t taken = n + 1;
-                if (taken == savedAt && capture.SaveInPlace() != noErr) break;
+                if (taken == savedAt && (capture.ShowAll() != noErr || capture.SaveInPlace() != noErr)) break;
                 if (taken == stalledAt) gDiskStalled = true;
                 if (::write(reports[1], &taken, sizeof taken) != sizeof taken) break;
                 std::this_thread::sleep_for(std::chrono::milliseconds(4));
@@ -235,14 +153,14 @@ TEST_F(CaptureRecovery, ACaptureKilledPartWayOpensWithEveryFrameAddedASecondBefo
         const int32_t count = GetMediaSampleCount(MediaOfType(recovered.get(), VideoMediaType));
         EXPECT_GE(count, int32_t(takenASecondBefore));
         EXPECT_LE(count, int32_t(taken) + 1) << "no more than the child added";
-        ExpectFrames(recovered.get(), shape, uint32_t(count), "recovered");
+        ExpectFrames(MediaOfType(recovered.get(), VideoMediaType), shape, uint32_t(count), "recovered");
 
-        ASSERT_EQ(SaveInPlace(recovered.get(), Path()), noErr);
+        ASSERT_EQ(SaveInPlace(recovered.get()), noErr);
         EXPECT_FALSE(std::filesystem::exists(quicktime::CaptureJournalPath(Path()))) << "the saved file needs no journal";
         ScopedMovie saved;
         ASSERT_EQ(OpenFromPath(Path(), saved.out()), noErr) << GetMovieFileProblem();
         EXPECT_EQ(GetMovieFileNotice(), "");
-        ExpectFrames(saved.get(), shape, uint32_t(count), "saved");
+        ExpectFrames(MediaOfType(saved.get(), VideoMediaType), shape, uint32_t(count), "saved");
         if (!HaveFfmpeg()) continue;
         std::string errors;
         EXPECT_EQ(Probe(Path(), &errors), std::to_string(count) + "\n");
@@ -284,7 +202,7 @@ TEST_F(CaptureRecovery, ADamagedJournalGivesTheFramesBeforeTheDamageOrSaysWhyItG
         SCOPED_TRACE(c.said);
         auto capture = std::make_unique<Capture>(Path(), kShape);
         ASSERT_TRUE(capture->ok());
-        for (uint32_t n = 0; n < kFrames; ++n) ASSERT_EQ(capture->Add(n), noErr);
+        for (uint32_t n = 0; n < kFrames; ++n) ASSERT_EQ(capture->AddFrame(n), noErr);
         if (c.damage != Damage::stillWritten) capture.reset();
         const std::string journalPath = quicktime::CaptureJournalPath(Path());
         moviefixture::Bytes journal = ReadAll(journalPath);
@@ -316,7 +234,7 @@ TEST_F(CaptureRecovery, ADamagedJournalGivesTheFramesBeforeTheDamageOrSaysWhyItG
         }
         ASSERT_EQ(err, noErr) << GetMovieFileProblem();
         EXPECT_NE(GetMovieFileNotice().find(c.said), std::string::npos) << GetMovieFileNotice();
-        ExpectFrames(movie.get(), kShape, uint32_t(c.frames), c.said);
+        ExpectFrames(MediaOfType(movie.get(), VideoMediaType), kShape, uint32_t(c.frames), c.said);
     }
 }
 
@@ -344,9 +262,10 @@ TEST_F(CaptureRecovery, AJournalAfterASaveAddsItsFramesToTheSavedMovieOrNothing)
         {
             Capture capture(Path(), kShape);
             ASSERT_TRUE(capture.ok());
-            for (uint32_t n = 0; n < kSaved; ++n) ASSERT_EQ(capture.Add(n), noErr);
+            for (uint32_t n = 0; n < kSaved; ++n) ASSERT_EQ(capture.AddFrame(n), noErr);
+            ASSERT_EQ(capture.ShowAll(), noErr);
             ASSERT_EQ(capture.SaveInPlace(), noErr);
-            for (uint32_t n = kSaved; n < kSaved + kAfter; ++n) ASSERT_EQ(capture.Add(n), noErr);
+            for (uint32_t n = kSaved; n < kSaved + kAfter; ++n) ASSERT_EQ(capture.AddFrame(n), noErr);
         }
         const std::string journalPath = quicktime::CaptureJournalPath(Path());
         moviefixture::Bytes journal = ReadAll(journalPath);
@@ -375,7 +294,7 @@ TEST_F(CaptureRecovery, AJournalAfterASaveAddsItsFramesToTheSavedMovieOrNothing)
             EXPECT_NE(GetMovieFileNotice().find(c.said), std::string::npos) << GetMovieFileNotice();
         }
         EXPECT_EQ(HasMovieChanged(movie.get()), c.frames > kSaved);
-        ExpectFrames(movie.get(), kShape, c.frames, c.said);
+        ExpectFrames(MediaOfType(movie.get(), VideoMediaType), kShape, c.frames, c.said);
     }
 }
 
@@ -389,7 +308,7 @@ void KillWhileStalled(const std::string& path, FrameShape shape, uint32_t frames
     if (child == 0) {
         StallingWriters();
         Capture capture(path, shape);
-        for (uint32_t n = 0; n < frames && capture.ok() && capture.Add(n) == noErr; ++n) {
+        for (uint32_t n = 0; n < frames && capture.ok() && capture.AddFrame(n) == noErr; ++n) {
             if (n + 1 == stalledAt) gDiskStalled = true;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1000));
@@ -494,7 +413,7 @@ TEST_F(CaptureRecovery, ADamagedOrForeignWriteQueueGivesTheFramesBeforeTheDamage
         } else {
             ASSERT_EQ(err, noErr) << GetMovieFileProblem();
             EXPECT_NE(GetMovieFileNotice().find(c.said), std::string::npos) << GetMovieFileNotice();
-            ExpectFrames(movie.get(), kShape, expected, c.said);
+            ExpectFrames(MediaOfType(movie.get(), VideoMediaType), kShape, expected, c.said);
         }
         // A ring whose entries went into the file goes; one that is not the capture's stays as it was.
         EXPECT_EQ(std::filesystem::exists(rings[0]), c.lostFrom == 0) << c.said;

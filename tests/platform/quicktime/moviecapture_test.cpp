@@ -16,94 +16,28 @@
 #include <thread>
 #include <vector>
 
+#include "capturefixture.h"
 #include "filesizelimit.h"
 #include "foundation/log.h"
 #include "movietestsupport.h"
 #include "quicktime/framememory.h"
 #include "quicktime/moviestorage.h"
-#include "support/description.h"
 
 using namespace movietest;
+using namespace capturetest;
 
 namespace {
-
-constexpr TimeScale kScale = 30000;
-constexpr TimeValue kFrameDuration = 1001;
-
-// Frame n's bytes, different in every frame.
-void DrawFrame(uint8_t* into, size_t bytes, uint32_t n) {
-    uint64_t x = n * 0x9E3779B97F4A7C15ull + 1;
-    for (size_t i = 0; i < bytes; i += 8) {
-        x = x * 6364136223846793005ull + 1442695040888963407ull;
-        std::memcpy(into + i, &x, std::min<size_t>(8, bytes - i));
-    }
-}
 
 uint64_t FileSize(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
 }
 
-// A movie made with its storage at `path`, one 'v210' track whose media
-// writes into the movie's file, as a capture makes it.
-class Capture {
-public:
-    Capture(const std::string& path, FrameShape shape) : shape_(shape), description_('v210', shape.width, shape.height) {
-        EXPECT_EQ(QTNewDataReferenceFromFullPathCFString(path, kQTPOSIXPathStyle, 0, &ref_, &refType_), noErr);
-        EXPECT_EQ(CreateMovieStorage(ref_, refType_, 'ZbTV', smSystemScript, createMovieFileDeleteCurFile, &storage_,
-                                     movie_.out()),
-                  noErr);
-        track_ = NewMovieTrack(movie_.get(), shape.width << 16, shape.height << 16, 0);
-        media_ = NewTrackMedia(track_, VideoMediaType, kScale, ref_, refType_);
-        EXPECT_NE(media_, nullptr) << GetMoviesError();
-    }
-    ~Capture() {
-        if (storage_) CloseMovieStorage(storage_);
-        DisposeHandle(ref_);
-    }
-
-    OSErr Add(const uint8_t* frame) {
-        return AddMediaSample2(media_, frame, shape_.Bytes(), kFrameDuration, 0,
-                               reinterpret_cast<SampleDescriptionHandle>(description_.get()), 1, 0, nullptr);
-    }
-    // The frames into the track, the player's timecode track beside them, the movie into its file.
-    OSErr Finish() {
-        if (const OSErr err = InsertMediaIntoTrack(track_, 0, 0, GetMediaDuration(media_), fixed1)) return err;
-        if (const OSErr err = AddHiddenTimecodeTrack(movie_.get(), kFrameDuration)) return err;
-        return Save();
-    }
-    OSErr Save() { return AddMovieToStorage(movie_.get(), storage_); }
-    Media media() const { return media_; }
-    Track track() const { return track_; }
-    Movie movie() const { return movie_.get(); }
-
-private:
-    FrameShape shape_;
-    testsupport::Description description_;
-    Handle ref_ = nullptr;
-    OSType refType_ = 0;
-    DataHandler storage_ = nullptr;
-    ScopedMovie movie_;
-    Track track_ = nullptr;
-    Media media_ = nullptr;
-};
-
-// Whether the media's frames are frames 0 to count - 1, each drawn as DrawFrame draws it.
-void ExpectFrames(Media media, FrameShape shape, uint32_t count, const std::string& what) {
-    EXPECT_EQ(GetMediaSampleCount(media), int32_t(count)) << what;
-    moviefixture::Bytes expected(shape.Bytes());
-    ScopedHandle data;
-    for (uint32_t n = 0; n < count; ++n) {
-        DrawFrame(expected.data(), expected.size(), n);
-        const OSErr err = GetMediaSample(media, data.get(), 0, nullptr, TimeValue(n) * kFrameDuration, nullptr, nullptr,
-                                         nullptr, nullptr, 1, nullptr, nullptr);
-        const auto* bytes = reinterpret_cast<const uint8_t*>(*data.get());
-        if (err != noErr || size_t(GetHandleSize(data.get())) != expected.size() ||
-            !std::equal(expected.begin(), expected.end(), bytes)) {
-            ADD_FAILURE() << what << ": frame " << n << " differs (" << err << ")";
-            return;
-        }
-    }
+// The frames into the track, the player's timecode track beside them, the movie into its file.
+OSErr Finish(Capture& capture) {
+    if (const OSErr err = capture.ShowAll()) return err;
+    if (const OSErr err = AddHiddenTimecodeTrack(capture.movie(), kFrameDuration)) return err;
+    return capture.Save();
 }
 
 // What ffprobe prints on standard output; its standard error into `errors`.
@@ -153,13 +87,14 @@ TEST_F(MovieCapture, FramesGoIntoTheFileAsTheyAreAddedAndReadBackExactly) {
         auto* frame = reinterpret_cast<uint8_t*>(memory.data()) + c.memoryOffset;
         {
             Capture capture(path, c.shape);
+            ASSERT_TRUE(capture.ok());
             for (uint32_t n = 0; n < c.frames; ++n) {
                 DrawFrame(frame, bytes, n);
                 ASSERT_EQ(capture.Add(frame), noErr) << c.what << ", frame " << n;
             }
             // Every frame reads back at once, from the file or from the writer's queue.
             ExpectFrames(capture.media(), c.shape, c.frames, std::string(c.what) + " before the save");
-            ASSERT_EQ(capture.Finish(), noErr) << c.what;
+            ASSERT_EQ(Finish(capture), noErr) << c.what;
             EXPECT_GE(FileSize(path), 4096 + uint64_t(c.frames) * bytes) << c.what;
             ExpectFrames(capture.media(), c.shape, c.frames, std::string(c.what) + " after the save");
         }
@@ -187,6 +122,7 @@ TEST_F(MovieCapture, FramesWrittenBeforeTheMovieIsAddedLieInAnOpenEndedDataAtom)
     quicktime::FrameMemory frame(kShape.Bytes());
     {
         Capture capture(path, kShape);
+        ASSERT_TRUE(capture.ok());
         for (uint32_t n = 0; n < 3; ++n) {
             DrawFrame(reinterpret_cast<uint8_t*>(frame.data()), kShape.Bytes(), n);
             ASSERT_EQ(capture.Add(reinterpret_cast<uint8_t*>(frame.data())), noErr);
@@ -217,6 +153,7 @@ TEST_F(MovieCapture, FramesAddedAfterASaveInPlaceGoOnIntoTheFile) {
         uint64_t savedSize = 0;
         {
             Capture capture(path, kShape);
+            ASSERT_TRUE(capture.ok());
             const auto addFrames = [&](uint32_t from, uint32_t to) {
                 for (uint32_t n = from; n < to; ++n) {
                     DrawFrame(pixels, kShape.Bytes(), n);
@@ -290,6 +227,7 @@ TEST_F(MovieCapture, AFailedWriteIsAnsweredAndTheFramesBeforeItAreSaved) {
         quicktime::FrameMemory frame(bytes);
         auto* pixels = reinterpret_cast<uint8_t*>(frame.data());
         Capture capture(path, c.shape);
+        ASSERT_TRUE(capture.ok());
         {
             const FileSizeLimit limit(4096 + kFit * bytes + bytes / 2);
             fnd::LogCapture log;
@@ -313,7 +251,7 @@ TEST_F(MovieCapture, AFailedWriteIsAnsweredAndTheFramesBeforeItAreSaved) {
                 << c.what << ": " << (log.messages().empty() ? "" : log.messages().back());
         }
         // Room again: the movie of the frames that were written is saved.
-        ASSERT_EQ(capture.Finish(), noErr) << c.what;
+        ASSERT_EQ(Finish(capture), noErr) << c.what;
         ScopedMovie reopened;
         ASSERT_EQ(OpenFromPath(path, reopened.out()), noErr) << GetMovieFileProblem();
         ExpectFrames(MediaOfType(reopened.get(), VideoMediaType), c.shape, kFit, c.what);
@@ -329,13 +267,14 @@ TEST_F(MovieCapture, AnEditMadeBeforeAFailedWriteIsAnsweredEndsWithTheFramesKept
     quicktime::FrameMemory frame(kShape.Bytes());
     auto* pixels = reinterpret_cast<uint8_t*>(frame.data());
     Capture capture(path, kShape);
+    ASSERT_TRUE(capture.ok());
     {
         const FileSizeLimit limit(4096 + kFit * kShape.Bytes() + kShape.Bytes() / 2);
         for (uint32_t n = 0; n <= kFit; ++n) {
             DrawFrame(pixels, kShape.Bytes(), n);
             ASSERT_EQ(capture.Add(pixels), noErr) << "frame " << n << " is queued";
         }
-        ASSERT_EQ(InsertMediaIntoTrack(capture.track(), 0, 0, GetMediaDuration(capture.media()), fixed1), noErr);
+        ASSERT_EQ(capture.ShowAll(), noErr);
         EXPECT_NE(capture.Save(), noErr);
     }
     const TimeValue keptDuration = TimeValue(kFit) * kFrameDuration;

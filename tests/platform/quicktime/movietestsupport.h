@@ -17,6 +17,7 @@
 #include "quicktime/moviestorage.h"
 #include "quicktime/timecodemedia.h"
 #include "support/moviefixture.h"
+#include "support/moviesaveinplace.h"
 #include "support/outsidefolder.h"
 
 namespace movietest {
@@ -203,20 +204,7 @@ inline OSErr SaveAs(Movie movie, const std::string& path, bool flatten) {
     return err;
 }
 
-// Saves the movie in place, as the movie player does.
-inline OSErr SaveInPlace(Movie movie) {
-    Handle ref = nullptr;
-    OSType type = 0;
-    if (const OSErr err = GetMovieDefaultDataRef(movie, &ref, &type)) return err;
-    DataHandler storage = nullptr;
-    OSErr err = OpenMovieStorage(ref, type, kDataHCanRead | kDataHCanWrite, &storage);
-    if (err == noErr) {
-        err = UpdateMovieInStorage(movie, storage);
-        CloseMovieStorage(storage);
-    }
-    DisposeHandle(ref);
-    return err;
-}
+using testsupport::SaveInPlace;
 
 // The movie player's hidden timecode track: disabled, not shown, one
 // 38-byte description (24-hour, the video media's scale, frame duration
