@@ -320,7 +320,7 @@ void SimMuxer::ApplySettings(MuxerClient, int32_t direction, QYX::Brisa::Setting
     QYX::Brisa::Settings merged;
     {
         std::lock_guard guard(lock_);
-        applied_.push_back({direction, s});
+        Keep(applied_, AppliedSettings{direction, s});
         // The shared video fields, and the direction's own format and audio.
         QYX::Brisa::Settings& held = answers_.settings;
         held.frameRate = s.frameRate;
@@ -349,7 +349,11 @@ void SimMuxer::ApplySettings(MuxerClient, int32_t direction, QYX::Brisa::Setting
     const QYX::Brisa::Settings card = ReadCard();
     std::lock_guard guard(lock_);
     UpdateRate(card);
-    if (std::none_of(input_.begin(), input_.end(), [](const InputSlot& s) { return s.lent; }))
+    // Capture frames are made for a client that owns the input: a program
+    // that only plays would otherwise hold (and, at every change of mode,
+    // make anew) several whole frames it never fills.
+    if (ChannelOwner(kMuxerInput) != nullptr &&
+        std::none_of(input_.begin(), input_.end(), [](const InputSlot& s) { return s.lent; }))
         ResizeInputPool(FrameBytes(card, true));
 }
 

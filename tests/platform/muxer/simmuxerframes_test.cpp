@@ -425,6 +425,14 @@ TEST_F(SimMuxerTest, LogsKeepTheirLatestEntries) {
     EXPECT_LE(captured.size(), SimMuxer::kLogLimit);
     EXPECT_EQ(captured.back().frameNumber, kPeriods - 1);
     EXPECT_EQ(captured.front().frameNumber, kPeriods - captured.size());
+
+    // A player that sets its mode at every movie keeps only the latest settings too.
+    for (uint32_t n = 0; n < kPeriods; ++n) Apply(kMuxerOutput, MAVK_FORMAT_525_5994, MAVK_FBF_8BIT_YCBCR);
+    Apply(kMuxerOutput, MAVK_FORMAT_1080i_5994, MAVK_FBF_8BIT_YCBCR);
+    const std::vector<muxersim::AppliedSettings> applied = muxer().Applied();
+    EXPECT_LE(applied.size(), SimMuxer::kLogLimit);
+    ASSERT_FALSE(applied.empty());
+    EXPECT_EQ(applied.back().settings.videoFormat, MAVK_FORMAT_1080i_5994);
 }
 
 TEST_F(SimMuxerTest, CapturedTimecodeCarries720pFrameIDsAndVariCamFlags) {
