@@ -20,6 +20,12 @@ struct BaseVideoOutput {
     int32_t displayMode = 0;  // 0 until told; the target's then
     CGrafPtr echoPort = nullptr;
     GWorldPtr world = nullptr;  // the last one handed out, kept until End
+    // The size and pixel type of the mode the last world was made for, read
+    // from the target's mode list: the list is asked for again only when the
+    // mode changes or the output begins anew, not at every movie routed to it.
+    int32_t shapeMode = 0;  // 0: none read
+    Rect shapeBounds = {};
+    OSType shapePixelType = 0;
 };
 
 // The live base outputs, so the movie layer can find the echo port of the
@@ -95,12 +101,14 @@ ComponentResult GetClientName(BaseVideoOutput* vo, StringPtr str) {
 ComponentResult Begin(BaseVideoOutput* vo) {
     if (vo->begun) return videoOutputInUseErr;
     vo->begun = true;
+    vo->shapeMode = 0;
     return noErr;
 }
 
 ComponentResult End(BaseVideoOutput* vo) {
     if (!vo->begun) return paramErr;
     vo->begun = false;
+    vo->shapeMode = 0;
     DropWorld(vo);
     return noErr;
 }
@@ -148,14 +156,19 @@ ComponentResult GetGWorld(BaseVideoOutput* vo, GWorldPtr* gw) {
     int32_t mode = vo->displayMode;
     if (!mode) QTVideoOutputGetDisplayMode(vo->target, &mode);
 
-    QTAtomContainer list = nullptr;
-    ComponentResult result = QTVideoOutputGetDisplayModeList(vo->target, &list);
-    if (result == noErr && !list) result = paramErr;
-    Rect bounds;
-    OSType pixelType = 0;
-    if (result == noErr) result = ReadMode(list, mode, &bounds, &pixelType);
-    QTDisposeAtomContainer(list);
-    if (result != noErr) return result;
+    ComponentResult result = noErr;
+    if (mode == 0 || mode != vo->shapeMode) {
+        vo->shapeMode = 0;
+        QTAtomContainer list = nullptr;
+        result = QTVideoOutputGetDisplayModeList(vo->target, &list);
+        if (result == noErr && !list) result = paramErr;
+        if (result == noErr) result = ReadMode(list, mode, &vo->shapeBounds, &vo->shapePixelType);
+        QTDisposeAtomContainer(list);
+        if (result != noErr) return result;
+        if (vo->begun) vo->shapeMode = mode;
+    }
+    const Rect bounds = vo->shapeBounds;
+    const OSType pixelType = vo->shapePixelType;
 
     Ptr baseAddr = nullptr;
     int32_t rowBytes = 0;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "base/byteorder.h"
@@ -158,6 +159,30 @@ TEST_F(BaseVideoOutputTest, TheGWorldIsTheCurrentModeOverTheTargetsAddress) {
     ASSERT_EQ(QTVideoOutputSetDisplayMode(vo_, 99), noErr);
     ASSERT_EQ(QTVideoOutputGetGWorld(vo_, &world), noErr);
     EXPECT_EQ((*GetGWorldPixMap(world))->bounds, (Rect{0, 0, 486, 720}));
+    QTVideoOutputEnd(vo_);
+}
+
+TEST_F(BaseVideoOutputTest, TheModeListIsReadOncePerModeWhileBegun) {
+    // A card's list is thousands of atoms; each movie routed to the output asks for a world.
+    const auto listReads = [&] {
+        return std::count_if(card_.calls.begin(), card_.calls.end(), [](const CardOutput::Call& call) {
+            return call.what == kQTVideoOutputGetDisplayModeListSelect;
+        });
+    };
+    GWorldPtr world = nullptr;
+    QTVideoOutputBegin(vo_);
+    for (int movie = 0; movie < 3; ++movie) ASSERT_EQ(QTVideoOutputGetGWorld(vo_, &world), noErr);
+    EXPECT_EQ(listReads(), 1);
+    ASSERT_EQ(QTVideoOutputSetDisplayMode(vo_, 1), noErr);
+    ASSERT_EQ(QTVideoOutputGetGWorld(vo_, &world), noErr);
+    ASSERT_EQ(QTVideoOutputGetGWorld(vo_, &world), noErr);
+    EXPECT_EQ((*GetGWorldPixMap(world))->bounds, (Rect{0, 0, 486, 720})) << "a new mode is read anew";
+    EXPECT_EQ(listReads(), 2);
+    // Begun anew, the output may stand for another card: its list is read again.
+    QTVideoOutputEnd(vo_);
+    QTVideoOutputBegin(vo_);
+    ASSERT_EQ(QTVideoOutputGetGWorld(vo_, &world), noErr);
+    EXPECT_EQ(listReads(), 3);
     QTVideoOutputEnd(vo_);
 }
 
