@@ -12,7 +12,9 @@
 // every display mode is there.
 //
 // Input: byte 0 picks the display mode, byte 1 the codec, bits 0-5 of byte 2
-// the picture size; bit 6 of byte 2 plays the movie (its frame goes to the
+// the picture size, each smaller one more often than a larger (an input's
+// time grows with the frames it moves, and the small ones find as much);
+// every mode and size stays within reach. Bit 6 of byte 2 plays the movie (its frame goes to the
 // output timed, where it would otherwise be shown at once), bit 7 cuts the
 // sample to byte 3's 255ths of a whole one. The rest is the sample's data,
 // repeated to the length a sample of the codec and size takes (uncompressed
@@ -24,6 +26,7 @@
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <vector>
 
 #include "base/byteorder.h"
 #include "cardsim/simbus.h"
@@ -50,15 +53,35 @@ namespace {
 constexpr size_t kHeaderBytes = 4;
 
 // The display modes' rasters, DV's 480 lines, and what the video output
-// leaves to the card's scaler: DVCPRO HD, HDV and half-size pictures.
+// leaves to the card's scaler: DVCPRO HD, HDV and half-size pictures; each
+// with its share of the 64 values of the size bits.
 struct PictureSize {
     uint16_t width, height;
 };
-constexpr PictureSize kSizes[] = {
-    {720, 486},  {720, 480},  {720, 576},  {1280, 720}, {1920, 1080}, {2048, 1080}, {2048, 1556},
-    {1280, 1080}, {1440, 1080}, {960, 720}, {640, 540},  {720, 540},   {960, 540},   {480, 360},
-    {640, 360},  {360, 243},  {360, 288},
+struct SizeShare {
+    PictureSize size;
+    uint8_t share;
 };
+constexpr SizeShare kSizes[] = {
+    {{720, 486}, 6},   {{720, 480}, 6},   {{720, 576}, 6},   {{1280, 720}, 3}, {{1920, 1080}, 2}, {{2048, 1080}, 2},
+    {{2048, 1556}, 1}, {{1280, 1080}, 2}, {{1440, 1080}, 2}, {{960, 720}, 3},  {{640, 540}, 5},   {{720, 540}, 5},
+    {{960, 540}, 4},   {{480, 360}, 6},   {{640, 360}, 5},   {{360, 243}, 3},  {{360, 288}, 3},
+};
+constexpr unsigned kSizeValues = 64;
+static_assert([] {
+    unsigned total = 0;
+    for (const SizeShare& s : kSizes) total += s.share;
+    return total == kSizeValues;
+}());
+
+PictureSize SizeOf(uint8_t value) {
+    value %= kSizeValues;
+    for (const SizeShare& s : kSizes) {
+        if (value < s.share) return s.size;
+        value -= s.share;
+    }
+    return kSizes[0].size;
+}
 
 // The codecs of movies the player plays out: the card's own formats, DV of
 // every profile, and JPEG, which the decode stage draws first.
@@ -73,6 +96,13 @@ size_t SampleBytes(OSType codec, const PictureSize& size) {
     if (codec == 'jpeg' || codec == 'mjpa') return 0;
     const uint32_t format = codec == 'raw ' ? 32 : codec;
     return size_t{GetRowBytesForFormat(format, size.width, size.height, 0, codec == 'raw ' ? 32 : 24)} * size.height;
+}
+
+// Says which rule broke before stopping, so a finding reads at once.
+void Check(bool ok, const char* rule) {
+    if (ok) return;
+    std::fprintf(stderr, "fuzz_cardroad: %s\n", rule);
+    __builtin_trap();
 }
 
 // The simulated card with its Muxer stepped by hand, and the player's
@@ -92,8 +122,17 @@ struct Road {
         pbcodec::RegisterPlaybackCodec();
         RegisterSoftwareCodec();
         OpenAComponent(QYX::VO::Brisa::RegisterVideoOutput(), &output);
-        if (output)
-            modes = static_cast<QYX::VO::Brisa::VideoOutput*>(GetComponentInstanceStorage(output))->ModeTable().size();
+        if (!output) return;
+        // Each mode as often as its frame is smaller than the largest, so
+        // that an SD mode comes about nine times as often as a 2K one.
+        const auto& table = static_cast<QYX::VO::Brisa::VideoOutput*>(GetComponentInstanceStorage(output))->ModeTable();
+        int64_t largest = 1;
+        for (const auto& [mode, info] : table) largest = std::max<int64_t>(largest, int64_t{info.frameWidth} * info.frameHeight);
+        for (const auto& [mode, info] : table) {
+            const int64_t area = std::max<int64_t>(int64_t{info.frameWidth} * info.frameHeight, 1);
+            modePicks.insert(modePicks.end(), static_cast<size_t>(std::max<int64_t>((largest + area / 2) / area, 1)), mode);
+        }
+        Check(modePicks.size() <= 256, "a byte reaches every display mode");
     }
     ~Road() {
         if (begun) QTVideoOutputEnd(output);
@@ -114,7 +153,7 @@ struct Road {
     cardsim::ScopedSimCards cards{MAVKSimCardConfig(BOARD_ID_VORN2)};
     std::unique_ptr<muxersim::ScopedSimMuxer> muxer;
     ComponentInstance output = nullptr;
-    size_t modes = 0;
+    std::vector<int> modePicks;  // the mode each value of byte 0 picks, modulo its size
     int mode = 0;
     bool begun = false;
 };
@@ -167,22 +206,15 @@ private:
     Movie movie_ = nullptr;
 };
 
-// Says which rule broke before stopping, so a finding reads at once.
-void Check(bool ok, const char* rule) {
-    if (ok) return;
-    std::fprintf(stderr, "fuzz_cardroad: %s\n", rule);
-    __builtin_trap();
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static Road road;
     muxersim::SimMuxer* muxer = road.Muxer();
-    if (!muxer || road.modes == 0 || size <= kHeaderBytes) return 0;
-    if (!road.Begin(static_cast<int>(data[0] % road.modes) + 1)) return 0;
+    if (!muxer || road.modePicks.empty() || size <= kHeaderBytes) return 0;
+    if (!road.Begin(road.modePicks[data[0] % road.modePicks.size()])) return 0;
     const OSType codec = kCodecs[data[1] % std::size(kCodecs)];
-    const PictureSize picture = kSizes[(data[2] & 0x3F) % std::size(kSizes)];
+    const PictureSize picture = SizeOf(data[2] & 0x3F);
     const bool play = (data[2] & 0x40) != 0;
     const uint8_t* given = data + kHeaderBytes;
     const size_t givenBytes = size - kHeaderBytes;
@@ -205,5 +237,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     Check(muxer->TakeViolations().empty(), "the Muxer's frame contracts broke");
+    // The card's record of driver calls is for tests; let go of this input's,
+    // so that an input leaves the heap as it found it and libFuzzer has no
+    // cause to search it for leaks.
+    road.cards[0].ClearCalls();
     return 0;
 }
