@@ -306,6 +306,9 @@ void realKeys(const std::vector<uint32_t>& keysyms, unsigned modifierFlags) {
 void ensureApplication() {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     qt::ensureGuiApplication();
+    // The quick hand of a person who set a short double-click time: the
+    // harness's separate clicks at one place wait it out (realDrag).
+    if (realInput()) QGuiApplication::styleHints()->setMouseDoubleClickInterval(150);
 }
 
 void processEvents() {

@@ -285,6 +285,7 @@ TEST_F(DataRateCalculator, TheLinkOpensOnlyWebAddressesOnAReleaseInside) {
             opened.push_back(address);
             return true;
         }));
+    window.makeKeyAndOrderFront();  // on the screen, where a person points
     EXPECT_EQ(appkit::test::cursorShapeAt(view, {100, 15}), appkit::Cursor::Shape::PointingHand);
     appkit::test::click(view, {100, 15});
     EXPECT_EQ(opened, (std::vector<std::string>{kMakerHomePage}));

@@ -38,6 +38,11 @@ Point centre(const View& view) { return {view.bounds().midX(), view.bounds().mid
 
 class AppkitControls : public AppkitTest {
 protected:
+    // On the screen, where a person clicks.
+    AppkitControls() {
+        window.makeKeyAndOrderFront();
+        test::processEvents();
+    }
     Window window{Rect{100, 100, 400, 300}};
     View& content() { return window.contentView(); }
 };
