@@ -114,6 +114,14 @@ TEST_F(GraphTest, TheXLabelIsClearOfTheAxisAndItsArrow) {
         EXPECT_LE(label.point.y + size.height, view.bounds().size.height);
     }
     EXPECT_TRUE(found);
+
+    // As a window shows it, among the tests' pictures.
+    Window window(view.bounds());
+    auto& shown = window.contentView().addSubview(std::make_unique<DiskThumpGraph>(view.bounds()));
+    shown.addGraph({{"GraphData", points({{0, 0}, {10, 40}})}, {"GraphXLabel", std::string("Frame")}});
+    window.makeKeyAndOrderFront();
+    test::processEvents();
+    EXPECT_TRUE(test::grabPng(window, test::artifactPath("systemtest-graph-x-label.png")));
 }
 
 TEST_F(GraphTest, OnePointCurveHasALegendButNoLine) {
