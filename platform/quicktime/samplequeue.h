@@ -4,6 +4,7 @@
 // and in entries. The caller guards it with its own lock.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -24,6 +25,7 @@ public:
         bool direct = false;
         bool filling = false;   // its bytes are still being copied in: neither written nor read yet
         bool kept = false;      // a copy is kept where it outlives the program (capturering.h)
+        std::chrono::steady_clock::time_point taken{};
     };
 
     SampleQueue(size_t ringBytes, size_t maxEntries);

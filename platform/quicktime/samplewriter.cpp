@@ -151,6 +151,9 @@ struct SampleWriter::State {
 
     std::mutex lock;
     std::condition_variable changed;  // a sample taken or written, or the writer stopping
+    // The queue no longer empty, or the writer stopping: the keeper's thread, woken by nothing else, costs
+    // no add a wake-up.
+    std::condition_variable keeperWake;
     SampleQueue queue;
     FrameMemory ring;                 // mapped and faulted in with the writer
     size_t mostRing;                  // the ring's size at most
@@ -361,6 +364,7 @@ SampleWriter::~SampleWriter() {
         state_->stopping = true;
     }
     state_->changed.notify_all();
+    state_->keeperWake.notify_all();
     thread_.join();
     if (keeper_.joinable()) keeper_.join();
     {
@@ -459,7 +463,8 @@ OSErr SampleWriter::Append(const void* bytes, size_t count, uint64_t* offset, Fa
         // writer's thread nor a reader of the file.
         const uint64_t sequence = s.nextSequence++;
         char* const held = s.ring.data() + *room;
-        s.queue.Push({sequence, at + done, at, n, slot, *room, direct, true});
+        s.queue.Push({sequence, at + done, at, n, slot, *room, direct, true, false, std::chrono::steady_clock::now()});
+        if (s.queue.Count() == 1) s.keeperWake.notify_one();
         s.figures.mostHeldBytes = std::max(s.figures.mostHeldBytes, s.queue.HeldBytes());
         lock.unlock();
         CopyToRing(held, from + done, n);
@@ -651,23 +656,21 @@ void SampleWriter::Run() {
 void SampleWriter::Keep() {
     State& s = *state_;
     std::unique_lock lock(s.lock);
-    uint64_t seenBelow = 0;  // entries taken before the last look
     while (!s.stopping) {
         if (s.queue.Empty()) {
             // What was kept is on the file: its memory goes back to the system.
             if (s.keptAny) s.kept->Forget();
             s.keptAny = false;
-            seenBelow = s.nextSequence;
-            s.changed.wait(lock, [&] { return s.stopping || !s.queue.Empty(); });
+            s.keeperWake.wait(lock, [&] { return s.stopping || !s.queue.Empty(); });
             continue;
         }
-        s.changed.wait_for(lock, kKeepAfter, [&] { return s.stopping; });
-        // Entries queued since before the last look, oldest first: the disk is not keeping up with them.
-        const uint64_t below = std::exchange(seenBelow, s.nextSequence);
+        s.keeperWake.wait_for(lock, kKeepEvery, [&] { return s.stopping; });
+        // Entries queued longer than the disk should take, oldest first.
+        const auto due = std::chrono::steady_clock::now() - kKeepAfter;
         for (;;) {
             std::optional<SampleQueue::Entry> next;
             s.queue.Walk([&](const SampleQueue::Entry& e) {
-                if (e.sequence >= below || e.filling) return false;
+                if (e.taken > due || e.filling) return false;
                 if (!e.kept && e.sequence >= s.giveUpBelow) next = e;
                 return !next;
             });

@@ -185,9 +185,11 @@ private:
     // The keeper's thread: copies the entries queued too long into the kept ring.
     void Keep();
 
-    // An entry queued for longer (between one and two times this) is kept outside the program: a disk
-    // keeping up takes each within a frame or two.
-    static constexpr std::chrono::milliseconds kKeepAfter{300};
+    // An entry queued for longer is kept outside the program, within kKeepEvery: a disk keeping up takes
+    // each within a frame or two, and one behind takes a full queue within this (the queue holds 2.3 s of
+    // frames at their rate, at most 384 MB); a sample added a second before the program is killed is kept.
+    static constexpr std::chrono::milliseconds kKeepAfter{500};
+    static constexpr std::chrono::milliseconds kKeepEvery{100};
 
     std::shared_ptr<State> state_;  // shared with the reader, which may outlive the writer
     std::shared_ptr<const MovieBytes> reader_;

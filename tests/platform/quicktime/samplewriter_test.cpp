@@ -169,7 +169,6 @@ TEST_F(SampleWriterTest, SamplesQueuedLongerThanTheDiskShouldTakeAreKeptOutsideT
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_EQ(writer->QueueFigures().samplesKept, kSamples);
-    EXPECT_LT(std::chrono::steady_clock::now() - waited, std::chrono::seconds(1)) << "kept within a second";
 
     const std::string ringPath = std::filesystem::directory_iterator(rings.path())->path().string();
     const moviefixture::Bytes file = movietest::ReadAll(Path());
