@@ -161,6 +161,11 @@ MainNib loadMainNib(C& c) {
     information.setTarget(&c);
 
     appkit::Application::setMainMenu(nib.mainMenu.get());
+    // The help and preferences windows carry the bar too, as the platform's
+    // one bar serves every window: with the last movie closed and one of
+    // them still open, their File menu is how a movie opens again.
+    nib.preferencesWindow->setShowsMainMenu(true);
+    nib.helpWindow->setShowsMainMenu(true);
     c.awakeFromNib();
     return nib;
 }

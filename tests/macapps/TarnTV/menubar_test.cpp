@@ -130,6 +130,29 @@ TEST_F(PlayerMenuBar, TheInfoDrawerOpensWithCurrentValuesAndStaysCurrent) {
         << field(" 00:00:00");
 }
 
+// With the last movie closed and the help or preferences window still
+// open, the program stays, and that window's bar opens a movie again.
+TEST_F(PlayerMenuBar, TheHelpAndPreferencesWindowsCarryTheBarWhenNoMovieIsLeft) {
+    MyPlayer* player = openShown(64, 48, 1);
+    ASSERT_NE(player, nullptr);
+    ASSERT_TRUE(appkit::test::openMenuBarMenu(*player->window(), "Help"));
+    ASSERT_TRUE(appkit::test::chooseMenuItem("TarnTV Help"));
+    ASSERT_TRUE(appkit::test::openMenuBarMenu(*nib_.helpWindow, "TarnTV"));
+    ASSERT_TRUE(appkit::test::chooseMenuItem("Preferences..."));
+    const std::string other = writeMovie("other.mov", GreyMovie(64, 48, 1));
+    for (appkit::Window* window : {nib_.helpWindow.get(), nib_.preferencesWindow.get()}) {
+        controller_->documents().back()->close();
+        appkit::test::processEvents();
+        ASSERT_TRUE(controller_->documents().empty());
+        EXPECT_FALSE(controller_->ended);
+        modal_.scriptOpenPanelAnswer(std::vector<std::string>{other});
+        ASSERT_TRUE(appkit::test::openMenuBarMenu(*window, "File")) << window->title();
+        ASSERT_TRUE(appkit::test::chooseMenuItem("Open...")) << window->title();
+        appkit::test::processEvents();
+        EXPECT_EQ(controller_->documents().size(), 1u) << window->title();
+    }
+}
+
 TEST_F(PlayerMenuBar, TheApplicationMenuIsEveryProgramsOne) {
     MyPlayer* player = openShown(720, 486);
     ASSERT_NE(player, nullptr);
