@@ -3,16 +3,23 @@
 // slowest and the mean are set beside two copies of the same frame measured
 // in the same run: a memcpy into a buffer already touched
 // ("slowest_vs_memcpy", "mean_vs_memcpy"), and one into memory mapped for
-// it as an add's new memory is ("slowest_vs_fresh", "mean_vs_fresh"), whose
-// first touch is the cost no add avoids (a virtual machine's host may give
-// memory a page at a time). An add that waits on a copy of what came before
-// shows as a slowest add many times the slowest fresh copy. The media holds
-// 3.3 GB at the end, so each run is one pass.
+// it ("slowest_vs_fresh", "mean_vs_fresh"), whose first touch is what the
+// media's own thread pays for each segment ahead of the adds. An add that
+// waits on a copy of what came before, or on fresh memory, shows as a
+// slowest add many times the memcpy. "first_add_ms" is the add that opens
+// the media's first segment, whose pages that add brings in itself.
+//
+// at_frame_rate:1 adds a frame each 1001/30000 s, as a capture does (20 s);
+// at_frame_rate:0 adds them one after another, faster than a virtual
+// machine's host may give a growing process memory, so that later adds wait
+// for segments still being made. The media holds 3.3 GB at the end, so each
+// run is one pass.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "framebench.h"
 #include "quicktime/framememory.h"
@@ -32,6 +39,8 @@ constexpr int kFrames = 600;
 double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 void BM_MovieMemoryAdd_v210_1080(benchmark::State& state) {
+    const bool atFrameRate = state.range(0) != 0;
+    const auto framePeriod = std::chrono::nanoseconds(1001000000000LL / 30000);
     framebench::AlignedBuffer copyTo(kFrameBytes);
     const ImageDescriptionHandle desc = quicktime::NewPictureDescription('v210', kWidth, kHeight);
     Handle frame = NewHandle(kFrameBytes);
@@ -40,8 +49,10 @@ void BM_MovieMemoryAdd_v210_1080(benchmark::State& state) {
         const Movie movie = NewMovie(0);
         const Track track = NewMovieTrack(movie, kWidth << 16, kHeight << 16, 0);
         const Media media = NewTrackMedia(track, VideoMediaType, 30000, nullptr, 0);
-        double slowest = 0, total = 0, copies = 0, slowestFresh = 0, fresh = 0;
+        double slowest = 0, total = 0, first = 0, copies = 0, slowestFresh = 0, fresh = 0;
+        const Clock::time_point begun = Clock::now();
         for (int i = 0; i < kFrames; ++i) {
+            if (atFrameRate) std::this_thread::sleep_until(begun + i * framePeriod);
             (*frame)[0] = static_cast<char>(i);
             auto start = Clock::now();
             const OSErr err = AddMediaSample(media, frame, 0, kFrameBytes, 1001,
@@ -51,6 +62,7 @@ void BM_MovieMemoryAdd_v210_1080(benchmark::State& state) {
                 state.SkipWithError("an add failed");
                 break;
             }
+            if (i == 0) first = seconds;
             slowest = std::max(slowest, seconds);
             total += seconds;
             start = Clock::now();
@@ -71,6 +83,7 @@ void BM_MovieMemoryAdd_v210_1080(benchmark::State& state) {
         state.SetIterationTime(total);
         const double copy = copies / kFrames;
         state.counters["slowest_add_ms"] = slowest * 1e3;
+        state.counters["first_add_ms"] = first * 1e3;
         state.counters["slowest_vs_memcpy"] = copy > 0 ? slowest / copy : 0;
         state.counters["mean_vs_memcpy"] = copy > 0 ? total / kFrames / copy : 0;
         state.counters["slowest_vs_fresh"] = slowestFresh > 0 ? slowest / slowestFresh : 0;
@@ -82,4 +95,10 @@ void BM_MovieMemoryAdd_v210_1080(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_MovieMemoryAdd_v210_1080)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_MovieMemoryAdd_v210_1080)
+    ->ArgName("at_frame_rate")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);

@@ -1,7 +1,9 @@
 #include "quicktime/framememory.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
@@ -74,6 +76,19 @@ void FrameMemory::resize(size_t size) {
     capacity_ = bytes;
     size_ = size;
     Fence(data_, size_, capacity_);
+}
+
+void FrameMemory::FaultIn() {
+    if (size_ == 0) return;
+    const auto page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    const auto start = reinterpret_cast<uintptr_t>(data_) & ~uintptr_t{page - 1};
+    if (::madvise(reinterpret_cast<void*>(start), reinterpret_cast<uintptr_t>(data_) + size_ - start,
+                  MADV_POPULATE_WRITE) == 0 ||
+        errno != EINVAL) {
+        return;
+    }
+    // A kernel without it: a byte of each page is written instead.
+    for (size_t at = 0; at < size_; at += page) data_[at] = 0;
 }
 
 void FrameMemory::Release() {

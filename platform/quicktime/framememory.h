@@ -27,6 +27,10 @@ public:
     // `size` bytes from now on: the block stays when it holds them, else a
     // new one takes its place. Throws std::bad_alloc when there is no memory.
     void resize(size_t size);
+    // Gives the block its pages now, so that nothing written to it waits on
+    // memory's first touch; its bytes are not kept. Where the pages cannot be
+    // had now, they come as the block is written.
+    void FaultIn();
 
     // The size from which blocks lie in huge pages.
     static constexpr size_t kHugePage = size_t{2} << 20;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <system_error>
 
 #include "quicktime/movies.h"
 
@@ -116,14 +117,30 @@ OSErr MemoryBytes::Read(uint64_t offset, void* into, size_t count) const {
     return noErr;
 }
 
+namespace {
+
+// A segment's size for an add of `count` bytes: at least kSegmentBytes, in
+// whole huge pages, so that all of the memory mapped for it is used.
+size_t SegmentBytesFor(size_t count) {
+    const size_t bytes = std::max(MemoryBytes::kSegmentBytes, count);
+    return (bytes + FrameMemory::kHugePage - 1) / FrameMemory::kHugePage * FrameMemory::kHugePage;
+}
+
+}  // namespace
+
+FrameMemory MemoryBytes::NewSegment(size_t count) {
+    return supply_ ? supply_->Take(SegmentBytesFor(count)) : FrameMemory(SegmentBytesFor(count));
+}
+
 uint64_t MemoryBytes::Append(const void* bytes, size_t count) {
     const uint64_t at = size_;
+    const size_t added = count;
     const auto* from = static_cast<const uint8_t*>(bytes);
     while (count > 0) {
         if (segments_.empty() || segments_.back().size == segments_.back().capacity) {
             segments_.reserve(segments_.size() + 1);
             blocks_.reserve(blocks_.size() + 1);
-            FrameMemory& block = blocks_.emplace_back(std::max(kSegmentBytes, count));
+            FrameMemory& block = blocks_.emplace_back(NewSegment(count));
             segments_.push_back({size_, block.data(), 0, block.size()});
         }
         Segment& last = segments_.back();
@@ -133,6 +150,14 @@ uint64_t MemoryBytes::Append(const void* bytes, size_t count) {
         from += n;
         size_ += n;
         count -= n;
+    }
+    if (size_ >= kSegmentBytes / 2) {
+        try {
+            if (!supply_) supply_ = std::make_unique<SegmentSupply>();
+            supply_->Prepare(SegmentBytesFor(added));
+        } catch (const std::system_error&) {
+            // No thread to be had: the next segment's pages come as adds write them.
+        }
     }
     return at;
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "quicktime/framememory.h"
+#include "quicktime/segmentsupply.h"
 #include "quicktime/types.h"
 
 namespace quicktime {
@@ -62,15 +63,19 @@ private:
 // Bytes held in segments that never move: adding bytes fills the last
 // segment and starts a new one when it is full, so an add costs the copy of
 // its own bytes however much came before (a vector doubling its storage
-// copied all of it, which held a capture up for seconds). New segments lie
-// in huge pages where the system has them: memory's first touch, a page at
-// a time, cost a 1080 frame's add ten times its copy.
+// copied all of it, which held a capture up for seconds). Once the bytes
+// pass half a segment they are taken for bytes that grow, and the segment
+// after the last is made ready ahead of need by a thread of their own
+// (segmentsupply.h), so an add copies into memory whose pages are already
+// there. Segments lie in huge pages where the system has them. Not
+// thread-safe: the movie calls' lock keeps adds and reads apart.
 class MemoryBytes final : public MovieBytes {
 public:
     explicit MemoryBytes(std::vector<uint8_t> bytes = {});
     uint64_t Size() const override { return size_; }
     OSErr Read(uint64_t offset, void* into, size_t count) const override;
-    // Adds bytes at the end; answers where they start.
+    // Adds bytes at the end; answers where they start. Throws std::bad_alloc
+    // when there is no memory for them.
     uint64_t Append(const void* bytes, size_t count);
 
     // A new segment holds at least this much: a few 1080 frames, and few
@@ -84,10 +89,14 @@ private:
         size_t size = 0, capacity = 0;
     };
 
+    // Memory for the segment an add of `count` bytes opens.
+    FrameMemory NewSegment(size_t count);
+
     std::vector<uint8_t> given_;       // the bytes made with, the first segment
     std::vector<FrameMemory> blocks_;  // the added segments' memory
     std::vector<Segment> segments_;
     uint64_t size_ = 0;
+    std::unique_ptr<SegmentSupply> supply_;  // from half a segment on
 };
 
 }  // namespace quicktime

@@ -1,7 +1,8 @@
 // Making movies, tracks, media and samples. A sample added to a media made
 // without a data reference is held in memory until a save writes it: nothing
 // is written into the user's file before the user saves. Memory grows in
-// segments, so what is held never moves and an add costs its own copy. A
+// segments, each made ready ahead of need once the samples pass half of one
+// (moviebytes.h), so what is held never moves and an add costs its own copy. A
 // media whose data reference names the file of a movie made with its storage
 // (CreateMovieStorage) writes each sample into that file as it is added (see
 // samplewriter.h), keeping only its sample table in memory, before and after

@@ -3,7 +3,6 @@
 #include <emmintrin.h>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -199,10 +198,7 @@ namespace {
 void MakeRingReady(SampleWriter::State& s) {
     try {
         FrameMemory ring(std::max(s.mostRing, FrameMemory::kHugePage));
-        if (::madvise(ring.data(), ring.capacity(), MADV_POPULATE_WRITE) != 0 && errno == EINVAL) {
-            // A kernel without it: each page is touched instead.
-            for (size_t page = 0; page < ring.capacity(); page += SampleWriter::kBlock) ring.data()[page] = 0;
-        }
+        ring.FaultIn();
         s.ring = std::move(ring);
     } catch (const std::bad_alloc&) {
         // Made at the first sample instead.

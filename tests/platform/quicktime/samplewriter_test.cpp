@@ -25,6 +25,7 @@
 
 #include "filesizelimit.h"
 #include "movietestsupport.h"
+#include "residentmemory.h"
 #include "foundation/log.h"
 #include "quicktime/capturering.h"
 #include "quicktime/samplequeue.h"
@@ -445,14 +446,6 @@ TEST_F(SampleWriterTest, DirectSamplesFindTheirBlocksAllocatedAheadAndWhatIsLeft
     }
 }
 
-// The process's resident bytes.
-uint64_t ResidentBytes() {
-    std::ifstream statm("/proc/self/statm");
-    uint64_t size = 0, resident = 0;
-    statm >> size >> resident;
-    return resident * uint64_t(::sysconf(_SC_PAGESIZE));
-}
-
 // Beside it, the file in /dev/shm that keeps the samples a stalled disk holds back goes when the writer is
 // closed; without it, a line says what is then not kept.
 TEST_F(SampleWriterTest, TheRingIsFaultedInWhenTheWriterIsMadeNotByTheFirstSamples) {
@@ -474,12 +467,12 @@ TEST_F(SampleWriterTest, TheRingIsFaultedInWhenTheWriterIsMadeNotByTheFirstSampl
             return rings;
         };
         const std::vector<std::string> ringsBefore = ringFiles();
-        const uint64_t before = ResidentBytes();
+        const uint64_t before = movietest::ResidentBytes();
         const fnd::LogCapture log;
         OSErr err = noErr;
         const std::shared_ptr<SampleWriter> writer = SampleWriter::Create(Path(), &err, options);
         ASSERT_NE(writer, nullptr) << err;
-        const uint64_t made = ResidentBytes();
+        const uint64_t made = movietest::ResidentBytes();
         EXPECT_GE(made, before + kRing * 9 / 10) << "the ring's pages came with the writer";
         EXPECT_EQ(log.contains("cannot be kept outside the program"), folder == kNoFolder);
         EXPECT_EQ(ringFiles().size(), ringsBefore.size() + (folder == kNoFolder ? 0 : 1));
@@ -490,7 +483,7 @@ TEST_F(SampleWriterTest, TheRingIsFaultedInWhenTheWriterIsMadeNotByTheFirstSampl
         for (size_t n = 0; n < kRing / kBytes; ++n) {
             ASSERT_EQ(writer->Append(sample.data(), kBytes, &offset, &failure), noErr);
         }
-        EXPECT_LT(ResidentBytes(), made + kRing / 4) << "the first pass faulted the ring in again";
+        EXPECT_LT(movietest::ResidentBytes(), made + kRing / 4) << "the first pass faulted the ring in again";
         EXPECT_EQ(writer->Close().err, noErr);
         EXPECT_EQ(ringFiles(), ringsBefore) << "the ring's file goes when the writer is closed";
     }

@@ -1,0 +1,128 @@
+// Bytes held in memory as they are added: read back wherever they lie among
+// the segments, and each segment's pages faulted in by the bytes' own thread
+// before an add needs them, one segment ahead at most.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "quicktime/moviebytes.h"
+#include "residentmemory.h"
+
+namespace {
+
+using quicktime::MemoryBytes;
+
+constexpr size_t kSegment = MemoryBytes::kSegmentBytes;
+constexpr size_t kV210Frame = size_t{5120} * 1080;
+
+// Page faults taken by the calling thread so far.
+long ThreadPageFaults() {
+    rusage usage{};
+    ::getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
+}
+
+// Waits up to ten seconds for the process's resident bytes to reach `bytes`; answers them.
+uint64_t ResidentReaching(uint64_t bytes) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    uint64_t resident = movietest::ResidentBytes();
+    while (resident < bytes && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        resident = movietest::ResidentBytes();
+    }
+    return resident;
+}
+
+TEST(MemoryBytes, AddedBytesReadBackWhereverTheyLieAmongTheSegments) {
+    // Runs of one byte value each: small ones, one that brings the bytes to
+    // half a segment, 1080 frames across segment ends, and one longer than
+    // a segment, which the segment made ready for it cannot hold.
+    struct Run {
+        size_t size;
+        uint8_t value;
+    };
+    const Run runs[] = {
+        {1, 0x11},          {1000, 0x22},       {kSegment / 2 - 1004, 0x33}, {kV210Frame, 0x44},
+        {kV210Frame, 0x55}, {kV210Frame, 0x66}, {kV210Frame, 0x77},          {kSegment + 3, 0x88},
+        {kV210Frame, 0x99}, {7, 0xAA},
+    };
+    const std::vector<uint8_t> given = {1, 2, 3};
+    MemoryBytes bytes(given);
+    // One buffer for every run's bytes and one for what is read back: fresh memory is slow to come by.
+    std::vector<uint8_t> run(kSegment + 3), read(run.size());
+    std::vector<uint64_t> starts;
+    for (const Run& r : runs) {
+        std::memset(run.data(), r.value, r.size);
+        starts.push_back(bytes.Size());
+        EXPECT_EQ(bytes.Append(run.data(), r.size), starts.back()) << "run of " << r.size;
+    }
+    ASSERT_EQ(bytes.Size(), starts.back() + 7);
+    ASSERT_EQ(bytes.Read(0, read.data(), 3), noErr);
+    EXPECT_EQ(std::memcmp(read.data(), given.data(), 3), 0);
+    for (size_t i = 0; i < std::size(runs); ++i) {
+        const Run& r = runs[i];
+        std::memset(run.data(), r.value, r.size);
+        ASSERT_EQ(bytes.Read(starts[i], read.data(), r.size), noErr) << "run " << i;
+        EXPECT_EQ(std::memcmp(read.data(), run.data(), r.size), 0) << "run " << i;
+        // Across the run's start: the byte before it belongs to the run before.
+        uint8_t across[2] = {};
+        ASSERT_EQ(bytes.Read(starts[i] - 1, across, 2), noErr) << "run " << i;
+        EXPECT_EQ(across[0], i == 0 ? given.back() : runs[i - 1].value) << "run " << i;
+        EXPECT_EQ(across[1], r.value) << "run " << i;
+    }
+    uint8_t past[2] = {};
+    EXPECT_EQ(bytes.Read(bytes.Size() - 1, past, 2), eofErr);
+    EXPECT_EQ(bytes.Read(bytes.Size() + 1, past, 0), eofErr);
+    EXPECT_EQ(bytes.Read(bytes.Size(), past, 0), noErr);
+}
+
+TEST(MemoryBytes, TheAddThatOpensASegmentFindsItsPagesThere) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizer's shadow pages are faulted in by the thread that copies";
+#endif
+    std::vector<uint8_t> frame(kSegment, 0x5A);
+    MemoryBytes bytes;
+    bytes.Append(frame.data(), kSegment / 2);
+    bytes.Append(frame.data(), kSegment / 2);
+    // The first segment is full: the next add opens the one made ready for it.
+    const long before = ThreadPageFaults();
+    bytes.Append(frame.data(), kSegment);
+    // A segment faulted in by its add takes at least one fault a huge page (16), a thousand without them.
+    EXPECT_LE(ThreadPageFaults() - before, 4);
+}
+
+TEST(MemoryBytes, TheNextSegmentIsMadeReadyAheadAndOnlyOne) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "ThreadSanitizer's shadow pages grow the resident memory as the bytes are written";
+#endif
+    const std::vector<uint8_t> frame(kSegment / 2, 0x5A);
+    MemoryBytes bytes;
+    bytes.Append(frame.data(), 1);
+    const uint64_t before = movietest::ResidentBytes();
+    // Small bytes make no segment ahead; half a segment's do.
+    bytes.Append(frame.data(), kSegment / 2);
+    const uint64_t ready = ResidentReaching(before + kSegment / 2 + kSegment * 9 / 10);
+    ASSERT_GE(ready, before + kSegment / 2 + kSegment * 9 / 10) << "the next segment's pages came ahead of an add";
+    EXPECT_LT(ready, before + kSegment / 2 + kSegment * 5 / 4) << "more than one segment was made ahead";
+    // Each segment opened has the next made ready: three and a byte added
+    // since, the fourth segment opened (all of its pages there), the fifth ahead.
+    for (int i = 0; i < 5; ++i) bytes.Append(frame.data(), frame.size());
+    const uint64_t held = before + 4 * kSegment;
+    const uint64_t later = ResidentReaching(held + kSegment * 9 / 10);
+    EXPECT_GE(later, held + kSegment * 9 / 10);
+    EXPECT_LT(later, held + kSegment * 5 / 4) << "more than one segment was made ahead";
+}
+
+TEST(MemoryBytes, BytesDroppedWhileTheirNextSegmentIsMadeEndCleanly) {
+    const std::vector<uint8_t> half(kSegment / 2, 0x5A);
+    for (int i = 0; i < 2; ++i) {
+        MemoryBytes bytes;
+        bytes.Append(half.data(), half.size());
+    }
+}
+
+}  // namespace
