@@ -100,7 +100,9 @@ MainNib loadMainNib(DataRateController& controller) {
     appkit::addApplicationMenu(*nib.mainMenu, "Tarn Data Rate Calculator", *nib.mainWindow,
                                "Works out the disk space and the data rate a video format and codec take.");
     appkit::Application::setMainMenu(nib.mainMenu.get());
+    // Both windows carry the bar, as the platform's one bar serves them all.
     nib.mainWindow->setShowsMainMenu(true);
+    nib.frameSizeWindow->setShowsMainMenu(true);
     c.awakeFromNib();
     nib.mainWindow->makeKeyAndOrderFront();
     return nib;

@@ -124,7 +124,10 @@ MainNib loadMainNib(MyController& controller) {
 
     nib.mainMenu = makeMainMenu(c);
     appkit::Application::setMainMenu(nib.mainMenu.get());
-    window.setShowsMainMenu(true);
+    // Every window carries the bar, as the platform's one bar serves them
+    // all: with the main window closed, the program's menus stay in reach.
+    for (appkit::Window* shown : {&window, nib.lutWindow.get(), nib.routingWindow.get()})
+        shown->setShowsMainMenu(true);
 
     c.awakeFromNib();
     window.makeKeyAndOrderFront();

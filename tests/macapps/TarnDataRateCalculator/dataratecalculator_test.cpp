@@ -259,6 +259,13 @@ TEST_F(DataRateCalculator, FrameSizeReferenceOpensFromTheWindow) {
     EXPECT_TRUE(controller->m_frameSizeTextView->textStorage().attributesAt(0).leftTabStops);
     appkit::test::processEvents();
     EXPECT_TRUE(appkit::test::grabPng(*nib.frameSizeWindow, appkit::test::artifactPath("dataratecalculator-frame-sizes.png")));
+
+    // With the main window closed, the program's menu is still in reach.
+    nib.mainWindow->orderOut();
+    ASSERT_TRUE(appkit::test::openMenuBarMenu(*nib.frameSizeWindow, "Tarn Data Rate Calculator"));
+    ASSERT_NE(appkit::test::shownMenu(), nullptr);
+    EXPECT_NE(appkit::test::shownMenu()->itemWithTitle("Quit Tarn Data Rate Calculator"), nullptr);
+    appkit::test::dismissMenu();
 }
 
 TEST_F(DataRateCalculator, QuittingStoresTheChoices) {

@@ -62,6 +62,23 @@ TEST_F(MenuBar, KeyEquivalentsWorkInAFreshWindow) {
     testsupport::ExpectCommandQEndsTheApplication(window());  // Quit Tarn Control Panel
 }
 
+// Every window carries the bar: with the main window closed, the Custom
+// LUT and Routing windows still offer the program's menus.
+TEST_F(MenuBar, TheLUTAndRoutingWindowsCarryTheBar) {
+    launchTarn2();
+    appkit::Window* others[] = {nib.lutWindow.get(), nib.routingWindow.get()};
+    for (appkit::Window* other : others) other->makeKeyAndOrderFront();
+    window().performClose();
+    appkit::test::processEvents();
+    for (appkit::Window* other : others) {
+        ASSERT_TRUE(other->isVisible()) << other->title();
+        ASSERT_TRUE(appkit::test::openMenuBarMenu(*other, "File")) << other->title();
+        ASSERT_NE(appkit::test::shownMenu(), nullptr) << other->title();
+        EXPECT_NE(appkit::test::shownMenu()->itemWithTitle("Save Preset..."), nullptr) << other->title();
+        appkit::test::dismissMenu();
+    }
+}
+
 TEST_F(MenuBar, TheApplicationMenuIsEveryProgramsOne) {
     launchTarn2();
     testsupport::ExpectApplicationMenuWorks(window(), "Tarn Control Panel");
