@@ -1,5 +1,6 @@
 // A temporary folder outside the test's root folder, for links that must not
-// be followed out of the root; removed with its contents at the end.
+// be followed out of the root, or one of the test's own in a shared folder;
+// removed with its contents at the end.
 #pragma once
 
 #include <cstdlib>
@@ -10,8 +11,8 @@ namespace testsupport {
 
 class OutsideFolder {
 public:
-    OutsideFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tarn-outside-XXXXXX").string();
+    explicit OutsideFolder(const std::filesystem::path& under = std::filesystem::temp_directory_path()) {
+        std::string pattern = (under / "tarn-outside-XXXXXX").string();
         if (::mkdtemp(pattern.data())) path_ = pattern;
     }
     ~OutsideFolder() {

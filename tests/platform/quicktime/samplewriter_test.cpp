@@ -453,16 +453,19 @@ TEST_F(SampleWriterTest, TheRingIsFaultedInWhenTheWriterIsMadeNotByTheFirstSampl
     GTEST_SKIP() << "ThreadSanitizer's shadow pages grow the resident memory as the ring is written";
 #endif
     constexpr size_t kRing = 64 << 20, kBytes = 1 << 20;
+    // A folder of the test's own in /dev/shm, so that other programs' captures come and go unseen.
+    const testsupport::OutsideFolder ringFolder(quicktime::kCaptureRingFolder);
+    ASSERT_FALSE(ringFolder.path().empty()) << "no folder could be made in " << quicktime::kCaptureRingFolder;
     const std::string kNoFolder = (folder_.path() / "no such folder").string();
-    for (const std::string& folder : {std::string(quicktime::kCaptureRingFolder), kNoFolder}) {
+    for (const std::string& folder : {ringFolder.path().string(), kNoFolder}) {
         SCOPED_TRACE(folder);
         SampleWriter::Options options;
         options.ringBytes = kRing;
         options.ringFolder = folder;
-        const auto ringFiles = [] {
+        const auto ringFiles = [&ringFolder] {
             std::vector<std::string> rings;
-            for (const auto& entry : std::filesystem::directory_iterator(quicktime::kCaptureRingFolder)) {
-                if (entry.path().filename().string().rfind("tarn-capture-", 0) == 0) rings.push_back(entry.path());
+            for (const auto& entry : std::filesystem::directory_iterator(ringFolder.path())) {
+                rings.push_back(entry.path());
             }
             return rings;
         };
