@@ -24,6 +24,7 @@
 #include <QUrl>
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -179,9 +180,15 @@ void bringToFront(QWidget* top) {
     if (!runUntil(inFront, 5)) qWarning("the window did not come to the front in 5 s");
 }
 
-// Moves the pointer to a point of the screen; returns once Qt has seen it
-// there (at once when it is there already: the server then sends nothing).
+// Moves the pointer to a point of the screen, or as far as the screen's
+// edge towards it, as a person's mouse stops there; returns once Qt has
+// seen it there (at once when it is there already: the server then sends
+// nothing).
 void realMove(QPoint global) {
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->geometry();
+        global = {std::clamp(global.x(), area.left(), area.right()), std::clamp(global.y(), area.top(), area.bottom())};
+    }
     if (QCursor::pos() == global) return;
     DeliveryWatcher moved([global](QEvent& e) {
         return e.type() == QEvent::MouseMove && static_cast<QMouseEvent&>(e).globalPosition().toPoint() == global;
