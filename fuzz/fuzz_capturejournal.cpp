@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> file(SampleWriter::kBlock + kFileData, 0);
     store_be32(&file[kCaptureIdMarkAt], kCaptureIdMark);
     if (size >= 28) std::memcpy(&file[kCaptureIdMarkAt + 4], data + 12, 16);
-    const auto bytes = std::make_shared<MemoryBytes>(std::move(file));
+    const auto bytes = std::make_shared<MemoryBytes>(file.data(), file.size());
     std::string notice;
     const std::unique_ptr<MovieData> movie = MovieFromJournal(data, size, bytes, &notice);
     Check(!notice.empty());

@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "base/byteorder.h"
 #include "quicktime/capturering.h"
@@ -37,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::memcpy(id.data(), data + 16, id.size());
         dataFrom = load_le64(data + 32);
     }
-    const MemoryBytes ring(std::vector<uint8_t>(data, data + size));
+    const MemoryBytes ring(data, size);
     CaptureRingContents contents;
     std::string why;
     if (!ReadCaptureRing(ring, id, dataFrom, kFileEnd, &contents, &why)) {

@@ -1,7 +1,7 @@
 // Movie samples played into a simulated TARN 2's card memory through all
-// that lies between: a movie of one sample is made in memory, routed to the
-// video output begun on a display mode of the card, and drawn; the track's
-// decode stage (for codecs the card's codec does not take), the playback
+// that lies between: a movie of one sample is written to a file in memory,
+// opened, routed to the video output begun on a display mode of the card,
+// and drawn; the track's decode stage (for codecs the card's codec does not take), the playback
 // codec, the video output's frame preparation and the Muxer's WritePicture,
 // with the card's scaler, all see the sample. Its picture comes in every size
 // the display modes and the card's scaler know, up to 2048x1556. Nothing may
@@ -19,11 +19,15 @@
 // sample to byte 3's 255ths of a whole one. The rest is the sample's data,
 // repeated to the length a sample of the codec and size takes (uncompressed
 // rows, a DV frame), or taken as it is (JPEG).
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <iterator>
 #include <memory>
 #include <vector>
@@ -105,6 +109,32 @@ void Check(bool ok, const char* rule) {
     __builtin_trap();
 }
 
+// The file movies are written to, in memory: made once and never cut short,
+// so that writing the next movie finds the pages there. A movie's data atom
+// runs to the file's end, past its sample to what earlier movies left.
+class MovieFile {
+public:
+    MovieFile() : fd_(memfd_create("cardroad-movie", MFD_CLOEXEC)) {}
+    ~MovieFile() {
+        if (fd_ >= 0) close(fd_);
+    }
+    MovieFile(const MovieFile&) = delete;
+    MovieFile& operator=(const MovieFile&) = delete;
+
+    std::string Path() const { return "/proc/self/fd/" + std::to_string(fd_); }
+    // Writes the bytes at `offset`; false when they could not all be written.
+    bool Write(uint64_t offset, const uint8_t* bytes, size_t count) {
+        if (fd_ < 0 || pwrite(fd_, bytes, count, static_cast<off_t>(offset)) != static_cast<ssize_t>(count)) return false;
+        size_ = std::max<uint64_t>(size_, offset + count);
+        return true;
+    }
+    uint64_t Size() const { return size_; }
+
+private:
+    int fd_;
+    uint64_t size_ = 0;
+};
+
 // The simulated card with its Muxer stepped by hand, and the player's
 // components, kept for the whole run.
 struct Road {
@@ -154,16 +184,19 @@ struct Road {
     std::unique_ptr<muxersim::ScopedSimMuxer> muxer;
     ComponentInstance output = nullptr;
     std::vector<int> modePicks;  // the mode each value of byte 0 picks, modulo its size
+    MovieFile movieFile;
     int mode = 0;
     bool begun = false;
 };
 
-// A movie of one sample, opened from memory. The sample is written once,
-// straight into the movie's bytes: a whole HD picture copied about costs
-// more than the road it is played through.
+// A movie of one sample, written to the movie file and opened from it. The
+// sample's bytes are laid out once, in memory kept from input to input: a
+// whole HD picture put in fresh memory costs more than the road it is played
+// through.
 class OneSampleMovie {
 public:
-    OneSampleMovie(OSType codec, const PictureSize& size, size_t sampleBytes, const uint8_t* given, size_t givenBytes) {
+    OneSampleMovie(MovieFile& file, OSType codec, const PictureSize& size, size_t sampleBytes, const uint8_t* given,
+                   size_t givenBytes) {
         using namespace moviefixture;
         const Bytes ftyp = Atom('ftyp', Fields().u32('qt  ').u32(0x200).u32('qt  ').take());
         TrackSpec video;
@@ -176,33 +209,35 @@ public:
         MovieRecipe recipe;
         recipe.tracks = {std::move(video)};
         constexpr size_t kAtomHeader = 8;
-        const Bytes moov = detail::MovieAtom(recipe, {{ftyp.size() + kAtomHeader}});
-        file_ = NewHandle(static_cast<Size>(ftyp.size() + kAtomHeader + sampleBytes + moov.size()));
-        ref_ = NewHandle(sizeof(Handle));
-        if (!file_ || !ref_) return;
-        uint8_t* at = reinterpret_cast<uint8_t*>(*file_);
-        at = std::copy(ftyp.begin(), ftyp.end(), at);
-        store_be32(at, static_cast<uint32_t>(kAtomHeader + sampleBytes));
-        store_be32(at + 4, 'mdat');
-        at += kAtomHeader;
-        for (size_t done = 0; done < sampleBytes; done += givenBytes)
-            std::memcpy(at + done, given, std::min(givenBytes, sampleBytes - done));
-        std::copy(moov.begin(), moov.end(), at + sampleBytes);
-        std::memcpy(*ref_, &file_, sizeof file_);
-        if (NewMovieFromDataRef(&movie_, 0, nullptr, ref_, HandleDataHandlerSubType) != noErr) movie_ = nullptr;
+        const size_t moovBytes = detail::MovieAtom(recipe, {{0}}).size();
+        const uint64_t sampleAt = ftyp.size() + moovBytes + kAtomHeader;
+        Bytes head = Join({ftyp, detail::MovieAtom(recipe, {{sampleAt}})});
+        const uint64_t end = std::max<uint64_t>(file.Size(), sampleAt + sampleBytes);
+        head.resize(head.size() + kAtomHeader);
+        store_be32(&head[head.size() - kAtomHeader], static_cast<uint32_t>(end - sampleAt + kAtomHeader));
+        store_be32(&head[head.size() - kAtomHeader + 4], 'mdat');
+
+        static std::vector<uint8_t> sample;
+        if (sample.size() < sampleBytes) sample.resize(sampleBytes);
+        // The given bytes once, then what is laid out so far after itself.
+        std::memcpy(sample.data(), given, std::min(givenBytes, sampleBytes));
+        for (size_t done = givenBytes; done < sampleBytes; done *= 2)
+            std::memcpy(sample.data() + done, sample.data(), std::min(done, sampleBytes - done));
+        if (!file.Write(0, head.data(), head.size()) || !file.Write(sampleAt, sample.data(), sampleBytes)) return;
+
+        int16_t refNum = 0;
+        if (OpenMovieFile(file.Path(), &refNum, fsRdPerm) != noErr) return;
+        if (NewMovieFromFile(&movie_, refNum, nullptr, nullptr, 0, nullptr) != noErr) movie_ = nullptr;
+        CloseMovieFile(refNum);
     }
     ~OneSampleMovie() {
         if (movie_) DisposeMovie(movie_);
-        if (ref_) DisposeHandle(ref_);
-        if (file_) DisposeHandle(file_);
     }
     OneSampleMovie(const OneSampleMovie&) = delete;
     OneSampleMovie& operator=(const OneSampleMovie&) = delete;
     Movie get() const { return movie_; }
 
 private:
-    Handle file_ = nullptr;
-    Handle ref_ = nullptr;
     Movie movie_ = nullptr;
 };
 
@@ -225,7 +260,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (bytes == 0) return 0;
 
     {
-        OneSampleMovie movie(codec, picture, bytes, given, givenBytes);
+        OneSampleMovie movie(road.movieFile, codec, picture, bytes, given, givenBytes);
         if (movie.get() && SetMovieVideoOutput(movie.get(), road.output) == noErr) {
             if (play) SetMovieRate(movie.get(), fixed1);
             MoviesTask(movie.get(), 0);

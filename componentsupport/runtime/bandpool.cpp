@@ -14,8 +14,26 @@ struct BandPool::Job {
     int finished = 0;
 };
 
+namespace {
+
+// Built with coverage instrumentation (the fuzz targets), bands counting into
+// the same coverage counters from several cores take several times as long
+// as on one: the caller then works every band itself.
+#if defined(__has_feature)
+#if __has_feature(coverage_sanitizer)
+constexpr bool kCountsCoverage = true;
+#else
+constexpr bool kCountsCoverage = false;
+#endif
+#else
+constexpr bool kCountsCoverage = false;
+#endif
+
+}  // namespace
+
 BandPool& BandPool::Shared() {
-    static BandPool pool(std::min<int>(kMaxThreads, static_cast<int>(std::thread::hardware_concurrency())) - 1);
+    static BandPool pool(
+        kCountsCoverage ? 0 : std::min<int>(kMaxThreads, static_cast<int>(std::thread::hardware_concurrency())) - 1);
     return pool;
 }
 

@@ -1,13 +1,17 @@
 #include "quicktime/framememory.h"
 
+#include <pthread.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <mutex>
 #include <new>
 #include <utility>
+#include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
@@ -29,7 +33,92 @@ void Fence(char* data, size_t size, size_t capacity) {
     TARN_POISON(data + size, capacity - size);
 }
 
+struct Block {
+    char* data = nullptr;
+    size_t capacity = 0;
+    void* mapping = nullptr;  // null for a block from the heap
+    size_t mappingBytes = 0;
+};
+
+void Free(const Block& block) {
+    if (block.mapping) {
+        TARN_UNPOISON(block.mapping, block.mappingBytes);
+        munmap(block.mapping, block.mappingBytes);
+    } else {
+        TARN_UNPOISON(block.data, block.capacity);
+        std::free(block.data);
+    }
+}
+
+// The blocks let go of and kept for reuse, oldest first. Their bytes stay
+// unreadable under AddressSanitizer until a block is taken again.
+class KeptBlocks {
+public:
+    static KeptBlocks& The() {
+        // Never destroyed: frame memory held by other objects of static
+        // lifetime may be let go of after it would be.
+        static KeptBlocks* const kept = new KeptBlocks;
+        return *kept;
+    }
+
+    // The smallest kept block that holds `size` bytes without being more
+    // than twice their size, the last kept of those alike, taken out; false
+    // when none does.
+    bool Take(size_t size, Block* taken) {
+        std::lock_guard guard(lock_);
+        auto best = blocks_.end();
+        for (auto it = blocks_.begin(); it != blocks_.end(); ++it) {
+            if (it->capacity >= size && it->capacity / 2 <= size &&
+                (best == blocks_.end() || it->capacity <= best->capacity))
+                best = it;
+        }
+        if (best == blocks_.end()) return false;
+        *taken = *best;
+        bytes_ -= best->capacity;
+        blocks_.erase(best);
+        return true;
+    }
+
+    // Keeps a block of a frame's size, letting go of the oldest ones where the
+    // bound needs it; false when the block is not kept.
+    bool Keep(const Block& block) {
+        if (block.capacity < FrameMemory::kKeptFrom || block.capacity >= FrameMemory::kKeptBelow) return false;
+        TARN_POISON(block.data, block.capacity);
+        std::vector<Block> evicted;
+        {
+            std::lock_guard guard(lock_);
+            size_t oldest = 0;
+            while (bytes_ + block.capacity > FrameMemory::kKeptBytes) {
+                evicted.push_back(blocks_[oldest]);
+                bytes_ -= blocks_[oldest++].capacity;
+            }
+            blocks_.erase(blocks_.begin(), blocks_.begin() + static_cast<ptrdiff_t>(oldest));
+            blocks_.push_back(block);
+            bytes_ += block.capacity;
+        }
+        for (const Block& old : evicted) Free(old);
+        return true;
+    }
+
+    size_t Bytes() {
+        std::lock_guard guard(lock_);
+        return bytes_;
+    }
+
+private:
+    // A child forked while another thread held the lock would find it held for good.
+    KeptBlocks() {
+        pthread_atfork([] { The().lock_.lock(); }, [] { The().lock_.unlock(); }, [] { The().lock_.unlock(); });
+    }
+
+    std::mutex lock_;
+    std::vector<Block> blocks_;
+    size_t bytes_ = 0;
+};
+
 }  // namespace
+
+size_t FrameMemory::KeptBytes() { return KeptBlocks::The().Bytes(); }
 
 FrameMemory::FrameMemory(FrameMemory&& other) noexcept { Swap(other); }
 
@@ -54,6 +143,15 @@ void FrameMemory::resize(size_t size) {
         return;
     }
     Release();
+    if (Block kept; size >= kKeptFrom && KeptBlocks::The().Take(size, &kept)) {
+        data_ = kept.data;
+        capacity_ = kept.capacity;
+        mapping_ = kept.mapping;
+        mappingBytes_ = kept.mappingBytes;
+        size_ = size;
+        Fence(data_, size_, capacity_);
+        return;
+    }
     if (size < kHugePage) {
         data_ = static_cast<char*>(std::malloc(size));
         if (!data_) throw std::bad_alloc();
@@ -75,6 +173,9 @@ void FrameMemory::resize(size_t size) {
     madvise(data_, bytes, MADV_HUGEPAGE);
     capacity_ = bytes;
     size_ = size;
+    // The mapping's room for alignment, before and after the block, is as
+    // unreadable as the bytes past its size.
+    TARN_POISON(mapping_, mappingBytes_);
     Fence(data_, size_, capacity_);
 }
 
@@ -92,16 +193,12 @@ void FrameMemory::FaultIn() {
 }
 
 void FrameMemory::Release() {
-    if (mapping_) {
-        TARN_UNPOISON(data_, capacity_);
-        munmap(mapping_, mappingBytes_);
-    } else {
-        TARN_UNPOISON(data_, capacity_);
-        std::free(data_);
-    }
+    if (!data_) return;
+    const Block block{data_, capacity_, mapping_, mappingBytes_};
     data_ = nullptr;
     mapping_ = nullptr;
     size_ = capacity_ = mappingBytes_ = 0;
+    if (!KeptBlocks::The().Keep(block)) Free(block);
 }
 
 }  // namespace quicktime

@@ -4,6 +4,11 @@
 // codecs' walk touching every page of a frame before its transfer, and the
 // transfer itself, take no page-table walks. Smaller blocks come from the
 // heap. Contents are not kept across a resize, and new bytes are not cleared.
+//
+// A block of a frame's size let go of is kept, up to a bound, for the next
+// block asked for of about its size: opening the next movie or changing mode
+// then writes to memory already there, where a fresh mapping costs a page
+// fault for every page it is written in.
 #pragma once
 
 #include <cstddef>
@@ -34,6 +39,15 @@ public:
 
     // The size from which blocks lie in huge pages.
     static constexpr size_t kHugePage = size_t{2} << 20;
+    // The sizes of block kept for reuse once let go of: from a small
+    // picture's to below 32 MB (a 2K frame of 16-bit RGBA is 25.5 MB; what is
+    // larger, a capture's ring or a movie's segment, lives long and makes its
+    // own pages ready). At most kKeptBytes are kept.
+    static constexpr size_t kKeptFrom = size_t{128} << 10;
+    static constexpr size_t kKeptBelow = size_t{32} << 20;
+    static constexpr size_t kKeptBytes = size_t{64} << 20;
+    // The bytes kept for reuse now.
+    static size_t KeptBytes();
 
 private:
     void Swap(FrameMemory& other) noexcept;

@@ -8,6 +8,9 @@
 #include <memory>
 #include <mutex>
 #include <unordered_map>
+#include <utility>
+
+#include "quicktime/framememory.h"
 
 namespace {
 
@@ -30,7 +33,9 @@ struct HandleBlock {
 
 struct Blocks {
     std::mutex lock;
-    std::unordered_map<const void*, Size> pointers;
+    // A pointer's block is frame memory, so that the large ones (pictures'
+    // pixels, codecs' frames) made and let go of with each movie are reused.
+    std::unordered_map<const void*, quicktime::FrameMemory> pointers;
     std::unordered_map<Handle, std::unique_ptr<HandleBlock>> handles;
 };
 
@@ -89,11 +94,24 @@ Handle NewHandleFilled(Size byteCount, const void* bytes, bool clear) {
 }  // namespace
 
 Ptr NewPtr(Size byteCount) {
-    char* p = AllocateBlock(byteCount);
-    if (!p) return nullptr;
+    if (byteCount < 0) {
+        SetMemError(paramErr);
+        return nullptr;
+    }
+    quicktime::FrameMemory block;
+    try {
+        if (quicktime::TakeAllocation()) block.resize(static_cast<size_t>(std::max<Size>(byteCount, 1)));
+    } catch (const std::bad_alloc&) {
+    }
+    if (!block.data()) {
+        SetMemError(memFullErr);
+        return nullptr;
+    }
+    block.resize(static_cast<size_t>(byteCount));
+    const Ptr p = block.data();
     Blocks& blocks = TheBlocks();
     std::lock_guard guard(blocks.lock);
-    blocks.pointers.emplace(p, byteCount);
+    blocks.pointers.emplace(p, std::move(block));
     SetMemError(noErr);
     return p;
 }
@@ -103,16 +121,19 @@ void DisposePtr(Ptr p) {
         SetMemError(noErr);
         return;
     }
+    quicktime::FrameMemory block;
     Blocks& blocks = TheBlocks();
     {
         std::lock_guard guard(blocks.lock);
         // Freeing what is not ours would corrupt the heap: refuse it.
-        if (blocks.pointers.erase(p) == 0) {
+        const auto it = blocks.pointers.find(p);
+        if (it == blocks.pointers.end()) {
             SetMemError(memWZErr);
             return;
         }
+        block = std::move(it->second);
+        blocks.pointers.erase(it);
     }
-    std::free(p);
     SetMemError(noErr);
 }
 
@@ -129,7 +150,7 @@ Size GetPtrSize(Ptr p) {
         return 0;
     }
     SetMemError(noErr);
-    return it->second;
+    return static_cast<Size>(it->second.size());
 }
 
 Handle NewHandle(Size byteCount) { return NewHandleFilled(byteCount, nullptr, false); }

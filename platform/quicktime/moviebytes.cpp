@@ -96,8 +96,10 @@ void FileBytes::ReadAhead(uint64_t offset, uint64_t count) const {
                     POSIX_FADV_WILLNEED);
 }
 
-MemoryBytes::MemoryBytes(std::vector<uint8_t> bytes) : given_(std::move(bytes)), size_(given_.size()) {
-    if (size_ > 0) segments_.push_back({0, reinterpret_cast<char*>(given_.data()), given_.size(), given_.size()});
+MemoryBytes::MemoryBytes(const void* bytes, size_t count) : given_(count), size_(count) {
+    if (count == 0) return;
+    std::memcpy(given_.data(), bytes, count);
+    segments_.push_back({0, given_.data(), count, count});
 }
 
 OSErr MemoryBytes::Read(uint64_t offset, void* into, size_t count) const {

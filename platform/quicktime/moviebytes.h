@@ -71,7 +71,10 @@ private:
 // thread-safe: the movie calls' lock keeps adds and reads apart.
 class MemoryBytes final : public MovieBytes {
 public:
-    explicit MemoryBytes(std::vector<uint8_t> bytes = {});
+    MemoryBytes() = default;
+    // A copy of the bytes as the first segment. Throws std::bad_alloc when
+    // there is no memory for them.
+    MemoryBytes(const void* bytes, size_t count);
     uint64_t Size() const override { return size_; }
     OSErr Read(uint64_t offset, void* into, size_t count) const override;
     // Adds bytes at the end; answers where they start. Throws std::bad_alloc
@@ -92,7 +95,7 @@ private:
     // Memory for the segment an add of `count` bytes opens.
     FrameMemory NewSegment(size_t count);
 
-    std::vector<uint8_t> given_;       // the bytes made with, the first segment
+    FrameMemory given_;                // the bytes made with, the first segment
     std::vector<FrameMemory> blocks_;  // the added segments' memory
     std::vector<Segment> segments_;
     uint64_t size_ = 0;

@@ -266,9 +266,7 @@ OSErr NewMovieFromDataRef(Movie* theMovie, int16_t /*flags*/, int16_t* id, Handl
     const Size size = GetHandleSize(bytes);
     if (MemError() != noErr) return SetMoviesError(paramErr);
     try {
-        // Copied as bytes of one type, so that it goes as one block move.
-        const auto* from = reinterpret_cast<const uint8_t*>(*bytes);
-        auto memory = std::make_shared<MemoryBytes>(std::vector<uint8_t>(from, from + size));
+        auto memory = std::make_shared<MemoryBytes>(*bytes, static_cast<size_t>(size));
         return OpenFrom(theMovie, std::move(memory), {});
     } catch (const std::bad_alloc&) {
         return SetMoviesError(memFullErr);

@@ -1,5 +1,6 @@
 // Frame memory: large blocks aligned to and advised into huge pages, small
-// ones from the heap, blocks kept across resizes that fit.
+// ones from the heap, blocks kept across resizes that fit, and blocks of a
+// frame's size kept for the next ones once let go of.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <sstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "quicktime/framememory.h"
 
@@ -92,9 +94,82 @@ TEST(FrameMemoryDeathTest, BytesPastTheSizeAreFencedUnderAddressSanitizer) {
         EXPECT_EQ(bytes[size - 1], bytes[size - 1]);
         EXPECT_DEATH((void)bytes[size], "AddressSanitizer") << size;
     }
+    // Past a block of whole huge pages lies the rest of its mapping.
+    FrameMemory whole(2 * FrameMemory::kHugePage);
+    EXPECT_DEATH((void)static_cast<const volatile char*>(whole.data())[whole.size()], "AddressSanitizer");
+}
+
+// A block kept for reuse is as unreadable as a freed heap block until it is taken again.
+TEST(FrameMemoryDeathTest, ABlockKeptForReuseIsFencedUnderAddressSanitizer) {
+#if defined(__SANITIZE_ADDRESS__)
+    for (const size_t size : {FrameMemory::kKeptFrom, kHD2vuyFrame}) {
+        const volatile char* bytes = nullptr;
+        {
+            FrameMemory block(size);
+            bytes = block.data();
+        }
+        EXPECT_DEATH((void)bytes[0], "AddressSanitizer") << size;
+    }
 #else
     GTEST_SKIP() << "built without AddressSanitizer";
 #endif
+#else
+    GTEST_SKIP() << "built without AddressSanitizer";
+#endif
+}
+
+// Sizes no other test lets go of, so that the blocks kept are this test's.
+constexpr size_t kMB = size_t{1} << 20;
+constexpr size_t kOddFrame = 29 * kMB + 1;  // 30 MB of huge pages
+
+TEST(FrameMemory, ABlockLetGoOfServesTheNextOfAboutItsSize) {
+    char* first = nullptr;
+    {
+        FrameMemory frame(kOddFrame);
+        first = frame.data();
+        std::memset(first, 1, kOddFrame);
+    }
+    {
+        FrameMemory next(28 * kMB);
+        EXPECT_EQ(next.data(), first);
+        EXPECT_EQ(next.size(), 28 * kMB);
+        std::memset(next.data(), 2, next.size());
+    }
+    // Not for a block of less than half its size, nor one larger.
+    FrameMemory half(15 * kMB - 1), larger(30 * kMB + 1);
+    EXPECT_NE(half.data(), first);
+    EXPECT_NE(larger.data(), first);
+}
+
+TEST(FrameMemory, OnlyBlocksOfAFramesSizeAreKeptAndWithinTheirBound) {
+    struct Case {
+        size_t size;
+        bool kept;
+    };
+    const Case cases[] = {
+        {FrameMemory::kKeptFrom - 1, false},
+        {FrameMemory::kKeptFrom, true},
+        {kHD2vuyFrame, true},
+        {FrameMemory::kKeptBelow - FrameMemory::kHugePage, true},
+        {FrameMemory::kKeptBelow, false},  // a movie's segment, a capture's ring
+    };
+    for (const Case& c : cases) {
+        FrameMemory block(c.size);
+        char* const data = block.data();
+        const size_t before = FrameMemory::KeptBytes();
+        block = FrameMemory();
+        if (c.kept) {
+            EXPECT_EQ(FrameMemory(c.size).data(), data) << c.size;
+        } else {
+            EXPECT_EQ(FrameMemory::KeptBytes(), before) << c.size;
+        }
+    }
+    {
+        std::vector<FrameMemory> frames;
+        for (int i = 0; i < 4; ++i) frames.emplace_back(kOddFrame);
+    }
+    EXPECT_GE(FrameMemory::KeptBytes(), kOddFrame);
+    EXPECT_LE(FrameMemory::KeptBytes(), FrameMemory::kKeptBytes);
 }
 
 TEST(FrameMemory, MovingHandsTheBlockOver) {

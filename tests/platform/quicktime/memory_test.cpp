@@ -87,6 +87,19 @@ TEST(Memory, PointersKnowTheirSize) {
     DisposePtr(empty);
 }
 
+// A picture's pixels, made and let go of with each movie, are those of the
+// picture before: fresh memory would cost a page fault every 4 KB.
+TEST(Memory, APointerOfAFramesSizeReusesTheOneLetGoOf) {
+    constexpr Size kFrame = 1920 * 1080 * 2;
+    Ptr first = NewPtr(kFrame);
+    ASSERT_NE(first, nullptr);
+    DisposePtr(first);
+    Ptr next = NewPtr(kFrame);
+    EXPECT_EQ(next, first);
+    EXPECT_EQ(GetPtrSize(next), kFrame);
+    DisposePtr(next);
+}
+
 TEST(Memory, NegativeSizesAreRefused) {
     EXPECT_EQ(NewPtr(-1), nullptr);
     EXPECT_EQ(MemError(), paramErr);

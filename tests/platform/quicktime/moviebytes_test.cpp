@@ -51,7 +51,7 @@ TEST(MemoryBytes, AddedBytesReadBackWhereverTheyLieAmongTheSegments) {
         {kV210Frame, 0x99}, {7, 0xAA},
     };
     const std::vector<uint8_t> given = {1, 2, 3};
-    MemoryBytes bytes(given);
+    MemoryBytes bytes(given.data(), given.size());
     // One buffer for every run's bytes and one for what is read back: fresh memory is slow to come by.
     std::vector<uint8_t> run(kSegment + 3), read(run.size());
     std::vector<uint64_t> starts;
