@@ -1,9 +1,9 @@
 // Movie samples played into a simulated TARN 2's card memory through all
 // that lies between: a movie of one sample is written to a file in memory,
 // opened, routed to the video output begun on a display mode of the card,
-// and drawn; the track's decode stage (for codecs the card's codec does not take), the playback
-// codec, the video output's frame preparation and the Muxer's WritePicture,
-// with the card's scaler, all see the sample. Its picture comes in every size
+// and drawn; the track's decode stage (for codecs the card's codec does not
+// take), the playback codec, the video output's frame preparation and the
+// Muxer's WritePicture, with the card's scaler, all see the sample. Its picture comes in every size
 // the display modes and the card's scaler know, up to 2048x1556. Nothing may
 // read past the sample or a picture made from it, and the Muxer's frame
 // contracts must hold.
@@ -27,12 +27,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <string>
 #include <iterator>
 #include <memory>
+#include <string>
 #include <vector>
 
-#include "base/byteorder.h"
 #include "cardsim/simbus.h"
 #include "classes/mavksimcards.h"
 #include "clock/clockcomponent.h"
@@ -110,8 +109,9 @@ void Check(bool ok, const char* rule) {
 }
 
 // The file movies are written to, in memory: made once and never cut short,
-// so that writing the next movie finds the pages there. A movie's data atom
-// runs to the file's end, past its sample to what earlier movies left.
+// so that writing the next movie finds the pages there, as a sample laid out
+// finds its own. A movie's data atom runs to the file's end, past its sample
+// to what earlier movies left.
 class MovieFile {
 public:
     MovieFile() : fd_(memfd_create("cardroad-movie", MFD_CLOEXEC)) {}
@@ -122,17 +122,27 @@ public:
     MovieFile& operator=(const MovieFile&) = delete;
 
     std::string Path() const { return "/proc/self/fd/" + std::to_string(fd_); }
+    uint64_t Size() const { return size_; }
     // Writes the bytes at `offset`; false when they could not all be written.
     bool Write(uint64_t offset, const uint8_t* bytes, size_t count) {
         if (fd_ < 0 || pwrite(fd_, bytes, count, static_cast<off_t>(offset)) != static_cast<ssize_t>(count)) return false;
         size_ = std::max<uint64_t>(size_, offset + count);
         return true;
     }
-    uint64_t Size() const { return size_; }
+    // Writes `count` bytes at `offset`: the given ones, repeated.
+    bool WriteRepeated(uint64_t offset, const uint8_t* given, size_t givenBytes, size_t count) {
+        if (sample_.size() < count) sample_.resize(count);
+        // The given bytes once, then what is laid out so far after itself.
+        std::memcpy(sample_.data(), given, std::min(givenBytes, count));
+        for (size_t done = givenBytes; done < count; done *= 2)
+            std::memcpy(sample_.data() + done, sample_.data(), std::min(done, count - done));
+        return Write(offset, sample_.data(), count);
+    }
 
 private:
     int fd_;
     uint64_t size_ = 0;
+    std::vector<uint8_t> sample_;
 };
 
 // The simulated card with its Muxer stepped by hand, and the player's
@@ -189,8 +199,7 @@ struct Road {
     bool begun = false;
 };
 
-// A movie of one sample, written to the movie file and opened from it. The
-// sample's bytes are laid out once, in memory kept from input to input: a
+// A movie of one sample, written to the movie file and opened from it: a
 // whole HD picture put in fresh memory costs more than the road it is played
 // through.
 class OneSampleMovie {
@@ -211,19 +220,11 @@ public:
         constexpr size_t kAtomHeader = 8;
         const size_t moovBytes = detail::MovieAtom(recipe, {{0}}).size();
         const uint64_t sampleAt = ftyp.size() + moovBytes + kAtomHeader;
-        Bytes head = Join({ftyp, detail::MovieAtom(recipe, {{sampleAt}})});
         const uint64_t end = std::max<uint64_t>(file.Size(), sampleAt + sampleBytes);
-        head.resize(head.size() + kAtomHeader);
-        store_be32(&head[head.size() - kAtomHeader], static_cast<uint32_t>(end - sampleAt + kAtomHeader));
-        store_be32(&head[head.size() - kAtomHeader + 4], 'mdat');
-
-        static std::vector<uint8_t> sample;
-        if (sample.size() < sampleBytes) sample.resize(sampleBytes);
-        // The given bytes once, then what is laid out so far after itself.
-        std::memcpy(sample.data(), given, std::min(givenBytes, sampleBytes));
-        for (size_t done = givenBytes; done < sampleBytes; done *= 2)
-            std::memcpy(sample.data() + done, sample.data(), std::min(done, sampleBytes - done));
-        if (!file.Write(0, head.data(), head.size()) || !file.Write(sampleAt, sample.data(), sampleBytes)) return;
+        const Bytes mdatHeader = Fields().u32(static_cast<uint32_t>(end - sampleAt + kAtomHeader)).u32('mdat').take();
+        const Bytes head = Join({ftyp, detail::MovieAtom(recipe, {{sampleAt}}), mdatHeader});
+        if (!file.Write(0, head.data(), head.size()) || !file.WriteRepeated(sampleAt, given, givenBytes, sampleBytes))
+            return;
 
         int16_t refNum = 0;
         if (OpenMovieFile(file.Path(), &refNum, fsRdPerm) != noErr) return;

@@ -1,10 +1,10 @@
 // The DV decompressor: one libavcodec decoder per instance, drawing into
 // '2vuy' or 32-bit ARGB at any size.
 #include <cstring>
-#include <vector>
 
 #include "quicktime/componentcall.h"
 #include "quicktime/componentroutes.h"
+#include "quicktime/framememory.h"
 #include "quicktime/platformdecompressors.h"
 #include "quicktime/dv/dvcomponents.h"
 #include "quicktime/dv/ffmpegobjects.h"
@@ -23,7 +23,7 @@ struct Decompressor {
     CodecContextPtr context;
     FramePtr frame;
     PacketPtr packet;  // holds a copy of the frame with the decoder's padding after it
-    std::vector<uint8_t> staging;  // '2vuy' at the coded size, for scaled or ARGB drawing
+    FrameMemory staging;  // '2vuy' at the coded size, for scaled or ARGB drawing
     ScalerPtr scaler;
     WantedTypes wanted;
 };
@@ -72,13 +72,14 @@ OSErr Draw(Decompressor& d, const DecompressDestination& dst) {
     }
     const int stagingRowBytes = planes.width * 2;
     d.staging.resize(static_cast<size_t>(stagingRowBytes) * static_cast<size_t>(planes.height));
-    PlanesToPacked(planes, d.staging.data(), stagingRowBytes);
+    auto* staged = reinterpret_cast<uint8_t*>(d.staging.data());
+    PlanesToPacked(planes, staged, stagingRowBytes);
     d.scaler.reset(sws_getCachedContext(d.scaler.release(), planes.width, planes.height, AV_PIX_FMT_UYVY422,
                                         dst.width, dst.height,
                                         dst.format == '2vuy' ? AV_PIX_FMT_UYVY422 : AV_PIX_FMT_ARGB, SWS_BILINEAR,
                                         nullptr, nullptr, nullptr));
     if (!d.scaler) return codecErr;
-    const uint8_t* from[] = {d.staging.data()};
+    const uint8_t* from[] = {staged};
     const int fromStride[] = {stagingRowBytes};
     uint8_t* to[] = {dst.base};
     const int toStride[] = {dst.rowBytes};

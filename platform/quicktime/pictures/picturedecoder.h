@@ -7,8 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <vector>
 
+#include "quicktime/framememory.h"
 #include "quicktime/platformdecompressors.h"
 #include "quicktime/dv/ffmpegobjects.h"
 #include "quicktime/imagedescription.h"
@@ -50,7 +50,7 @@ public:
 
 private:
     ScalerPtr scaler_;
-    std::vector<uint8_t> source_, drawn_;
+    FrameMemory source_, drawn_;
 };
 
 class PictureDecoder {

@@ -22,10 +22,10 @@ constexpr size_t kAlign = 64;
 size_t Aligned(size_t n) { return (n + kAlign - 1) / kAlign * kAlign; }
 
 // `bytes` with kSpare after them, starting at an aligned address.
-uint8_t* Room(std::vector<uint8_t>& buffer, size_t bytes) {
+uint8_t* Room(FrameMemory& buffer, size_t bytes) {
     buffer.resize(bytes + kSpare + kAlign);
     const auto address = reinterpret_cast<uintptr_t>(buffer.data());
-    return buffer.data() + (Aligned(address) - address);
+    return reinterpret_cast<uint8_t*>(buffer.data()) + (Aligned(address) - address);
 }
 
 }  // namespace
