@@ -14,15 +14,16 @@
 // Input: byte 0 picks the display mode, byte 1 the codec, bits 0-5 of byte 2
 // the picture size, each smaller one more often than a larger (an input's
 // time grows with the frames it moves, and the small ones find as much);
-// every mode and size stays within reach. Bit 6 of byte 2 plays the movie (its frame goes to the
-// output timed, where it would otherwise be shown at once), bit 7 cuts the
-// sample to byte 3's 255ths of a whole one. The rest is the sample's data,
-// repeated to the length a sample of the codec and size takes (uncompressed
-// rows, a DV frame), or taken as it is (JPEG).
+// every mode and size stays within reach. Bit 6 of byte 2 plays the movie
+// (its frame goes to the output timed, where it would otherwise be shown at
+// once), bit 7 cuts the sample to byte 3's 255ths of a whole one. The rest
+// is the sample's data, repeated to the length a sample of the codec and
+// size takes (uncompressed rows, a DV frame), or taken as it is (JPEG).
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -163,16 +164,27 @@ struct Road {
         RegisterSoftwareCodec();
         OpenAComponent(QYX::VO::Brisa::RegisterVideoOutput(), &output);
         if (!output) return;
-        // Each mode as often as its frame is smaller than the largest, so
-        // that an SD mode comes about nine times as often as a 2K one.
+        // Each mode the more often the smaller its frame: as often as the
+        // largest frame is larger than its own, to the highest power (from 1
+        // to 2, in twentieths) at which a byte's values still reach every
+        // mode. Most modes are HD, and an SD mode then comes about twenty
+        // times as often as a 2K or 1080 one.
         const auto& table = static_cast<QYX::VO::Brisa::VideoOutput*>(GetComponentInstanceStorage(output))->ModeTable();
-        int64_t largest = 1;
-        for (const auto& [mode, info] : table) largest = std::max<int64_t>(largest, int64_t{info.frameWidth} * info.frameHeight);
-        for (const auto& [mode, info] : table) {
-            const int64_t area = std::max<int64_t>(int64_t{info.frameWidth} * info.frameHeight, 1);
-            modePicks.insert(modePicks.end(), static_cast<size_t>(std::max<int64_t>((largest + area / 2) / area, 1)), mode);
+        const auto area = [](const auto& info) {
+            return std::max(static_cast<double>(info.frameWidth) * static_cast<double>(info.frameHeight), 1.0);
+        };
+        double largest = 1;
+        for (const auto& [mode, info] : table) largest = std::max(largest, area(info));
+        for (int twentieths = 40; twentieths >= 20 && modePicks.empty(); --twentieths) {
+            std::vector<int> picks;
+            for (const auto& [mode, info] : table) {
+                const double larger = largest / area(info);
+                picks.insert(picks.end(), std::max<size_t>(static_cast<size_t>(std::pow(larger, twentieths / 20.0)), 1),
+                             mode);
+            }
+            if (picks.size() <= 256) modePicks = std::move(picks);
         }
-        Check(modePicks.size() <= 256, "a byte reaches every display mode");
+        Check(!modePicks.empty(), "a byte reaches every display mode");
     }
     ~Road() {
         if (begun) QTVideoOutputEnd(output);
