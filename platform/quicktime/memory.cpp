@@ -98,6 +98,7 @@ Ptr NewPtr(Size byteCount) {
         SetMemError(paramErr);
         return nullptr;
     }
+    // A zero-byte block still gets an address of its own.
     quicktime::FrameMemory block;
     try {
         if (quicktime::TakeAllocation()) block.resize(static_cast<size_t>(std::max<Size>(byteCount, 1)));
