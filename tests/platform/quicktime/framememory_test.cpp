@@ -97,6 +97,9 @@ TEST(FrameMemoryDeathTest, BytesPastTheSizeAreFencedUnderAddressSanitizer) {
     // Past a block of whole huge pages lies the rest of its mapping.
     FrameMemory whole(2 * FrameMemory::kHugePage);
     EXPECT_DEATH((void)static_cast<const volatile char*>(whole.data())[whole.size()], "AddressSanitizer");
+#else
+    GTEST_SKIP() << "built without AddressSanitizer";
+#endif
 }
 
 // A block kept for reuse is as unreadable as a freed heap block until it is taken again.
@@ -110,9 +113,6 @@ TEST(FrameMemoryDeathTest, ABlockKeptForReuseIsFencedUnderAddressSanitizer) {
         }
         EXPECT_DEATH((void)bytes[0], "AddressSanitizer") << size;
     }
-#else
-    GTEST_SKIP() << "built without AddressSanitizer";
-#endif
 #else
     GTEST_SKIP() << "built without AddressSanitizer";
 #endif
