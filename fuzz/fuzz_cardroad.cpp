@@ -3,10 +3,10 @@
 // opened, routed to the video output begun on a display mode of the card,
 // and drawn; the track's decode stage (for codecs the card's codec does not
 // take), the playback codec, the video output's frame preparation and the
-// Muxer's WritePicture, with the card's scaler, all see the sample. Its picture comes in every size
-// the display modes and the card's scaler know, up to 2048x1556. Nothing may
-// read past the sample or a picture made from it, and the Muxer's frame
-// contracts must hold.
+// Muxer's WritePicture, with the card's scaler, all see the sample. Its
+// picture comes in every size the display modes and the card's scaler know,
+// up to 2048x1556. Nothing may read past the sample or a picture made from
+// it, and the Muxer's frame contracts must hold.
 //
 // The card is a VORN 2, the TARN 2's family with the 2K rasters, so that
 // every display mode is there.
@@ -126,7 +126,8 @@ public:
     uint64_t Size() const { return size_; }
     // Writes the bytes at `offset`; false when they could not all be written.
     bool Write(uint64_t offset, const uint8_t* bytes, size_t count) {
-        if (fd_ < 0 || pwrite(fd_, bytes, count, static_cast<off_t>(offset)) != static_cast<ssize_t>(count)) return false;
+        if (fd_ < 0 || pwrite(fd_, bytes, count, static_cast<off_t>(offset)) != static_cast<ssize_t>(count))
+            return false;
         size_ = std::max<uint64_t>(size_, offset + count);
         return true;
     }
