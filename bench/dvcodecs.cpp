@@ -22,7 +22,7 @@ extern "C" {
 #include "quicktime/dv/ffmpegobjects.h"
 #include "quicktime/imagecodec.h"
 #include "quicktime/imagesequences.h"
-#include "quicktime/memory.h"
+#include "quicktime/toolbox/memory.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "quicktime/imagedescription.h"
-#include "quicktime/memory.h"
+#include "quicktime/toolbox/memory.h"
 #include "quicktime/moviecreate.h"
 #include "quicktime/moviefileio.h"
 #include "quicktime/movies.h"

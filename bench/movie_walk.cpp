@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "TarnTV/mymovie.h"
-#include "quicktime/memory.h"
+#include "quicktime/toolbox/memory.h"
 #include "quicktime/movies.h"
 #include "support/moviefixture.h"
 #include "support/outsidefolder.h"

@@ -10,7 +10,7 @@ extern "C" {
 #include <cstring>
 #include <vector>
 
-#include "quicktime/gworld.h"
+#include "quicktime/toolbox/gworld.h"
 
 namespace benchframes {
 

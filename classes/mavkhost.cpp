@@ -10,10 +10,10 @@
 #include "foundation/plist.h"
 #include "foundation/root.h"
 #include "quicktime/componentmodules.h"
-#include "quicktime/gestalt.h"
-#include "quicktime/memory.h"
+#include "quicktime/toolbox/gestalt.h"
+#include "quicktime/toolbox/memory.h"
 #include "quicktime/platformcomponents.h"
-#include "quicktime/process.h"
+#include "quicktime/toolbox/process.h"
 
 namespace {
 

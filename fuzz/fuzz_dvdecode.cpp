@@ -15,8 +15,8 @@
 #include "quicktime/dv/dvprofiles.h"
 #include "quicktime/imagecodec.h"
 #include "quicktime/imagesequences.h"
-#include "quicktime/memory.h"
-#include "quicktime/pixelformat.h"
+#include "quicktime/toolbox/memory.h"
+#include "quicktime/toolbox/pixelformat.h"
 
 namespace {
 

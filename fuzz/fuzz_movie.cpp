@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "quicktime/imagedescription.h"
-#include "quicktime/memory.h"
+#include "quicktime/toolbox/memory.h"
 #include "quicktime/movies.h"
 #include "quicktime/timecodemedia.h"
 

@@ -10,9 +10,9 @@
 
 #include "quicktime/imagecodec.h"
 #include "quicktime/imagesequences.h"
-#include "quicktime/memory.h"
+#include "quicktime/toolbox/memory.h"
 #include "quicktime/pictures/picturecodecs.h"
-#include "quicktime/pixelformat.h"
+#include "quicktime/toolbox/pixelformat.h"
 
 namespace {
 

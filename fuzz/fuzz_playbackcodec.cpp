@@ -25,10 +25,10 @@
 #include "playbackcodec/playbackcodec.h"
 #include "quicktime/clockcomponent.h"
 #include "quicktime/dv/dvcodecs.h"
-#include "quicktime/gworld.h"
+#include "quicktime/toolbox/gworld.h"
 #include "quicktime/imagesequences.h"
-#include "quicktime/memory.h"
-#include "quicktime/process.h"
+#include "quicktime/toolbox/memory.h"
+#include "quicktime/toolbox/process.h"
 #include "quicktime/videooutput.h"
 #include "videoout/videooutput.h"
 

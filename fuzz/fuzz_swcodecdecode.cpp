@@ -18,11 +18,11 @@
 #include "componentsupport/media/pixelformats.h"
 #include "fuzzdescription.h"
 #include "quicktime/baseimagedecompressor.h"
-#include "quicktime/gworld.h"
+#include "quicktime/toolbox/gworld.h"
 #include "quicktime/imagesequences.h"
-#include "quicktime/memory.h"
-#include "quicktime/pixelformat.h"
-#include "quicktime/process.h"
+#include "quicktime/toolbox/memory.h"
+#include "quicktime/toolbox/pixelformat.h"
+#include "quicktime/toolbox/process.h"
 #include "softwarecodec/swcodec.h"
 
 namespace {

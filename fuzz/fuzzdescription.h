@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "quicktime/imagedescription.h"
-#include "quicktime/memory.h"
+#include "quicktime/toolbox/memory.h"
 
 // A new handle (the caller disposes of it), or null without memory.
 inline Handle NewFuzzDescription(OSType type, int16_t width, int16_t height, int32_t dataSize,

@@ -24,7 +24,7 @@
 #include "componentsupport/media/pixelformats.h"
 #include "formatconverter/formatconverter.h"
 #include "framebench.h"
-#include "quicktime/pixelformat.h"
+#include "quicktime/toolbox/pixelformat.h"
 
 namespace {
 

@@ -15,11 +15,11 @@
 #include "formatconverter/formatconverter.h"
 #include "framebench.h"
 #include "quicktime/baseimagedecompressor.h"
-#include "quicktime/gworld.h"
+#include "quicktime/toolbox/gworld.h"
 #include "quicktime/imagesequences.h"
-#include "quicktime/memory.h"
-#include "quicktime/pixelformat.h"
-#include "quicktime/process.h"
+#include "quicktime/toolbox/memory.h"
+#include "quicktime/toolbox/pixelformat.h"
+#include "quicktime/toolbox/process.h"
 #include "softwarecodec/swcodec.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "muxer/recordingmuxer.h"
 #include "quicktime/clockcomponent.h"
 #include "quicktime/componentcall.h"
-#include "quicktime/process.h"
+#include "quicktime/toolbox/process.h"
 #include "quicktime/videooutput.h"
 #include "support/recordfeeder.h"
 #include "videoout/videooutput.h"

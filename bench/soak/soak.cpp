@@ -38,7 +38,7 @@
 #include "classes/mavksimcards.h"
 #include "muxer/simmuxerregistration.h"
 #include "quicktime/movieplayback.h"
-#include "quicktime/process.h"
+#include "quicktime/toolbox/process.h"
 #include "soakcapture.h"
 #include "soakframes.h"
 #include "soakplayout.h"

@@ -11,7 +11,7 @@
 #include "Brisa/digitizerresources.h"
 #include "base/byteorder.h"
 #include "quicktime/componentcall.h"
-#include "quicktime/memory.h"
+#include "quicktime/toolbox/memory.h"
 #include "quicktime/moviecreate.h"
 #include "quicktime/movies.h"
 #include "quicktime/timecode.h"

@@ -4,15 +4,15 @@
 
 #include "TarnTV/mymovie.h"
 #include "TarnTV/myvideoout.h"
-#include "quicktime/framememory.h"
-#include "quicktime/gworld.h"
+#include "quicktime/toolbox/framememory.h"
+#include "quicktime/toolbox/gworld.h"
 #include "quicktime/imagedescription.h"
-#include "quicktime/memory.h"
+#include "quicktime/toolbox/memory.h"
 #include "quicktime/moviecreate.h"
 #include "quicktime/movieplayback.h"
 #include "quicktime/movies.h"
 #include "quicktime/moviestorage.h"
-#include "quicktime/pixelformat.h"
+#include "quicktime/toolbox/pixelformat.h"
 #include "support/description.h"
 
 namespace soak {

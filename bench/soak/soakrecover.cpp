@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "quicktime/capturejournal.h"
-#include "quicktime/memory.h"
+#include "quicktime/toolbox/memory.h"
 #include "quicktime/moviestorage.h"
 #include "support/moviesaveinplace.h"
 

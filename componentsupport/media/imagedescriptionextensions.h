@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "quicktime/imagedescription.h"
-#include "quicktime/pixelformat.h"
+#include "quicktime/toolbox/pixelformat.h"
 
 #pragma pack(push, 2)
 

@@ -8,7 +8,7 @@
 #include "base/byteorder.h"
 #include "componentsupport/media/imagedescriptionextensions.h"
 #include "componentsupport/media/uncachedmove.h"
-#include "quicktime/memory.h"
+#include "quicktime/toolbox/memory.h"
 
 namespace {
 

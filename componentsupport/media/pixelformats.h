@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "quicktime/imagedescription.h"
-#include "quicktime/pixelformat.h"
+#include "quicktime/toolbox/pixelformat.h"
 
 constexpr OSType kRawPixelFormat = 'raw ';        // 32-bit ARGB, as k32ARGBPixelFormat
 constexpr OSType k2VuyCodecType = '2Vuy';         // the suite's own 8-bit 4:2:2; frames padded to 4096

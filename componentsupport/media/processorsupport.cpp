@@ -1,6 +1,6 @@
 #include "componentsupport/media/processorsupport.h"
 
-#include "quicktime/gestalt.h"
+#include "quicktime/toolbox/gestalt.h"
 
 bool HasAltivec() {
     int32_t features = 0;

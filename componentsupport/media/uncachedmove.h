@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "quicktime/memory.h"
+#include "quicktime/toolbox/memory.h"
 
 inline void MoveBytesUncached(const void* from, void* to, size_t count) {
     const auto* src = static_cast<const char*>(from);

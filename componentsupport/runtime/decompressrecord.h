@@ -11,8 +11,8 @@
 
 #include "classes/rp188struct.h"
 #include "quicktime/codecrecords.h"
-#include "quicktime/gworld.h"
-#include "quicktime/types.h"
+#include "quicktime/toolbox/gworld.h"
+#include "quicktime/toolbox/types.h"
 
 namespace QYX::Brisa {
 

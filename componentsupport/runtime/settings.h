@@ -9,7 +9,7 @@
 #include <string>
 
 #include "base/types.h"
-#include "quicktime/types.h"
+#include "quicktime/toolbox/types.h"
 
 namespace QYX::Brisa {
 

@@ -13,7 +13,7 @@
 #include "base/byteorder.h"
 
 #include <bit>
-#include "quicktime/pixelformat.h"
+#include "quicktime/toolbox/pixelformat.h"
 
 #include <algorithm>
 

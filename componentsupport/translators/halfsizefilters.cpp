@@ -11,7 +11,7 @@
 #include "componentsupport/media/pixelformats.h"
 #include "componentsupport/translators/translators8bit.h"
 #include "componentsupport/translators/translatorconvention.h"
-#include "quicktime/memory.h"
+#include "quicktime/toolbox/memory.h"
 
 // Luma in units of 1/128.
 #define TARN_LUMA_KERNEL                                                                                         \

@@ -3,13 +3,13 @@
 #include <climits>
 #include <cstddef>
 
-#include "quicktime/pixelformat.h"
+#include "quicktime/toolbox/pixelformat.h"
 #include "componentsupport/translators/frameconverters.h"
 #include "componentsupport/media/framemove.h"
 #include "componentsupport/translators/frameconvertresult.h"
 #include "componentsupport/translators/halfsizefilters.h"
 #include "componentsupport/translators/translators8bit.h"
-#include "quicktime/memory.h"
+#include "quicktime/toolbox/memory.h"
 
 namespace {
 

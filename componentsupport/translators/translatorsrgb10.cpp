@@ -6,7 +6,7 @@
 #include "componentsupport/translators/rgb10words.h"
 #include "componentsupport/translators/translatorconvention.h"
 #include "componentsupport/translators/translatorlookup.h"
-#include "quicktime/types.h"
+#include "quicktime/toolbox/types.h"
 
 namespace {
 

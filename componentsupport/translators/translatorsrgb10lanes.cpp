@@ -16,7 +16,7 @@
 #include "componentsupport/translators/translatorlookup.h"
 #include "componentsupport/translators/translatorsrgb10.h"
 #include "componentsupport/translators/translatorvector.h"
-#include "quicktime/types.h"
+#include "quicktime/toolbox/types.h"
 
 #pragma GCC diagnostic ignored "-Wpsabi"  // see translatorlanes.h
 

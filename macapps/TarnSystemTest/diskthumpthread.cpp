@@ -15,7 +15,7 @@
 #include "base/clock.h"
 #include "files/uncached.h"
 #include "foundation/log.h"
-#include "quicktime/memory.h"
+#include "quicktime/toolbox/memory.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/types.h"
-#include "quicktime/atoms.h"
+#include "quicktime/toolbox/atoms.h"
 
 namespace tarntv {
 

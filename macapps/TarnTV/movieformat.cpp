@@ -2,7 +2,7 @@
 
 #include "TarnTV/movieframerate.h"
 #include "foundation/log.h"
-#include "quicktime/memory.h"
+#include "quicktime/toolbox/memory.h"
 
 namespace tarntv {
 

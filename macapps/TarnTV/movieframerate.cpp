@@ -1,6 +1,6 @@
 #include "TarnTV/movieframerate.h"
 
-#include "quicktime/fixmath.h"
+#include "quicktime/toolbox/fixmath.h"
 #include "quicktime/movieplayback.h"
 
 namespace tarntv {

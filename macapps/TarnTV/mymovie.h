@@ -17,7 +17,7 @@
 #include "appkit/geometry.h"
 #include "movieview/movieobject.h"
 #include "quicktime/imagedescription.h"
-#include "quicktime/memory.h"
+#include "quicktime/toolbox/memory.h"
 #include "quicktime/timecode.h"
 
 namespace tarntv {

@@ -7,7 +7,7 @@
 #include "appkit/notificationcenter.h"
 #include "foundation/log.h"
 #include "movieview/movieobject.h"
-#include "quicktime/fixmath.h"
+#include "quicktime/toolbox/fixmath.h"
 #include "quicktime/movieplayback.h"
 
 namespace tarntv {

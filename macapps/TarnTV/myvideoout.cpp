@@ -7,7 +7,7 @@
 #include "TarnTV/movieformat.h"
 #include "base/fourcc.h"
 #include "foundation/log.h"
-#include "quicktime/memory.h"
+#include "quicktime/toolbox/memory.h"
 #include "quicktime/movieplayback.h"
 #include "quicktime/soundoutput.h"
 #include "quicktime/timecodemedia.h"

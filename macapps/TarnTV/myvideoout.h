@@ -18,7 +18,7 @@
 #include "appkit/geometry.h"
 #include "appkit/menu.h"
 #include "quicktime/components.h"
-#include "quicktime/gworld.h"
+#include "quicktime/toolbox/gworld.h"
 #include "quicktime/imagesequences.h"
 #include "quicktime/moviecontroller.h"
 #include "quicktime/movies.h"

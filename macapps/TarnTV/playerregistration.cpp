@@ -4,7 +4,7 @@
 #include "model/simcardstartup.h"
 #include "muxer/simmuxerregistration.h"
 #include "playbackcodec/playbackcodec.h"
-#include "quicktime/audiodevices.h"
+#include "quicktime/toolbox/audiodevices.h"
 #include "quicktime/platformcomponents.h"
 #include "quicktime/soundoutput.h"
 #include "softwarecodec/swcodec.h"

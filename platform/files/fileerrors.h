@@ -2,7 +2,7 @@
 #pragma once
 
 #include "base/types.h"
-#include "quicktime/types.h"  // paramErr, ioErr, eofErr, fnfErr, dskFulErr
+#include "quicktime/toolbox/types.h"  // paramErr, ioErr, eofErr, fnfErr, dskFulErr
 
 constexpr OSErr wPrErr = -44;
 constexpr OSErr dupFNErr = -48;

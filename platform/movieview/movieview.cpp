@@ -8,7 +8,7 @@
 #include "movieview/movieobject.h"
 #include "movieview/worldbitmap.h"
 #include "quicktime/movieplayback.h"
-#include "quicktime/pixelformat.h"
+#include "quicktime/toolbox/pixelformat.h"
 
 namespace movieview {
 

@@ -15,7 +15,7 @@
 
 #include "appkit/timer.h"
 #include "appkit/view.h"
-#include "quicktime/gworld.h"
+#include "quicktime/toolbox/gworld.h"
 #include "quicktime/moviecontroller.h"
 
 namespace movieview {

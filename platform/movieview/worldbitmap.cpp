@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "quicktime/pixelformat.h"
+#include "quicktime/toolbox/pixelformat.h"
 
 namespace movieview {
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "appkit/image.h"
-#include "quicktime/gworld.h"
+#include "quicktime/toolbox/gworld.h"
 
 namespace movieview {
 

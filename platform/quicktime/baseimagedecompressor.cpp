@@ -9,7 +9,7 @@
 #include "quicktime/componentroutes.h"
 #include "quicktime/imagecodec.h"
 #include "quicktime/imagesequences.h"
-#include "quicktime/memory.h"
+#include "quicktime/toolbox/memory.h"
 
 namespace {
 

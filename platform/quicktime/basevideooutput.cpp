@@ -8,7 +8,7 @@
 #include "quicktime/clockcomponent.h"
 #include "quicktime/componentcall.h"
 #include "quicktime/componentroutes.h"
-#include "quicktime/memory.h"
+#include "quicktime/toolbox/memory.h"
 #include "quicktime/videooutput.h"
 
 namespace {

@@ -32,7 +32,7 @@
 #include <vector>
 
 #include "quicktime/moviebytes.h"
-#include "quicktime/types.h"
+#include "quicktime/toolbox/types.h"
 
 namespace quicktime {
 

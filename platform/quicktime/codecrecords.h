@@ -6,10 +6,10 @@
 
 #include <cstdint>
 
-#include "quicktime/gworld.h"
+#include "quicktime/toolbox/gworld.h"
 #include "quicktime/imagedescription.h"
 #include "quicktime/timebase.h"
-#include "quicktime/types.h"
+#include "quicktime/toolbox/types.h"
 
 // Accuracy and quality levels.
 constexpr CodecQ codecMinQuality = 0x000;

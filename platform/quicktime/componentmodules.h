@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "quicktime/types.h"
+#include "quicktime/toolbox/types.h"
 
 extern "C" __attribute__((visibility("default"))) OSErr TarnRegisterComponentModule();
 

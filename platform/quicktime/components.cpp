@@ -6,7 +6,7 @@
 #include <mutex>
 
 #include "quicktime/componentcall.h"
-#include "quicktime/memory.h"
+#include "quicktime/toolbox/memory.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "quicktime/types.h"
+#include "quicktime/toolbox/types.h"
 
 struct ComponentRecord;
 struct ComponentInstanceRecord;

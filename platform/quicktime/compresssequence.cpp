@@ -3,7 +3,7 @@
 
 #include "quicktime/imagecodec.h"
 #include "quicktime/imagesequences.h"
-#include "quicktime/memory.h"
+#include "quicktime/toolbox/memory.h"
 #include "quicktime/sequencetable.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include "foundation/log.h"
 
-#include "quicktime/pixelformat.h"
+#include "quicktime/toolbox/pixelformat.h"
 #include "quicktime/sequencetable.h"
 #include "quicktime/trackframes.h"
 

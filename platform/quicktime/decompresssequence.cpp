@@ -7,8 +7,8 @@
 
 #include "quicktime/imagecodec.h"
 #include "quicktime/imagesequences.h"
-#include "quicktime/memory.h"
-#include "quicktime/pixelformat.h"
+#include "quicktime/toolbox/memory.h"
+#include "quicktime/toolbox/pixelformat.h"
 #include "quicktime/pixelsdescription.h"
 #include "quicktime/sequencetable.h"
 

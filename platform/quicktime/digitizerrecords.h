@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "quicktime/components.h"
-#include "quicktime/types.h"
+#include "quicktime/toolbox/types.h"
 
 struct VDCompressionList {
     Component codec = nullptr;

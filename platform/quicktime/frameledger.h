@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "quicktime/codecrecords.h"
-#include "quicktime/framememory.h"
+#include "quicktime/toolbox/framememory.h"
 
 namespace quicktime {
 

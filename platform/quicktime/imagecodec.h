@@ -8,7 +8,7 @@
 
 #include "quicktime/codecrecords.h"
 #include "quicktime/components.h"
-#include "quicktime/gworld.h"
+#include "quicktime/toolbox/gworld.h"
 
 constexpr OSType compressorComponentType = 'imco';
 constexpr OSType decompressorComponentType = 'imdc';

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "base/byteorder.h"
-#include "quicktime/memory.h"
+#include "quicktime/toolbox/memory.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "quicktime/types.h"
+#include "quicktime/toolbox/types.h"
 
 #pragma pack(push, 2)
 struct ImageDescription {

@@ -9,7 +9,7 @@
 
 #include "quicktime/codecrecords.h"
 #include "quicktime/components.h"
-#include "quicktime/gworld.h"
+#include "quicktime/toolbox/gworld.h"
 #include "quicktime/imagedescription.h"
 
 using CompressorComponent = Component;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "quicktime/moviebytes.h"
-#include "quicktime/types.h"
+#include "quicktime/toolbox/types.h"
 
 namespace quicktime {
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "quicktime/framememory.h"
+#include "quicktime/toolbox/framememory.h"
 #include "quicktime/segmentsupply.h"
-#include "quicktime/types.h"
+#include "quicktime/toolbox/types.h"
 
 namespace quicktime {
 

@@ -7,7 +7,7 @@
 #include "base/byteorder.h"
 #include "foundation/log.h"
 #include "quicktime/editlist.h"
-#include "quicktime/memory.h"
+#include "quicktime/toolbox/memory.h"
 #include "quicktime/movieatoms.h"
 #include "quicktime/moviecalls.h"
 #include "quicktime/moviefileio.h"

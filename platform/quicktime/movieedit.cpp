@@ -4,7 +4,7 @@
 #include <new>
 
 #include "quicktime/editlist.h"
-#include "quicktime/memory.h"
+#include "quicktime/toolbox/memory.h"
 #include "quicktime/moviecalls.h"
 
 using namespace quicktime;

@@ -12,7 +12,7 @@
 
 #include "base/byteorder.h"
 #include "foundation/log.h"
-#include "quicktime/memory.h"
+#include "quicktime/toolbox/memory.h"
 #include "quicktime/moviestorage.h"
 
 namespace quicktime {

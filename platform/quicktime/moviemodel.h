@@ -11,7 +11,7 @@
 
 #include "quicktime/moviebytes.h"
 #include "quicktime/sampletable.h"
-#include "quicktime/types.h"
+#include "quicktime/toolbox/types.h"
 
 namespace quicktime {
 

@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-#include "quicktime/gworld.h"
+#include "quicktime/toolbox/gworld.h"
 #include "quicktime/imagesequences.h"
 #include "quicktime/movies.h"
 #include "quicktime/timebase.h"

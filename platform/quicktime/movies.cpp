@@ -8,7 +8,7 @@
 
 #include "base/byteorder.h"
 #include "quicktime/capturerecovery.h"
-#include "quicktime/memory.h"
+#include "quicktime/toolbox/memory.h"
 #include "quicktime/movieatoms.h"
 #include "quicktime/moviecalls.h"
 #include "quicktime/moviefileio.h"

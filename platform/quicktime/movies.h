@@ -34,7 +34,7 @@
 #include "base/filepermissions.h"
 #include "quicktime/components.h"
 #include "quicktime/imagedescription.h"
-#include "quicktime/types.h"
+#include "quicktime/toolbox/types.h"
 
 struct MovieRecord;
 struct TrackRecord;

@@ -13,7 +13,7 @@
 #include "base/byteorder.h"
 #include "foundation/log.h"
 #include "quicktime/capturerecovery.h"
-#include "quicktime/memory.h"
+#include "quicktime/toolbox/memory.h"
 #include "quicktime/movieatoms.h"
 #include "quicktime/moviecalls.h"
 #include "quicktime/movielayout.h"

@@ -1,7 +1,7 @@
 #include "quicktime/pixelsdescription.h"
 
 #include "base/byteorder.h"
-#include "quicktime/memory.h"
+#include "quicktime/toolbox/memory.h"
 #include "quicktime/pictures/picturecodecs.h"
 
 namespace quicktime {

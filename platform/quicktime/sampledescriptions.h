@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "quicktime/types.h"
+#include "quicktime/toolbox/types.h"
 
 namespace quicktime {
 

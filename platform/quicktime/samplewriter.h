@@ -65,7 +65,7 @@
 
 #include "quicktime/capturejournal.h"
 #include "quicktime/capturering.h"
-#include "quicktime/framememory.h"
+#include "quicktime/toolbox/framememory.h"
 #include "quicktime/moviebytes.h"
 #include "quicktime/samplequeue.h"
 

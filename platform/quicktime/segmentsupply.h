@@ -10,7 +10,7 @@
 #include <mutex>
 #include <thread>
 
-#include "quicktime/framememory.h"
+#include "quicktime/toolbox/framememory.h"
 
 namespace quicktime {
 

@@ -8,7 +8,7 @@
 
 #include "quicktime/components.h"
 #include "quicktime/imagesequences.h"
-#include "quicktime/types.h"
+#include "quicktime/toolbox/types.h"
 
 namespace quicktime::detail {
 

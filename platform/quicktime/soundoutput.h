@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "quicktime/cfstring.h"
+#include "quicktime/toolbox/cfstring.h"
 #include "quicktime/components.h"
 
 constexpr OSType kSoundOutputDeviceType = 'sdev';

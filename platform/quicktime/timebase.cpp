@@ -6,7 +6,7 @@
 
 #include "base/clock.h"
 #include "quicktime/clockcomponent.h"
-#include "quicktime/memory.h"
+#include "quicktime/toolbox/memory.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "quicktime/components.h"
-#include "quicktime/types.h"
+#include "quicktime/toolbox/types.h"
 
 struct TimeBaseRecord;
 using TimeBase = TimeBaseRecord*;

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "quicktime/types.h"
+#include "quicktime/toolbox/types.h"
 
 constexpr int32_t tcDropFrame = 1 << 0;
 constexpr int32_t tc24HourMax = 1 << 1;

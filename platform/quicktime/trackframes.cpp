@@ -4,7 +4,7 @@
 #include <string>
 
 #include "foundation/log.h"
-#include "quicktime/memory.h"
+#include "quicktime/toolbox/memory.h"
 #include "quicktime/moviecalls.h"
 #include "quicktime/movietime.h"
 

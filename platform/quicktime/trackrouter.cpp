@@ -12,8 +12,8 @@
 #include "foundation/log.h"
 #include "quicktime/imagecodec.h"
 #include "quicktime/imagesequences.h"
-#include "quicktime/memory.h"
-#include "quicktime/pixelformat.h"
+#include "quicktime/toolbox/memory.h"
+#include "quicktime/toolbox/pixelformat.h"
 #include "quicktime/sequencetable.h"
 
 namespace quicktime {

@@ -13,9 +13,9 @@
 // writes into the world.
 #pragma once
 
-#include "quicktime/atoms.h"
+#include "quicktime/toolbox/atoms.h"
 #include "quicktime/components.h"
-#include "quicktime/gworld.h"
+#include "quicktime/toolbox/gworld.h"
 #include "quicktime/imagesequences.h"
 
 constexpr OSType QTVideoOutputComponentType = 'vout';

@@ -7,7 +7,7 @@
 
 #include "quicktime/clockcomponent.h"
 #include "quicktime/componentcall.h"
-#include "quicktime/memory.h"
+#include "quicktime/toolbox/memory.h"
 
 namespace QYX::VO::Brisa {
 

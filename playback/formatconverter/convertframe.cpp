@@ -17,8 +17,8 @@
 #include "componentsupport/translators/translators8bit.h"
 #include "componentsupport/translators/translatorsrgb10.h"
 #include "formatconverter/formatconverter.h"
-#include "quicktime/memory.h"
-#include "quicktime/pixelformat.h"
+#include "quicktime/toolbox/memory.h"
+#include "quicktime/toolbox/pixelformat.h"
 
 namespace {
 

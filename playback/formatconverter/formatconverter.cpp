@@ -6,7 +6,7 @@
 #include <initializer_list>
 
 #include "componentsupport/media/pixelformats.h"
-#include "quicktime/pixelformat.h"
+#include "quicktime/toolbox/pixelformat.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "componentsupport/media/colormatrix.h"
 #include "formatconverter/testpatterns.h"
 #include "quicktime/components.h"
-#include "quicktime/pixelformat.h"
+#include "quicktime/toolbox/pixelformat.h"
 
 // 32-bit ARGB whose alpha channel is taken as a key picture.
 constexpr OSType kRawAlphaPixelFormat = 'RawA';

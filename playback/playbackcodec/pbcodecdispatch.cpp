@@ -10,8 +10,8 @@
 #include "componentsupport/runtime/exceptions.h"
 #include "quicktime/componentcall.h"
 #include "quicktime/componentroutes.h"
-#include "quicktime/memory.h"
-#include "quicktime/pixelformat.h"
+#include "quicktime/toolbox/memory.h"
+#include "quicktime/toolbox/pixelformat.h"
 #include "pbcodecroutines.h"
 
 namespace pbcodec {

@@ -6,7 +6,7 @@
 
 #include "componentsupport/media/imagedescriptionextensions.h"
 #include "componentsupport/media/pixelformats.h"
-#include "quicktime/memory.h"
+#include "quicktime/toolbox/memory.h"
 #include "pbcodecroutines.h"
 
 namespace pbcodec {

@@ -21,9 +21,9 @@
 #include "componentsupport/media/imagedescriptionextensions.h"
 #include "formatconverter/formatconverter.h"
 #include "quicktime/components.h"
-#include "quicktime/dialogs.h"
+#include "quicktime/toolbox/dialogs.h"
 #include "quicktime/imagecodec.h"
-#include "quicktime/memory.h"
+#include "quicktime/toolbox/memory.h"
 
 constexpr OSType kSoftwareCodecManufacturer = 'Zebv';
 constexpr int32_t kSoftwareCodecVersion = 0x00010100;

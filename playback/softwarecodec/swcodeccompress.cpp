@@ -6,7 +6,7 @@
 
 #include "componentsupport/media/imagedescriptionextensions.h"
 #include "componentsupport/media/pixelformats.h"
-#include "quicktime/pixelformat.h"
+#include "quicktime/toolbox/pixelformat.h"
 #include "swcodecroutines.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "componentsupport/media/pixelformats.h"
 #include "componentsupport/media/processorsupport.h"
 #include "quicktime/componentcall.h"
-#include "quicktime/pixelformat.h"
+#include "quicktime/toolbox/pixelformat.h"
 #include "swcodecroutines.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "classes/mavkutilities.h"
 #include "componentsupport/media/framemove.h"
 #include "componentsupport/media/pixelformats.h"
-#include "quicktime/memory.h"
+#include "quicktime/toolbox/memory.h"
 #include "videoout/videooutput.h"
 
 namespace QYX::VO::Brisa {

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "quicktime/audiodevices.h"
-#include "quicktime/cfstring.h"
+#include "quicktime/toolbox/audiodevices.h"
+#include "quicktime/toolbox/cfstring.h"
 
 namespace QYX::QTA {
 

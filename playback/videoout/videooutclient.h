@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "quicktime/components.h"
-#include "quicktime/gworld.h"
+#include "quicktime/toolbox/gworld.h"
 #include "quicktime/timecode.h"
 
 namespace QYX::VO {

@@ -7,9 +7,9 @@
 #include <cstdint>
 
 #include "componentsupport/runtime/decompressrecord.h"
-#include "quicktime/atoms.h"
+#include "quicktime/toolbox/atoms.h"
 #include "quicktime/components.h"
-#include "quicktime/gworld.h"
+#include "quicktime/toolbox/gworld.h"
 #include "quicktime/imagesequences.h"
 #include "videoout/videooutclient.h"
 

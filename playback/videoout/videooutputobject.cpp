@@ -7,9 +7,9 @@
 
 #include "classes/mavkhost.h"
 #include "componentsupport/runtime/exceptions.h"
-#include "quicktime/atomic.h"
-#include "quicktime/memory.h"
-#include "quicktime/pixelformat.h"
+#include "quicktime/toolbox/atomic.h"
+#include "quicktime/toolbox/memory.h"
+#include "quicktime/toolbox/pixelformat.h"
 #include "quicktime/videooutput.h"
 #include "videoout/soundlookup.h"
 #include "videoout/videooutput.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "quicktime/imagedescription.h"
-#include "quicktime/memory.h"
+#include "quicktime/toolbox/memory.h"
 
 namespace testsupport {
 

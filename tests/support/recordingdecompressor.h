@@ -24,7 +24,7 @@
 #include "quicktime/componentcall.h"
 #include "quicktime/imagecodec.h"
 #include "quicktime/imagesequences.h"
-#include "quicktime/memory.h"
+#include "quicktime/toolbox/memory.h"
 
 namespace testsupport {
 

@@ -18,9 +18,9 @@
 #include <utility>
 #include <vector>
 
-#include "quicktime/atoms.h"
+#include "quicktime/toolbox/atoms.h"
 #include "quicktime/componentcall.h"
-#include "quicktime/pixelformat.h"
+#include "quicktime/toolbox/pixelformat.h"
 #include "quicktime/timecode.h"
 #include "quicktime/videooutput.h"
 

@@ -26,7 +26,7 @@
 #include "componentsupport/translators/translatorconvention.h"
 #include "componentsupport/translators/translatorvector.h"
 #include "componentsupport/translators/v210groups.h"
-#include "quicktime/gestalt.h"
+#include "quicktime/toolbox/gestalt.h"
 #include "support/guardedframe.h"
 
 namespace testsupport {

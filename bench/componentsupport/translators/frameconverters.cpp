@@ -35,7 +35,7 @@
 #include "framebench.h"
 #include "quicktime/components.h"
 #include "quicktime/hostscaler.h"
-#include "quicktime/pixelformat.h"
+#include "quicktime/toolbox/pixelformat.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "appkit/application.h"
 #include "appkit/programstart.h"
 #include "foundation/root.h"
-#include "quicktime/process.h"
+#include "quicktime/toolbox/process.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "base/byteorder.h"
 #include "quicktime/imagedescription.h"
-#include "quicktime/memory.h"
+#include "quicktime/toolbox/memory.h"
 #include "quicktime/moviecreate.h"
 #include "quicktime/movies.h"
 #include "quicktime/moviestorage.h"

@@ -8,7 +8,7 @@
 #include "quicktime/dv/dvcomponents.h"
 #include "quicktime/dv/ffmpegobjects.h"
 #include "quicktime/imagecodec.h"
-#include "quicktime/memory.h"
+#include "quicktime/toolbox/memory.h"
 
 namespace quicktime::dv {
 

@@ -4,14 +4,14 @@
 
 #include "quicktime/componentcall.h"
 #include "quicktime/componentroutes.h"
-#include "quicktime/framememory.h"
+#include "quicktime/toolbox/framememory.h"
 #include "quicktime/platformdecompressors.h"
 #include "quicktime/dv/dvcomponents.h"
 #include "quicktime/dv/ffmpegobjects.h"
 #include "quicktime/imagecodec.h"
 #include "quicktime/imagesequences.h"
-#include "quicktime/memory.h"
-#include "quicktime/pixelformat.h"
+#include "quicktime/toolbox/memory.h"
+#include "quicktime/toolbox/pixelformat.h"
 
 namespace quicktime::dv {
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "quicktime/framememory.h"
+#include "quicktime/toolbox/framememory.h"
 #include "quicktime/platformdecompressors.h"
 #include "quicktime/dv/ffmpegobjects.h"
 #include "quicktime/imagedescription.h"

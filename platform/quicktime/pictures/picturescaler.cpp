@@ -4,7 +4,7 @@
 
 #include "base/byteorder.h"
 #include "quicktime/imagecodec.h"
-#include "quicktime/memory.h"
+#include "quicktime/toolbox/memory.h"
 #include "quicktime/pictures/picturecodecs.h"
 
 namespace quicktime::pictures {

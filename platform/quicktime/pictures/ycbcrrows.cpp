@@ -8,7 +8,7 @@
 
 #include <cstring>
 
-#include "quicktime/pixelformat.h"
+#include "quicktime/toolbox/pixelformat.h"
 
 namespace quicktime::pictures {
 

@@ -10,8 +10,8 @@
 #include "foundation/plist.h"
 #include "foundation/root.h"
 #include "foundation/testroot.h"
-#include "quicktime/gestalt.h"
-#include "quicktime/process.h"
+#include "quicktime/toolbox/gestalt.h"
+#include "quicktime/toolbox/process.h"
 
 namespace {
 

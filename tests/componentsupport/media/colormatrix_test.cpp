@@ -5,7 +5,7 @@
 
 #include "componentsupport/media/colormatrix.h"
 #include "componentsupport/media/processorsupport.h"
-#include "quicktime/gestalt.h"
+#include "quicktime/toolbox/gestalt.h"
 #include "support/guardedframe.h"
 
 namespace {

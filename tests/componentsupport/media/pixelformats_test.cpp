@@ -8,7 +8,7 @@
 #include "base/fourcc.h"
 #include "componentsupport/media/imagedescriptionextensions.h"
 #include "componentsupport/media/pixelformats.h"
-#include "quicktime/memory.h"
+#include "quicktime/toolbox/memory.h"
 #include "support/guardedframe.h"
 #include "support/pixelbuilders.h"
 

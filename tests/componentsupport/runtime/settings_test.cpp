@@ -6,7 +6,7 @@
 
 #include "base/fourcc.h"
 #include "componentsupport/runtime/settings.h"
-#include "quicktime/fixmath.h"
+#include "quicktime/toolbox/fixmath.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "TarnTV/playerregistration.h"
 #include "platform/quicktime/movietestsupport.h"
 #include "playerfixture.h"
-#include "quicktime/process.h"
+#include "quicktime/toolbox/process.h"
 #include "quicktime/timecode.h"
 #include "support/simmuxerfixture.h"
 #include "videoout/videooutput.h"

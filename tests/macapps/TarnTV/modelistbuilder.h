@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "base/byteorder.h"
-#include "quicktime/atoms.h"
+#include "quicktime/toolbox/atoms.h"
 
 namespace tarntvtest {
 

@@ -8,7 +8,7 @@
 #include "muxer/recordingmuxer.h"
 #include "playbackcodec/playbackcodec.h"
 #include "quicktime/clockcomponent.h"
-#include "quicktime/process.h"
+#include "quicktime/toolbox/process.h"
 #include "quicktime/timebase.h"
 #include "videoout/videooutput.h"
 #include "videooutclientfixture.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "movieview/movieobject.h"
-#include "quicktime/memory.h"
+#include "quicktime/toolbox/memory.h"
 #include "smallmovie.h"
 #include "support/outsidefolder.h"
 

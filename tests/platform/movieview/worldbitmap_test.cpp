@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "movieview/worldbitmap.h"
-#include "quicktime/pixelformat.h"
+#include "quicktime/toolbox/pixelformat.h"
 
 using movieview::scaledBitmapFromWorld;
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "base/byteorder.h"
-#include "quicktime/atoms.h"
-#include "quicktime/memory.h"
+#include "quicktime/toolbox/atoms.h"
+#include "quicktime/toolbox/memory.h"
 
 namespace {
 

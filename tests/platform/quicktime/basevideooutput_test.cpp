@@ -5,7 +5,7 @@
 
 #include "base/byteorder.h"
 #include "quicktime/componentcall.h"
-#include "quicktime/pixelformat.h"
+#include "quicktime/toolbox/pixelformat.h"
 #include "quicktime/videooutput.h"
 
 namespace {

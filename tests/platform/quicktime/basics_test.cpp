@@ -5,12 +5,12 @@
 #include <string>
 
 #include "base/cpufeatures.h"
-#include "quicktime/atomic.h"
-#include "quicktime/fixmath.h"
-#include "quicktime/gestalt.h"
+#include "quicktime/toolbox/atomic.h"
+#include "quicktime/toolbox/fixmath.h"
+#include "quicktime/toolbox/gestalt.h"
 #include "quicktime/hosttime.h"
-#include "quicktime/pascalstring.h"
-#include "quicktime/process.h"
+#include "quicktime/toolbox/pascalstring.h"
+#include "quicktime/toolbox/process.h"
 
 TEST(FixedMath, FixMulRoundsToNearestAndSaturates) {
     struct Case {

@@ -10,7 +10,7 @@
 #include "base/byteorder.h"
 #include "quicktime/componentcall.h"
 #include "quicktime/components.h"
-#include "quicktime/memory.h"
+#include "quicktime/toolbox/memory.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "quicktime/components.h"
-#include "quicktime/dialogs.h"
-#include "quicktime/memory.h"
+#include "quicktime/toolbox/dialogs.h"
+#include "quicktime/toolbox/memory.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include "quicktime/dv/ffmpegobjects.h"
 #include "quicktime/imagecodec.h"
 #include "quicktime/imagesequences.h"
-#include "quicktime/memory.h"
-#include "quicktime/pixelformat.h"
+#include "quicktime/toolbox/memory.h"
+#include "quicktime/toolbox/pixelformat.h"
 
 using quicktime::dv::kDIFSequenceSize;
 using quicktime::dv::kProfiles;

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "quicktime/framememory.h"
+#include "quicktime/toolbox/framememory.h"
 
 namespace {
 

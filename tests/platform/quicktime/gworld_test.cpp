@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "quicktime/codecrecords.h"
-#include "quicktime/gworld.h"
-#include "quicktime/memory.h"
-#include "quicktime/pixelformat.h"
+#include "quicktime/toolbox/gworld.h"
+#include "quicktime/toolbox/memory.h"
+#include "quicktime/toolbox/pixelformat.h"
 #include "quicktime/timecode.h"
 
 namespace {

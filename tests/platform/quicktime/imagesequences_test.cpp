@@ -8,7 +8,7 @@
 
 #include "quicktime/imagecodec.h"
 #include "quicktime/imagesequences.h"
-#include "quicktime/memory.h"
+#include "quicktime/toolbox/memory.h"
 #include "support/fakecodec.h"
 
 using testsupport::FakeCodec;

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <thread>
 
-#include "quicktime/memory.h"
+#include "quicktime/toolbox/memory.h"
 
 TEST(Handles, ResizingKeepsTheHandleAndItsBytes) {
     Handle h = NewHandle(4);

@@ -20,7 +20,7 @@
 #include "filesizelimit.h"
 #include "foundation/log.h"
 #include "movietestsupport.h"
-#include "quicktime/framememory.h"
+#include "quicktime/toolbox/framememory.h"
 #include "quicktime/moviestorage.h"
 
 using namespace movietest;

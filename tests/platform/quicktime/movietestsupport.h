@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "quicktime/memory.h"
+#include "quicktime/toolbox/memory.h"
 #include "quicktime/moviecreate.h"
 #include "quicktime/movies.h"
 #include "quicktime/moviestorage.h"

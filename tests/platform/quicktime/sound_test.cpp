@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "quicktime/audiodevices.h"
-#include "quicktime/cfstring.h"
-#include "quicktime/memory.h"
+#include "quicktime/toolbox/audiodevices.h"
+#include "quicktime/toolbox/cfstring.h"
+#include "quicktime/toolbox/memory.h"
 #include "quicktime/soundoutput.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "quicktime/clockcomponent.h"
 #include "quicktime/componentcall.h"
-#include "quicktime/memory.h"
+#include "quicktime/toolbox/memory.h"
 #include "quicktime/timebase.h"
 #include "support/ownedtimebase.h"
 

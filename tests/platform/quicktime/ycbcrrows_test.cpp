@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "base/byteorder.h"
-#include "quicktime/memory.h"
+#include "quicktime/toolbox/memory.h"
 #include "quicktime/pictures/picturedecoder.h"
 #include "quicktime/pictures/rowstretch.h"
 #include "quicktime/pictures/ycbcrrows.h"
-#include "quicktime/pixelformat.h"
+#include "quicktime/toolbox/pixelformat.h"
 
 using quicktime::DecompressDestination;
 using quicktime::pictures::Colours;

@@ -9,7 +9,7 @@
 
 #include "componentsupport/media/pixelformats.h"
 #include "formatconverter/formatconverter.h"
-#include "quicktime/pixelformat.h"
+#include "quicktime/toolbox/pixelformat.h"
 #include "support/guardedframe.h"
 
 namespace convertertest {

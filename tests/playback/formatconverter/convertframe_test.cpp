@@ -14,7 +14,7 @@
 #include "componentsupport/translators/translatorsrgb10.h"
 #include "converterframes.h"
 #include "formatconverter/formatconverter.h"
-#include "quicktime/memory.h"
+#include "quicktime/toolbox/memory.h"
 #include "support/recordingscaler.h"
 
 using convertertest::BlackLine;

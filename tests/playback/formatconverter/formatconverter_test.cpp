@@ -7,7 +7,7 @@
 #include "base/fourcc.h"
 #include "classes/mavklut.h"
 #include "componentsupport/media/pixelformats.h"
-#include "quicktime/pixelformat.h"
+#include "quicktime/toolbox/pixelformat.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "pbcodectest.h"
-#include "quicktime/gworld.h"
+#include "quicktime/toolbox/gworld.h"
 #include "quicktime/soundoutput.h"
 #include "support/guardedframe.h"
 #include "support/settableclock.h"

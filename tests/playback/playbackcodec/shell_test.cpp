@@ -7,7 +7,7 @@
 #include <string>
 
 #include "pbcodectest.h"
-#include "quicktime/gworld.h"
+#include "quicktime/toolbox/gworld.h"
 
 namespace pbcodectest {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "base/fourcc.h"
 #include "componentsupport/media/pixelformats.h"
-#include "quicktime/pixelformat.h"
+#include "quicktime/toolbox/pixelformat.h"
 #include "swcodectest.h"
 
 using swcodectest::Description;

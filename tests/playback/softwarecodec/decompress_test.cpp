@@ -6,8 +6,8 @@
 
 #include "base/fourcc.h"
 #include "componentsupport/media/pixelformats.h"
-#include "quicktime/gworld.h"
-#include "quicktime/pixelformat.h"
+#include "quicktime/toolbox/gworld.h"
+#include "quicktime/toolbox/pixelformat.h"
 #include "support/guardedframe.h"
 #include "swcodectest.h"
 

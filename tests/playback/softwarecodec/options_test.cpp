@@ -10,8 +10,8 @@
 
 #include "base/byteorder.h"
 #include "componentsupport/media/pixelformats.h"
-#include "quicktime/dialogs.h"
-#include "quicktime/pixelformat.h"
+#include "quicktime/toolbox/dialogs.h"
+#include "quicktime/toolbox/pixelformat.h"
 #include "swcodectest.h"
 
 using muxersim::MuxerCall;

@@ -18,8 +18,8 @@
 #include "quicktime/baseimagedecompressor.h"
 #include "quicktime/componentcall.h"
 #include "quicktime/imagecodec.h"
-#include "quicktime/memory.h"
-#include "quicktime/process.h"
+#include "quicktime/toolbox/memory.h"
+#include "quicktime/toolbox/process.h"
 #include "softwarecodec/swcodec.h"
 #include "support/description.h"
 

@@ -15,7 +15,7 @@
 #include "formatconverter/formatconverter.h"
 #include "quicktime/clockcomponent.h"
 #include "quicktime/componentcall.h"
-#include "quicktime/process.h"
+#include "quicktime/toolbox/process.h"
 #include "quicktime/videooutput.h"
 #include "support/ownedtimebase.h"
 #include "support/recordfeeder.h"

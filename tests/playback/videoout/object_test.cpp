@@ -1,4 +1,4 @@
-#include "quicktime/pixelformat.h"
+#include "quicktime/toolbox/pixelformat.h"
 #include "videooutfixture.h"
 
 namespace videoouttest {

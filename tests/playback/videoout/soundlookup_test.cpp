@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "quicktime/audiodevices.h"
+#include "quicktime/toolbox/audiodevices.h"
 #include "videoout/soundlookup.h"
 
 namespace {

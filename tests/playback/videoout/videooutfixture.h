@@ -10,7 +10,7 @@
 #include "muxer/recordingmuxer.h"
 #include "quicktime/clockcomponent.h"
 #include "quicktime/componentcall.h"
-#include "quicktime/process.h"
+#include "quicktime/toolbox/process.h"
 #include "quicktime/videooutput.h"
 #include "videoout/videooutput.h"
 

@@ -5,7 +5,7 @@
 #include "Brisa/digitizer.h"
 #include "quicktime/imagecodec.h"
 #include "quicktime/imagesequences.h"
-#include "quicktime/memory.h"
+#include "quicktime/toolbox/memory.h"
 
 namespace QYX::VDO::Brisa {
 

@@ -9,8 +9,8 @@
 #include "Brisa/vdodispatch.h"
 #include "classes/mavkhost.h"
 #include "componentsupport/runtime/exceptions.h"
-#include "quicktime/fixmath.h"
-#include "quicktime/memory.h"
+#include "quicktime/toolbox/fixmath.h"
+#include "quicktime/toolbox/memory.h"
 
 namespace QYX::VDO::Brisa {
 

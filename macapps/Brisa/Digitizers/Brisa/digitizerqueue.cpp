@@ -11,7 +11,7 @@
 #include "componentsupport/media/framemove.h"
 #include "componentsupport/runtime/exceptions.h"
 #include "quicktime/hosttime.h"
-#include "quicktime/memory.h"
+#include "quicktime/toolbox/memory.h"
 #include "quicktime/timebase.h"
 
 namespace QYX::VDO::Brisa {

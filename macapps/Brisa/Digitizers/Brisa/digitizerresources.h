@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "quicktime/components.h"
-#include "quicktime/types.h"
+#include "quicktime/toolbox/types.h"
 
 namespace QYX::VDO::Brisa {
 

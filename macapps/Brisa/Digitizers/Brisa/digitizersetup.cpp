@@ -8,7 +8,7 @@
 
 #include "Brisa/digitizer.h"
 #include "componentsupport/runtime/exceptions.h"
-#include "quicktime/memory.h"
+#include "quicktime/toolbox/memory.h"
 
 namespace QYX::VDO::Brisa {
 

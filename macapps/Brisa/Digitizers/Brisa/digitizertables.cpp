@@ -13,9 +13,9 @@
 #include "classes/mavkhost.h"
 #include "componentsupport/media/imagedescriptionextensions.h"
 #include "componentsupport/runtime/exceptions.h"
-#include "quicktime/fixmath.h"
-#include "quicktime/memory.h"
-#include "quicktime/pascalstring.h"
+#include "quicktime/toolbox/fixmath.h"
+#include "quicktime/toolbox/memory.h"
+#include "quicktime/toolbox/pascalstring.h"
 
 namespace QYX::VDO::Brisa {
 

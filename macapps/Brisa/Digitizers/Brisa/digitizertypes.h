@@ -7,7 +7,7 @@
 
 #include "base/types.h"
 #include "componentsupport/runtime/muxerinterface.h"
-#include "quicktime/types.h"
+#include "quicktime/toolbox/types.h"
 
 namespace QYX::VDO::Brisa {
 

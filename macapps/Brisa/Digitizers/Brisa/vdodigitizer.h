@@ -11,7 +11,7 @@
 #include "quicktime/imagedescription.h"
 #include "quicktime/timebase.h"
 #include "quicktime/timecode.h"
-#include "quicktime/types.h"
+#include "quicktime/toolbox/types.h"
 
 namespace QYX::VDO {
 

@@ -5,7 +5,7 @@
 #include "componentsupport/translators/frameconvertresult.h"
 #include "componentsupport/translators/halfsizefilters.h"
 #include "componentsupport/translators/translators8bit.h"
-#include "quicktime/memory.h"
+#include "quicktime/toolbox/memory.h"
 #include "support/guardedframe.h"
 
 using testsupport::GuardedFrame;

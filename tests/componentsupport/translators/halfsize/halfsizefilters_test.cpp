@@ -7,7 +7,7 @@
 
 #include "componentsupport/translators/translatorconvention.h"
 #include "halfsizereference.h"
-#include "quicktime/memory.h"
+#include "quicktime/toolbox/memory.h"
 #include "support/guardedframe.h"
 #include "support/pixelbuilders.h"
 #include "support/translatorharness.h"

@@ -12,7 +12,7 @@
 #include "componentsupport/translators/rgb10vectorlevels.h"
 #include "componentsupport/translators/translatorconvention.h"
 #include "componentsupport/translators/translatorsrgb10.h"
-#include "quicktime/types.h"
+#include "quicktime/toolbox/types.h"
 #include "standardtables.h"
 #include "support/guardedframe.h"
 #include "support/pixelbuilders.h"

@@ -9,7 +9,7 @@
 #include "componentsupport/translators/translatorconvention.h"
 #include "componentsupport/translators/translators8bit.h"
 #include "componentsupport/translators/translatorvector.h"
-#include "quicktime/gestalt.h"
+#include "quicktime/toolbox/gestalt.h"
 #include "support/guardedframe.h"
 #include "support/translatorharness.h"
 

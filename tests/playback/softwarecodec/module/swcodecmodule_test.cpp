@@ -7,10 +7,10 @@
 #include "quicktime/baseimagedecompressor.h"
 #include "quicktime/componentmodules.h"
 #include "quicktime/components.h"
-#include "quicktime/gworld.h"
+#include "quicktime/toolbox/gworld.h"
 #include "quicktime/imagecodec.h"
 #include "quicktime/imagesequences.h"
-#include "quicktime/memory.h"
+#include "quicktime/toolbox/memory.h"
 #include "support/installedmodules.h"
 
 TEST(SoftwareCodecModule, RegistersAndCompresses) {

@@ -5,12 +5,12 @@
 
 #include "muxer/muxercomponent.h"
 #include "muxer/recordingmuxer.h"
-#include "quicktime/atoms.h"
+#include "quicktime/toolbox/atoms.h"
 #include "quicktime/clockcomponent.h"
 #include "quicktime/componentcall.h"
 #include "quicktime/componentmodules.h"
 #include "quicktime/components.h"
-#include "quicktime/process.h"
+#include "quicktime/toolbox/process.h"
 #include "quicktime/videooutput.h"
 #include "support/installedmodules.h"
 

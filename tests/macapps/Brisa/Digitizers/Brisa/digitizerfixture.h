@@ -16,7 +16,7 @@
 #include "quicktime/componentcall.h"
 #include "quicktime/components.h"
 #include "quicktime/hosttime.h"
-#include "quicktime/process.h"
+#include "quicktime/toolbox/process.h"
 
 namespace digitizertest {
 

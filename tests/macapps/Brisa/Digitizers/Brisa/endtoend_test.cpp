@@ -16,10 +16,10 @@
 #include "muxer/simmuxerregistration.h"
 #include "quicktime/componentcall.h"
 #include "quicktime/dv/dvcodecs.h"
-#include "quicktime/gworld.h"
+#include "quicktime/toolbox/gworld.h"
 #include "quicktime/imagesequences.h"
-#include "quicktime/memory.h"
-#include "quicktime/process.h"
+#include "quicktime/toolbox/memory.h"
+#include "quicktime/toolbox/process.h"
 #include "quicktime/timebase.h"
 
 namespace digitizertest {

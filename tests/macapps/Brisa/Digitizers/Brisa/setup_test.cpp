@@ -6,7 +6,7 @@
 
 #include "digitizerfixture.h"
 #include "quicktime/hostscaler.h"
-#include "quicktime/memory.h"
+#include "quicktime/toolbox/memory.h"
 #include "support/fakecodec.h"
 
 namespace digitizertest {

@@ -7,7 +7,7 @@
 #include "digitizerfixture.h"
 #include "classes/mavkhost.h"
 #include "quicktime/hostscaler.h"
-#include "quicktime/memory.h"
+#include "quicktime/toolbox/memory.h"
 
 namespace digitizertest {
 namespace {

@@ -9,7 +9,7 @@
 #include "quicktime/componentcall.h"
 #include "quicktime/componentmodules.h"
 #include "quicktime/components.h"
-#include "quicktime/process.h"
+#include "quicktime/toolbox/process.h"
 #include "support/installedmodules.h"
 
 TEST(DigitizerModule, RegistersBothSubtypesThatOpenOnTheMuxer) {

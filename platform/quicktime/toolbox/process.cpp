@@ -1,4 +1,4 @@
-#include "quicktime/process.h"
+#include "quicktime/toolbox/process.h"
 
 #include <algorithm>
 #include <atomic>

@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "quicktime/types.h"
+#include "quicktime/toolbox/types.h"
 
 constexpr OSErr nilHandleErr = -109;
 constexpr OSErr memWZErr = -111;  // not a live block

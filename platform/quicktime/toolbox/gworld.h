@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "quicktime/types.h"
+#include "quicktime/toolbox/types.h"
 
 struct PixMap {
     Ptr baseAddr = nullptr;

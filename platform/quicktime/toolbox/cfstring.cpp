@@ -1,4 +1,4 @@
-#include "quicktime/cfstring.h"
+#include "quicktime/toolbox/cfstring.h"
 
 #include <atomic>
 #include <string>

@@ -1,12 +1,12 @@
-#include "quicktime/gworld.h"
+#include "quicktime/toolbox/gworld.h"
 
 #include <cstring>
 #include <mutex>
 #include <new>
 #include <optional>
 
-#include "quicktime/memory.h"
-#include "quicktime/pixelformat.h"
+#include "quicktime/toolbox/memory.h"
+#include "quicktime/toolbox/pixelformat.h"
 
 // The pixel map handle of a port points at pixMapPtr, which points at pixMap.
 struct CGrafPort {

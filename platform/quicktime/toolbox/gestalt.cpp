@@ -1,9 +1,9 @@
-#include "quicktime/gestalt.h"
+#include "quicktime/toolbox/gestalt.h"
 
 #include <atomic>
 
 #include "base/cpufeatures.h"
-#include "quicktime/types.h"
+#include "quicktime/toolbox/types.h"
 
 namespace {
 // 0 is never a selector, so it stands for "nothing fails".

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "quicktime/types.h"
+#include "quicktime/toolbox/types.h"
 
 struct ProcessSerialNumber {
     uint32_t highLongOfPSN = 0;

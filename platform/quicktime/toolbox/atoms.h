@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "quicktime/types.h"
+#include "quicktime/toolbox/types.h"
 
 struct QTAtomContainerRecord;
 using QTAtomContainer = QTAtomContainerRecord*;

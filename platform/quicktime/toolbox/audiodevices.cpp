@@ -1,4 +1,4 @@
-#include "quicktime/audiodevices.h"
+#include "quicktime/toolbox/audiodevices.h"
 
 #include <algorithm>
 #include <cstring>

@@ -12,7 +12,7 @@
 #include <span>
 #include <vector>
 
-#include "quicktime/types.h"
+#include "quicktime/toolbox/types.h"
 
 struct DialogRecord;
 struct ControlRecord;

@@ -1,4 +1,4 @@
-#include "quicktime/pascalstring.h"
+#include "quicktime/toolbox/pascalstring.h"
 
 #include <cstring>
 

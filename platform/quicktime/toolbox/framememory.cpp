@@ -1,4 +1,4 @@
-#include "quicktime/framememory.h"
+#include "quicktime/toolbox/framememory.h"
 
 #include <pthread.h>
 #include <sys/mman.h>

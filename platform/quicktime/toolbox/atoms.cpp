@@ -1,4 +1,4 @@
-#include "quicktime/atoms.h"
+#include "quicktime/toolbox/atoms.h"
 
 #include <algorithm>
 #include <cstring>
@@ -7,7 +7,7 @@
 #include <set>
 #include <vector>
 
-#include "quicktime/memory.h"
+#include "quicktime/toolbox/memory.h"
 
 struct AtomNode {
     QTAtomType type = 0;

@@ -1,4 +1,4 @@
-#include "quicktime/fixmath.h"
+#include "quicktime/toolbox/fixmath.h"
 
 namespace {
 Fixed SaturateFixed(int64_t v) {

@@ -1,10 +1,10 @@
-#include "quicktime/dialogs.h"
+#include "quicktime/toolbox/dialogs.h"
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
 
-#include "quicktime/memory.h"
+#include "quicktime/toolbox/memory.h"
 
 struct ControlRecord {
     DialogItemTemplate item;

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <string>
 
-#include "quicktime/cfstring.h"
-#include "quicktime/types.h"
+#include "quicktime/toolbox/cfstring.h"
+#include "quicktime/toolbox/types.h"
 
 using AudioDeviceID = uint32_t;
 using AudioHardwarePropertyID = uint32_t;

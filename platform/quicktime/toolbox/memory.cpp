@@ -1,4 +1,4 @@
-#include "quicktime/memory.h"
+#include "quicktime/toolbox/memory.h"
 
 #include <algorithm>
 #include <atomic>
@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "quicktime/framememory.h"
+#include "quicktime/toolbox/framememory.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "quicktime/types.h"
+#include "quicktime/toolbox/types.h"
 
 constexpr OSType k32ARGBPixelFormat = 32;
 constexpr OSType k32RGBAPixelFormat = 'RGBA';
