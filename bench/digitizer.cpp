@@ -27,7 +27,7 @@
 #include "framebench.h"
 #include "muxer/muxercomponent.h"
 #include "muxer/recordingmuxer.h"
-#include "quicktime/componentcall.h"
+#include "quicktime/components/componentcall.h"
 #include "quicktime/dv/dvcodecs.h"
 #include "quicktime/toolbox/framememory.h"
 #include "quicktime/hostscaler.h"

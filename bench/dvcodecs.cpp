@@ -15,7 +15,7 @@ extern "C" {
 #include <vector>
 
 #include "framebench.h"
-#include "quicktime/componentcall.h"
+#include "quicktime/components/componentcall.h"
 #include "quicktime/dv/dvcodecs.h"
 #include "quicktime/dv/dvpacking.h"
 #include "quicktime/dv/dvprofiles.h"

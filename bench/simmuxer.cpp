@@ -14,7 +14,7 @@
 #include "classes/mavksimcards.h"
 #include "framebench.h"
 #include "muxer/simmuxerregistration.h"
-#include "quicktime/components.h"
+#include "quicktime/components/components.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "base/fourcc.h"
 #include "foundation/plist.h"
 #include "foundation/root.h"
-#include "quicktime/componentmodules.h"
+#include "quicktime/components/componentmodules.h"
 #include "quicktime/toolbox/gestalt.h"
 #include "quicktime/toolbox/memory.h"
 #include "quicktime/platformcomponents.h"

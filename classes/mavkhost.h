@@ -9,7 +9,7 @@
 #include <string>
 
 #include "base/types.h"
-#include "quicktime/components.h"
+#include "quicktime/components/components.h"
 
 // The "ProductVersion" of the system version file; nullopt when the file
 // cannot be read or parsed or holds no version text.

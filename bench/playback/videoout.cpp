@@ -16,7 +16,7 @@
 #include "muxer/muxercomponent.h"
 #include "muxer/recordingmuxer.h"
 #include "quicktime/clockcomponent.h"
-#include "quicktime/componentcall.h"
+#include "quicktime/components/componentcall.h"
 #include "quicktime/toolbox/process.h"
 #include "quicktime/videooutput.h"
 #include "support/recordfeeder.h"

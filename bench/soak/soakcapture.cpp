@@ -10,7 +10,7 @@
 #include "Brisa/digitizer.h"
 #include "Brisa/digitizerresources.h"
 #include "base/byteorder.h"
-#include "quicktime/componentcall.h"
+#include "quicktime/components/componentcall.h"
 #include "quicktime/toolbox/memory.h"
 #include "quicktime/moviecreate.h"
 #include "quicktime/movies.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "muxer/simmuxer.h"
-#include "quicktime/components.h"
+#include "quicktime/components/components.h"
 #include "quicktime/moviestorage.h"
 #include "quicktime/timebase.h"
 #include "soakframes.h"

@@ -4,7 +4,7 @@
 
 #include "componentsupport/media/pixelformats.h"
 #include "componentsupport/media/uncachedmove.h"
-#include "quicktime/componentcall.h"
+#include "quicktime/components/componentcall.h"
 #include "quicktime/hostscaler.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "quicktime/components.h"
+#include "quicktime/components/components.h"
 
 // Copies the smaller of the two heights. A row is the format's line length
 // (GetRowBytesForFormat), cut to the shorter side and to both row bytes;

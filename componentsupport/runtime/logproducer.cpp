@@ -7,7 +7,7 @@
 
 #include "base/clock.h"
 #include "componentsupport/runtime/muxerinterface.h"
-#include "quicktime/components.h"
+#include "quicktime/components/components.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "quicktime/components.h"
+#include "quicktime/components/components.h"
 
 // MoveFrame as ARGB; other sizes copy the overlapping area.
 int32_t ConvertARGBToARGB(char* src, uint32_t srcWidth, uint32_t srcHeight, uint32_t srcRowBytes, char* dst,

@@ -15,7 +15,7 @@
 
 #include <cstdint>
 
-#include "quicktime/components.h"
+#include "quicktime/components/components.h"
 
 // Half-band kernels: the V tables serve the vertical passes, the H tables
 // the horizontal ones. Every odd-numbered tap but the centre is zero.

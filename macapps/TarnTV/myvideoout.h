@@ -17,7 +17,7 @@
 #include "TarnTV/displaymodelist.h"
 #include "appkit/geometry.h"
 #include "appkit/menu.h"
-#include "quicktime/components.h"
+#include "quicktime/components/components.h"
 #include "quicktime/toolbox/gworld.h"
 #include "quicktime/imagesequences.h"
 #include "quicktime/moviecontroller.h"

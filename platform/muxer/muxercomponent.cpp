@@ -1,6 +1,6 @@
 #include "muxer/muxercomponent.h"
 
-#include "quicktime/componentcall.h"
+#include "quicktime/components/componentcall.h"
 
 namespace muxersim {
 

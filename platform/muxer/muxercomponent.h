@@ -4,7 +4,7 @@
 #pragma once
 
 #include "componentsupport/runtime/muxerinterface.h"
-#include "quicktime/components.h"
+#include "quicktime/components/components.h"
 
 namespace muxersim {
 

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "muxer/simmuxer.h"
-#include "quicktime/components.h"
+#include "quicktime/components/components.h"
 
 namespace muxersim {
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "quicktime/clockcomponent.h"
-#include "quicktime/componentcall.h"
-#include "quicktime/componentroutes.h"
+#include "quicktime/components/componentcall.h"
+#include "quicktime/components/componentroutes.h"
 #include "quicktime/imagecodec.h"
 #include "quicktime/imagesequences.h"
 #include "quicktime/toolbox/memory.h"

@@ -6,7 +6,7 @@
 // end the band before it completes the frame.
 #pragma once
 
-#include "quicktime/components.h"
+#include "quicktime/components/components.h"
 
 constexpr OSType kBaseCodecSubType = 'base';
 

@@ -6,8 +6,8 @@
 
 #include "base/byteorder.h"
 #include "quicktime/clockcomponent.h"
-#include "quicktime/componentcall.h"
-#include "quicktime/componentroutes.h"
+#include "quicktime/components/componentcall.h"
+#include "quicktime/components/componentroutes.h"
 #include "quicktime/toolbox/memory.h"
 #include "quicktime/videooutput.h"
 

@@ -4,8 +4,8 @@
 #include <iterator>
 
 #include "base/clock.h"
-#include "quicktime/componentcall.h"
-#include "quicktime/componentroutes.h"
+#include "quicktime/components/componentcall.h"
+#include "quicktime/components/componentroutes.h"
 
 ComponentResult ClockGetTime(ComponentInstance aClock, TimeRecord* out) {
     return CallComponent(aClock, kClockGetTimeSelect, out);

@@ -3,7 +3,7 @@
 // card's clock delegates to and which a program registers at start.
 #pragma once
 
-#include "quicktime/components.h"
+#include "quicktime/components/components.h"
 #include "quicktime/timebase.h"
 
 constexpr OSType clockComponentType = 'clok';

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "quicktime/componentcall.h"
-#include "quicktime/componentroutes.h"
+#include "quicktime/components/componentcall.h"
+#include "quicktime/components/componentroutes.h"
 #include "quicktime/hostscaler.h"
 #include "quicktime/imagecodec.h"
 

@@ -4,7 +4,7 @@
 // their codec information; they compress nothing here.
 #pragma once
 
-#include "quicktime/components.h"
+#include "quicktime/components/components.h"
 
 namespace quicktime {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
-#include "quicktime/componentcall.h"
+#include "quicktime/components/componentcall.h"
 
 namespace {
 

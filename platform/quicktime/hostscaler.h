@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "quicktime/components.h"
+#include "quicktime/components/components.h"
 #include "quicktime/imagecodec.h"
 
 constexpr OSType kHostScalerSubType = '2vuy';

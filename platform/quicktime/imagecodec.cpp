@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "quicktime/componentcall.h"
+#include "quicktime/components/componentcall.h"
 
 ComponentResult ImageCodecGetCodecInfo(ComponentInstance ci, CodecInfo* info) {
     return CallComponent(ci, kImageCodecGetCodecInfoSelect, info);

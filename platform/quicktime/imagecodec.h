@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "quicktime/codecrecords.h"
-#include "quicktime/components.h"
+#include "quicktime/components/components.h"
 #include "quicktime/toolbox/gworld.h"
 
 constexpr OSType compressorComponentType = 'imco';

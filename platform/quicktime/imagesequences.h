@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "quicktime/codecrecords.h"
-#include "quicktime/components.h"
+#include "quicktime/components/components.h"
 #include "quicktime/toolbox/gworld.h"
 #include "quicktime/imagedescription.h"
 

@@ -32,7 +32,7 @@
 #include <string>
 
 #include "base/filepermissions.h"
-#include "quicktime/components.h"
+#include "quicktime/components/components.h"
 #include "quicktime/imagedescription.h"
 #include "quicktime/toolbox/types.h"
 

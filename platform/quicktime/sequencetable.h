@@ -6,7 +6,7 @@
 #include <memory>
 #include <mutex>
 
-#include "quicktime/components.h"
+#include "quicktime/components/components.h"
 #include "quicktime/imagesequences.h"
 #include "quicktime/toolbox/types.h"
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "quicktime/toolbox/cfstring.h"
-#include "quicktime/components.h"
+#include "quicktime/components/components.h"
 
 constexpr OSType kSoundOutputDeviceType = 'sdev';
 constexpr OSType kHALSoundOutputSubType = 'halx';

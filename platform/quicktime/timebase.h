@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "quicktime/components.h"
+#include "quicktime/components/components.h"
 #include "quicktime/toolbox/types.h"
 
 struct TimeBaseRecord;

@@ -14,7 +14,7 @@
 #pragma once
 
 #include "quicktime/toolbox/atoms.h"
-#include "quicktime/components.h"
+#include "quicktime/components/components.h"
 #include "quicktime/toolbox/gworld.h"
 #include "quicktime/imagesequences.h"
 

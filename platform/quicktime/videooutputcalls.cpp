@@ -1,4 +1,4 @@
-#include "quicktime/componentcall.h"
+#include "quicktime/components/componentcall.h"
 #include "quicktime/videooutput.h"
 
 ComponentResult QTVideoOutputGetDisplayModeList(QTVideoOutputComponent vo, QTAtomContainer* outDisplayModeList) {

@@ -6,7 +6,7 @@
 #include <new>
 
 #include "quicktime/clockcomponent.h"
-#include "quicktime/componentcall.h"
+#include "quicktime/components/componentcall.h"
 #include "quicktime/toolbox/memory.h"
 
 namespace QYX::VO::Brisa {

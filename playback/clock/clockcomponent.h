@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "componentsupport/runtime/muxerinterface.h"
-#include "quicktime/components.h"
+#include "quicktime/components/components.h"
 #include "quicktime/timebase.h"
 
 namespace QYX::VO::Brisa {

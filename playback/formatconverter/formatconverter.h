@@ -18,7 +18,7 @@
 #include "classes/mavklut.h"
 #include "componentsupport/media/colormatrix.h"
 #include "formatconverter/testpatterns.h"
-#include "quicktime/components.h"
+#include "quicktime/components/components.h"
 #include "quicktime/toolbox/pixelformat.h"
 
 // 32-bit ARGB whose alpha channel is taken as a key picture.

@@ -19,7 +19,7 @@
 #include "componentsupport/runtime/synchronizable.h"
 #include "formatconverter/formatconverter.h"
 #include "quicktime/codecrecords.h"
-#include "quicktime/components.h"
+#include "quicktime/components/components.h"
 #include "quicktime/imagecodec.h"
 #include "quicktime/imagesequences.h"
 #include "quicktime/timecode.h"

@@ -20,7 +20,7 @@
 #include "base/types.h"
 #include "componentsupport/media/imagedescriptionextensions.h"
 #include "formatconverter/formatconverter.h"
-#include "quicktime/components.h"
+#include "quicktime/components/components.h"
 #include "quicktime/toolbox/dialogs.h"
 #include "quicktime/imagecodec.h"
 #include "quicktime/toolbox/memory.h"

@@ -8,7 +8,7 @@
 #include "componentsupport/media/imagedescriptionextensions.h"
 #include "componentsupport/media/pixelformats.h"
 #include "componentsupport/media/processorsupport.h"
-#include "quicktime/componentcall.h"
+#include "quicktime/components/componentcall.h"
 #include "quicktime/toolbox/pixelformat.h"
 #include "swcodecroutines.h"
 

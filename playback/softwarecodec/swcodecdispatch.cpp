@@ -8,8 +8,8 @@
 #include "classes/mavkhost.h"
 #include "componentsupport/runtime/muxerinterface.h"
 #include "quicktime/baseimagedecompressor.h"
-#include "quicktime/componentcall.h"
-#include "quicktime/componentroutes.h"
+#include "quicktime/components/componentcall.h"
+#include "quicktime/components/componentroutes.h"
 #include "swcodecroutines.h"
 
 namespace {

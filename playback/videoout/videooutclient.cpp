@@ -1,6 +1,6 @@
 #include "videoout/videooutclient.h"
 
-#include "quicktime/componentcall.h"
+#include "quicktime/components/componentcall.h"
 
 namespace {
 

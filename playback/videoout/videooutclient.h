@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "quicktime/components.h"
+#include "quicktime/components/components.h"
 #include "quicktime/toolbox/gworld.h"
 #include "quicktime/timecode.h"
 

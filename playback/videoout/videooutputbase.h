@@ -8,7 +8,7 @@
 
 #include "componentsupport/runtime/decompressrecord.h"
 #include "quicktime/toolbox/atoms.h"
-#include "quicktime/components.h"
+#include "quicktime/components/components.h"
 #include "quicktime/toolbox/gworld.h"
 #include "quicktime/imagesequences.h"
 #include "videoout/videooutclient.h"

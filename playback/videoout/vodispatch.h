@@ -11,7 +11,7 @@
 #include <mutex>
 
 #include "componentsupport/runtime/exceptions.h"
-#include "quicktime/componentcall.h"
+#include "quicktime/components/componentcall.h"
 #include "quicktime/videooutput.h"
 #include "videoout/videooutclient.h"
 

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "quicktime/componentcall.h"
+#include "quicktime/components/componentcall.h"
 #include "quicktime/imagecodec.h"
 #include "quicktime/imagesequences.h"
 #include "quicktime/toolbox/memory.h"

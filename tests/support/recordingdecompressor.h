@@ -21,7 +21,7 @@
 #include <thread>
 #include <vector>
 
-#include "quicktime/componentcall.h"
+#include "quicktime/components/componentcall.h"
 #include "quicktime/imagecodec.h"
 #include "quicktime/imagesequences.h"
 #include "quicktime/toolbox/memory.h"

@@ -15,8 +15,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "quicktime/componentcall.h"
-#include "quicktime/components.h"
+#include "quicktime/components/componentcall.h"
+#include "quicktime/components/components.h"
 #include "quicktime/hostscaler.h"
 
 namespace testsupport {

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "quicktime/toolbox/atoms.h"
-#include "quicktime/componentcall.h"
+#include "quicktime/components/componentcall.h"
 #include "quicktime/toolbox/pixelformat.h"
 #include "quicktime/timecode.h"
 #include "quicktime/videooutput.h"

@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "quicktime/clockcomponent.h"
-#include "quicktime/componentcall.h"
+#include "quicktime/components/componentcall.h"
 
 namespace testsupport {
 

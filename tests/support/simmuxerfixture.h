@@ -13,7 +13,7 @@
 #include "cardsim/simbus.h"
 #include "classes/mavksimcards.h"
 #include "muxer/simmuxerregistration.h"
-#include "quicktime/components.h"
+#include "quicktime/components/components.h"
 
 namespace simmuxertest {
 

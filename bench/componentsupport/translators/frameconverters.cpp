@@ -33,7 +33,7 @@
 #include "componentsupport/translators/translators8bit.h"
 #include "componentsupport/translators/translatorsrgb10.h"
 #include "framebench.h"
-#include "quicktime/components.h"
+#include "quicktime/components/components.h"
 #include "quicktime/hostscaler.h"
 #include "quicktime/toolbox/pixelformat.h"
 

@@ -2,7 +2,7 @@
 // together by RegisterDVCodecs.
 #pragma once
 
-#include "quicktime/components.h"
+#include "quicktime/components/components.h"
 #include "quicktime/dv/dvprofiles.h"
 
 namespace quicktime::dv {

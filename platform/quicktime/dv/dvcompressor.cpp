@@ -3,8 +3,8 @@
 #include <cstring>
 #include <new>
 
-#include "quicktime/componentcall.h"
-#include "quicktime/componentroutes.h"
+#include "quicktime/components/componentcall.h"
+#include "quicktime/components/componentroutes.h"
 #include "quicktime/dv/dvcomponents.h"
 #include "quicktime/dv/ffmpegobjects.h"
 #include "quicktime/imagecodec.h"

@@ -2,8 +2,8 @@
 // '2vuy' or 32-bit ARGB at any size.
 #include <cstring>
 
-#include "quicktime/componentcall.h"
-#include "quicktime/componentroutes.h"
+#include "quicktime/components/componentcall.h"
+#include "quicktime/components/componentroutes.h"
 #include "quicktime/toolbox/framememory.h"
 #include "quicktime/platformdecompressors.h"
 #include "quicktime/dv/dvcomponents.h"

@@ -1,5 +1,5 @@
 // The video output as a loadable component module.
-#include "quicktime/componentmodules.h"
+#include "quicktime/components/componentmodules.h"
 #include "videoout/videooutput.h"
 
 OSErr TarnRegisterComponentModule() {

@@ -8,7 +8,7 @@
 #include "componentsupport/runtime/logproducer.h"
 #include "muxer/muxercomponent.h"
 #include "muxer/recordingmuxer.h"
-#include "quicktime/components.h"
+#include "quicktime/components/components.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "Tarn2ConflictChecker/componentconflicts.h"
 #include "Tarn2ConflictChecker/mainnib.h"
-#include "quicktime/components.h"
+#include "quicktime/components/components.h"
 #include "support/wizardtest.h"
 
 namespace conflictchecker {

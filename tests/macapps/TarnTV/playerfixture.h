@@ -16,7 +16,7 @@
 #include "appkit/recordingmodalservices.h"
 #include "appkit/testharness.h"
 #include "foundation/testroot.h"
-#include "quicktime/components.h"
+#include "quicktime/components/components.h"
 #include "quicktime/movieplayback.h"
 #include "support/moviefixture.h"
 

@@ -7,7 +7,7 @@
 #include "TarnTV/playerregistration.h"
 #include "TarnTV/playerresources.h"
 #include "movieview/movieobject.h"
-#include "quicktime/components.h"
+#include "quicktime/components/components.h"
 #include "quicktime/movies.h"
 
 TEST(PlayerStart, RegistersWhatThePlayerPlaysThrough) {

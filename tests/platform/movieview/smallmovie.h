@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "appkit/testharness.h"
-#include "quicktime/components.h"
+#include "quicktime/components/components.h"
 #include "quicktime/movieplayback.h"
 #include "quicktime/platformcomponents.h"
 #include "support/moviefixture.h"

@@ -7,8 +7,8 @@
 
 #include "muxer/muxercomponent.h"
 #include "muxer/recordingmuxer.h"
-#include "quicktime/componentcall.h"
-#include "quicktime/components.h"
+#include "quicktime/components/componentcall.h"
+#include "quicktime/components/components.h"
 
 namespace {
 

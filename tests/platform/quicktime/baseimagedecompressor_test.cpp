@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "quicktime/baseimagedecompressor.h"
-#include "quicktime/componentcall.h"
+#include "quicktime/components/componentcall.h"
 #include "quicktime/imagecodec.h"
 #include "quicktime/imagesequences.h"
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "base/byteorder.h"
-#include "quicktime/componentcall.h"
+#include "quicktime/components/componentcall.h"
 #include "quicktime/toolbox/pixelformat.h"
 #include "quicktime/videooutput.h"
 

@@ -5,8 +5,8 @@
 
 #include "foundation/log.h"
 #include "foundation/testroot.h"
-#include "quicktime/componentmodules.h"
-#include "quicktime/components.h"
+#include "quicktime/components/componentmodules.h"
+#include "quicktime/components/components.h"
 
 namespace {
 

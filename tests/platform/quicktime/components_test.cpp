@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "base/byteorder.h"
-#include "quicktime/componentcall.h"
-#include "quicktime/components.h"
+#include "quicktime/components/componentcall.h"
+#include "quicktime/components/components.h"
 #include "quicktime/toolbox/memory.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "quicktime/components.h"
+#include "quicktime/components/components.h"
 #include "quicktime/toolbox/dialogs.h"
 #include "quicktime/toolbox/memory.h"
 

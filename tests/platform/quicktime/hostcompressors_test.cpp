@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "quicktime/componentcall.h"
+#include "quicktime/components/componentcall.h"
 #include "quicktime/hostcompressors.h"
 #include "quicktime/hostscaler.h"
 #include "quicktime/imagecodec.h"

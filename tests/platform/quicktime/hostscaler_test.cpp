@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "quicktime/componentcall.h"
-#include "quicktime/components.h"
+#include "quicktime/components/componentcall.h"
+#include "quicktime/components/components.h"
 #include "quicktime/hostscaler.h"
 #include "support/guardedframe.h"
 #include "support/pixelbuilders.h"

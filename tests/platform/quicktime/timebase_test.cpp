@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "quicktime/clockcomponent.h"
-#include "quicktime/componentcall.h"
+#include "quicktime/components/componentcall.h"
 #include "quicktime/toolbox/memory.h"
 #include "quicktime/timebase.h"
 #include "support/ownedtimebase.h"

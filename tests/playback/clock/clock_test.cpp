@@ -6,7 +6,7 @@
 #include "muxer/muxercomponent.h"
 #include "muxer/recordingmuxer.h"
 #include "quicktime/clockcomponent.h"
-#include "quicktime/componentcall.h"
+#include "quicktime/components/componentcall.h"
 
 namespace {
 

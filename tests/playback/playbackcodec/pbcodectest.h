@@ -16,7 +16,7 @@
 #include "muxer/recordingmuxer.h"
 #include "playbackcodec/pbcodecroutines.h"
 #include "quicktime/clockcomponent.h"
-#include "quicktime/componentcall.h"
+#include "quicktime/components/componentcall.h"
 #include "quicktime/toolbox/gworld.h"
 #include "quicktime/imagesequences.h"
 #include "quicktime/toolbox/memory.h"

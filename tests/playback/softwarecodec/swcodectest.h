@@ -16,7 +16,7 @@
 #include "muxer/muxercomponent.h"
 #include "muxer/recordingmuxer.h"
 #include "quicktime/baseimagedecompressor.h"
-#include "quicktime/componentcall.h"
+#include "quicktime/components/componentcall.h"
 #include "quicktime/imagecodec.h"
 #include "quicktime/toolbox/memory.h"
 #include "quicktime/toolbox/process.h"

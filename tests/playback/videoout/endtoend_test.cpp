@@ -14,7 +14,7 @@
 #include "componentsupport/media/line21captioner.h"
 #include "formatconverter/formatconverter.h"
 #include "quicktime/clockcomponent.h"
-#include "quicktime/componentcall.h"
+#include "quicktime/components/componentcall.h"
 #include "quicktime/toolbox/process.h"
 #include "quicktime/videooutput.h"
 #include "support/ownedtimebase.h"

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "quicktime/components.h"
+#include "quicktime/components/components.h"
 #include "quicktime/toolbox/gworld.h"
 #include "quicktime/imagedescription.h"
 #include "quicktime/toolbox/memory.h"

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "quicktime/components.h"
+#include "quicktime/components/components.h"
 #include "quicktime/toolbox/types.h"
 
 namespace QYX::VDO::Brisa {

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "quicktime/components.h"
-#include "quicktime/digitizerrecords.h"
+#include "quicktime/components/components.h"
+#include "quicktime/components/digitizerrecords.h"
 #include "quicktime/imagedescription.h"
 #include "quicktime/timebase.h"
 #include "quicktime/timecode.h"

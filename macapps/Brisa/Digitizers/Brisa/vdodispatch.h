@@ -13,7 +13,7 @@
 
 #include "Brisa/vdodigitizer.h"
 #include "componentsupport/runtime/exceptions.h"
-#include "quicktime/componentcall.h"
+#include "quicktime/components/componentcall.h"
 
 namespace QYX::VDO {
 

@@ -6,7 +6,7 @@
 #include "componentsupport/translators/halfsizefilters.h"
 #include "componentsupport/media/pixelformats.h"
 #include "componentsupport/translators/translators8bit.h"
-#include "quicktime/components.h"
+#include "quicktime/components/components.h"
 #include "converterrows.h"
 #include "support/guardedframe.h"
 #include "support/recordingscaler.h"

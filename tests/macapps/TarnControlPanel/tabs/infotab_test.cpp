@@ -14,7 +14,7 @@
 #include "classes/mavkdriverrecords.h"
 #include "macapps/TarnControlPanel/controlpaneltest.h"
 #include "foundation/plist.h"
-#include "quicktime/components.h"
+#include "quicktime/components/components.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
 // A component module whose registration fails.
-#include "quicktime/componentmodules.h"
+#include "quicktime/components/componentmodules.h"
 
 OSErr TarnRegisterComponentModule() { return -192; }

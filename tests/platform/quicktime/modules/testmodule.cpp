@@ -1,8 +1,8 @@
 // A component module as the suite's components build them: it registers a
 // codec that answers only open and close, through the program's component
 // manager.
-#include "quicktime/componentmodules.h"
-#include "quicktime/components.h"
+#include "quicktime/components/componentmodules.h"
+#include "quicktime/components/components.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "quicktime/baseimagedecompressor.h"
-#include "quicktime/componentmodules.h"
-#include "quicktime/components.h"
+#include "quicktime/components/componentmodules.h"
+#include "quicktime/components/components.h"
 #include "quicktime/toolbox/gworld.h"
 #include "quicktime/imagecodec.h"
 #include "quicktime/imagesequences.h"

@@ -13,8 +13,8 @@
 #include "Brisa/digitizerresources.h"
 #include "muxer/muxercomponent.h"
 #include "muxer/recordingmuxer.h"
-#include "quicktime/componentcall.h"
-#include "quicktime/components.h"
+#include "quicktime/components/componentcall.h"
+#include "quicktime/components/components.h"
 #include "quicktime/hosttime.h"
 #include "quicktime/toolbox/process.h"
 

@@ -14,7 +14,7 @@
 #include "classes/mavkhost.h"
 #include "classes/mavksimcards.h"
 #include "muxer/simmuxerregistration.h"
-#include "quicktime/componentcall.h"
+#include "quicktime/components/componentcall.h"
 #include "quicktime/dv/dvcodecs.h"
 #include "quicktime/toolbox/gworld.h"
 #include "quicktime/imagesequences.h"

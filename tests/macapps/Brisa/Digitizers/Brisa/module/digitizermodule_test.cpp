@@ -6,9 +6,9 @@
 
 #include "muxer/muxercomponent.h"
 #include "muxer/recordingmuxer.h"
-#include "quicktime/componentcall.h"
-#include "quicktime/componentmodules.h"
-#include "quicktime/components.h"
+#include "quicktime/components/componentcall.h"
+#include "quicktime/components/componentmodules.h"
+#include "quicktime/components/components.h"
 #include "quicktime/toolbox/process.h"
 #include "support/installedmodules.h"
 

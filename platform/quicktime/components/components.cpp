@@ -1,11 +1,11 @@
-#include "quicktime/components.h"
+#include "quicktime/components/components.h"
 
 #include <algorithm>
 #include <cstring>
 #include <map>
 #include <mutex>
 
-#include "quicktime/componentcall.h"
+#include "quicktime/components/componentcall.h"
 #include "quicktime/toolbox/memory.h"
 
 namespace {

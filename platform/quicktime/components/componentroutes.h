@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <iterator>
 
-#include "quicktime/components.h"
+#include "quicktime/components/components.h"
 
 struct ComponentRoute {
     int16_t selector;

@@ -1,4 +1,4 @@
-#include "quicktime/componentmodules.h"
+#include "quicktime/components/componentmodules.h"
 
 #include <dlfcn.h>
 

@@ -8,7 +8,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "quicktime/components.h"
+#include "quicktime/components/components.h"
 
 template <typename T>
 uintptr_t ToParamWord(T value) {
