@@ -31,7 +31,7 @@
 #include "quicktime/dv/dvcodecs.h"
 #include "quicktime/toolbox/framememory.h"
 #include "quicktime/hostscaler.h"
-#include "quicktime/hosttime.h"
+#include "quicktime/time/hosttime.h"
 #include "quicktime/imagesequences.h"
 #include "quicktime/toolbox/memory.h"
 #include "quicktime/moviecreate.h"

@@ -23,7 +23,7 @@
 #include "quicktime/moviefileio.h"
 #include "quicktime/movies.h"
 #include "quicktime/moviestorage.h"
-#include "quicktime/timecode.h"
+#include "quicktime/time/timecode.h"
 
 namespace {
 

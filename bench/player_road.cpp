@@ -40,7 +40,7 @@
 #include "quicktime/movieplayback.h"
 #include "quicktime/toolbox/pixelformat.h"
 #include "quicktime/toolbox/process.h"
-#include "quicktime/timecode.h"
+#include "quicktime/time/timecode.h"
 #include "support/moviefixture.h"
 #include "support/outsidefolder.h"
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "quicktime/codecrecords.h"
-#include "quicktime/timebase.h"
+#include "quicktime/time/timebase.h"
 
 // Look-ups; an unlisted value gets the function's fallback text.
 const char* GetCodecAccuracyString(CodecQ accuracy);

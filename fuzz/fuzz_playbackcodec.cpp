@@ -23,7 +23,7 @@
 #include "muxer/muxercomponent.h"
 #include "muxer/recordingmuxer.h"
 #include "playbackcodec/playbackcodec.h"
-#include "quicktime/clockcomponent.h"
+#include "quicktime/time/clockcomponent.h"
 #include "quicktime/dv/dvcodecs.h"
 #include "quicktime/toolbox/gworld.h"
 #include "quicktime/imagesequences.h"

@@ -49,7 +49,7 @@
 #include "framebench.h"
 #include "muxer/simmuxerregistration.h"
 #include "playbackcodec/playbackcodec.h"
-#include "quicktime/clockcomponent.h"
+#include "quicktime/time/clockcomponent.h"
 #include "quicktime/dv/dvcodecs.h"
 #include "quicktime/toolbox/framememory.h"
 #include "quicktime/toolbox/gworld.h"

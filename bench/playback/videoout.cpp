@@ -15,7 +15,7 @@
 #include "framebench.h"
 #include "muxer/muxercomponent.h"
 #include "muxer/recordingmuxer.h"
-#include "quicktime/clockcomponent.h"
+#include "quicktime/time/clockcomponent.h"
 #include "quicktime/components/componentcall.h"
 #include "quicktime/toolbox/process.h"
 #include "quicktime/videooutput.h"

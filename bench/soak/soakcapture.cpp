@@ -14,7 +14,7 @@
 #include "quicktime/toolbox/memory.h"
 #include "quicktime/moviecreate.h"
 #include "quicktime/movies.h"
-#include "quicktime/timecode.h"
+#include "quicktime/time/timecode.h"
 #include "quicktime/timecodemedia.h"
 
 namespace soak {

@@ -11,7 +11,7 @@
 #include "muxer/simmuxer.h"
 #include "quicktime/components/components.h"
 #include "quicktime/moviestorage.h"
-#include "quicktime/timebase.h"
+#include "quicktime/time/timebase.h"
 #include "soakframes.h"
 
 namespace soak {

@@ -15,7 +15,7 @@
 #include "classes/rp188struct.h"
 #include "componentsupport/runtime/decompressrecord.h"
 #include "componentsupport/runtime/settings.h"
-#include "quicktime/timebase.h"
+#include "quicktime/time/timebase.h"
 
 namespace QYX::Mux::Brisa {
 

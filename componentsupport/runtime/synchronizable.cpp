@@ -5,7 +5,7 @@
 #include <ctime>
 #include <limits>
 
-#include "quicktime/hosttime.h"
+#include "quicktime/time/hosttime.h"
 
 namespace QYX::PTA {
 

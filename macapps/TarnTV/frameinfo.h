@@ -7,7 +7,7 @@
 #include <string>
 
 #include "quicktime/imagedescription.h"
-#include "quicktime/timecode.h"
+#include "quicktime/time/timecode.h"
 
 namespace tarntv {
 

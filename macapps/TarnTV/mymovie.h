@@ -18,7 +18,7 @@
 #include "movieview/movieobject.h"
 #include "quicktime/imagedescription.h"
 #include "quicktime/toolbox/memory.h"
-#include "quicktime/timecode.h"
+#include "quicktime/time/timecode.h"
 
 namespace tarntv {
 

@@ -10,7 +10,7 @@
 #include <functional>
 
 #include "movieview/movieview.h"
-#include "quicktime/timebase.h"
+#include "quicktime/time/timebase.h"
 
 namespace tarntv {
 

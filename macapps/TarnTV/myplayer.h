@@ -19,7 +19,7 @@
 #include "appkit/progressindicator.h"
 #include "appkit/textfield.h"
 #include "appkit/timer.h"
-#include "quicktime/moviecallbacks.h"
+#include "quicktime/time/moviecallbacks.h"
 
 class MyVideoOut;
 

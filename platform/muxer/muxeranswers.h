@@ -18,7 +18,7 @@
 #include "base/types.h"
 #include "classes/rp188.h"
 #include "componentsupport/runtime/settings.h"
-#include "quicktime/timebase.h"
+#include "quicktime/time/timebase.h"
 
 namespace muxersim {
 

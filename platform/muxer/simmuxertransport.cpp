@@ -12,7 +12,7 @@
 #include "cardsim/simcard.h"
 #include "muxer/cardscaler.h"
 #include "muxer/simmuxer.h"
-#include "quicktime/hosttime.h"
+#include "quicktime/time/hosttime.h"
 
 namespace muxersim {
 

@@ -5,7 +5,7 @@
 #include <set>
 
 #include "base/byteorder.h"
-#include "quicktime/clockcomponent.h"
+#include "quicktime/time/clockcomponent.h"
 #include "quicktime/components/componentcall.h"
 #include "quicktime/components/componentroutes.h"
 #include "quicktime/toolbox/memory.h"

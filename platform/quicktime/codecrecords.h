@@ -8,7 +8,7 @@
 
 #include "quicktime/toolbox/gworld.h"
 #include "quicktime/imagedescription.h"
-#include "quicktime/timebase.h"
+#include "quicktime/time/timebase.h"
 #include "quicktime/toolbox/types.h"
 
 // Accuracy and quality levels.

@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "quicktime/movies.h"
-#include "quicktime/timebase.h"
+#include "quicktime/time/timebase.h"
 
 struct MovieControllerRecord;
 using MovieController = MovieControllerRecord*;

@@ -16,7 +16,7 @@
 #include "quicktime/toolbox/gworld.h"
 #include "quicktime/imagesequences.h"
 #include "quicktime/movies.h"
-#include "quicktime/timebase.h"
+#include "quicktime/time/timebase.h"
 
 // Sets the movie layer up; calling it again does no harm.
 OSErr EnterMovies();

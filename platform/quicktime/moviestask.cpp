@@ -2,7 +2,7 @@
 // callbacks, and the frames due.
 #include <algorithm>
 
-#include "quicktime/moviecallbacks.h"
+#include "quicktime/time/moviecallbacks.h"
 #include "quicktime/moviecalls.h"
 #include "quicktime/playbackstate.h"
 

@@ -1,7 +1,7 @@
 #include "quicktime/platformcomponents.h"
 
 #include "quicktime/baseimagedecompressor.h"
-#include "quicktime/clockcomponent.h"
+#include "quicktime/time/clockcomponent.h"
 #include "quicktime/dv/dvcodecs.h"
 #include "quicktime/pictures/picturecodecs.h"
 #include "quicktime/videooutput.h"

@@ -5,7 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "quicktime/moviecallbacks.h"
+#include "quicktime/time/moviecallbacks.h"
 #include "quicktime/moviecalls.h"
 
 namespace quicktime {

@@ -7,7 +7,7 @@
 #include "quicktime/imagedescription.h"
 #include "quicktime/movieatoms.h"
 #include "quicktime/movies.h"
-#include "quicktime/timecode.h"
+#include "quicktime/time/timecode.h"
 
 namespace quicktime {
 

@@ -14,7 +14,7 @@
 #include <cstdint>
 
 #include "quicktime/movies.h"
-#include "quicktime/timecode.h"
+#include "quicktime/time/timecode.h"
 
 ComponentResult TCGetTimeCodeAtTime(MediaHandler mh, TimeValue mediaTime, int32_t* frameNum, TimeCodeDef* tcDef,
                                     TimeCodeRecord* tcData);

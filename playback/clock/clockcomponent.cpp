@@ -5,7 +5,7 @@
 #include <iterator>
 #include <new>
 
-#include "quicktime/clockcomponent.h"
+#include "quicktime/time/clockcomponent.h"
 #include "quicktime/components/componentcall.h"
 #include "quicktime/toolbox/memory.h"
 

@@ -9,7 +9,7 @@
 
 #include "componentsupport/runtime/muxerinterface.h"
 #include "quicktime/components/components.h"
-#include "quicktime/timebase.h"
+#include "quicktime/time/timebase.h"
 
 namespace QYX::VO::Brisa {
 

@@ -22,7 +22,7 @@
 #include "quicktime/components/components.h"
 #include "quicktime/imagecodec.h"
 #include "quicktime/imagesequences.h"
-#include "quicktime/timecode.h"
+#include "quicktime/time/timecode.h"
 #include "videoout/videooutput.h"
 
 namespace pbcodec {

@@ -8,7 +8,7 @@
 
 #include "quicktime/components/components.h"
 #include "quicktime/toolbox/gworld.h"
-#include "quicktime/timecode.h"
+#include "quicktime/time/timecode.h"
 
 namespace QYX::VO {
 

@@ -17,8 +17,8 @@
 #include "componentsupport/runtime/settings.h"
 #include "componentsupport/runtime/synchronizable.h"
 #include "formatconverter/formatconverter.h"
-#include "quicktime/timebase.h"
-#include "quicktime/timecode.h"
+#include "quicktime/time/timebase.h"
+#include "quicktime/time/timecode.h"
 #include "videoout/videooutputbase.h"
 #include "videoout/videooutputinfo.h"
 

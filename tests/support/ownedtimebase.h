@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "quicktime/timebase.h"
+#include "quicktime/time/timebase.h"
 
 namespace testsupport {
 

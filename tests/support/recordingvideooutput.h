@@ -21,7 +21,7 @@
 #include "quicktime/toolbox/atoms.h"
 #include "quicktime/components/componentcall.h"
 #include "quicktime/toolbox/pixelformat.h"
-#include "quicktime/timecode.h"
+#include "quicktime/time/timecode.h"
 #include "quicktime/videooutput.h"
 
 namespace testsupport {

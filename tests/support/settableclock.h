@@ -10,7 +10,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "quicktime/clockcomponent.h"
+#include "quicktime/time/clockcomponent.h"
 #include "quicktime/components/componentcall.h"
 
 namespace testsupport {

@@ -4,7 +4,7 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
-#include "quicktime/clockcomponent.h"
+#include "quicktime/time/clockcomponent.h"
 #include "quicktime/dv/dvcomponents.h"
 #include "quicktime/imagecodec.h"
 

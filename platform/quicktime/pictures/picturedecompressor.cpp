@@ -4,7 +4,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "quicktime/clockcomponent.h"
+#include "quicktime/time/clockcomponent.h"
 #include "quicktime/components/componentcall.h"
 #include "quicktime/components/componentroutes.h"
 #include "quicktime/imagecodec.h"

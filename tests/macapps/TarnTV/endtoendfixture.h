@@ -15,7 +15,7 @@
 #include "platform/quicktime/movietestsupport.h"
 #include "playerfixture.h"
 #include "quicktime/toolbox/process.h"
-#include "quicktime/timecode.h"
+#include "quicktime/time/timecode.h"
 #include "support/simmuxerfixture.h"
 #include "videoout/videooutput.h"
 

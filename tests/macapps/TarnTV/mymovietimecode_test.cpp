@@ -2,7 +2,7 @@
 
 #include "TarnTV/inventedtimecode.h"
 #include "modelmovie.h"
-#include "quicktime/timecode.h"
+#include "quicktime/time/timecode.h"
 
 using namespace modelmovie;
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "quicktime/timebase.h"
+#include "quicktime/time/timebase.h"
 #include "support/recordingdecompressor.h"
 #include "quicktime/timecodemedia.h"
 #include "videooutclientfixture.h"

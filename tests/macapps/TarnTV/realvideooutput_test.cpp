@@ -7,9 +7,9 @@
 #include "muxer/muxercomponent.h"
 #include "muxer/recordingmuxer.h"
 #include "playbackcodec/playbackcodec.h"
-#include "quicktime/clockcomponent.h"
+#include "quicktime/time/clockcomponent.h"
 #include "quicktime/toolbox/process.h"
-#include "quicktime/timebase.h"
+#include "quicktime/time/timebase.h"
 #include "videoout/videooutput.h"
 #include "videooutclientfixture.h"
 

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "componentsupport/media/line21captioner.h"
-#include "quicktime/hosttime.h"
+#include "quicktime/time/hosttime.h"
 #include "simmuxertest.h"
 
 namespace simmuxertest {

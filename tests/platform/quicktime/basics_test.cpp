@@ -8,7 +8,7 @@
 #include "quicktime/toolbox/atomic.h"
 #include "quicktime/toolbox/fixmath.h"
 #include "quicktime/toolbox/gestalt.h"
-#include "quicktime/hosttime.h"
+#include "quicktime/time/hosttime.h"
 #include "quicktime/toolbox/pascalstring.h"
 #include "quicktime/toolbox/process.h"
 

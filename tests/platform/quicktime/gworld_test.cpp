@@ -7,7 +7,7 @@
 #include "quicktime/toolbox/gworld.h"
 #include "quicktime/toolbox/memory.h"
 #include "quicktime/toolbox/pixelformat.h"
-#include "quicktime/timecode.h"
+#include "quicktime/time/timecode.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "movietestsupport.h"
-#include "quicktime/timecode.h"
+#include "quicktime/time/timecode.h"
 
 using namespace moviefixture;
 using namespace movietest;

@@ -3,7 +3,7 @@
 #include <thread>
 
 #include "clockedmovie.h"
-#include "quicktime/moviecallbacks.h"
+#include "quicktime/time/moviecallbacks.h"
 #include "quicktime/movieplayback.h"
 
 using movietest::kRate1;

@@ -5,7 +5,7 @@
 
 #include "movietestsupport.h"
 #include "quicktime/imagedescription.h"
-#include "quicktime/timecode.h"
+#include "quicktime/time/timecode.h"
 #include "quicktime/timecodemedia.h"
 
 using namespace moviefixture;

@@ -9,7 +9,7 @@
 
 #include "movietestsupport.h"
 #include "quicktime/moviestorage.h"
-#include "quicktime/timecode.h"
+#include "quicktime/time/timecode.h"
 
 using namespace moviefixture;
 using namespace movietest;

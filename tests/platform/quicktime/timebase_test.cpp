@@ -3,10 +3,10 @@
 #include <memory>
 #include <thread>
 
-#include "quicktime/clockcomponent.h"
+#include "quicktime/time/clockcomponent.h"
 #include "quicktime/components/componentcall.h"
 #include "quicktime/toolbox/memory.h"
-#include "quicktime/timebase.h"
+#include "quicktime/time/timebase.h"
 #include "support/ownedtimebase.h"
 
 namespace {

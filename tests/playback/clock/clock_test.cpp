@@ -5,7 +5,7 @@
 #include "clock/clockcomponent.h"
 #include "muxer/muxercomponent.h"
 #include "muxer/recordingmuxer.h"
-#include "quicktime/clockcomponent.h"
+#include "quicktime/time/clockcomponent.h"
 #include "quicktime/components/componentcall.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "muxer/muxercomponent.h"
 #include "muxer/recordingmuxer.h"
 #include "playbackcodec/pbcodecroutines.h"
-#include "quicktime/clockcomponent.h"
+#include "quicktime/time/clockcomponent.h"
 #include "quicktime/components/componentcall.h"
 #include "quicktime/toolbox/gworld.h"
 #include "quicktime/imagesequences.h"

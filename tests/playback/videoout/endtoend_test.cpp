@@ -13,7 +13,7 @@
 #include "clock/clockcomponent.h"
 #include "componentsupport/media/line21captioner.h"
 #include "formatconverter/formatconverter.h"
-#include "quicktime/clockcomponent.h"
+#include "quicktime/time/clockcomponent.h"
 #include "quicktime/components/componentcall.h"
 #include "quicktime/toolbox/process.h"
 #include "quicktime/videooutput.h"

@@ -10,9 +10,9 @@
 #include "base/clock.h"
 #include "componentsupport/media/framemove.h"
 #include "componentsupport/runtime/exceptions.h"
-#include "quicktime/hosttime.h"
+#include "quicktime/time/hosttime.h"
 #include "quicktime/toolbox/memory.h"
-#include "quicktime/timebase.h"
+#include "quicktime/time/timebase.h"
 
 namespace QYX::VDO::Brisa {
 

@@ -9,8 +9,8 @@
 #include "quicktime/components/components.h"
 #include "quicktime/components/digitizerrecords.h"
 #include "quicktime/imagedescription.h"
-#include "quicktime/timebase.h"
-#include "quicktime/timecode.h"
+#include "quicktime/time/timebase.h"
+#include "quicktime/time/timecode.h"
 #include "quicktime/toolbox/types.h"
 
 namespace QYX::VDO {

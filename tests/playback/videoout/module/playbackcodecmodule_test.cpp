@@ -6,7 +6,7 @@
 
 #include "muxer/muxercomponent.h"
 #include "muxer/recordingmuxer.h"
-#include "quicktime/clockcomponent.h"
+#include "quicktime/time/clockcomponent.h"
 #include "quicktime/components/componentmodules.h"
 #include "quicktime/components/components.h"
 #include "quicktime/toolbox/gworld.h"

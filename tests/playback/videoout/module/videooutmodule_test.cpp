@@ -6,7 +6,7 @@
 #include "muxer/muxercomponent.h"
 #include "muxer/recordingmuxer.h"
 #include "quicktime/toolbox/atoms.h"
-#include "quicktime/clockcomponent.h"
+#include "quicktime/time/clockcomponent.h"
 #include "quicktime/components/componentcall.h"
 #include "quicktime/components/componentmodules.h"
 #include "quicktime/components/components.h"

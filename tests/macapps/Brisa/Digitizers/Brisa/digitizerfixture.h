@@ -15,7 +15,7 @@
 #include "muxer/recordingmuxer.h"
 #include "quicktime/components/componentcall.h"
 #include "quicktime/components/components.h"
-#include "quicktime/hosttime.h"
+#include "quicktime/time/hosttime.h"
 #include "quicktime/toolbox/process.h"
 
 namespace digitizertest {

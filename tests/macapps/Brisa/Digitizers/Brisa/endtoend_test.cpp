@@ -20,7 +20,7 @@
 #include "quicktime/imagesequences.h"
 #include "quicktime/toolbox/memory.h"
 #include "quicktime/toolbox/process.h"
-#include "quicktime/timebase.h"
+#include "quicktime/time/timebase.h"
 
 namespace digitizertest {
 namespace {

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "digitizerfixture.h"
-#include "quicktime/timebase.h"
+#include "quicktime/time/timebase.h"
 #include "support/recordingscaler.h"
 
 namespace digitizertest {

@@ -3,7 +3,7 @@
 #include <chrono>
 
 #include "digitizerfixture.h"
-#include "quicktime/timebase.h"
+#include "quicktime/time/timebase.h"
 
 namespace digitizertest {
 namespace {

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "quicktime/components/components.h"
-#include "quicktime/timebase.h"
+#include "quicktime/time/timebase.h"
 
 constexpr OSType clockComponentType = 'clok';
 constexpr OSType systemMicrosecondClock = 'micr';

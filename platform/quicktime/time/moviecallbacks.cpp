@@ -1,4 +1,4 @@
-#include "quicktime/moviecallbacks.h"
+#include "quicktime/time/moviecallbacks.h"
 
 #include <algorithm>
 #include <map>

@@ -1,11 +1,11 @@
-#include "quicktime/timebase.h"
+#include "quicktime/time/timebase.h"
 
 #include <mutex>
 #include <new>
 #include <optional>
 
 #include "base/clock.h"
-#include "quicktime/clockcomponent.h"
+#include "quicktime/time/clockcomponent.h"
 #include "quicktime/toolbox/memory.h"
 
 namespace {

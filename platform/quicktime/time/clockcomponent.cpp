@@ -1,4 +1,4 @@
-#include "quicktime/clockcomponent.h"
+#include "quicktime/time/clockcomponent.h"
 
 #include <algorithm>
 #include <iterator>

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "quicktime/timebase.h"
+#include "quicktime/time/timebase.h"
 
 struct CallBackRecord;
 using QTCallBack = CallBackRecord*;
