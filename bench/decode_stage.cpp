@@ -14,7 +14,7 @@
 #include "quicktime/decodestage.h"
 #include "quicktime/frameledger.h"
 #include "quicktime/toolbox/framememory.h"
-#include "quicktime/imagesequences.h"
+#include "quicktime/codecs/imagesequences.h"
 #include "quicktime/toolbox/memory.h"
 #include "quicktime/movieplayback.h"
 #include "quicktime/toolbox/pixelformat.h"

@@ -20,8 +20,8 @@ extern "C" {
 #include "quicktime/dv/dvpacking.h"
 #include "quicktime/dv/dvprofiles.h"
 #include "quicktime/dv/ffmpegobjects.h"
-#include "quicktime/imagecodec.h"
-#include "quicktime/imagesequences.h"
+#include "quicktime/codecs/imagecodec.h"
+#include "quicktime/codecs/imagesequences.h"
 #include "quicktime/toolbox/memory.h"
 
 namespace {

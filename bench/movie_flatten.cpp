@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "quicktime/imagedescription.h"
+#include "quicktime/codecs/imagedescription.h"
 #include "quicktime/toolbox/memory.h"
 #include "quicktime/moviecreate.h"
 #include "quicktime/moviefileio.h"

@@ -23,7 +23,7 @@
 
 #include "framebench.h"
 #include "quicktime/toolbox/framememory.h"
-#include "quicktime/imagedescription.h"
+#include "quicktime/codecs/imagedescription.h"
 #include "quicktime/toolbox/memory.h"
 #include "quicktime/moviecreate.h"
 #include "quicktime/movies.h"

@@ -10,8 +10,8 @@
 
 #include "framebench.h"
 #include "picturebench.h"
-#include "quicktime/imagecodec.h"
-#include "quicktime/imagesequences.h"
+#include "quicktime/codecs/imagecodec.h"
+#include "quicktime/codecs/imagesequences.h"
 #include "quicktime/toolbox/memory.h"
 #include "quicktime/movieplayback.h"
 #include "quicktime/toolbox/pixelformat.h"

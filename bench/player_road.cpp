@@ -35,7 +35,7 @@
 #include "muxer/simmuxerregistration.h"
 #include "quicktime/dv/dvprofiles.h"
 #include "quicktime/toolbox/gworld.h"
-#include "quicktime/imagesequences.h"
+#include "quicktime/codecs/imagesequences.h"
 #include "quicktime/toolbox/memory.h"
 #include "quicktime/movieplayback.h"
 #include "quicktime/toolbox/pixelformat.h"

@@ -7,7 +7,7 @@
 #include <array>
 #include <cstdint>
 
-#include "quicktime/codecrecords.h"
+#include "quicktime/codecs/codecrecords.h"
 #include "quicktime/time/timebase.h"
 
 // Look-ups; an unlisted value gets the function's fallback text.

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "base/byteorder.h"
-#include "quicktime/imagedescription.h"
+#include "quicktime/codecs/imagedescription.h"
 #include "quicktime/toolbox/memory.h"
 
 namespace {

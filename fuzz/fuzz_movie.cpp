@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "quicktime/imagedescription.h"
+#include "quicktime/codecs/imagedescription.h"
 #include "quicktime/toolbox/memory.h"
 #include "quicktime/movies.h"
 #include "quicktime/timecodemedia.h"

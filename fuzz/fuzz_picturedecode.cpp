@@ -8,8 +8,8 @@
 #include <iterator>
 #include <vector>
 
-#include "quicktime/imagecodec.h"
-#include "quicktime/imagesequences.h"
+#include "quicktime/codecs/imagecodec.h"
+#include "quicktime/codecs/imagesequences.h"
 #include "quicktime/toolbox/memory.h"
 #include "quicktime/pictures/picturecodecs.h"
 #include "quicktime/toolbox/pixelformat.h"

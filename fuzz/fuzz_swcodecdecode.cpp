@@ -17,9 +17,9 @@
 
 #include "componentsupport/media/pixelformats.h"
 #include "fuzzdescription.h"
-#include "quicktime/baseimagedecompressor.h"
+#include "quicktime/codecs/baseimagedecompressor.h"
 #include "quicktime/toolbox/gworld.h"
-#include "quicktime/imagesequences.h"
+#include "quicktime/codecs/imagesequences.h"
 #include "quicktime/toolbox/memory.h"
 #include "quicktime/toolbox/pixelformat.h"
 #include "quicktime/toolbox/process.h"

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "quicktime/imagedescription.h"
+#include "quicktime/codecs/imagedescription.h"
 #include "quicktime/toolbox/memory.h"
 
 // A new handle (the caller disposes of it), or null without memory.

@@ -53,7 +53,7 @@
 #include "quicktime/dv/dvcodecs.h"
 #include "quicktime/toolbox/framememory.h"
 #include "quicktime/toolbox/gworld.h"
-#include "quicktime/imagesequences.h"
+#include "quicktime/codecs/imagesequences.h"
 #include "quicktime/toolbox/memory.h"
 #include "quicktime/toolbox/process.h"
 #include "quicktime/videooutput.h"

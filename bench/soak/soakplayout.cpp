@@ -6,7 +6,7 @@
 #include "TarnTV/myvideoout.h"
 #include "quicktime/toolbox/framememory.h"
 #include "quicktime/toolbox/gworld.h"
-#include "quicktime/imagedescription.h"
+#include "quicktime/codecs/imagedescription.h"
 #include "quicktime/toolbox/memory.h"
 #include "quicktime/moviecreate.h"
 #include "quicktime/movieplayback.h"

@@ -5,7 +5,7 @@
 #include "componentsupport/media/pixelformats.h"
 #include "componentsupport/media/uncachedmove.h"
 #include "quicktime/components/componentcall.h"
-#include "quicktime/hostscaler.h"
+#include "quicktime/codecs/hostscaler.h"
 
 namespace {
 

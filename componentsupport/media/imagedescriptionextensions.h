@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "quicktime/imagedescription.h"
+#include "quicktime/codecs/imagedescription.h"
 #include "quicktime/toolbox/pixelformat.h"
 
 #pragma pack(push, 2)

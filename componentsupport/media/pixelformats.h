@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "quicktime/imagedescription.h"
+#include "quicktime/codecs/imagedescription.h"
 #include "quicktime/toolbox/pixelformat.h"
 
 constexpr OSType kRawPixelFormat = 'raw ';        // 32-bit ARGB, as k32ARGBPixelFormat

@@ -10,7 +10,7 @@
 #include <type_traits>
 
 #include "classes/rp188struct.h"
-#include "quicktime/codecrecords.h"
+#include "quicktime/codecs/codecrecords.h"
 #include "quicktime/toolbox/gworld.h"
 #include "quicktime/toolbox/types.h"
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "quicktime/imagedescription.h"
+#include "quicktime/codecs/imagedescription.h"
 #include "quicktime/time/timecode.h"
 
 namespace tarntv {

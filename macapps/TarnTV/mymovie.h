@@ -16,7 +16,7 @@
 #include "TarnTV/framewalk.h"
 #include "appkit/geometry.h"
 #include "movieview/movieobject.h"
-#include "quicktime/imagedescription.h"
+#include "quicktime/codecs/imagedescription.h"
 #include "quicktime/toolbox/memory.h"
 #include "quicktime/time/timecode.h"
 

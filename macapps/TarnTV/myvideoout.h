@@ -19,7 +19,7 @@
 #include "appkit/menu.h"
 #include "quicktime/components/components.h"
 #include "quicktime/toolbox/gworld.h"
-#include "quicktime/imagesequences.h"
+#include "quicktime/codecs/imagesequences.h"
 #include "quicktime/moviecontroller.h"
 #include "quicktime/movies.h"
 

@@ -5,7 +5,7 @@
 #include "foundation/log.h"
 
 #include "quicktime/toolbox/pixelformat.h"
-#include "quicktime/sequencetable.h"
+#include "quicktime/codecs/sequencetable.h"
 #include "quicktime/trackframes.h"
 
 namespace quicktime {

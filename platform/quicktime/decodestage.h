@@ -13,9 +13,9 @@
 #include <string>
 
 #include "quicktime/frameledger.h"
-#include "quicktime/imagesequences.h"
+#include "quicktime/codecs/imagesequences.h"
 #include "quicktime/movies.h"
-#include "quicktime/pixelsdescription.h"
+#include "quicktime/codecs/pixelsdescription.h"
 
 namespace quicktime {
 

@@ -13,7 +13,7 @@
 #include <mutex>
 #include <vector>
 
-#include "quicktime/codecrecords.h"
+#include "quicktime/codecs/codecrecords.h"
 #include "quicktime/toolbox/framememory.h"
 
 namespace quicktime {

@@ -14,7 +14,7 @@
 #include <cstdint>
 
 #include "quicktime/toolbox/gworld.h"
-#include "quicktime/imagesequences.h"
+#include "quicktime/codecs/imagesequences.h"
 #include "quicktime/movies.h"
 #include "quicktime/time/timebase.h"
 

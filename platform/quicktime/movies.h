@@ -33,7 +33,7 @@
 
 #include "base/filepermissions.h"
 #include "quicktime/components/components.h"
-#include "quicktime/imagedescription.h"
+#include "quicktime/codecs/imagedescription.h"
 #include "quicktime/toolbox/types.h"
 
 struct MovieRecord;

@@ -1,6 +1,6 @@
 #include "quicktime/platformcomponents.h"
 
-#include "quicktime/baseimagedecompressor.h"
+#include "quicktime/codecs/baseimagedecompressor.h"
 #include "quicktime/time/clockcomponent.h"
 #include "quicktime/dv/dvcodecs.h"
 #include "quicktime/pictures/picturecodecs.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "base/byteorder.h"
-#include "quicktime/imagedescription.h"
+#include "quicktime/codecs/imagedescription.h"
 #include "quicktime/movieatoms.h"
 #include "quicktime/movies.h"
 #include "quicktime/time/timecode.h"

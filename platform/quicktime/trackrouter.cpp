@@ -10,11 +10,11 @@
 #include <utility>
 
 #include "foundation/log.h"
-#include "quicktime/imagecodec.h"
-#include "quicktime/imagesequences.h"
+#include "quicktime/codecs/imagecodec.h"
+#include "quicktime/codecs/imagesequences.h"
 #include "quicktime/toolbox/memory.h"
 #include "quicktime/toolbox/pixelformat.h"
-#include "quicktime/sequencetable.h"
+#include "quicktime/codecs/sequencetable.h"
 
 namespace quicktime {
 

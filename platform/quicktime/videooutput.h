@@ -16,7 +16,7 @@
 #include "quicktime/toolbox/atoms.h"
 #include "quicktime/components/components.h"
 #include "quicktime/toolbox/gworld.h"
-#include "quicktime/imagesequences.h"
+#include "quicktime/codecs/imagesequences.h"
 
 constexpr OSType QTVideoOutputComponentType = 'vout';
 constexpr OSType QTVideoOutputComponentBaseSubType = 'base';

@@ -18,10 +18,10 @@
 #include "componentsupport/runtime/logproducer.h"
 #include "componentsupport/runtime/synchronizable.h"
 #include "formatconverter/formatconverter.h"
-#include "quicktime/codecrecords.h"
+#include "quicktime/codecs/codecrecords.h"
 #include "quicktime/components/components.h"
-#include "quicktime/imagecodec.h"
-#include "quicktime/imagesequences.h"
+#include "quicktime/codecs/imagecodec.h"
+#include "quicktime/codecs/imagesequences.h"
 #include "quicktime/time/timecode.h"
 #include "videoout/videooutput.h"
 

@@ -22,7 +22,7 @@
 #include "formatconverter/formatconverter.h"
 #include "quicktime/components/components.h"
 #include "quicktime/toolbox/dialogs.h"
-#include "quicktime/imagecodec.h"
+#include "quicktime/codecs/imagecodec.h"
 #include "quicktime/toolbox/memory.h"
 
 constexpr OSType kSoftwareCodecManufacturer = 'Zebv';

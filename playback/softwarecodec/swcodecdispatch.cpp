@@ -7,7 +7,7 @@
 
 #include "classes/mavkhost.h"
 #include "componentsupport/runtime/muxerinterface.h"
-#include "quicktime/baseimagedecompressor.h"
+#include "quicktime/codecs/baseimagedecompressor.h"
 #include "quicktime/components/componentcall.h"
 #include "quicktime/components/componentroutes.h"
 #include "swcodecroutines.h"

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "componentsupport/media/pixelformats.h"
-#include "quicktime/codecrecords.h"
-#include "quicktime/imagecodec.h"
+#include "quicktime/codecs/codecrecords.h"
+#include "quicktime/codecs/imagecodec.h"
 #include "swcodec.h"
 
 // Component manager calls (swcodecdispatch.cpp).

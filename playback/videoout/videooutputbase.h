@@ -10,7 +10,7 @@
 #include "quicktime/toolbox/atoms.h"
 #include "quicktime/components/components.h"
 #include "quicktime/toolbox/gworld.h"
-#include "quicktime/imagesequences.h"
+#include "quicktime/codecs/imagesequences.h"
 #include "videoout/videooutclient.h"
 
 namespace QYX::VO {

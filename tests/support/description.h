@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "quicktime/imagedescription.h"
+#include "quicktime/codecs/imagedescription.h"
 #include "quicktime/toolbox/memory.h"
 
 namespace testsupport {

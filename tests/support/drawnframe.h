@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/quicktime/movietestsupport.h"
-#include "quicktime/imagesequences.h"
+#include "quicktime/codecs/imagesequences.h"
 
 namespace testsupport {
 

@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "quicktime/components/componentcall.h"
-#include "quicktime/imagecodec.h"
-#include "quicktime/imagesequences.h"
+#include "quicktime/codecs/imagecodec.h"
+#include "quicktime/codecs/imagesequences.h"
 #include "quicktime/toolbox/memory.h"
 
 namespace testsupport {

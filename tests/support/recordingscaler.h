@@ -17,7 +17,7 @@
 
 #include "quicktime/components/componentcall.h"
 #include "quicktime/components/components.h"
-#include "quicktime/hostscaler.h"
+#include "quicktime/codecs/hostscaler.h"
 
 namespace testsupport {
 

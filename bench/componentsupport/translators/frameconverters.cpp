@@ -34,7 +34,7 @@
 #include "componentsupport/translators/translatorsrgb10.h"
 #include "framebench.h"
 #include "quicktime/components/components.h"
-#include "quicktime/hostscaler.h"
+#include "quicktime/codecs/hostscaler.h"
 #include "quicktime/toolbox/pixelformat.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "base/byteorder.h"
-#include "quicktime/imagedescription.h"
+#include "quicktime/codecs/imagedescription.h"
 #include "quicktime/toolbox/memory.h"
 #include "quicktime/moviecreate.h"
 #include "quicktime/movies.h"

@@ -6,7 +6,7 @@ extern "C" {
 
 #include "quicktime/time/clockcomponent.h"
 #include "quicktime/dv/dvcomponents.h"
-#include "quicktime/imagecodec.h"
+#include "quicktime/codecs/imagecodec.h"
 
 namespace quicktime {
 

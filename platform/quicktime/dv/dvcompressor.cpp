@@ -7,7 +7,7 @@
 #include "quicktime/components/componentroutes.h"
 #include "quicktime/dv/dvcomponents.h"
 #include "quicktime/dv/ffmpegobjects.h"
-#include "quicktime/imagecodec.h"
+#include "quicktime/codecs/imagecodec.h"
 #include "quicktime/toolbox/memory.h"
 
 namespace quicktime::dv {

@@ -4,7 +4,7 @@
 // picture.
 #include <cstring>
 
-#include "quicktime/imagecodec.h"
+#include "quicktime/codecs/imagecodec.h"
 #include "quicktime/pictures/picturecodecs.h"
 #include "quicktime/pictures/picturedecoder.h"
 #include "quicktime/pictures/ycbcrmatrix.h"

@@ -24,7 +24,7 @@
 
 #include <cstdint>
 
-#include "quicktime/imagedescription.h"
+#include "quicktime/codecs/imagedescription.h"
 
 namespace quicktime {
 

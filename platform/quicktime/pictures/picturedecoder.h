@@ -9,9 +9,9 @@
 #include <memory>
 
 #include "quicktime/toolbox/framememory.h"
-#include "quicktime/platformdecompressors.h"
+#include "quicktime/codecs/platformdecompressors.h"
 #include "quicktime/dv/ffmpegobjects.h"
-#include "quicktime/imagedescription.h"
+#include "quicktime/codecs/imagedescription.h"
 
 namespace quicktime::pictures {
 

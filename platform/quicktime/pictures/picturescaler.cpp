@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "base/byteorder.h"
-#include "quicktime/imagecodec.h"
+#include "quicktime/codecs/imagecodec.h"
 #include "quicktime/toolbox/memory.h"
 #include "quicktime/pictures/picturecodecs.h"
 

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "quicktime/platformdecompressors.h"
+#include "quicktime/codecs/platformdecompressors.h"
 
 namespace quicktime::pictures {
 

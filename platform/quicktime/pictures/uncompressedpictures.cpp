@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/byteorder.h"
-#include "quicktime/imagecodec.h"
+#include "quicktime/codecs/imagecodec.h"
 #include "quicktime/pictures/picturedecoder.h"
 #include "quicktime/pictures/rowstretch.h"
 #include "quicktime/pictures/ycbcrrows.h"

@@ -3,7 +3,7 @@
 // in. Grey stays exactly as it is.
 #pragma once
 
-#include "quicktime/platformdecompressors.h"
+#include "quicktime/codecs/platformdecompressors.h"
 
 namespace quicktime::pictures {
 

@@ -4,7 +4,7 @@
 
 #include "componentsupport/media/framemove.h"
 #include "componentsupport/media/pixelformats.h"
-#include "quicktime/hostscaler.h"
+#include "quicktime/codecs/hostscaler.h"
 #include "support/guardedframe.h"
 #include "support/recordingscaler.h"
 

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "quicktime/baseimagedecompressor.h"
+#include "quicktime/codecs/baseimagedecompressor.h"
 #include "quicktime/components/componentcall.h"
-#include "quicktime/imagecodec.h"
-#include "quicktime/imagesequences.h"
+#include "quicktime/codecs/imagecodec.h"
+#include "quicktime/codecs/imagesequences.h"
 
 using Calls = std::vector<std::string>;
 

@@ -10,8 +10,8 @@
 #include "quicktime/dv/dvpacking.h"
 #include "quicktime/dv/dvprofiles.h"
 #include "quicktime/dv/ffmpegobjects.h"
-#include "quicktime/imagecodec.h"
-#include "quicktime/imagesequences.h"
+#include "quicktime/codecs/imagecodec.h"
+#include "quicktime/codecs/imagesequences.h"
 #include "quicktime/toolbox/memory.h"
 #include "quicktime/toolbox/pixelformat.h"
 

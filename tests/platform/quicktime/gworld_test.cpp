@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "quicktime/codecrecords.h"
+#include "quicktime/codecs/codecrecords.h"
 #include "quicktime/toolbox/gworld.h"
 #include "quicktime/toolbox/memory.h"
 #include "quicktime/toolbox/pixelformat.h"

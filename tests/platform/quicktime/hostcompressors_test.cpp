@@ -3,9 +3,9 @@
 #include <string>
 
 #include "quicktime/components/componentcall.h"
-#include "quicktime/hostcompressors.h"
-#include "quicktime/hostscaler.h"
-#include "quicktime/imagecodec.h"
+#include "quicktime/codecs/hostcompressors.h"
+#include "quicktime/codecs/hostscaler.h"
+#include "quicktime/codecs/imagecodec.h"
 
 TEST(HostCompressors, ExistForTheDigitizersCompressorMap) {
     quicktime::ResetComponentsForTests();

@@ -2,7 +2,7 @@
 
 #include "quicktime/components/componentcall.h"
 #include "quicktime/components/components.h"
-#include "quicktime/hostscaler.h"
+#include "quicktime/codecs/hostscaler.h"
 #include "support/guardedframe.h"
 #include "support/pixelbuilders.h"
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "base/byteorder.h"
-#include "quicktime/imagedescription.h"
+#include "quicktime/codecs/imagedescription.h"
 #include "quicktime/toolbox/memory.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <thread>
 #include <vector>
 
-#include "quicktime/imagecodec.h"
-#include "quicktime/imagesequences.h"
+#include "quicktime/codecs/imagecodec.h"
+#include "quicktime/codecs/imagesequences.h"
 #include "quicktime/toolbox/memory.h"
 #include "support/fakecodec.h"
 

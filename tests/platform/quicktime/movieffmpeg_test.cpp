@@ -9,7 +9,7 @@
 #include <string>
 
 #include "movietestsupport.h"
-#include "quicktime/imagedescription.h"
+#include "quicktime/codecs/imagedescription.h"
 #include "quicktime/movieedit.h"
 #include "quicktime/moviestorage.h"
 #include "quicktime/timecodemedia.h"

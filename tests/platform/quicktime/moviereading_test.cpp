@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "movietestsupport.h"
-#include "quicktime/imagedescription.h"
+#include "quicktime/codecs/imagedescription.h"
 #include "quicktime/time/timecode.h"
 #include "quicktime/timecodemedia.h"
 

@@ -23,7 +23,7 @@
 #include "quicktime/dv/dvcodecs.h"
 #include "quicktime/movieplayback.h"
 #include "quicktime/pictures/picturecodecs.h"
-#include "quicktime/sequencetable.h"
+#include "quicktime/codecs/sequencetable.h"
 #include "support/simmuxerfixture.h"
 
 namespace pbcodectest {

@@ -10,7 +10,7 @@
 #include "componentsupport/media/pixelformats.h"
 #include "formatconverter/formatconverter.h"
 #include "quicktime/toolbox/gworld.h"
-#include "quicktime/imagesequences.h"
+#include "quicktime/codecs/imagesequences.h"
 #include "quicktime/toolbox/pixelformat.h"
 #include "support/guardedframe.h"
 #include "swcodectest.h"

@@ -3,8 +3,8 @@
 // sequence is set up once per SetCompression; each frame is compressed from
 // an offscreen world over the frame's own buffer into a recycled buffer.
 #include "Brisa/digitizer.h"
-#include "quicktime/imagecodec.h"
-#include "quicktime/imagesequences.h"
+#include "quicktime/codecs/imagecodec.h"
+#include "quicktime/codecs/imagesequences.h"
 #include "quicktime/toolbox/memory.h"
 
 namespace QYX::VDO::Brisa {

@@ -8,7 +8,7 @@
 
 #include "quicktime/components/components.h"
 #include "quicktime/components/digitizerrecords.h"
-#include "quicktime/imagedescription.h"
+#include "quicktime/codecs/imagedescription.h"
 #include "quicktime/time/timebase.h"
 #include "quicktime/time/timecode.h"
 #include "quicktime/toolbox/types.h"

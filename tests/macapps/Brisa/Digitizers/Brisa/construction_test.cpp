@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Brisa/vdodispatch.h"
-#include "quicktime/hostscaler.h"
+#include "quicktime/codecs/hostscaler.h"
 #include "digitizerfixture.h"
 
 namespace digitizertest {

@@ -17,7 +17,7 @@
 #include "quicktime/components/componentcall.h"
 #include "quicktime/dv/dvcodecs.h"
 #include "quicktime/toolbox/gworld.h"
-#include "quicktime/imagesequences.h"
+#include "quicktime/codecs/imagesequences.h"
 #include "quicktime/toolbox/memory.h"
 #include "quicktime/toolbox/process.h"
 #include "quicktime/time/timebase.h"

@@ -5,7 +5,7 @@
 #include <chrono>
 
 #include "digitizerfixture.h"
-#include "quicktime/hostscaler.h"
+#include "quicktime/codecs/hostscaler.h"
 #include "quicktime/toolbox/memory.h"
 #include "support/fakecodec.h"
 

@@ -6,7 +6,7 @@
 #include "componentsupport/media/imagedescriptionextensions.h"
 #include "digitizerfixture.h"
 #include "classes/mavkhost.h"
-#include "quicktime/hostscaler.h"
+#include "quicktime/codecs/hostscaler.h"
 #include "quicktime/toolbox/memory.h"
 
 namespace digitizertest {

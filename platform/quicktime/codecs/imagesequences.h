@@ -7,10 +7,10 @@
 
 #include <cstdint>
 
-#include "quicktime/codecrecords.h"
+#include "quicktime/codecs/codecrecords.h"
 #include "quicktime/components/components.h"
 #include "quicktime/toolbox/gworld.h"
-#include "quicktime/imagedescription.h"
+#include "quicktime/codecs/imagedescription.h"
 
 using CompressorComponent = Component;
 using DecompressorComponent = Component;

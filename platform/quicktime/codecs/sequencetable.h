@@ -7,7 +7,7 @@
 #include <mutex>
 
 #include "quicktime/components/components.h"
-#include "quicktime/imagesequences.h"
+#include "quicktime/codecs/imagesequences.h"
 #include "quicktime/toolbox/types.h"
 
 namespace quicktime::detail {

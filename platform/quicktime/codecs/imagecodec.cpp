@@ -1,4 +1,4 @@
-#include "quicktime/imagecodec.h"
+#include "quicktime/codecs/imagecodec.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,9 +1,9 @@
-#include "quicktime/sequencetable.h"
+#include "quicktime/codecs/sequencetable.h"
 
 #include <unordered_map>
 
-#include "quicktime/imagecodec.h"
-#include "quicktime/imagesequences.h"
+#include "quicktime/codecs/imagecodec.h"
+#include "quicktime/codecs/imagesequences.h"
 
 namespace quicktime::detail {
 

@@ -1,4 +1,4 @@
-#include "quicktime/pixelsdescription.h"
+#include "quicktime/codecs/pixelsdescription.h"
 
 #include "base/byteorder.h"
 #include "quicktime/toolbox/memory.h"

@@ -1,10 +1,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "quicktime/imagecodec.h"
-#include "quicktime/imagesequences.h"
+#include "quicktime/codecs/imagecodec.h"
+#include "quicktime/codecs/imagesequences.h"
 #include "quicktime/toolbox/memory.h"
-#include "quicktime/sequencetable.h"
+#include "quicktime/codecs/sequencetable.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "quicktime/toolbox/gworld.h"
-#include "quicktime/imagedescription.h"
+#include "quicktime/codecs/imagedescription.h"
 #include "quicktime/time/timebase.h"
 #include "quicktime/toolbox/types.h"
 

@@ -1,4 +1,4 @@
-#include "quicktime/baseimagedecompressor.h"
+#include "quicktime/codecs/baseimagedecompressor.h"
 
 #include <algorithm>
 #include <new>
@@ -7,8 +7,8 @@
 #include "quicktime/time/clockcomponent.h"
 #include "quicktime/components/componentcall.h"
 #include "quicktime/components/componentroutes.h"
-#include "quicktime/imagecodec.h"
-#include "quicktime/imagesequences.h"
+#include "quicktime/codecs/imagecodec.h"
+#include "quicktime/codecs/imagesequences.h"
 #include "quicktime/toolbox/memory.h"
 
 namespace {

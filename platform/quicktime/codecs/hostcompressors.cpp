@@ -1,12 +1,12 @@
-#include "quicktime/hostcompressors.h"
+#include "quicktime/codecs/hostcompressors.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "quicktime/components/componentcall.h"
 #include "quicktime/components/componentroutes.h"
-#include "quicktime/hostscaler.h"
-#include "quicktime/imagecodec.h"
+#include "quicktime/codecs/hostscaler.h"
+#include "quicktime/codecs/imagecodec.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "quicktime/imagedescription.h"
+#include "quicktime/codecs/imagedescription.h"
 
 namespace quicktime {
 

@@ -1,4 +1,4 @@
-#include "quicktime/hostscaler.h"
+#include "quicktime/codecs/hostscaler.h"
 
 #include <algorithm>
 #include <iterator>

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "quicktime/codecrecords.h"
+#include "quicktime/codecs/codecrecords.h"
 #include "quicktime/components/components.h"
 #include "quicktime/toolbox/gworld.h"
 

@@ -5,12 +5,12 @@
 #include <unordered_map>
 #include <vector>
 
-#include "quicktime/imagecodec.h"
-#include "quicktime/imagesequences.h"
+#include "quicktime/codecs/imagecodec.h"
+#include "quicktime/codecs/imagesequences.h"
 #include "quicktime/toolbox/memory.h"
 #include "quicktime/toolbox/pixelformat.h"
-#include "quicktime/pixelsdescription.h"
-#include "quicktime/sequencetable.h"
+#include "quicktime/codecs/pixelsdescription.h"
+#include "quicktime/codecs/sequencetable.h"
 
 namespace {
 

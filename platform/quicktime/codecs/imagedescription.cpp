@@ -1,4 +1,4 @@
-#include "quicktime/imagedescription.h"
+#include "quicktime/codecs/imagedescription.h"
 
 #include <cstring>
 #include <optional>

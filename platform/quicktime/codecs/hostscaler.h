@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "quicktime/components/components.h"
-#include "quicktime/imagecodec.h"
+#include "quicktime/codecs/imagecodec.h"
 
 constexpr OSType kHostScalerSubType = '2vuy';
 constexpr OSType kHostApplicationManufacturer = 'KeyG';
