@@ -35,7 +35,7 @@
 #include "quicktime/codecs/imagesequences.h"
 #include "quicktime/toolbox/memory.h"
 #include "quicktime/moviecreate.h"
-#include "quicktime/movies.h"
+#include "quicktime/model/movies.h"
 #include "quicktime/moviestorage.h"
 #include "quicktime/toolbox/process.h"
 #include "support/description.h"

@@ -21,7 +21,7 @@
 #include "quicktime/toolbox/memory.h"
 #include "quicktime/moviecreate.h"
 #include "quicktime/moviefileio.h"
-#include "quicktime/movies.h"
+#include "quicktime/model/movies.h"
 #include "quicktime/moviestorage.h"
 #include "quicktime/time/timecode.h"
 

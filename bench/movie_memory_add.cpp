@@ -26,7 +26,7 @@
 #include "quicktime/codecs/imagedescription.h"
 #include "quicktime/toolbox/memory.h"
 #include "quicktime/moviecreate.h"
-#include "quicktime/movies.h"
+#include "quicktime/model/movies.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 
 #include "TarnTV/mymovie.h"
 #include "quicktime/toolbox/memory.h"
-#include "quicktime/movies.h"
+#include "quicktime/model/movies.h"
 #include "support/moviefixture.h"
 #include "support/outsidefolder.h"
 

@@ -15,7 +15,7 @@
 #include "base/byteorder.h"
 #include "quicktime/capturejournal.h"
 #include "quicktime/capturerecovery.h"
-#include "quicktime/moviebytes.h"
+#include "quicktime/model/moviebytes.h"
 #include "quicktime/samplewriter.h"
 
 namespace {

@@ -13,7 +13,7 @@
 
 #include "base/byteorder.h"
 #include "quicktime/capturering.h"
-#include "quicktime/moviebytes.h"
+#include "quicktime/model/moviebytes.h"
 
 namespace {
 

@@ -44,7 +44,7 @@
 #include "quicktime/toolbox/gworld.h"
 #include "quicktime/toolbox/memory.h"
 #include "quicktime/movieplayback.h"
-#include "quicktime/movies.h"
+#include "quicktime/model/movies.h"
 #include "quicktime/platformcomponents.h"
 #include "quicktime/toolbox/process.h"
 #include "quicktime/videooutput.h"

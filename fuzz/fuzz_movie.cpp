@@ -9,7 +9,7 @@
 
 #include "quicktime/codecs/imagedescription.h"
 #include "quicktime/toolbox/memory.h"
-#include "quicktime/movies.h"
+#include "quicktime/model/movies.h"
 #include "quicktime/timecodemedia.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "quicktime/components/componentcall.h"
 #include "quicktime/toolbox/memory.h"
 #include "quicktime/moviecreate.h"
-#include "quicktime/movies.h"
+#include "quicktime/model/movies.h"
 #include "quicktime/time/timecode.h"
 #include "quicktime/timecodemedia.h"
 

@@ -10,7 +10,7 @@
 #include "quicktime/toolbox/memory.h"
 #include "quicktime/moviecreate.h"
 #include "quicktime/movieplayback.h"
-#include "quicktime/movies.h"
+#include "quicktime/model/movies.h"
 #include "quicktime/moviestorage.h"
 #include "quicktime/toolbox/pixelformat.h"
 #include "support/description.h"

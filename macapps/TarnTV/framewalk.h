@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "quicktime/movies.h"
+#include "quicktime/model/movies.h"
 
 namespace tarntv {
 

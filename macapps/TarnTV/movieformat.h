@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "base/types.h"
-#include "quicktime/movies.h"
+#include "quicktime/model/movies.h"
 
 namespace tarntv {
 

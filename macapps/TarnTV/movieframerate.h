@@ -7,7 +7,7 @@
 #include <span>
 
 #include "base/types.h"
-#include "quicktime/movies.h"
+#include "quicktime/model/movies.h"
 
 namespace tarntv {
 

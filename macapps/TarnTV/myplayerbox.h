@@ -3,7 +3,7 @@
 #pragma once
 
 #include "appkit/geometry.h"
-#include "quicktime/movies.h"
+#include "quicktime/model/movies.h"
 
 namespace tarntv {
 

@@ -3,7 +3,7 @@
 #include "TarnTV/myplayer.h"
 #include "base/fourcc.h"
 #include "foundation/log.h"
-#include "quicktime/movies.h"
+#include "quicktime/model/movies.h"
 
 namespace tarntv {
 

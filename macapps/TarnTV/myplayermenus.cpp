@@ -1,6 +1,6 @@
 // The document's menu actions and the "Options" menu's checks and titles.
 #include "TarnTV/myplayer.h"
-#include "quicktime/movies.h"
+#include "quicktime/model/movies.h"
 
 namespace tarntv {
 

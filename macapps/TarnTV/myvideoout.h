@@ -21,7 +21,7 @@
 #include "quicktime/toolbox/gworld.h"
 #include "quicktime/codecs/imagesequences.h"
 #include "quicktime/moviecontroller.h"
-#include "quicktime/movies.h"
+#include "quicktime/model/movies.h"
 
 class MyVideoOut;
 

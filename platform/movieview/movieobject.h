@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "quicktime/movies.h"
+#include "quicktime/model/movies.h"
 
 namespace movieview {
 

@@ -4,7 +4,7 @@
 
 #include "base/byteorder.h"
 #include "foundation/log.h"
-#include "quicktime/movieatoms.h"
+#include "quicktime/model/movieatoms.h"
 
 namespace quicktime {
 

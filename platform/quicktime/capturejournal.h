@@ -31,7 +31,7 @@
 #include <utility>
 #include <vector>
 
-#include "quicktime/moviebytes.h"
+#include "quicktime/model/moviebytes.h"
 #include "quicktime/toolbox/types.h"
 
 namespace quicktime {

@@ -14,12 +14,12 @@
 #include "foundation/log.h"
 #include "quicktime/capturejournal.h"
 #include "quicktime/capturering.h"
-#include "quicktime/editlist.h"
-#include "quicktime/movieatoms.h"
+#include "quicktime/model/editlist.h"
+#include "quicktime/model/movieatoms.h"
 #include "quicktime/moviecalls.h"
 #include "quicktime/moviefileio.h"
 #include "quicktime/moviestorage.h"
-#include "quicktime/sampledescriptions.h"
+#include "quicktime/model/sampledescriptions.h"
 #include "quicktime/samplewriter.h"
 
 namespace quicktime {

@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
-#include "quicktime/moviebytes.h"
-#include "quicktime/moviemodel.h"
+#include "quicktime/model/moviebytes.h"
+#include "quicktime/model/moviemodel.h"
 
 namespace quicktime {
 

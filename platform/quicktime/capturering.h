@@ -38,7 +38,7 @@
 #include <vector>
 
 #include "quicktime/capturejournal.h"
-#include "quicktime/moviebytes.h"
+#include "quicktime/model/moviebytes.h"
 #include "quicktime/samplequeue.h"
 
 namespace quicktime {

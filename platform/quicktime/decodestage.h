@@ -14,7 +14,7 @@
 
 #include "quicktime/frameledger.h"
 #include "quicktime/codecs/imagesequences.h"
-#include "quicktime/movies.h"
+#include "quicktime/model/movies.h"
 #include "quicktime/codecs/pixelsdescription.h"
 
 namespace quicktime {

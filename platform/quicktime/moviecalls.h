@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "quicktime/moviemodel.h"
-#include "quicktime/movies.h"
+#include "quicktime/model/moviemodel.h"
+#include "quicktime/model/movies.h"
 #include "quicktime/samplewriter.h"
 
 namespace quicktime {

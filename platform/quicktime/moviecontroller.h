@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "quicktime/movies.h"
+#include "quicktime/model/movies.h"
 #include "quicktime/time/timebase.h"
 
 struct MovieControllerRecord;

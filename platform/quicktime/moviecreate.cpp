@@ -6,13 +6,13 @@
 
 #include "base/byteorder.h"
 #include "foundation/log.h"
-#include "quicktime/editlist.h"
+#include "quicktime/model/editlist.h"
 #include "quicktime/toolbox/memory.h"
-#include "quicktime/movieatoms.h"
+#include "quicktime/model/movieatoms.h"
 #include "quicktime/moviecalls.h"
 #include "quicktime/moviefileio.h"
 #include "quicktime/moviestorage.h"
-#include "quicktime/sampledescriptions.h"
+#include "quicktime/model/sampledescriptions.h"
 #include "quicktime/samplewriter.h"
 
 using namespace quicktime;

@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "quicktime/movies.h"
+#include "quicktime/model/movies.h"
 
 // A movie of no tracks, time scale 600, belonging to no file.
 Movie NewMovie(int32_t flags);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <new>
 
-#include "quicktime/editlist.h"
+#include "quicktime/model/editlist.h"
 #include "quicktime/toolbox/memory.h"
 #include "quicktime/moviecalls.h"
 

@@ -10,7 +10,7 @@
 // nothing. Every edit sets the movie's changed flag.
 #pragma once
 
-#include "quicktime/movies.h"
+#include "quicktime/model/movies.h"
 
 Movie CopyMovieSelection(Movie theMovie);
 Movie CutMovieSelection(Movie theMovie);

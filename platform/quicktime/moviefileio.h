@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "quicktime/moviebytes.h"
-#include "quicktime/moviemodel.h"
+#include "quicktime/model/moviebytes.h"
+#include "quicktime/model/moviemodel.h"
 
 namespace quicktime {
 

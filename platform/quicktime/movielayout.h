@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "quicktime/moviefileio.h"
-#include "quicktime/moviemodel.h"
+#include "quicktime/model/moviemodel.h"
 
 namespace quicktime {
 

@@ -5,9 +5,9 @@
 
 #include "base/byteorder.h"
 #include "quicktime/codecs/imagedescription.h"
-#include "quicktime/movieatoms.h"
-#include "quicktime/movies.h"
-#include "quicktime/sampledescriptions.h"
+#include "quicktime/model/movieatoms.h"
+#include "quicktime/model/movies.h"
+#include "quicktime/model/sampledescriptions.h"
 
 namespace quicktime {
 

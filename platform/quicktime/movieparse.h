@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "quicktime/moviemodel.h"
+#include "quicktime/model/moviemodel.h"
 
 namespace quicktime {
 

@@ -15,7 +15,7 @@
 
 #include "quicktime/toolbox/gworld.h"
 #include "quicktime/codecs/imagesequences.h"
-#include "quicktime/movies.h"
+#include "quicktime/model/movies.h"
 #include "quicktime/time/timebase.h"
 
 // Sets the movie layer up; calling it again does no harm.

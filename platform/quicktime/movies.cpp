@@ -1,4 +1,4 @@
-#include "quicktime/movies.h"
+#include "quicktime/model/movies.h"
 
 #include <algorithm>
 #include <cstring>
@@ -9,11 +9,11 @@
 #include "base/byteorder.h"
 #include "quicktime/capturerecovery.h"
 #include "quicktime/toolbox/memory.h"
-#include "quicktime/movieatoms.h"
+#include "quicktime/model/movieatoms.h"
 #include "quicktime/moviecalls.h"
 #include "quicktime/moviefileio.h"
 #include "quicktime/movieparse.h"
-#include "quicktime/movietime.h"
+#include "quicktime/model/movietime.h"
 #include "quicktime/playbackstate.h"
 
 namespace quicktime {

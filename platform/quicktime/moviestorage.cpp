@@ -14,7 +14,7 @@
 #include "foundation/log.h"
 #include "quicktime/capturerecovery.h"
 #include "quicktime/toolbox/memory.h"
-#include "quicktime/movieatoms.h"
+#include "quicktime/model/movieatoms.h"
 #include "quicktime/moviecalls.h"
 #include "quicktime/movielayout.h"
 #include "quicktime/moviewrite.h"

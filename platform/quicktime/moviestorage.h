@@ -26,7 +26,7 @@
 #include <cstdint>
 #include <string>
 
-#include "quicktime/movies.h"
+#include "quicktime/model/movies.h"
 #include "quicktime/samplewriter.h"
 
 // An open storage: an identifier of the movie layer's own.

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "base/byteorder.h"
-#include "quicktime/movies.h"
-#include "quicktime/sampledescriptions.h"
+#include "quicktime/model/movies.h"
+#include "quicktime/model/sampledescriptions.h"
 
 namespace quicktime {
 

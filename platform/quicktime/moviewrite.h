@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "quicktime/moviemodel.h"
+#include "quicktime/model/moviemodel.h"
 
 namespace quicktime {
 

@@ -124,7 +124,7 @@
 #include "quicktime/moviecreate.h"
 #include "quicktime/movieedit.h"
 #include "quicktime/movieplayback.h"
-#include "quicktime/movies.h"
+#include "quicktime/model/movies.h"
 #include "quicktime/moviestorage.h"
 #include "quicktime/toolbox/pascalstring.h"
 #include "quicktime/pictures/picturecodecs.h"

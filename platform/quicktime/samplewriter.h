@@ -66,7 +66,7 @@
 #include "quicktime/capturejournal.h"
 #include "quicktime/capturering.h"
 #include "quicktime/toolbox/framememory.h"
-#include "quicktime/moviebytes.h"
+#include "quicktime/model/moviebytes.h"
 #include "quicktime/samplequeue.h"
 
 namespace quicktime {

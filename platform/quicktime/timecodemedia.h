@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-#include "quicktime/movies.h"
+#include "quicktime/model/movies.h"
 #include "quicktime/time/timecode.h"
 
 ComponentResult TCGetTimeCodeAtTime(MediaHandler mh, TimeValue mediaTime, int32_t* frameNum, TimeCodeDef* tcDef,

@@ -6,7 +6,7 @@
 #include "foundation/log.h"
 #include "quicktime/toolbox/memory.h"
 #include "quicktime/moviecalls.h"
-#include "quicktime/movietime.h"
+#include "quicktime/model/movietime.h"
 
 namespace quicktime {
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "quicktime/frameledger.h"
-#include "quicktime/moviebytes.h"
-#include "quicktime/movies.h"
+#include "quicktime/model/moviebytes.h"
+#include "quicktime/model/movies.h"
 
 namespace quicktime {
 

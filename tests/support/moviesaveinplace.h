@@ -3,7 +3,7 @@
 #pragma once
 
 #include "quicktime/moviestorage.h"
-#include "quicktime/movies.h"
+#include "quicktime/model/movies.h"
 
 namespace testsupport {
 

@@ -8,7 +8,7 @@
 #include "quicktime/codecs/imagedescription.h"
 #include "quicktime/toolbox/memory.h"
 #include "quicktime/moviecreate.h"
-#include "quicktime/movies.h"
+#include "quicktime/model/movies.h"
 #include "quicktime/moviestorage.h"
 
 namespace {

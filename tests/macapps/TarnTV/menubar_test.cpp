@@ -6,7 +6,7 @@
 #include "appkit/drawer.h"
 #include "appkit/textfield.h"
 #include "playerfixture.h"
-#include "quicktime/movies.h"
+#include "quicktime/model/movies.h"
 #include "support/applicationmenucheck.h"
 
 using namespace playertest;

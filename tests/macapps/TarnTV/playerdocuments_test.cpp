@@ -13,7 +13,7 @@
 
 #include "appkit/matrix.h"
 #include "playerfixture.h"
-#include "quicktime/movies.h"
+#include "quicktime/model/movies.h"
 
 using namespace playertest;
 using tarntv::MyPlayer;

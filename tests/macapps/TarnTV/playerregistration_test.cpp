@@ -8,7 +8,7 @@
 #include "TarnTV/playerresources.h"
 #include "movieview/movieobject.h"
 #include "quicktime/components/components.h"
-#include "quicktime/movies.h"
+#include "quicktime/model/movies.h"
 
 TEST(PlayerStart, RegistersWhatThePlayerPlaysThrough) {
     quicktime::ResetComponentsForTests();

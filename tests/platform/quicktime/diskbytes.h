@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "quicktime/moviecalls.h"
-#include "quicktime/moviemodel.h"
+#include "quicktime/model/moviemodel.h"
 #include "quicktime/trackframes.h"
 
 namespace movietest {

@@ -1,5 +1,5 @@
 // What an edit list keeps when its media loses samples at its end.
-#include "quicktime/editlist.h"
+#include "quicktime/model/editlist.h"
 
 #include <gtest/gtest.h>
 

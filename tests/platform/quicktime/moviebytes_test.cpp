@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "quicktime/moviebytes.h"
+#include "quicktime/model/moviebytes.h"
 #include "residentmemory.h"
 
 namespace {

@@ -13,7 +13,7 @@
 
 #include "quicktime/toolbox/memory.h"
 #include "quicktime/moviecreate.h"
-#include "quicktime/movies.h"
+#include "quicktime/model/movies.h"
 #include "quicktime/moviestorage.h"
 #include "quicktime/timecodemedia.h"
 #include "support/moviefixture.h"

@@ -14,7 +14,7 @@
 #include "movietestsupport.h"
 #include "quicktime/frameledger.h"
 #include "quicktime/moviecalls.h"
-#include "quicktime/moviemodel.h"
+#include "quicktime/model/moviemodel.h"
 #include "quicktime/playbackstate.h"
 #include "quicktime/samplereadahead.h"
 #include "quicktime/trackframes.h"

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "quicktime/moviemodel.h"
+#include "quicktime/model/moviemodel.h"
 
 namespace quicktime {
 

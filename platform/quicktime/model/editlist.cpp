@@ -1,4 +1,4 @@
-#include "quicktime/editlist.h"
+#include "quicktime/model/editlist.h"
 
 #include <algorithm>
 

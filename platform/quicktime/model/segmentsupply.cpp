@@ -1,4 +1,4 @@
-#include "quicktime/segmentsupply.h"
+#include "quicktime/model/segmentsupply.h"
 
 #include <new>
 #include <utility>

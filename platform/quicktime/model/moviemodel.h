@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "quicktime/moviebytes.h"
-#include "quicktime/sampletable.h"
+#include "quicktime/model/moviebytes.h"
+#include "quicktime/model/sampletable.h"
 #include "quicktime/toolbox/types.h"
 
 namespace quicktime {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "quicktime/toolbox/framememory.h"
-#include "quicktime/segmentsupply.h"
+#include "quicktime/model/segmentsupply.h"
 #include "quicktime/toolbox/types.h"
 
 namespace quicktime {

@@ -1,12 +1,12 @@
-#include "quicktime/sampledescriptions.h"
+#include "quicktime/model/sampledescriptions.h"
 
 #include <cstring>
 #include <string>
 
 #include "base/byteorder.h"
 #include "quicktime/codecs/imagedescription.h"
-#include "quicktime/movieatoms.h"
-#include "quicktime/movies.h"
+#include "quicktime/model/movieatoms.h"
+#include "quicktime/model/movies.h"
 #include "quicktime/time/timecode.h"
 
 namespace quicktime {

@@ -1,8 +1,8 @@
-#include "quicktime/movieatoms.h"
+#include "quicktime/model/movieatoms.h"
 
 #include "base/byteorder.h"
 #include "base/fourcc.h"
-#include "quicktime/movies.h"
+#include "quicktime/model/movies.h"
 
 namespace quicktime {
 

@@ -1,4 +1,4 @@
-#include "quicktime/movietime.h"
+#include "quicktime/model/movietime.h"
 
 #include <algorithm>
 

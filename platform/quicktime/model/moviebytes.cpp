@@ -1,4 +1,4 @@
-#include "quicktime/moviebytes.h"
+#include "quicktime/model/moviebytes.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 #include <cstring>
 #include <system_error>
 
-#include "quicktime/movies.h"
+#include "quicktime/model/movies.h"
 
 namespace quicktime {
 

@@ -8,8 +8,8 @@
 
 #include <cstdint>
 
-#include "quicktime/moviemodel.h"
-#include "quicktime/movies.h"
+#include "quicktime/model/moviemodel.h"
+#include "quicktime/model/movies.h"
 
 namespace quicktime {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "quicktime/moviebytes.h"
+#include "quicktime/model/moviebytes.h"
 #include "quicktime/toolbox/types.h"
 
 namespace quicktime {

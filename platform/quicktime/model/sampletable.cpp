@@ -1,10 +1,10 @@
-#include "quicktime/sampletable.h"
+#include "quicktime/model/sampletable.h"
 
 #include <algorithm>
 #include <string>
 
-#include "quicktime/movieatoms.h"
-#include "quicktime/movies.h"
+#include "quicktime/model/movieatoms.h"
+#include "quicktime/model/movies.h"
 
 namespace quicktime {
 
