@@ -20,7 +20,7 @@
 #include "quicktime/codecs/imagedescription.h"
 #include "quicktime/toolbox/memory.h"
 #include "quicktime/moviecreate.h"
-#include "quicktime/moviefileio.h"
+#include "quicktime/file/moviefileio.h"
 #include "quicktime/model/movies.h"
 #include "quicktime/moviestorage.h"
 #include "quicktime/time/timecode.h"

@@ -17,7 +17,7 @@
 #include "quicktime/model/editlist.h"
 #include "quicktime/model/movieatoms.h"
 #include "quicktime/moviecalls.h"
-#include "quicktime/moviefileio.h"
+#include "quicktime/file/moviefileio.h"
 #include "quicktime/moviestorage.h"
 #include "quicktime/model/sampledescriptions.h"
 #include "quicktime/samplewriter.h"

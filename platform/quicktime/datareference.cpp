@@ -5,7 +5,7 @@
 
 #include "base/byteorder.h"
 #include "quicktime/moviecalls.h"
-#include "quicktime/movieparse.h"
+#include "quicktime/file/movieparse.h"
 
 namespace quicktime {
 

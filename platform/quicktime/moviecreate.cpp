@@ -10,7 +10,7 @@
 #include "quicktime/toolbox/memory.h"
 #include "quicktime/model/movieatoms.h"
 #include "quicktime/moviecalls.h"
-#include "quicktime/moviefileio.h"
+#include "quicktime/file/moviefileio.h"
 #include "quicktime/moviestorage.h"
 #include "quicktime/model/sampledescriptions.h"
 #include "quicktime/samplewriter.h"

@@ -4,7 +4,7 @@
 #include "quicktime/moviecalls.h"
 #include "quicktime/movielayout.h"
 #include "quicktime/moviestorage.h"
-#include "quicktime/moviewrite.h"
+#include "quicktime/file/moviewrite.h"
 
 using namespace quicktime;
 

@@ -5,9 +5,9 @@
 #include <map>
 
 #include "foundation/log.h"
-#include "quicktime/aliasrecord.h"
+#include "quicktime/file/aliasrecord.h"
 #include "quicktime/moviecalls.h"
-#include "quicktime/movieparse.h"
+#include "quicktime/file/movieparse.h"
 #include "quicktime/moviestorage.h"
 
 namespace quicktime {

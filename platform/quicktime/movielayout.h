@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "quicktime/moviefileio.h"
+#include "quicktime/file/moviefileio.h"
 #include "quicktime/model/moviemodel.h"
 
 namespace quicktime {

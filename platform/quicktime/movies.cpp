@@ -11,8 +11,8 @@
 #include "quicktime/toolbox/memory.h"
 #include "quicktime/model/movieatoms.h"
 #include "quicktime/moviecalls.h"
-#include "quicktime/moviefileio.h"
-#include "quicktime/movieparse.h"
+#include "quicktime/file/moviefileio.h"
+#include "quicktime/file/movieparse.h"
 #include "quicktime/model/movietime.h"
 #include "quicktime/playbackstate.h"
 

@@ -17,7 +17,7 @@
 #include "quicktime/model/movieatoms.h"
 #include "quicktime/moviecalls.h"
 #include "quicktime/movielayout.h"
-#include "quicktime/moviewrite.h"
+#include "quicktime/file/moviewrite.h"
 #include "quicktime/samplewriter.h"
 
 using namespace quicktime;

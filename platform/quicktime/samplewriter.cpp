@@ -21,7 +21,7 @@
 
 #include "base/byteorder.h"
 #include "foundation/log.h"
-#include "quicktime/moviefileio.h"
+#include "quicktime/file/moviefileio.h"
 
 namespace quicktime {
 

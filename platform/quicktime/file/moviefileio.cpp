@@ -1,4 +1,4 @@
-#include "quicktime/moviefileio.h"
+#include "quicktime/file/moviefileio.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

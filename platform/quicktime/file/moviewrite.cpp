@@ -1,4 +1,4 @@
-#include "quicktime/moviewrite.h"
+#include "quicktime/file/moviewrite.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "quicktime/movieparse.h"
+#include "quicktime/file/movieparse.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "quicktime/aliasrecord.h"
+#include "quicktime/file/aliasrecord.h"
 
 #include <sys/stat.h>
 
