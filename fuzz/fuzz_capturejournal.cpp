@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "base/byteorder.h"
-#include "quicktime/capturejournal.h"
-#include "quicktime/capturerecovery.h"
+#include "quicktime/capture/capturejournal.h"
+#include "quicktime/capture/capturerecovery.h"
 #include "quicktime/model/moviebytes.h"
-#include "quicktime/samplewriter.h"
+#include "quicktime/capture/samplewriter.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "base/byteorder.h"
-#include "quicktime/capturering.h"
+#include "quicktime/capture/capturering.h"
 #include "quicktime/model/moviebytes.h"
 
 namespace {

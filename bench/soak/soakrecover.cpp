@@ -4,7 +4,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "quicktime/capturejournal.h"
+#include "quicktime/capture/capturejournal.h"
 #include "quicktime/toolbox/memory.h"
 #include "quicktime/moviestorage.h"
 #include "support/moviesaveinplace.h"

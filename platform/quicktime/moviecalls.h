@@ -9,7 +9,7 @@
 
 #include "quicktime/model/moviemodel.h"
 #include "quicktime/model/movies.h"
-#include "quicktime/samplewriter.h"
+#include "quicktime/capture/samplewriter.h"
 
 namespace quicktime {
 

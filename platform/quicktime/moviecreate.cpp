@@ -13,7 +13,7 @@
 #include "quicktime/file/moviefileio.h"
 #include "quicktime/moviestorage.h"
 #include "quicktime/model/sampledescriptions.h"
-#include "quicktime/samplewriter.h"
+#include "quicktime/capture/samplewriter.h"
 
 using namespace quicktime;
 

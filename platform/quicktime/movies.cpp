@@ -7,7 +7,7 @@
 #include <unordered_map>
 
 #include "base/byteorder.h"
-#include "quicktime/capturerecovery.h"
+#include "quicktime/capture/capturerecovery.h"
 #include "quicktime/toolbox/memory.h"
 #include "quicktime/model/movieatoms.h"
 #include "quicktime/moviecalls.h"

@@ -12,13 +12,13 @@
 
 #include "base/byteorder.h"
 #include "foundation/log.h"
-#include "quicktime/capturerecovery.h"
+#include "quicktime/capture/capturerecovery.h"
 #include "quicktime/toolbox/memory.h"
 #include "quicktime/model/movieatoms.h"
 #include "quicktime/moviecalls.h"
 #include "quicktime/movielayout.h"
 #include "quicktime/file/moviewrite.h"
-#include "quicktime/samplewriter.h"
+#include "quicktime/capture/samplewriter.h"
 
 using namespace quicktime;
 

@@ -27,7 +27,7 @@
 #include <string>
 
 #include "quicktime/model/movies.h"
-#include "quicktime/samplewriter.h"
+#include "quicktime/capture/samplewriter.h"
 
 // An open storage: an identifier of the movie layer's own.
 using DataHandler = ComponentInstance;

@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "playerfixture.h"
-#include "quicktime/capturejournal.h"
+#include "quicktime/capture/capturejournal.h"
 #include "quicktime/moviestorage.h"
 #include "support/description.h"
 

@@ -26,10 +26,10 @@
 #include "base/byteorder.h"
 #include "capturefixture.h"
 #include "movietestsupport.h"
-#include "quicktime/capturejournal.h"
-#include "quicktime/capturering.h"
+#include "quicktime/capture/capturejournal.h"
+#include "quicktime/capture/capturering.h"
 #include "quicktime/moviestorage.h"
-#include "quicktime/samplewriter.h"
+#include "quicktime/capture/samplewriter.h"
 
 using namespace movietest;
 using namespace capturetest;

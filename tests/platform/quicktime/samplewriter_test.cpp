@@ -27,9 +27,9 @@
 #include "movietestsupport.h"
 #include "residentmemory.h"
 #include "foundation/log.h"
-#include "quicktime/capturering.h"
-#include "quicktime/samplequeue.h"
-#include "quicktime/samplewriter.h"
+#include "quicktime/capture/capturering.h"
+#include "quicktime/capture/samplequeue.h"
+#include "quicktime/capture/samplewriter.h"
 
 using quicktime::SampleQueue;
 using quicktime::SampleWriter;

@@ -1,4 +1,4 @@
-#include "quicktime/capturerecovery.h"
+#include "quicktime/capture/capturerecovery.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -12,15 +12,15 @@
 
 #include "base/byteorder.h"
 #include "foundation/log.h"
-#include "quicktime/capturejournal.h"
-#include "quicktime/capturering.h"
+#include "quicktime/capture/capturejournal.h"
+#include "quicktime/capture/capturering.h"
 #include "quicktime/model/editlist.h"
 #include "quicktime/model/movieatoms.h"
 #include "quicktime/moviecalls.h"
 #include "quicktime/file/moviefileio.h"
 #include "quicktime/moviestorage.h"
 #include "quicktime/model/sampledescriptions.h"
-#include "quicktime/samplewriter.h"
+#include "quicktime/capture/samplewriter.h"
 
 namespace quicktime {
 

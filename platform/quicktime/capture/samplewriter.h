@@ -63,11 +63,11 @@
 #include <thread>
 #include <vector>
 
-#include "quicktime/capturejournal.h"
-#include "quicktime/capturering.h"
+#include "quicktime/capture/capturejournal.h"
+#include "quicktime/capture/capturering.h"
 #include "quicktime/toolbox/framememory.h"
 #include "quicktime/model/moviebytes.h"
-#include "quicktime/samplequeue.h"
+#include "quicktime/capture/samplequeue.h"
 
 namespace quicktime {
 

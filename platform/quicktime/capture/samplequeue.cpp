@@ -1,4 +1,4 @@
-#include "quicktime/samplequeue.h"
+#include "quicktime/capture/samplequeue.h"
 
 namespace quicktime {
 

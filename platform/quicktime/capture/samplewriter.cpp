@@ -1,4 +1,4 @@
-#include "quicktime/samplewriter.h"
+#include "quicktime/capture/samplewriter.h"
 
 #include <emmintrin.h>
 #include <fcntl.h>

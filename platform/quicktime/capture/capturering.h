@@ -37,9 +37,9 @@
 #include <string>
 #include <vector>
 
-#include "quicktime/capturejournal.h"
+#include "quicktime/capture/capturejournal.h"
 #include "quicktime/model/moviebytes.h"
-#include "quicktime/samplequeue.h"
+#include "quicktime/capture/samplequeue.h"
 
 namespace quicktime {
 

@@ -1,4 +1,4 @@
-#include "quicktime/capturering.h"
+#include "quicktime/capture/capturering.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

@@ -1,4 +1,4 @@
-#include "quicktime/capturejournal.h"
+#include "quicktime/capture/capturejournal.h"
 
 #include <cstring>
 
