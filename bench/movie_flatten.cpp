@@ -19,10 +19,10 @@
 
 #include "quicktime/codecs/imagedescription.h"
 #include "quicktime/toolbox/memory.h"
-#include "quicktime/moviecreate.h"
+#include "quicktime/movies/moviecreate.h"
 #include "quicktime/file/moviefileio.h"
 #include "quicktime/model/movies.h"
-#include "quicktime/moviestorage.h"
+#include "quicktime/movies/moviestorage.h"
 #include "quicktime/time/timecode.h"
 
 namespace {

@@ -25,7 +25,7 @@
 #include "quicktime/toolbox/framememory.h"
 #include "quicktime/codecs/imagedescription.h"
 #include "quicktime/toolbox/memory.h"
-#include "quicktime/moviecreate.h"
+#include "quicktime/movies/moviecreate.h"
 #include "quicktime/model/movies.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "quicktime/codecs/imagedescription.h"
 #include "quicktime/toolbox/memory.h"
 #include "quicktime/model/movies.h"
-#include "quicktime/timecodemedia.h"
+#include "quicktime/movies/timecodemedia.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include "base/byteorder.h"
 #include "quicktime/components/componentcall.h"
 #include "quicktime/toolbox/memory.h"
-#include "quicktime/moviecreate.h"
+#include "quicktime/movies/moviecreate.h"
 #include "quicktime/model/movies.h"
 #include "quicktime/time/timecode.h"
-#include "quicktime/timecodemedia.h"
+#include "quicktime/movies/timecodemedia.h"
 
 namespace soak {
 

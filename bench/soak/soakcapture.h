@@ -10,7 +10,7 @@
 
 #include "muxer/simmuxer.h"
 #include "quicktime/components/components.h"
-#include "quicktime/moviestorage.h"
+#include "quicktime/movies/moviestorage.h"
 #include "quicktime/time/timebase.h"
 #include "soakframes.h"
 

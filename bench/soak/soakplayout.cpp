@@ -8,10 +8,10 @@
 #include "quicktime/toolbox/gworld.h"
 #include "quicktime/codecs/imagedescription.h"
 #include "quicktime/toolbox/memory.h"
-#include "quicktime/moviecreate.h"
+#include "quicktime/movies/moviecreate.h"
 #include "quicktime/movieplayback.h"
 #include "quicktime/model/movies.h"
-#include "quicktime/moviestorage.h"
+#include "quicktime/movies/moviestorage.h"
 #include "quicktime/toolbox/pixelformat.h"
 #include "support/description.h"
 

@@ -6,7 +6,7 @@
 
 #include "quicktime/capture/capturejournal.h"
 #include "quicktime/toolbox/memory.h"
-#include "quicktime/moviestorage.h"
+#include "quicktime/movies/moviestorage.h"
 #include "support/moviesaveinplace.h"
 
 namespace soak {

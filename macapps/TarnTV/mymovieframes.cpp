@@ -3,7 +3,7 @@
 #include "TarnTV/frameinfo.h"
 #include "TarnTV/mymovie.h"
 #include "foundation/log.h"
-#include "quicktime/timecodemedia.h"
+#include "quicktime/movies/timecodemedia.h"
 
 namespace tarntv {
 

@@ -5,9 +5,9 @@
 #include "TarnTV/mymovie.h"
 #include "base/byteorder.h"
 #include "foundation/log.h"
-#include "quicktime/moviecreate.h"
-#include "quicktime/moviestorage.h"
-#include "quicktime/timecodemedia.h"
+#include "quicktime/movies/moviecreate.h"
+#include "quicktime/movies/moviestorage.h"
+#include "quicktime/movies/timecodemedia.h"
 
 namespace tarntv {
 

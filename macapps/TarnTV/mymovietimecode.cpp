@@ -4,7 +4,7 @@
 
 #include "TarnTV/inventedtimecode.h"
 #include "TarnTV/mymovie.h"
-#include "quicktime/timecodemedia.h"
+#include "quicktime/movies/timecodemedia.h"
 
 namespace tarntv {
 

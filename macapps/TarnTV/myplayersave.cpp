@@ -3,7 +3,7 @@
 #include "TarnTV/mydocumentcontroller.h"
 #include "TarnTV/myplayer.h"
 #include "foundation/log.h"
-#include "quicktime/moviestorage.h"
+#include "quicktime/movies/moviestorage.h"
 
 namespace tarntv {
 

@@ -10,7 +10,7 @@
 #include "quicktime/toolbox/memory.h"
 #include "quicktime/movieplayback.h"
 #include "quicktime/soundoutput.h"
-#include "quicktime/timecodemedia.h"
+#include "quicktime/movies/timecodemedia.h"
 #include "quicktime/videooutput.h"
 #include "videoout/videooutclient.h"
 

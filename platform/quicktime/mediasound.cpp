@@ -2,7 +2,7 @@
 #include <mutex>
 #include <unordered_map>
 
-#include "quicktime/moviecalls.h"
+#include "quicktime/movies/moviecalls.h"
 #include "quicktime/movieplayback.h"
 
 namespace {

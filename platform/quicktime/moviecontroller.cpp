@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <new>
 
-#include "quicktime/movieedit.h"
+#include "quicktime/movies/movieedit.h"
 #include "quicktime/movieplayback.h"
-#include "quicktime/moviestorage.h"
+#include "quicktime/movies/moviestorage.h"
 #include "quicktime/playbackstate.h"
 
 struct MovieControllerRecord {

@@ -1,5 +1,5 @@
 // Where a movie's frames go: its own graphics world or a video output's.
-#include "quicktime/moviecalls.h"
+#include "quicktime/movies/moviecalls.h"
 #include "quicktime/playbackstate.h"
 #include "quicktime/videooutput.h"
 

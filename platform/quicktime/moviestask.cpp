@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "quicktime/time/moviecallbacks.h"
-#include "quicktime/moviecalls.h"
+#include "quicktime/movies/moviecalls.h"
 #include "quicktime/playbackstate.h"
 
 using namespace quicktime;

@@ -1,7 +1,7 @@
 // The movie's time, rate, clock and play range, on its time base.
 #include <algorithm>
 
-#include "quicktime/moviecalls.h"
+#include "quicktime/movies/moviecalls.h"
 #include "quicktime/playbackstate.h"
 
 using namespace quicktime;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "quicktime/time/moviecallbacks.h"
-#include "quicktime/moviecalls.h"
+#include "quicktime/movies/moviecalls.h"
 
 namespace quicktime {
 

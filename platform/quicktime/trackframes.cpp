@@ -5,7 +5,7 @@
 
 #include "foundation/log.h"
 #include "quicktime/toolbox/memory.h"
-#include "quicktime/moviecalls.h"
+#include "quicktime/movies/moviecalls.h"
 #include "quicktime/model/movietime.h"
 
 namespace quicktime {

@@ -2,7 +2,7 @@
 // soak (which has no test framework).
 #pragma once
 
-#include "quicktime/moviestorage.h"
+#include "quicktime/movies/moviestorage.h"
 #include "quicktime/model/movies.h"
 
 namespace testsupport {

@@ -7,9 +7,9 @@
 #include "base/byteorder.h"
 #include "quicktime/codecs/imagedescription.h"
 #include "quicktime/toolbox/memory.h"
-#include "quicktime/moviecreate.h"
+#include "quicktime/movies/moviecreate.h"
 #include "quicktime/model/movies.h"
-#include "quicktime/moviestorage.h"
+#include "quicktime/movies/moviestorage.h"
 
 namespace {
 

@@ -16,9 +16,9 @@
 #include "quicktime/capture/capturering.h"
 #include "quicktime/model/editlist.h"
 #include "quicktime/model/movieatoms.h"
-#include "quicktime/moviecalls.h"
+#include "quicktime/movies/moviecalls.h"
 #include "quicktime/file/moviefileio.h"
-#include "quicktime/moviestorage.h"
+#include "quicktime/movies/moviestorage.h"
 #include "quicktime/model/sampledescriptions.h"
 #include "quicktime/capture/samplewriter.h"
 

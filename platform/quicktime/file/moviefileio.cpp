@@ -13,7 +13,7 @@
 #include "base/byteorder.h"
 #include "foundation/log.h"
 #include "quicktime/toolbox/memory.h"
-#include "quicktime/moviestorage.h"
+#include "quicktime/movies/moviestorage.h"
 
 namespace quicktime {
 

@@ -5,7 +5,7 @@
 
 #include "quicktime/time/timebase.h"
 #include "support/recordingdecompressor.h"
-#include "quicktime/timecodemedia.h"
+#include "quicktime/movies/timecodemedia.h"
 #include "videooutclientfixture.h"
 
 namespace tarntvtest {

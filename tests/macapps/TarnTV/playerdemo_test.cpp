@@ -14,9 +14,9 @@
 #include "movieview/movieobject.h"
 #include "platform/movieview/smallmovie.h"
 #include "platform/quicktime/movietestsupport.h"
-#include "quicktime/moviecreate.h"
+#include "quicktime/movies/moviecreate.h"
 #include "quicktime/movieplayback.h"
-#include "quicktime/moviestorage.h"
+#include "quicktime/movies/moviestorage.h"
 #include "support/outsidefolder.h"
 #include "support/settableclock.h"
 

@@ -7,7 +7,7 @@
 
 #include "playerfixture.h"
 #include "quicktime/capture/capturejournal.h"
-#include "quicktime/moviestorage.h"
+#include "quicktime/movies/moviestorage.h"
 #include "support/description.h"
 
 using namespace playertest;

@@ -28,7 +28,7 @@
 #include "movietestsupport.h"
 #include "quicktime/capture/capturejournal.h"
 #include "quicktime/capture/capturering.h"
-#include "quicktime/moviestorage.h"
+#include "quicktime/movies/moviestorage.h"
 #include "quicktime/capture/samplewriter.h"
 
 using namespace movietest;

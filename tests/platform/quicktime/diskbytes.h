@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "quicktime/moviecalls.h"
+#include "quicktime/movies/moviecalls.h"
 #include "quicktime/model/moviemodel.h"
 #include "quicktime/trackframes.h"
 

@@ -21,7 +21,7 @@
 #include "foundation/log.h"
 #include "movietestsupport.h"
 #include "quicktime/toolbox/framememory.h"
-#include "quicktime/moviestorage.h"
+#include "quicktime/movies/moviestorage.h"
 
 using namespace movietest;
 using namespace capturetest;

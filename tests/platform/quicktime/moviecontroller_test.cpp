@@ -7,7 +7,7 @@
 #include "clockedmovie.h"
 #include "quicktime/moviecontroller.h"
 #include "quicktime/movieplayback.h"
-#include "quicktime/moviestorage.h"
+#include "quicktime/movies/moviestorage.h"
 
 using movietest::ScopedMovie;
 

@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "movietestsupport.h"
-#include "quicktime/moviestorage.h"
+#include "quicktime/movies/moviestorage.h"
 
 using namespace moviefixture;
 using namespace movietest;

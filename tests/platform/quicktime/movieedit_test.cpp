@@ -4,8 +4,8 @@
 #include <functional>
 
 #include "movietestsupport.h"
-#include "quicktime/movieedit.h"
-#include "quicktime/moviestorage.h"
+#include "quicktime/movies/movieedit.h"
+#include "quicktime/movies/moviestorage.h"
 
 using namespace moviefixture;
 using namespace movietest;

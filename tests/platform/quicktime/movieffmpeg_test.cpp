@@ -10,9 +10,9 @@
 
 #include "movietestsupport.h"
 #include "quicktime/codecs/imagedescription.h"
-#include "quicktime/movieedit.h"
-#include "quicktime/moviestorage.h"
-#include "quicktime/timecodemedia.h"
+#include "quicktime/movies/movieedit.h"
+#include "quicktime/movies/moviestorage.h"
+#include "quicktime/movies/timecodemedia.h"
 
 using namespace movietest;
 

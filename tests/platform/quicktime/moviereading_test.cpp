@@ -6,7 +6,7 @@
 #include "movietestsupport.h"
 #include "quicktime/codecs/imagedescription.h"
 #include "quicktime/time/timecode.h"
-#include "quicktime/timecodemedia.h"
+#include "quicktime/movies/timecodemedia.h"
 
 using namespace moviefixture;
 using namespace movietest;

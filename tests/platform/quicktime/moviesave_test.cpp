@@ -8,7 +8,7 @@
 #include <filesystem>
 
 #include "movietestsupport.h"
-#include "quicktime/moviestorage.h"
+#include "quicktime/movies/moviestorage.h"
 #include "quicktime/time/timecode.h"
 
 using namespace moviefixture;

@@ -8,7 +8,7 @@
 
 #include "foundation/log.h"
 #include "movietestsupport.h"
-#include "quicktime/moviestorage.h"
+#include "quicktime/movies/moviestorage.h"
 
 using namespace moviefixture;
 using namespace movietest;

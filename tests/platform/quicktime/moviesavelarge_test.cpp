@@ -13,7 +13,7 @@
 #include "filesizelimit.h"
 #include "foundation/files.h"
 #include "movietestsupport.h"
-#include "quicktime/moviestorage.h"
+#include "quicktime/movies/moviestorage.h"
 
 using namespace moviefixture;
 using namespace movietest;

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "movietestsupport.h"
-#include "quicktime/movieedit.h"
-#include "quicktime/moviestorage.h"
+#include "quicktime/movies/movieedit.h"
+#include "quicktime/movies/moviestorage.h"
 
 using namespace moviefixture;
 using namespace movietest;

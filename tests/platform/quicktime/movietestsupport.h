@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "quicktime/toolbox/memory.h"
-#include "quicktime/moviecreate.h"
+#include "quicktime/movies/moviecreate.h"
 #include "quicktime/model/movies.h"
-#include "quicktime/moviestorage.h"
-#include "quicktime/timecodemedia.h"
+#include "quicktime/movies/moviestorage.h"
+#include "quicktime/movies/timecodemedia.h"
 #include "support/moviefixture.h"
 #include "support/moviesaveinplace.h"
 #include "support/outsidefolder.h"

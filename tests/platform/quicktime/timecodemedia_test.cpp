@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "movietestsupport.h"
-#include "quicktime/timecodemedia.h"
+#include "quicktime/movies/timecodemedia.h"
 
 using namespace moviefixture;
 using namespace movietest;

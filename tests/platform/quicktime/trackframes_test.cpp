@@ -13,7 +13,7 @@
 #include "diskbytes.h"
 #include "movietestsupport.h"
 #include "quicktime/frameledger.h"
-#include "quicktime/moviecalls.h"
+#include "quicktime/movies/moviecalls.h"
 #include "quicktime/model/moviemodel.h"
 #include "quicktime/playbackstate.h"
 #include "quicktime/samplereadahead.h"

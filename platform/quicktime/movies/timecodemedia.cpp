@@ -1,11 +1,11 @@
-#include "quicktime/timecodemedia.h"
+#include "quicktime/movies/timecodemedia.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 #include "base/byteorder.h"
-#include "quicktime/moviecalls.h"
+#include "quicktime/movies/moviecalls.h"
 
 using namespace quicktime;
 

@@ -1,11 +1,11 @@
-#include "quicktime/movieedit.h"
+#include "quicktime/movies/movieedit.h"
 
 #include <algorithm>
 #include <new>
 
 #include "quicktime/model/editlist.h"
 #include "quicktime/toolbox/memory.h"
-#include "quicktime/moviecalls.h"
+#include "quicktime/movies/moviecalls.h"
 
 using namespace quicktime;
 

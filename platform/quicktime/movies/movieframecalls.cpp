@@ -1,6 +1,6 @@
 // Frames found from a media's tables: a sample's time by its number, and the
 // frames a track shows, without stepping through them one at a time.
-#include "quicktime/moviecalls.h"
+#include "quicktime/movies/moviecalls.h"
 #include "quicktime/model/movietime.h"
 
 using namespace quicktime;

@@ -10,7 +10,7 @@
 #include "quicktime/capture/capturerecovery.h"
 #include "quicktime/toolbox/memory.h"
 #include "quicktime/model/movieatoms.h"
-#include "quicktime/moviecalls.h"
+#include "quicktime/movies/moviecalls.h"
 #include "quicktime/file/moviefileio.h"
 #include "quicktime/file/movieparse.h"
 #include "quicktime/model/movietime.h"

@@ -1,4 +1,4 @@
-#include "quicktime/movielayout.h"
+#include "quicktime/movies/movielayout.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,9 +6,9 @@
 
 #include "foundation/log.h"
 #include "quicktime/file/aliasrecord.h"
-#include "quicktime/moviecalls.h"
+#include "quicktime/movies/moviecalls.h"
 #include "quicktime/file/movieparse.h"
-#include "quicktime/moviestorage.h"
+#include "quicktime/movies/moviestorage.h"
 
 namespace quicktime {
 

@@ -1,9 +1,9 @@
 // Flattening: the movie and only the samples its edits show, in one new file.
 #include <new>
 
-#include "quicktime/moviecalls.h"
-#include "quicktime/movielayout.h"
-#include "quicktime/moviestorage.h"
+#include "quicktime/movies/moviecalls.h"
+#include "quicktime/movies/movielayout.h"
+#include "quicktime/movies/moviestorage.h"
 #include "quicktime/file/moviewrite.h"
 
 using namespace quicktime;

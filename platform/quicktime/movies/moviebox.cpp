@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "base/byteorder.h"
-#include "quicktime/moviecalls.h"
+#include "quicktime/movies/moviecalls.h"
 
 using namespace quicktime;
 

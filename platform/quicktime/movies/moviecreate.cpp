@@ -1,4 +1,4 @@
-#include "quicktime/moviecreate.h"
+#include "quicktime/movies/moviecreate.h"
 
 #include <algorithm>
 #include <cstring>
@@ -9,9 +9,9 @@
 #include "quicktime/model/editlist.h"
 #include "quicktime/toolbox/memory.h"
 #include "quicktime/model/movieatoms.h"
-#include "quicktime/moviecalls.h"
+#include "quicktime/movies/moviecalls.h"
 #include "quicktime/file/moviefileio.h"
-#include "quicktime/moviestorage.h"
+#include "quicktime/movies/moviestorage.h"
 #include "quicktime/model/sampledescriptions.h"
 #include "quicktime/capture/samplewriter.h"
 

@@ -1,4 +1,4 @@
-#include "quicktime/moviestorage.h"
+#include "quicktime/movies/moviestorage.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -15,8 +15,8 @@
 #include "quicktime/capture/capturerecovery.h"
 #include "quicktime/toolbox/memory.h"
 #include "quicktime/model/movieatoms.h"
-#include "quicktime/moviecalls.h"
-#include "quicktime/movielayout.h"
+#include "quicktime/movies/moviecalls.h"
+#include "quicktime/movies/movielayout.h"
 #include "quicktime/file/moviewrite.h"
 #include "quicktime/capture/samplewriter.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "base/byteorder.h"
-#include "quicktime/moviecalls.h"
+#include "quicktime/movies/moviecalls.h"
 #include "quicktime/file/movieparse.h"
 
 namespace quicktime {
