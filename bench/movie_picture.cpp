@@ -13,7 +13,7 @@
 #include "quicktime/codecs/imagecodec.h"
 #include "quicktime/codecs/imagesequences.h"
 #include "quicktime/toolbox/memory.h"
-#include "quicktime/movieplayback.h"
+#include "quicktime/play/movieplayback.h"
 #include "quicktime/toolbox/pixelformat.h"
 #include "quicktime/platformcomponents.h"
 #include "support/description.h"

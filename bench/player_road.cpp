@@ -37,7 +37,7 @@
 #include "quicktime/toolbox/gworld.h"
 #include "quicktime/codecs/imagesequences.h"
 #include "quicktime/toolbox/memory.h"
-#include "quicktime/movieplayback.h"
+#include "quicktime/play/movieplayback.h"
 #include "quicktime/toolbox/pixelformat.h"
 #include "quicktime/toolbox/process.h"
 #include "quicktime/time/timecode.h"

@@ -56,7 +56,7 @@
 #include "quicktime/codecs/imagesequences.h"
 #include "quicktime/toolbox/memory.h"
 #include "quicktime/toolbox/process.h"
-#include "quicktime/videooutput.h"
+#include "quicktime/play/videooutput.h"
 #include "videoout/videooutput.h"
 
 namespace {

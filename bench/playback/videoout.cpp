@@ -18,7 +18,7 @@
 #include "quicktime/time/clockcomponent.h"
 #include "quicktime/components/componentcall.h"
 #include "quicktime/toolbox/process.h"
-#include "quicktime/videooutput.h"
+#include "quicktime/play/videooutput.h"
 #include "support/recordfeeder.h"
 #include "videoout/videooutput.h"
 

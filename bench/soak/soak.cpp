@@ -37,7 +37,7 @@
 #include "cardsim/simbus.h"
 #include "classes/mavksimcards.h"
 #include "muxer/simmuxerregistration.h"
-#include "quicktime/movieplayback.h"
+#include "quicktime/play/movieplayback.h"
 #include "quicktime/toolbox/process.h"
 #include "soakcapture.h"
 #include "soakframes.h"

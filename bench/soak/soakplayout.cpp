@@ -9,7 +9,7 @@
 #include "quicktime/codecs/imagedescription.h"
 #include "quicktime/toolbox/memory.h"
 #include "quicktime/movies/moviecreate.h"
-#include "quicktime/movieplayback.h"
+#include "quicktime/play/movieplayback.h"
 #include "quicktime/model/movies.h"
 #include "quicktime/movies/moviestorage.h"
 #include "quicktime/toolbox/pixelformat.h"

@@ -1,7 +1,7 @@
 #include "TarnTV/movieframerate.h"
 
 #include "quicktime/toolbox/fixmath.h"
-#include "quicktime/movieplayback.h"
+#include "quicktime/play/movieplayback.h"
 
 namespace tarntv {
 

@@ -9,7 +9,7 @@
 #include "appkit/notificationcenter.h"
 #include "foundation/log.h"
 #include "foundation/userdefaults.h"
-#include "quicktime/movieplayback.h"
+#include "quicktime/play/movieplayback.h"
 
 namespace tarntv {
 

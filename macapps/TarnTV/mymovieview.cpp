@@ -8,7 +8,7 @@
 #include "foundation/log.h"
 #include "movieview/movieobject.h"
 #include "quicktime/toolbox/fixmath.h"
-#include "quicktime/movieplayback.h"
+#include "quicktime/play/movieplayback.h"
 
 namespace tarntv {
 

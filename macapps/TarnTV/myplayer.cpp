@@ -12,8 +12,8 @@
 #include "appkit/event.h"
 #include "appkit/modalservices.h"
 #include "foundation/log.h"
-#include "quicktime/moviecontroller.h"
-#include "quicktime/movieplayback.h"
+#include "quicktime/play/moviecontroller.h"
+#include "quicktime/play/movieplayback.h"
 
 namespace tarntv {
 

@@ -4,8 +4,8 @@
 #include "TarnTV/myvideoout.h"
 #include "appkit/application.h"
 #include "foundation/log.h"
-#include "quicktime/moviecontroller.h"
-#include "quicktime/movieplayback.h"
+#include "quicktime/play/moviecontroller.h"
+#include "quicktime/play/movieplayback.h"
 
 namespace tarntv {
 

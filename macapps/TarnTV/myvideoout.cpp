@@ -8,10 +8,10 @@
 #include "base/fourcc.h"
 #include "foundation/log.h"
 #include "quicktime/toolbox/memory.h"
-#include "quicktime/movieplayback.h"
-#include "quicktime/soundoutput.h"
+#include "quicktime/play/movieplayback.h"
+#include "quicktime/play/soundoutput.h"
 #include "quicktime/movies/timecodemedia.h"
-#include "quicktime/videooutput.h"
+#include "quicktime/play/videooutput.h"
 #include "videoout/videooutclient.h"
 
 namespace {

@@ -20,7 +20,7 @@
 #include "quicktime/components/components.h"
 #include "quicktime/toolbox/gworld.h"
 #include "quicktime/codecs/imagesequences.h"
-#include "quicktime/moviecontroller.h"
+#include "quicktime/play/moviecontroller.h"
 #include "quicktime/model/movies.h"
 
 class MyVideoOut;

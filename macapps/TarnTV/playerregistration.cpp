@@ -6,7 +6,7 @@
 #include "playbackcodec/playbackcodec.h"
 #include "quicktime/toolbox/audiodevices.h"
 #include "quicktime/platformcomponents.h"
-#include "quicktime/soundoutput.h"
+#include "quicktime/play/soundoutput.h"
 #include "softwarecodec/swcodec.h"
 #include "videoout/videooutput.h"
 

@@ -7,7 +7,7 @@
 #include "appkit/graphicscontext.h"
 #include "movieview/movieobject.h"
 #include "movieview/worldbitmap.h"
-#include "quicktime/movieplayback.h"
+#include "quicktime/play/movieplayback.h"
 #include "quicktime/toolbox/pixelformat.h"
 
 namespace movieview {

@@ -16,7 +16,7 @@
 #include "appkit/timer.h"
 #include "appkit/view.h"
 #include "quicktime/toolbox/gworld.h"
-#include "quicktime/moviecontroller.h"
+#include "quicktime/play/moviecontroller.h"
 
 namespace movieview {
 

@@ -4,7 +4,7 @@
 #include "quicktime/time/clockcomponent.h"
 #include "quicktime/dv/dvcodecs.h"
 #include "quicktime/pictures/picturecodecs.h"
-#include "quicktime/videooutput.h"
+#include "quicktime/play/videooutput.h"
 
 namespace quicktime {
 

@@ -12,7 +12,7 @@
 
 #include "base/clock.h"
 #include "classes/mavkutilities.h"
-#include "quicktime/soundoutput.h"
+#include "quicktime/play/soundoutput.h"
 #include "videoout/videooutput.h"
 
 namespace QYX::VO::Brisa {

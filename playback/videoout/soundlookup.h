@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "quicktime/components/components.h"
-#include "quicktime/soundoutput.h"
+#include "quicktime/play/soundoutput.h"
 
 namespace QYX::QTA {
 

@@ -10,7 +10,7 @@
 #include "quicktime/toolbox/atomic.h"
 #include "quicktime/toolbox/memory.h"
 #include "quicktime/toolbox/pixelformat.h"
-#include "quicktime/videooutput.h"
+#include "quicktime/play/videooutput.h"
 #include "videoout/soundlookup.h"
 #include "videoout/videooutput.h"
 

@@ -12,7 +12,7 @@
 
 #include "componentsupport/runtime/exceptions.h"
 #include "quicktime/components/componentcall.h"
-#include "quicktime/videooutput.h"
+#include "quicktime/play/videooutput.h"
 #include "videoout/videooutclient.h"
 
 namespace QYX::VO {

@@ -22,7 +22,7 @@
 #include "quicktime/components/componentcall.h"
 #include "quicktime/toolbox/pixelformat.h"
 #include "quicktime/time/timecode.h"
-#include "quicktime/videooutput.h"
+#include "quicktime/play/videooutput.h"
 
 namespace testsupport {
 

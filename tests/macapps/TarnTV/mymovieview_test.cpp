@@ -12,7 +12,7 @@
 #include "appkit/window.h"
 #include "foundation/log.h"
 #include "platform/movieview/smallmovie.h"
-#include "quicktime/movieplayback.h"
+#include "quicktime/play/movieplayback.h"
 #include "support/outsidefolder.h"
 #include "support/settableclock.h"
 

@@ -15,7 +15,7 @@
 #include "platform/movieview/smallmovie.h"
 #include "platform/quicktime/movietestsupport.h"
 #include "quicktime/movies/moviecreate.h"
-#include "quicktime/movieplayback.h"
+#include "quicktime/play/movieplayback.h"
 #include "quicktime/movies/moviestorage.h"
 #include "support/outsidefolder.h"
 #include "support/settableclock.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "endtoendfixture.h"
-#include "quicktime/moviecontroller.h"
+#include "quicktime/play/moviecontroller.h"
 
 namespace {
 

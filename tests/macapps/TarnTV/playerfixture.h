@@ -17,7 +17,7 @@
 #include "appkit/testharness.h"
 #include "foundation/testroot.h"
 #include "quicktime/components/components.h"
-#include "quicktime/movieplayback.h"
+#include "quicktime/play/movieplayback.h"
 #include "support/moviefixture.h"
 
 namespace playertest {

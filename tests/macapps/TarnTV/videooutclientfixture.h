@@ -13,8 +13,8 @@
 #include "foundation/log.h"
 #include "modelistbuilder.h"
 #include "platform/quicktime/movietestsupport.h"
-#include "quicktime/movieplayback.h"
-#include "quicktime/soundoutput.h"
+#include "quicktime/play/movieplayback.h"
+#include "quicktime/play/soundoutput.h"
 #include "support/recordingvideooutput.h"
 #include "support/settableclock.h"
 

@@ -8,7 +8,7 @@
 #include "appkit/window.h"
 #include "movieview/movieobject.h"
 #include "movieview/movieview.h"
-#include "quicktime/movieplayback.h"
+#include "quicktime/play/movieplayback.h"
 #include "smallmovie.h"
 #include "support/outsidefolder.h"
 

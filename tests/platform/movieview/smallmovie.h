@@ -10,7 +10,7 @@
 
 #include "appkit/testharness.h"
 #include "quicktime/components/components.h"
-#include "quicktime/movieplayback.h"
+#include "quicktime/play/movieplayback.h"
 #include "quicktime/platformcomponents.h"
 #include "support/moviefixture.h"
 

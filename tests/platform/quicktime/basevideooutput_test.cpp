@@ -6,7 +6,7 @@
 #include "base/byteorder.h"
 #include "quicktime/components/componentcall.h"
 #include "quicktime/toolbox/pixelformat.h"
-#include "quicktime/videooutput.h"
+#include "quicktime/play/videooutput.h"
 
 namespace {
 

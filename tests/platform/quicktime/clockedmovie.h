@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "movietestsupport.h"
-#include "quicktime/movieplayback.h"
+#include "quicktime/play/movieplayback.h"
 #include "support/settableclock.h"
 
 namespace movietest {

@@ -10,10 +10,10 @@
 
 #include "foundation/log.h"
 #include "movietestsupport.h"
-#include "quicktime/framerouting.h"
-#include "quicktime/movieplayback.h"
+#include "quicktime/play/framerouting.h"
+#include "quicktime/play/movieplayback.h"
 #include "quicktime/platformcomponents.h"
-#include "quicktime/trackframes.h"
+#include "quicktime/play/trackframes.h"
 #include "support/drawnframe.h"
 #include "support/outsidefolder.h"
 #include "support/recordingdecompressor.h"

@@ -14,7 +14,7 @@
 
 #include "quicktime/movies/moviecalls.h"
 #include "quicktime/model/moviemodel.h"
-#include "quicktime/trackframes.h"
+#include "quicktime/play/trackframes.h"
 
 namespace movietest {
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "clockedmovie.h"
-#include "quicktime/moviecontroller.h"
-#include "quicktime/movieplayback.h"
+#include "quicktime/play/moviecontroller.h"
+#include "quicktime/play/movieplayback.h"
 #include "quicktime/movies/moviestorage.h"
 
 using movietest::ScopedMovie;

@@ -4,7 +4,7 @@
 
 #include "clockedmovie.h"
 #include "quicktime/time/moviecallbacks.h"
-#include "quicktime/movieplayback.h"
+#include "quicktime/play/movieplayback.h"
 
 using movietest::kRate1;
 using movietest::ScopedMovie;

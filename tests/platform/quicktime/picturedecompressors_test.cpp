@@ -10,7 +10,7 @@
 #include "movietestsupport.h"
 #include "quicktime/codecs/imagecodec.h"
 #include "quicktime/codecs/imagesequences.h"
-#include "quicktime/movieplayback.h"
+#include "quicktime/play/movieplayback.h"
 #include "quicktime/pictures/picturecodecs.h"
 #include "quicktime/platformcomponents.h"
 #include "support/outsidefolder.h"

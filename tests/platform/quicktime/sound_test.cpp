@@ -7,7 +7,7 @@
 #include "quicktime/toolbox/audiodevices.h"
 #include "quicktime/toolbox/cfstring.h"
 #include "quicktime/toolbox/memory.h"
-#include "quicktime/soundoutput.h"
+#include "quicktime/play/soundoutput.h"
 
 namespace {
 

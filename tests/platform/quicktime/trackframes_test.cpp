@@ -12,12 +12,12 @@
 
 #include "diskbytes.h"
 #include "movietestsupport.h"
-#include "quicktime/frameledger.h"
+#include "quicktime/play/frameledger.h"
 #include "quicktime/movies/moviecalls.h"
 #include "quicktime/model/moviemodel.h"
-#include "quicktime/playbackstate.h"
-#include "quicktime/samplereadahead.h"
-#include "quicktime/trackframes.h"
+#include "quicktime/play/playbackstate.h"
+#include "quicktime/play/samplereadahead.h"
+#include "quicktime/play/trackframes.h"
 
 namespace {
 

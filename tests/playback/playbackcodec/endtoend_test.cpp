@@ -21,7 +21,7 @@
 #include "pbcodectest.h"
 #include "platform/quicktime/movietestsupport.h"
 #include "quicktime/dv/dvcodecs.h"
-#include "quicktime/movieplayback.h"
+#include "quicktime/play/movieplayback.h"
 #include "quicktime/pictures/picturecodecs.h"
 #include "quicktime/codecs/sequencetable.h"
 #include "support/simmuxerfixture.h"

@@ -7,7 +7,7 @@
 
 #include "pbcodectest.h"
 #include "quicktime/dv/dvcodecs.h"
-#include "quicktime/soundoutput.h"
+#include "quicktime/play/soundoutput.h"
 #include "support/fakecodec.h"
 
 namespace pbcodectest {

@@ -7,7 +7,7 @@
 
 #include "pbcodectest.h"
 #include "quicktime/toolbox/gworld.h"
-#include "quicktime/soundoutput.h"
+#include "quicktime/play/soundoutput.h"
 #include "support/guardedframe.h"
 #include "support/settableclock.h"
 

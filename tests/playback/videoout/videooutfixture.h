@@ -11,7 +11,7 @@
 #include "quicktime/time/clockcomponent.h"
 #include "quicktime/components/componentcall.h"
 #include "quicktime/toolbox/process.h"
-#include "quicktime/videooutput.h"
+#include "quicktime/play/videooutput.h"
 #include "videoout/videooutput.h"
 
 namespace videoouttest {

@@ -11,7 +11,7 @@
 #include "quicktime/components/componentmodules.h"
 #include "quicktime/components/components.h"
 #include "quicktime/toolbox/process.h"
-#include "quicktime/videooutput.h"
+#include "quicktime/play/videooutput.h"
 #include "support/installedmodules.h"
 
 TEST(VideoOutModule, TheOutputOpensOnTheMuxerWithItsClock) {

@@ -4,7 +4,7 @@
 
 #include "quicktime/time/moviecallbacks.h"
 #include "quicktime/movies/moviecalls.h"
-#include "quicktime/playbackstate.h"
+#include "quicktime/play/playbackstate.h"
 
 using namespace quicktime;
 

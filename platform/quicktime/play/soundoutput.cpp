@@ -1,4 +1,4 @@
-#include "quicktime/soundoutput.h"
+#include "quicktime/play/soundoutput.h"
 
 #include <cstring>
 #include <memory>

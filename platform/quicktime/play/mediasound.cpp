@@ -3,7 +3,7 @@
 #include <unordered_map>
 
 #include "quicktime/movies/moviecalls.h"
-#include "quicktime/movieplayback.h"
+#include "quicktime/play/movieplayback.h"
 
 namespace {
 

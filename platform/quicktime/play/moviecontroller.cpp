@@ -1,12 +1,12 @@
-#include "quicktime/moviecontroller.h"
+#include "quicktime/play/moviecontroller.h"
 
 #include <algorithm>
 #include <new>
 
 #include "quicktime/movies/movieedit.h"
-#include "quicktime/movieplayback.h"
+#include "quicktime/play/movieplayback.h"
 #include "quicktime/movies/moviestorage.h"
-#include "quicktime/playbackstate.h"
+#include "quicktime/play/playbackstate.h"
 
 struct MovieControllerRecord {
     Movie movie = nullptr;

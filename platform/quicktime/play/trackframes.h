@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "quicktime/frameledger.h"
+#include "quicktime/play/frameledger.h"
 #include "quicktime/model/moviebytes.h"
 #include "quicktime/model/movies.h"
 

@@ -1,11 +1,11 @@
-#include "quicktime/framerouting.h"
+#include "quicktime/play/framerouting.h"
 
 #include <chrono>
 #include <optional>
 
 #include "foundation/log.h"
-#include "quicktime/playbackstate.h"
-#include "quicktime/videooutput.h"
+#include "quicktime/play/playbackstate.h"
+#include "quicktime/play/videooutput.h"
 
 namespace quicktime {
 

@@ -17,7 +17,7 @@
 #include <mutex>
 #include <thread>
 
-#include "quicktime/trackframes.h"
+#include "quicktime/play/trackframes.h"
 
 namespace quicktime {
 

@@ -1,4 +1,4 @@
-#include "quicktime/frameledger.h"
+#include "quicktime/play/frameledger.h"
 
 #include <algorithm>
 #include <unordered_map>

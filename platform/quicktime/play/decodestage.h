@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "quicktime/frameledger.h"
+#include "quicktime/play/frameledger.h"
 #include "quicktime/codecs/imagesequences.h"
 #include "quicktime/model/movies.h"
 #include "quicktime/codecs/pixelsdescription.h"

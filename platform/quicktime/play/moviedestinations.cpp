@@ -1,7 +1,7 @@
 // Where a movie's frames go: its own graphics world or a video output's.
 #include "quicktime/movies/moviecalls.h"
-#include "quicktime/playbackstate.h"
-#include "quicktime/videooutput.h"
+#include "quicktime/play/playbackstate.h"
+#include "quicktime/play/videooutput.h"
 
 using namespace quicktime;
 

@@ -21,7 +21,7 @@
 #include <map>
 #include <memory>
 
-#include "quicktime/trackrouter.h"
+#include "quicktime/play/trackrouter.h"
 
 namespace quicktime {
 

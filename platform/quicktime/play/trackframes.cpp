@@ -1,4 +1,4 @@
-#include "quicktime/trackframes.h"
+#include "quicktime/play/trackframes.h"
 
 #include <cstring>
 #include <string>

@@ -1,9 +1,9 @@
-#include "quicktime/samplereadahead.h"
+#include "quicktime/play/samplereadahead.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "quicktime/playbackstate.h"
+#include "quicktime/play/playbackstate.h"
 
 namespace quicktime {
 

@@ -1,4 +1,4 @@
-#include "quicktime/trackrouter.h"
+#include "quicktime/play/trackrouter.h"
 
 #include <algorithm>
 #include <chrono>

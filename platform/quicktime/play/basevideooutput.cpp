@@ -9,7 +9,7 @@
 #include "quicktime/components/componentcall.h"
 #include "quicktime/components/componentroutes.h"
 #include "quicktime/toolbox/memory.h"
-#include "quicktime/videooutput.h"
+#include "quicktime/play/videooutput.h"
 
 namespace {
 

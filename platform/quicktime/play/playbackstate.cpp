@@ -1,4 +1,4 @@
-#include "quicktime/playbackstate.h"
+#include "quicktime/play/playbackstate.h"
 
 #include <algorithm>
 #include <mutex>

@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "quicktime/framerouting.h"
-#include "quicktime/movieplayback.h"
+#include "quicktime/play/framerouting.h"
+#include "quicktime/play/movieplayback.h"
 
 namespace quicktime {
 

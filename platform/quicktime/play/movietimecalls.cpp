@@ -2,7 +2,7 @@
 #include <algorithm>
 
 #include "quicktime/movies/moviecalls.h"
-#include "quicktime/playbackstate.h"
+#include "quicktime/play/playbackstate.h"
 
 using namespace quicktime;
 

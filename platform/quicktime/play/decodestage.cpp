@@ -1,4 +1,4 @@
-#include "quicktime/decodestage.h"
+#include "quicktime/play/decodestage.h"
 
 #include <cstring>
 
@@ -6,7 +6,7 @@
 
 #include "quicktime/toolbox/pixelformat.h"
 #include "quicktime/codecs/sequencetable.h"
-#include "quicktime/trackframes.h"
+#include "quicktime/play/trackframes.h"
 
 namespace quicktime {
 

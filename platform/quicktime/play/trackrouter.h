@@ -14,10 +14,10 @@
 #include <memory>
 #include <optional>
 
-#include "quicktime/decodestage.h"
-#include "quicktime/frameledger.h"
-#include "quicktime/samplereadahead.h"
-#include "quicktime/trackframes.h"
+#include "quicktime/play/decodestage.h"
+#include "quicktime/play/frameledger.h"
+#include "quicktime/play/samplereadahead.h"
+#include "quicktime/play/trackframes.h"
 
 namespace quicktime {
 

@@ -1,5 +1,5 @@
 #include "quicktime/components/componentcall.h"
-#include "quicktime/videooutput.h"
+#include "quicktime/play/videooutput.h"
 
 ComponentResult QTVideoOutputGetDisplayModeList(QTVideoOutputComponent vo, QTAtomContainer* outDisplayModeList) {
     return CallComponent(vo, kQTVideoOutputGetDisplayModeListSelect, outDisplayModeList);
