@@ -16,9 +16,9 @@
 #include "quicktime/capture/capturering.h"
 #include "quicktime/model/editlist.h"
 #include "quicktime/model/movieatoms.h"
-#include "quicktime/movies/moviecalls.h"
+#include "quicktime/movies/moviecalls.h"  // up the layers: BlankMovie, the start of a recovered movie
 #include "quicktime/file/moviefileio.h"
-#include "quicktime/movies/moviestorage.h"
+#include "quicktime/movies/moviestorage.h"  // up the layers: the alias data reference type
 #include "quicktime/model/sampledescriptions.h"
 #include "quicktime/capture/samplewriter.h"
 

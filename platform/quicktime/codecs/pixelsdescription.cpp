@@ -2,7 +2,7 @@
 
 #include "base/byteorder.h"
 #include "quicktime/toolbox/memory.h"
-#include "quicktime/pictures/picturecodecs.h"
+#include "quicktime/pictures/picturecodecs.h"  // up the layers: the colour matrix the pictures read (YCbCrMatrixOf)
 
 namespace quicktime {
 

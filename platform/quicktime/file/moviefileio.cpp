@@ -13,7 +13,7 @@
 #include "base/byteorder.h"
 #include "foundation/log.h"
 #include "quicktime/toolbox/memory.h"
-#include "quicktime/movies/moviestorage.h"
+#include "quicktime/movies/moviestorage.h"  // up the layers: the alias data reference type and new-file flags
 
 namespace quicktime {
 

@@ -14,7 +14,7 @@
 #include "quicktime/file/moviefileio.h"
 #include "quicktime/file/movieparse.h"
 #include "quicktime/model/movietime.h"
-#include "quicktime/play/playbackstate.h"
+#include "quicktime/play/playbackstate.h"  // up the layers: DisposeMovie makes the movie's play forget it
 
 namespace quicktime {
 
