@@ -153,6 +153,7 @@ struct SampleWriter::State {
     // The queue no longer empty, or the writer stopping: the keeper's thread, woken by nothing else, costs
     // no add a wake-up.
     std::condition_variable keeperWake;
+    std::condition_variable syncWake;  // the writer done: the syncing thread's last sync
     SampleQueue queue;
     FrameMemory ring;                 // mapped and faulted in with the writer
     size_t mostRing;                  // the ring's size at most
@@ -164,6 +165,7 @@ struct SampleWriter::State {
     Failure failed;                   // not yet answered
     std::atomic<bool> direct{false};  // direct I/O still to be tried or working
     bool closed = false, stopping = false;
+    bool syncStopping = false;        // the writer's thread has ended
     int draining = 0;                 // callers waiting for every sample to be on the file
     uint64_t reserved = 0;            // the file's blocks are allocated up to here, past its end
     bool reserving = true;            // the file system allocates ahead
@@ -175,6 +177,7 @@ struct SampleWriter::State {
     uint64_t keeping = kKeepingNone;  // the sequence of the entry being copied into `kept`
     bool keptAny = false;             // since `kept` last forgot its samples
     uint64_t journalAt = 0;           // where `journal`'s records go in the journal's file
+    uint64_t journalWritten = 0;      // where the journal's file ends
     size_t journalKept = 0;           // of `journal`'s records, the bytes `kept` holds
 
     static constexpr uint64_t kKeepingNone = UINT64_MAX;
@@ -330,6 +333,7 @@ SampleWriter::SampleWriter(int fd, JournalFile journal, std::shared_ptr<FileByte
                            uint64_t start, Options options, std::string path)
     : state_(std::make_shared<State>(std::move(file), start, options)),
       beforeWrite_(std::move(options.beforeWrite)),
+      afterSync_(std::move(options.afterSync)),
       gather_(options.gather),
       fd_(fd),
       path_(std::move(path)),
@@ -337,7 +341,7 @@ SampleWriter::SampleWriter(int fd, JournalFile journal, std::shared_ptr<FileByte
       journalEnd_(journal.end) {
     reader_ = std::make_shared<QueuedFileBytes>(state_);
     MakeRingReady(*state_);
-    state_->journalAt = journal.end;
+    state_->journalAt = state_->journalWritten = journal.end;
     std::string why;
     state_->kept = CaptureRing::Create(options.ringFolder, id, start, state_->mostRing, options.maxQueued, journal.end,
                                        &why);
@@ -352,6 +356,7 @@ SampleWriter::SampleWriter(int fd, JournalFile journal, std::shared_ptr<FileByte
     state_->direct = directFd_ >= 0;
     thread_ = std::thread([this] { Run(); });
     if (state_->kept) keeper_ = std::thread([this] { Keep(); });
+    syncer_ = std::thread([this] { Sync(); });
 }
 
 SampleWriter::~SampleWriter() {
@@ -362,6 +367,12 @@ SampleWriter::~SampleWriter() {
     state_->changed.notify_all();
     state_->keeperWake.notify_all();
     thread_.join();
+    {
+        const std::lock_guard lock(state_->lock);
+        state_->syncStopping = true;
+    }
+    state_->syncWake.notify_all();
+    syncer_.join();
     if (keeper_.joinable()) keeper_.join();
     {
         // A closed file may be growing by the movie saved after its samples: only an open one gives back here.
@@ -523,7 +534,7 @@ void SampleWriter::WriteJournal(std::unique_lock<std::mutex>& lock) {
     const std::vector<uint8_t> records = s.journal.Take();
     s.journalAt += records.size();
     s.journalKept = 0;
-    if (journalFd_ < 0) return;
+    if (journalFd_ < 0 || journalBroken_) return;
     lock.unlock();
     // Through the page cache, which outlives the program: a record cut short ends the journal there.
     const OSErr err = WriteAt(journalFd_, records.data(), records.size(), journalEnd_);
@@ -533,11 +544,11 @@ void SampleWriter::WriteJournal(std::unique_lock<std::mutex>& lock) {
         fnd::log(fnd::format("The journal of %s cannot be written (error %d): if the capture is cut short, only the "
                              "samples it names so far can be recovered",
                              path_.c_str(), err));
-        ::close(journalFd_);
-        journalFd_ = -1;
+        journalBroken_ = true;
     }
     lock.lock();
-    if (s.kept && journalFd_ >= 0) s.kept->JournalWritten(journalEnd_);
+    s.journalWritten = journalEnd_;
+    if (s.kept && !journalBroken_) s.kept->JournalWritten(journalEnd_);
 }
 
 OSErr SampleWriter::Write(const SampleQueue::Entry& entry, const char* bytes) {
@@ -690,6 +701,32 @@ void SampleWriter::Keep() {
             ++s.figures.samplesKept;
             if (SampleQueue::Entry* held = s.queue.Find(next->sequence)) held->kept = true;
         }
+    }
+}
+
+void SampleWriter::Sync() {
+    State& s = *state_;
+    std::unique_lock lock(s.lock);
+    // The file's first block and the journal's header were made safe with the files.
+    uint64_t data = s.written, records = s.journalWritten;
+    bool failed = false;
+    for (bool last = false; !last;) {
+        last = s.syncWake.wait_for(lock, kSyncEvery, [&] { return s.syncStopping; });
+        if (s.written == data && s.journalWritten == records) continue;
+        // The samples first: a journal on the disk then names none that is not there with its bytes.
+        data = s.written;
+        records = s.journalWritten;
+        lock.unlock();
+        int err = ::fdatasync(fd_) == 0 ? 0 : errno;
+        if (err == 0 && journalFd_ >= 0 && ::fdatasync(journalFd_) != 0) err = errno;
+        if (err == 0 && afterSync_) afterSync_(data);
+        if (err != 0 && !failed) {
+            fnd::log(fnd::format("%s cannot be made safe on its disk (%s): a power cut may lose the samples added "
+                                 "since",
+                                 path_.c_str(), std::strerror(err)));
+        }
+        failed = err != 0;
+        lock.lock();
     }
 }
 

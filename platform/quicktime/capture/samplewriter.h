@@ -24,6 +24,15 @@
 // Without /dev/shm, or room there, a line in the log says what is then not
 // kept.
 //
+// What is in the page cache outlives the program but not the machine: a
+// thread of the writer's own makes the file's samples and then the journal
+// safe on the disk (fdatasync) every kSyncEvery while samples are written,
+// and once more when the writer is done, so that a power cut loses only the
+// samples of the last two seconds or so. The journal names its samples before
+// they are written; a sample it names beyond where the file ends on the
+// disk is not read back, and the file system puts no size on the disk
+// before the bytes under it.
+//
 // A sample of 64 KB or more is written with direct I/O at a block-aligned
 // offset, the last block padded with zeros, from the ring's block-aligned
 // memory: no page-cache work for a stream the program will not read back
@@ -78,6 +87,9 @@ public:
         size_t maxQueued = 4096;  // samples, however small
         // Called on the writer's thread before each write, with where it goes (tests stall the disk with it).
         std::function<void(uint64_t at)> beforeWrite;
+        // Called on the writer's syncing thread once the samples before `through` and the journal's records
+        // of them are safe on the disk (tests cut the power after it).
+        std::function<void(uint64_t through)> afterSync;
         // How long a direct sample alone in the queue waits for the next to share its write: longer
         // than a frame lasts at 24 frames a second.
         std::chrono::milliseconds gather{50};
@@ -184,26 +196,35 @@ private:
     OSErr Write(const SampleQueue::Entry& entry, const char* bytes);
     // The keeper's thread: copies the entries queued too long into the kept ring.
     void Keep();
+    // The syncing thread: makes what was written safe on the disk, the samples before the journal.
+    void Sync();
 
     // An entry queued for longer is kept outside the program, within kKeepEvery: a disk keeping up takes
     // each within a frame or two, and one behind takes a full queue within this (the queue holds 2.3 s of
     // frames at their rate, at most 384 MB); a sample added a second before the program is killed is kept.
     static constexpr std::chrono::milliseconds kKeepAfter{500};
     static constexpr std::chrono::milliseconds kKeepEvery{100};
+    // How often what was written is made safe on the disk: a sample added is on the disk within about this
+    // and the time its write and the sync take; each sync costs the disk a flush of its cache, which slows
+    // the writes of a capture the disk only just keeps up with.
+    static constexpr std::chrono::milliseconds kSyncEvery{1000};
 
     std::shared_ptr<State> state_;  // shared with the reader, which may outlive the writer
     std::shared_ptr<const MovieBytes> reader_;
     std::function<void(uint64_t)> beforeWrite_;
+    std::function<void(uint64_t)> afterSync_;
     std::chrono::milliseconds gather_;
     int fd_;
     std::string path_;
     int directFd_ = -1;  // -1 where the file system has no direct I/O
-    int journalFd_;  // -1 once a write to the journal failed
+    int journalFd_;
     uint64_t journalEnd_;  // the writer's thread's
+    bool journalBroken_ = false;  // the writer's thread's: a write to the journal failed
     bool directTried_ = false;  // the writer's thread's
     std::mutex adding_;
     std::thread thread_;
     std::thread keeper_;  // with a kept ring only
+    std::thread syncer_;
 };
 
 }  // namespace quicktime
