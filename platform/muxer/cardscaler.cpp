@@ -1,192 +1,75 @@
 #include "muxer/cardscaler.h"
 
-#include <algorithm>
-#include <iterator>
+#include <climits>
+#include <cstring>
 
-#include "base/byteorder.h"
 #include "base/fourcc.h"
+#include "componentsupport/translators/translators8bit.h"
 
 namespace muxersim {
 
 namespace {
 
-// Both formats hold one stream of samples in the order Cb Y' Cr Y' (two
-// samples a pixel): '2vuy' a byte each, 'v210' three 10-bit samples to a
-// little-endian word, in groups of six pixels.
-enum class Packing { Bytes, V210 };
+// A picture of the frame's size changes only its packing, which the
+// translators do at memory speed; the same packing is copied a row at a time.
+using Translator = int (*)(const char*, char*, int, int, int, int, unsigned char);
 
-struct ScaledFormat {
-    OSType format;
-    Packing packing;
+int CopyV210Rows(const char* src, char* dst, int width, int height, int srcRowBytes, int dstRowBytes, unsigned char) {
+    const auto line = static_cast<size_t>(YCbCrScaler::LineBytes('v210', static_cast<uint32_t>(width)));
+    for (int y = 0; y < height; ++y)
+        std::memcpy(dst + size_t(y) * size_t(dstRowBytes), src + size_t(y) * size_t(srcRowBytes), line);
+    return 0;
+}
+
+struct Translation {
+    bool fromV210, toV210;
+    Translator translate;
 };
 
-constexpr ScaledFormat kScaledFormats[] = {
-    {'2vuy', Packing::Bytes},
-    {'Qrez', Packing::Bytes},
-    {'v210', Packing::V210},
+constexpr Translation kTranslations[] = {
+    {false, false, Translate2vuyTo2vuy},
+    {false, true, Translate2vuyTov210},
+    {true, false, Translatev210To2vuy},
+    {true, true, CopyV210Rows},
 };
 
-const ScaledFormat* FindScaledFormat(OSType format) {
-    for (const ScaledFormat& f : kScaledFormats) {
-        if (f.format == format) return &f;
-    }
-    return nullptr;
-}
-
-constexpr uint32_t kV210GroupPixels = 6;
-constexpr uint32_t kV210GroupBytes = 16;
-constexpr uint32_t kTenBits = 0x3FF;
-
-uint32_t Pairs(uint32_t width) { return (width + 1) / 2; }
-
-// The samples a row of the width holds: whole pairs, and whole groups of
-// 'v210'.
-uint32_t StreamSamples(Packing packing, uint32_t width) {
-    if (packing == Packing::Bytes) return Pairs(width) * 4;
-    return (width + kV210GroupPixels - 1) / kV210GroupPixels * kV210GroupPixels * 2;
-}
-
-// The bytes of a row's pixels.
-uint64_t LineBytes(Packing packing, uint32_t width) {
-    if (packing == Packing::Bytes) return uint64_t{Pairs(width)} * 4;
-    return uint64_t{(width + kV210GroupPixels - 1) / kV210GroupPixels} * kV210GroupBytes;
-}
+constexpr unsigned char kVectorPermitted = 1;
 
 std::string Size(uint32_t width, uint32_t height) { return std::to_string(width) + "x" + std::to_string(height); }
 
 }  // namespace
 
 std::string CardScaler::Refusal(const HostPicture& from, const FrameShape& to) {
-    const ScaledFormat* source = FindScaledFormat(from.format);
-    const ScaledFormat* frame = FindScaledFormat(to.format);
-    if (source == nullptr || frame == nullptr)
+    if (!YCbCrScaler::Takes(from.format) || !YCbCrScaler::Takes(to.format))
         return "the card's scaler takes '2vuy' and 'v210', not a '" + FourCCText(from.format) +
                "' picture for a '" + FourCCText(to.format) + "' frame";
     if (from.width == 0 || from.height == 0 || to.width == 0 || to.height == 0)
         return "a " + Size(from.width, from.height) + " picture cannot fill a " + Size(to.width, to.height) +
                " frame";
-    const uint64_t line = LineBytes(source->packing, from.width);
+    const uint64_t line = YCbCrScaler::LineBytes(from.format, from.width);
     if (from.data == nullptr || from.rowBytes < line || uint64_t{from.height - 1} * from.rowBytes + line > from.bytes)
         return "a " + Size(from.width, from.height) + " '" + FourCCText(from.format) + "' picture of " +
                std::to_string(from.rowBytes) + " bytes a row is longer than its " + std::to_string(from.bytes) +
                " bytes";
-    if (to.rowBytes < LineBytes(frame->packing, to.width))
+    if (to.rowBytes < YCbCrScaler::LineBytes(to.format, to.width))
         return "a " + Size(to.width, to.height) + " frame's rows of " + std::to_string(to.rowBytes) +
                " bytes are too short";
     return {};
 }
 
-std::vector<CardScaler::Tap> CardScaler::Taps(uint32_t from, uint32_t to) {
-    // Output sample i's centre, (i + 1/2) * from / to, lies at that position
-    // minus a half in source samples; in 256ths.
-    std::vector<Tap> taps(to);
-    const uint32_t last = from - 1;
-    for (uint32_t i = 0; i < to; ++i) {
-        const int64_t at = (int64_t{2 * i + 1} * from - to) * 256 / (int64_t{2} * to);
-        const auto position = static_cast<uint64_t>(std::max<int64_t>(at, 0));
-        Tap& tap = taps[i];
-        tap.first = static_cast<uint32_t>(std::min<uint64_t>(position >> 8, last));
-        tap.weight = tap.first == last ? 0 : static_cast<uint32_t>(position & 0xFF);
-        tap.second = std::min(tap.first + 1, last);
-    }
-    return taps;
-}
-
-const uint16_t* CardScaler::UnpackedRow(const HostPicture& from, uint32_t row, int slot) {
-    std::vector<uint16_t>& out = rows_[slot];
-    if (rowHeld_[slot] == row) return out.data();
-    const Packing packing = FindScaledFormat(from.format)->packing;
-    const uint32_t pairs = Pairs(from.width);
-    const uint8_t* line = from.data + size_t{row} * from.rowBytes;
-    // Luma, then Cb, then Cr, each as long as whole 'v210' groups make it.
-    const size_t lumaCount = StreamSamples(Packing::V210, from.width) / 2;
-    out.resize(lumaCount * 2);
-    uint16_t* luma = out.data();
-    uint16_t* cb = luma + lumaCount;
-    uint16_t* cr = cb + lumaCount / 2;
-    if (packing == Packing::Bytes) {
-        for (uint32_t p = 0; p < pairs; ++p) {
-            const uint8_t* pair = line + size_t{p} * 4;
-            cb[p] = static_cast<uint16_t>(pair[0] << 2);
-            luma[2 * p] = static_cast<uint16_t>(pair[1] << 2);
-            cr[p] = static_cast<uint16_t>(pair[2] << 2);
-            luma[2 * p + 1] = static_cast<uint16_t>(pair[3] << 2);
-        }
-    } else {
-        const auto sample = [](uint32_t word, int k) { return static_cast<uint16_t>((word >> (10 * k)) & kTenBits); };
-        for (size_t g = 0; g < lumaCount / kV210GroupPixels; ++g) {
-            const uint8_t* group = line + g * kV210GroupBytes;
-            const uint32_t w0 = load_le32(group), w1 = load_le32(group + 4), w2 = load_le32(group + 8),
-                           w3 = load_le32(group + 12);
-            uint16_t* y = luma + g * 6;
-            uint16_t* b = cb + g * 3;
-            uint16_t* r = cr + g * 3;
-            b[0] = sample(w0, 0), y[0] = sample(w0, 1), r[0] = sample(w0, 2);
-            y[1] = sample(w1, 0), b[1] = sample(w1, 1), y[2] = sample(w1, 2);
-            r[1] = sample(w2, 0), y[3] = sample(w2, 1), b[2] = sample(w2, 2);
-            y[4] = sample(w3, 0), r[2] = sample(w3, 1), y[5] = sample(w3, 2);
-        }
-    }
-    rowHeld_[slot] = row;
-    return out.data();
-}
-
 std::span<const uint8_t> CardScaler::Scale(const HostPicture& from, const FrameShape& to) {
     if (!Refusal(from, to).empty()) return {};
-    const Packing packing = FindScaledFormat(to.format)->packing;
     frame_.resize(size_t{to.rowBytes} * to.height);
-    rowHeld_[0] = rowHeld_[1] = -1;
-
-    const uint32_t toPairs = Pairs(to.width);
-    const std::vector<Tap> down = Taps(from.height, to.height);
-    const std::vector<Tap> across = Taps(from.width, to.width);
-    const std::vector<Tap> acrossChroma = Taps(Pairs(from.width), toPairs);
-    const size_t lumaCount = StreamSamples(Packing::V210, from.width) / 2;
-    mixed_.resize(lumaCount * 2);
-    const uint32_t samples = StreamSamples(packing, to.width);
-    scaled_.resize(samples);
-
-    const auto mix = [](const uint16_t* s, const Tap& t) {
-        return static_cast<uint16_t>((s[t.first] * (256 - t.weight) + s[t.second] * t.weight + 128) >> 8);
-    };
-    for (uint32_t y = 0; y < to.height; ++y) {
-        const Tap& v = down[y];
-        // Down first, at the source's width; a row that falls on a source row is that row.
-        const uint16_t* row = UnpackedRow(from, v.first, static_cast<int>(v.first % 2));
-        if (v.weight != 0) {
-            const uint16_t* next = UnpackedRow(from, v.second, static_cast<int>(v.second % 2));
-            for (size_t n = 0; n < mixed_.size(); ++n)
-                mixed_[n] = static_cast<uint16_t>((row[n] * (256 - v.weight) + next[n] * v.weight + 128) >> 8);
-            row = mixed_.data();
+    if (from.width == to.width && from.height == to.height && from.rowBytes <= INT32_MAX) {
+        for (const Translation& t : kTranslations) {
+            if (t.fromV210 != (from.format == 'v210') || t.toV210 != (to.format == 'v210')) continue;
+            t.translate(reinterpret_cast<const char*>(from.data), reinterpret_cast<char*>(frame_.data()),
+                        static_cast<int>(to.width), static_cast<int>(to.height), static_cast<int>(from.rowBytes),
+                        static_cast<int>(to.rowBytes), kVectorPermitted);
+            return frame_;
         }
-        // Then across, into the frame's stream of samples.
-        const uint16_t* luma = row;
-        const uint16_t* cb = luma + lumaCount;
-        const uint16_t* cr = cb + lumaCount / 2;
-        uint8_t* line = frame_.data() + size_t{y} * to.rowBytes;
-        if (packing == Packing::Bytes) {
-            const auto level = [](uint16_t sample) { return static_cast<uint8_t>(std::min((sample + 2) >> 2, 255)); };
-            for (uint32_t p = 0; p < toPairs; ++p) {
-                uint8_t* pair = line + size_t{p} * 4;
-                pair[0] = level(mix(cb, acrossChroma[p]));
-                pair[1] = level(mix(luma, across[2 * p]));
-                pair[2] = level(mix(cr, acrossChroma[p]));
-                pair[3] = level(mix(luma, across[std::min(2 * p + 1, to.width - 1)]));
-            }
-            continue;
-        }
-        for (uint32_t p = 0; p < toPairs; ++p) {
-            scaled_[p * 4] = mix(cb, acrossChroma[p]);
-            scaled_[p * 4 + 1] = mix(luma, across[2 * p]);
-            scaled_[p * 4 + 2] = mix(cr, acrossChroma[p]);
-            scaled_[p * 4 + 3] = mix(luma, across[std::min(2 * p + 1, to.width - 1)]);
-        }
-        // A row's last group is filled out with its last pixel pair.
-        for (uint32_t n = toPairs * 4; n < samples; ++n) scaled_[n] = scaled_[n - 4];
-        for (uint32_t n = 0; n < samples; n += 3)
-            store_le32(line + n / 3 * 4,
-                       uint32_t{scaled_[n]} | uint32_t{scaled_[n + 1]} << 10 | uint32_t{scaled_[n + 2]} << 20);
     }
+    scaler_.Scale(from, {frame_.data(), to.width, to.height, to.rowBytes, to.format});
     return frame_;
 }
 
