@@ -30,7 +30,9 @@ struct FormatLayout {
     BlackLineFn blackLine;  // null: no black for the format
 };
 
-constexpr uint64_t Bytes2PerPixel(uint64_t w) { return w * 2; }
+// 4:2:2 pixels go in pairs, a pair's chroma with both: an odd width's last
+// pixel takes a whole pair.
+constexpr uint64_t WholePairBytes(uint64_t w) { return (w + 1) / 2 * 4; }
 constexpr uint64_t Bytes4PerPixel(uint64_t w) { return w * 4; }
 constexpr uint64_t Bytes8PerPixel(uint64_t w) { return w * 8; }
 constexpr uint64_t Bytes16PerPixel(uint64_t w) { return w * 16; }
@@ -41,7 +43,7 @@ constexpr uint64_t V210PackedBytes(uint64_t w) { return (w + 5) / 6 * 16; }
 
 void ARGBBlack(char* line, uint32_t width, uint32_t) { makeARGBBlackLine(line, width); }
 void RGBABlack(char* line, uint32_t width, uint32_t) { makeRGBABlackLine(line, width); }
-void YCbCr8Black(char* line, uint32_t width, uint32_t) { make2vuyBlackLine(line, width); }
+void YCbCr8Black(char* line, uint32_t width, uint32_t) { make2vuyBlackLine(line, width + width % 2); }
 // 'Qrez' rows hold half the raster's pixels, rounded up.
 void QrezBlack(char* line, uint32_t width, uint32_t) { make2vuyBlackLine(line, width / 2 + width % 2); }
 void V210Black(char* line, uint32_t width, uint32_t) { makev210BlackLine(line, width); }
@@ -49,8 +51,8 @@ void V210Black(char* line, uint32_t width, uint32_t) { makev210BlackLine(line, w
 constexpr FormatLayout kFormats[] = {
     {k32ARGBPixelFormat, Bytes4PerPixel, DataSizeRule::argb, Bytes4PerPixel, ARGBBlack},
     {kRawPixelFormat, Bytes4PerPixel, DataSizeRule::argb, Bytes4PerPixel, ARGBBlack},
-    {k2vuyPixelFormat, Bytes2PerPixel, DataSizeRule::ycbcr, Bytes2PerPixel, YCbCr8Black},
-    {k2VuyCodecType, Bytes2PerPixel, DataSizeRule::none, Bytes2PerPixel, YCbCr8Black},
+    {k2vuyPixelFormat, WholePairBytes, DataSizeRule::ycbcr, WholePairBytes, YCbCr8Black},
+    {k2VuyCodecType, WholePairBytes, DataSizeRule::none, WholePairBytes, YCbCr8Black},
     {kQrezPixelFormat, FullWidthBytes, DataSizeRule::none, QrezPackedBytes, QrezBlack},
     {kV210PixelFormat, V210PaddedBytes, DataSizeRule::none, V210PackedBytes, V210Black},
     {kR10kPixelFormat, Bytes4PerPixel, DataSizeRule::none, Bytes4PerPixel, makeRGB10BlackLine},

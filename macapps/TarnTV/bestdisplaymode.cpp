@@ -76,12 +76,16 @@ int ChooseBestDisplayModeForFormat(std::span<const DisplayModeRecord> modes, OST
     const int needed = palDV ? 2 : 1;
     int result = 1;
     int matches = 0;
+    // The first mode of the size and rate, whatever codecs it lists: the
+    // movie's pictures are converted to its pixel format on their way.
+    int sizeAndRate = 0;
     for (size_t i = 0; i < modes.size(); ++i) {
         const DisplayModeRecord& mode = modes[i];
         const int number = static_cast<int>(i) + 1;
         if (mode.width != width || mode.height != height || (fps != 0 && mode.refreshRate != fps)) continue;
         fnd::log(fnd::format("Mode %d is a match for frame size %dx%d, rate %2.2f\n", number, width, height,
                              AsDouble(fps)));
+        if (sizeAndRate == 0) sizeAndRate = number;
         if (std::ranges::find(mode.decompressorTypes, wanted) == std::end(mode.decompressorTypes)) {
             fnd::log("   couldn't find a codec match\n");
             continue;
@@ -89,6 +93,11 @@ int ChooseBestDisplayModeForFormat(std::span<const DisplayModeRecord> modes, OST
         fnd::log(fnd::format("Mode %d is also a match for codec %s\n", number, FourCCText(wanted).c_str()));
         result = number;
         if (++matches >= needed) return result;
+    }
+    if (matches == 0 && sizeAndRate != 0) {
+        fnd::log(fnd::format("No mode of that size and rate lists codec %s; mode %d plays its pictures converted\n",
+                             FourCCText(wanted).c_str(), sizeAndRate));
+        return sizeAndRate;
     }
     fnd::log(fnd::format("Couldn't find an appropriate mode - settling for mode #%d\n", result));
     return result;

@@ -1,7 +1,8 @@
 // The display mode the video output client plays a picture in: the first
 // mode of the picture's size and rate (any rate for a still, rate 0) that
-// lists the decompressor type the picture's codec wants, or the last mode
-// that matched at all when none is good enough.
+// lists the decompressor type the picture's codec wants; where none lists
+// it, the first mode of the size and rate, into whose pixel format the
+// pictures are converted; else mode 1.
 #pragma once
 
 #include <cstdint>

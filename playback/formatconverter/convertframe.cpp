@@ -83,11 +83,12 @@ struct PtrDisposer {
     void operator()(char* p) const { DisposePtr(p); }
 };
 
-// Runs `first` into a '2vuy' frame of the source's nominal size (row bytes
-// 2 × width), then `second` from it when `first` answered 0.
+// Runs `first` into a middle frame of the source's nominal size ('2vuy',
+// row bytes 2 × width, or 'b64a', 8 × width), then `second` from it when
+// `first` answered 0.
 template <typename First, typename Second>
-int32_t ThroughTemporaryFrame(const Pair& p, First first, Second second) {
-    const size_t rowBytes = 2 * static_cast<size_t>(p.sw);
+int32_t ThroughTemporaryFrame(const Pair& p, size_t bytesPerPixel, First first, Second second) {
+    const size_t rowBytes = bytesPerPixel * static_cast<size_t>(p.sw);
     const size_t bytes = rowBytes * static_cast<size_t>(p.sh);
     if (bytes > static_cast<size_t>(INT32_MAX)) return memFullErr;
     const std::unique_ptr<char, PtrDisposer> frame(NewPtr(static_cast<Size>(bytes)));
@@ -152,7 +153,7 @@ int32_t ARGBTov210(const Pair& p) {
 }
 int32_t ARGBToQrez(const Pair& p) {
     return ThroughTemporaryFrame(
-        p,
+        p, 2,
         [&](char* mid, int midRowBytes) {
             return TranslateARGBTo2vuy(p.src, mid, p.cw(), p.ch(), p.srb, midRowBytes, p.M, p.L, p.chroma, p.vector);
         },
@@ -203,12 +204,25 @@ int32_t V210Tov210(const Pair& p) {
 int32_t V210ToB64A(const Pair& p) {
     return Translatev210ToB64A(p.src, p.dst, p.cw(), p.ch(), p.srb, p.drb, p.M, p.L, p.chroma, p.vector);
 }
+// Through 16-bit RGB, so that no sample loses its two low bits on the way.
+int32_t V210ToRGB10(const Pair& p) {
+    constexpr int kB64ABlack = 0, kB64AWhite = 65535;
+    return ThroughTemporaryFrame(
+        p, 8,
+        [&](char* mid, int midRowBytes) {
+            return Translatev210ToB64A(p.src, mid, p.cw(), p.ch(), p.srb, midRowBytes, p.M, p.L, p.chroma, p.vector);
+        },
+        [&](char* mid, int midRowBytes) {
+            return TranslateB64AToRGB10(mid, p.dst, p.cw(), p.ch(), midRowBytes, p.drb, kB64ABlack, kB64AWhite,
+                                        p.dstBlack, p.dstWhite, p.vector, p.order);
+        });
+}
 int32_t R408To422(const Pair& p) {
     return TranslateR408To2vuy(p.src, p.dst, p.cw(), p.ch(), p.srb, p.drb, p.chroma, p.vector);
 }
 int32_t R408ToQrez(const Pair& p) {
     return ThroughTemporaryFrame(
-        p,
+        p, 2,
         [&](char* mid, int midRowBytes) {
             return TranslateR408To2vuy(p.src, mid, p.cw(), p.ch(), p.srb, midRowBytes, p.chroma, p.vector);
         },
@@ -253,7 +267,7 @@ int32_t QrezToQrez(const Pair& p) {
 }
 int32_t QrezToR408(const Pair& p) {
     return ThroughTemporaryFrame(
-        p,
+        p, 2,
         [&](char* mid, int midRowBytes) {
             return TranslateQrezTo2vuy(p.src, mid, p.sw, p.sh, p.srb, midRowBytes, p.interlaced, p.vector);
         },
@@ -309,6 +323,7 @@ constexpr PairRow kPairs[] = {
     {Family::kV210, Family::k422, V210To422},
     {Family::kV210, Family::kV210, V210Tov210},
     {Family::kV210, Family::kB64A, V210ToB64A},
+    {Family::kV210, Family::kRGB10, V210ToRGB10},
     {Family::kR408, Family::k422, R408To422},
     {Family::kR408, Family::kQrez, R408ToQrez},
     {Family::kR4fl, Family::k422, R4flTo422},
@@ -337,9 +352,33 @@ const PairRow* FindPair(uint32_t srcType, uint32_t dstType) {
     return row == std::end(kPairs) ? nullptr : row;
 }
 
+const Letterbox* LetterboxFor(uint32_t srcWidth, uint32_t srcHeight, uint32_t dstWidth, uint32_t dstHeight) {
+    for (const Letterbox& box : kLetterboxes) {
+        if (srcWidth == box.width && dstWidth == box.width && srcHeight == box.pictureHeight &&
+            dstHeight == box.frameHeight) {
+            return &box;
+        }
+    }
+    return nullptr;
+}
+
+// Every n-th source line when the source is n times as tall.
+bool SkipsLines(uint32_t srcWidth, uint32_t srcHeight, uint32_t dstWidth, uint32_t dstHeight) {
+    return srcWidth == dstWidth && srcHeight > dstHeight && dstHeight != 0 && srcHeight % dstHeight == 0;
+}
+
 }  // namespace
 
 bool FormatConverterHasPair(uint32_t srcType, uint32_t dstType) { return FindPair(srcType, dstType) != nullptr; }
+
+bool CFormatConverter::KeepsWholePicture(uint32_t srcWidth, uint32_t srcHeight, uint32_t dstWidth,
+                                         uint32_t dstHeight) const {
+    if (LetterboxFor(srcWidth, srcHeight, dstWidth, dstHeight)) return true;
+    if (SkipsLines(srcWidth, srcHeight, dstWidth, dstHeight)) return true;
+    return (srcWidth == dstWidth && srcHeight == dstHeight) ||
+           FormatConverterCanScale(static_cast<int>(srcWidth), static_cast<int>(srcHeight),
+                                   static_cast<int>(dstWidth), static_cast<int>(dstHeight));
+}
 
 int32_t CFormatConverter::CConvertFrame(char* src, uint32_t srcWidth, uint32_t srcHeight, uint32_t srcRowBytes,
                                         char* dst, uint32_t dstWidth, uint32_t dstHeight, uint32_t dstRowBytes) {
@@ -350,17 +389,12 @@ int32_t CFormatConverter::CConvertFrame(char* src, uint32_t srcWidth, uint32_t s
         return kConvertSizeErr;
     }
 
-    for (const Letterbox& box : kLetterboxes) {
-        if (srcWidth == box.width && dstWidth == box.width && srcHeight == box.pictureHeight &&
-            dstHeight == box.frameHeight) {
-            dst = BlackenAroundPicture(box, dstType_, dst, dstRowBytes);
-            dstHeight = srcHeight;
-            break;
-        }
+    if (const Letterbox* box = LetterboxFor(srcWidth, srcHeight, dstWidth, dstHeight)) {
+        dst = BlackenAroundPicture(*box, dstType_, dst, dstRowBytes);
+        dstHeight = srcHeight;
     }
 
-    // Every n-th source line when the source is n times as tall.
-    if (srcWidth == dstWidth && srcHeight > dstHeight && srcHeight % dstHeight == 0) {
+    if (SkipsLines(srcWidth, srcHeight, dstWidth, dstHeight)) {
         const uint64_t skippingRowBytes = uint64_t{srcRowBytes} * (srcHeight / dstHeight);
         if (skippingRowBytes > INT32_MAX) return kConvertSizeErr;
         srcRowBytes = static_cast<uint32_t>(skippingRowBytes);

@@ -110,6 +110,10 @@ public:
                                   uint32_t dstWidth, uint32_t dstHeight, uint32_t dstRowBytes);
     // Whether the current pair can change the frame size.
     virtual bool FormatConverterCanScale(int srcWidth, int srcHeight, int dstWidth, int dstHeight) const;
+    // Whether CConvertFrame keeps the whole picture for these sizes (the
+    // same size, a letterbox, line skipping or a scale) rather than
+    // cropping both to the smaller.
+    bool KeepsWholePicture(uint32_t srcWidth, uint32_t srcHeight, uint32_t dstWidth, uint32_t dstHeight) const;
     // 32, 'raw ', 'b64a', 'R10k' and 'R10g'.
     virtual bool TypeIsRGB(uint32_t type) const;
     // Draws a pattern in the destination type with the matrix type's colours.

@@ -52,20 +52,27 @@ uint32_t WindowOffset(OSType format) {
     }
 }
 
-bool IsCardReadyFormat(OSType format) {
-    switch (format) {
-    case 32:
-    case '2vuy':
-    case '2Vuy':
-    case 'v210':
-    case 'raw ':
-    case 'R10k':
-    case 'R10g':
-    case 'Qrez':
-        return true;
-    default:
-        return false;
+// What a card-ready picture holds. The card shows a picture in a frame of
+// the same kind, the 8- and 10-bit 4:2:2 formats going into each other on
+// the way; a picture of another kind is converted here.
+enum class CardKind { kYCbCr, kARGB, kRGB10 };
+
+struct CardReadyFormat {
+    OSType format;
+    CardKind kind;
+};
+
+constexpr CardReadyFormat kCardReadyFormats[] = {
+    {32, CardKind::kARGB},       {'raw ', CardKind::kARGB},   {'2vuy', CardKind::kYCbCr},
+    {'2Vuy', CardKind::kYCbCr},  {'v210', CardKind::kYCbCr},  {'Qrez', CardKind::kYCbCr},
+    {'R10k', CardKind::kRGB10},  {'R10g', CardKind::kRGB10},
+};
+
+const CardReadyFormat* FindCardReady(OSType format) {
+    for (const CardReadyFormat& f : kCardReadyFormats) {
+        if (f.format == format) return &f;
     }
+    return nullptr;
 }
 
 // The frame number a time value stands for: one less in reverse play, the
@@ -99,7 +106,9 @@ char* VideoOutput::GetFrameBuffer(char** buffer, uint32_t* size, uint32_t needed
 bool VideoOutput::VideoOutNeedsPreprocessing(const DecompressRecord* r) {
     if (!IsTimed(r)) return true;
     if (r->srcFormat == 'Qrez' && !muxer->SupportsQrez()) return true;
-    if (!IsCardReadyFormat(r->srcFormat)) return true;
+    const CardReadyFormat* source = FindCardReady(r->srcFormat);
+    const CardReadyFormat* frame = FindCardReady(r->fbFormat);
+    if (!source || !frame || source->kind != frame->kind) return true;
     if (r->srcWidth == 720 && r->srcHeight == 576 && r->fbWidth == 720 && r->fbHeight == 576 && modeIsDV)
         return true;
     if (r->swapFields) return true;
@@ -125,7 +134,7 @@ void VideoOutput::CopyDrpToFrame(DecompressRecord* record, QYX::Mux::Brisa::Fram
     record->fbData = nullptr;
     if (VideoOutNeedsPreprocessing(record)) {
         if (GetFrameBuffer(&convertBuffer, &convertBufferSize, record->fbSize)) {
-            ConvertIntoCard(record);
+            ShowUnconverted(record, ConvertIntoCard(record));
             record->fbData = convertBuffer;
             record->halfSizeScaling = 0;
         }
@@ -144,14 +153,13 @@ void VideoOutput::CopyDrpToFrame(DecompressRecord* record, QYX::Mux::Brisa::Fram
     *frame->GetRecordSlot() = *record;
 }
 
-void VideoOutput::ConvertIntoCard(DecompressRecord* r) {
+int32_t VideoOutput::ConvertIntoCard(DecompressRecord* r) {
     char* const card = convertBuffer;
     const uint32_t cw = r->fbWidth, ch = r->fbHeight, crb = r->fbRowBytes;
     const uint32_t sw = r->srcWidth, sh = r->srcHeight, srb = r->srcRowBytes;
 
     if (r->srcFormat == 'Qrez' && r->fbFormat == '2vuy' && !muxer->SupportsQrez()) {
-        MoveFrame(r->srcData, sw / 2, sh / 2, srb, card, cw / 2, ch / 2, crb, '2vuy');
-        return;
+        return MoveFrame(r->srcData, sw / 2, sh / 2, srb, card, cw / 2, ch / 2, crb, '2vuy');
     }
 
     formatConverter.SetScalarComponent(scaler.get(), r->srcFormat);
@@ -176,16 +184,20 @@ void VideoOutput::ConvertIntoCard(DecompressRecord* r) {
         uint32_t src, dst;                        // whole frame
         uint32_t fieldSrc, fieldDst1, fieldDst2;  // one field, per call
     };
+    int32_t result = noErr;
     auto convert = [&](uint32_t srcRow, uint32_t width, char* dst, uint32_t dstWidth, Rows rows) {
+        const auto picture = [&](char* src, uint32_t srcRows, uint32_t srcRowBytes, char* to, uint32_t toRows,
+                                 uint32_t toRowBytes) {
+            const int32_t err = ConvertPicture(r, src, width, srcRows, srcRowBytes, to, dstWidth, toRows, toRowBytes);
+            if (result == noErr) result = err;
+        };
         if (!oneField) {
-            formatConverter.CConvertFrame(r->srcData + srcRow * srb, width, rows.src, srb, dst, dstWidth, rows.dst,
-                                          crb);
+            picture(r->srcData + srcRow * srb, rows.src, srb, dst, rows.dst, crb);
             return;
         }
         char* src = r->srcData + (srcRow + s) * srb;
-        formatConverter.CConvertFrame(src, width, rows.fieldSrc, srb * 2, dst, dstWidth, rows.fieldDst1, crb * 2);
-        formatConverter.CConvertFrame(src, width, rows.fieldSrc, srb * 2, dst + crb, dstWidth, rows.fieldDst2,
-                                      crb * 2);
+        picture(src, rows.fieldSrc, srb * 2, dst, rows.fieldDst1, crb * 2);
+        picture(src, rows.fieldSrc, srb * 2, dst + crb, rows.fieldDst2, crb * 2);
     };
 
     if (sw == 640 && sh == 480 && cw == 720 && ch == 486) {
@@ -205,6 +217,7 @@ void VideoOutput::ConvertIntoCard(DecompressRecord* r) {
     } else {
         convert(0, sw, card, cw, {sh, ch, sh / 2 - t, ch / 2, ch / 2 - u});
     }
+    return result;
 }
 
 void VideoOutput::SetRP188TimeCode(DecompressRecord* record, uint32_t frameNumber, bool timed, bool last) {

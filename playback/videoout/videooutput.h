@@ -9,6 +9,7 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "classes/rp188.h"
 #include "componentsupport/media/line21captioner.h"
@@ -16,6 +17,7 @@
 #include "componentsupport/runtime/muxerinterface.h"
 #include "componentsupport/runtime/settings.h"
 #include "componentsupport/runtime/synchronizable.h"
+#include "componentsupport/translators/ycbcrscaler.h"
 #include "formatconverter/formatconverter.h"
 #include "quicktime/time/timebase.h"
 #include "quicktime/time/timecode.h"
@@ -130,7 +132,20 @@ private:
     static char* GetFrameBuffer(char** buffer, uint32_t* size, uint32_t needed);
     // The client's thread.
     void SetRP188TimeCode(QYX::Brisa::DecompressRecord* record, uint32_t frameNumber, bool timed, bool last);
-    void ConvertIntoCard(QYX::Brisa::DecompressRecord* record);
+    // Converts the source into the conversion buffer; the first error of
+    // the converter or the scaler, when any.
+    int32_t ConvertIntoCard(QYX::Brisa::DecompressRecord* record);
+    // One picture (or one field of it) into the card's frame, with the
+    // converter set up for the record: scaled to fill the frame where the
+    // converter would cut it to the smaller size.
+    int32_t ConvertPicture(const QYX::Brisa::DecompressRecord* r, char* src, uint32_t srcWidth, uint32_t srcHeight,
+                           uint32_t srcRowBytes, char* dst, uint32_t dstWidth, uint32_t dstHeight,
+                           uint32_t dstRowBytes);
+    int32_t ScalePicture(const QYX::Brisa::DecompressRecord* r, char* src, uint32_t srcWidth, uint32_t srcHeight,
+                         uint32_t srcRowBytes, char* dst, uint32_t dstWidth, uint32_t dstHeight, uint32_t dstRowBytes);
+    // A picture that could not be converted leaves the card's frame black;
+    // said once each time what cannot be converted changes.
+    void ShowUnconverted(QYX::Brisa::DecompressRecord* record, int32_t err);
     int32_t Do3_2Pulldown(QYX::Brisa::DecompressRecord* record);
     void AddClosedCaptioning(QYX::Brisa::DecompressRecord* record);
     void AddTimeCodeBurn(QYX::Brisa::DecompressRecord* record);
@@ -185,6 +200,17 @@ private:
     uint32_t pulldownBufferASize = 0;
     char* pulldownBufferB = nullptr;
     uint32_t pulldownBufferBSize = 0;
+    // The Muxer's thread scales a picture of a size no card frame takes
+    // through 4:2:2: the picture made 4:2:2 first, the frame drawn in 4:2:2
+    // before it is made the card's format, where either is another format.
+    YCbCrScaler pictureScaler_;
+    CFormatConverter toScaled_, fromScaled_;
+    char* scaleSource_ = nullptr;
+    uint32_t scaleSourceSize_ = 0;
+    char* scaleFrame_ = nullptr;
+    uint32_t scaleFrameSize_ = 0;
+    std::string scaled_;       // what was said last of a picture scaled
+    std::string unconverted_;  // what was said last of a picture not converted
     std::unique_ptr<CLogProducer> logProducer;
     int32_t modeIsDV = 0;
     std::atomic<int32_t> lastTimeScale{0};

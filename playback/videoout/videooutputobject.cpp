@@ -135,11 +135,11 @@ VideoOutput::~VideoOutput() {
     logProducer.reset();
     muxer = nullptr;
     muxerInstance.reset();
-    for (char** buffer : {&convertBuffer, &pulldownBufferA, &pulldownBufferB}) {
+    for (char** buffer : {&convertBuffer, &pulldownBufferA, &pulldownBufferB, &scaleSource_, &scaleFrame_}) {
         DisposePtr(*buffer);
         *buffer = nullptr;
     }
-    convertBufferSize = pulldownBufferASize = pulldownBufferBSize = 0;
+    convertBufferSize = pulldownBufferASize = pulldownBufferBSize = scaleSourceSize_ = scaleFrameSize_ = 0;
     scaler.reset();
     QTDisposeAtomContainer(modeListCache);
 }

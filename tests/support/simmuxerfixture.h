@@ -53,7 +53,9 @@ inline QYX::Brisa::Settings SettingsFor(MAVKVideoFormat format, MAVKFrameBufferF
 
 class SimMuxerFixture : public testing::Test {
 protected:
-    void SetUp() override { Restart({}); }
+    void SetUp() override { Restart({}, CardConfig()); }
+    // The card a test starts with.
+    virtual cardsim::SimCardConfig CardConfig() const { return MAVKSimCardConfig(BOARD_ID_TARN2); }
     void TearDown() override {
         if (muxer_ && *muxer_) {
             muxer_->get()->Stop();

@@ -1,5 +1,6 @@
 #include "quicktime/play/decodestage.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "foundation/log.h"
@@ -27,10 +28,12 @@ constexpr PictureFormat kPictureFormats[] = {
     {k32ARGBPixelFormat, 'raw ', 32, false},
 };
 
-// The largest picture drawn, in frames of the world it goes to: every
-// frame handed ahead holds one, and a movie declaring a vast picture would
-// have them hold gigabytes.
+// The largest picture drawn, in frames of the world it goes to, or a 2K
+// film frame where that is larger (the video output scales any picture to
+// its frame): every frame handed ahead holds one, and a movie declaring a
+// vast picture would have them hold gigabytes.
 constexpr int64_t kLargestPictureInWorlds = 4;
+constexpr int64_t kLargestFilmPicture = int64_t{2048} * 1556;
 
 int64_t Area(const Rect& r) { return int64_t{r.right - r.left} * (r.bottom - r.top); }
 
@@ -40,7 +43,7 @@ DecodeStage::DecodeStage(ImageDescriptionHandle source, CGrafPtr world) {
     if (!source || !*source || !world || (*source)->width <= 0 || (*source)->height <= 0) return;
     const Rect picture{0, 0, (*source)->height, (*source)->width};
     const Rect& frame = (**GetPortPixMap(world)).bounds;
-    if (Area(picture) > Area(frame) * kLargestPictureInWorlds) {
+    if (Area(picture) > std::max(Area(frame) * kLargestPictureInWorlds, kLargestFilmPicture)) {
         problem_ = fnd::format("its %dx%d pictures are too large to decompress for %dx%d frames", picture.right,
                                picture.bottom, frame.right - frame.left, frame.bottom - frame.top);
         return;

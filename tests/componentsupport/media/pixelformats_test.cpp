@@ -181,7 +181,7 @@ TEST(BlackLines, StoredBytesPerFormat) {
         const char* bytes;
     };
     const Case cases[] = {
-        {'2vuy', 3, 0, "80 10 80 10 80 10"},
+        {'2vuy', 3, 0, "80 10 80 10 80 10 80 10"},  // the odd last pixel takes a whole pair
         {'2Vuy', 2, 0, "80 10 80 10"},
         {'Qrez', 5, 0, "80 10 80 10 80 10"},  // 3 of the 5 raster pixels
         {32, 2, 0, "FF 00 00 00 FF 00 00 00"},

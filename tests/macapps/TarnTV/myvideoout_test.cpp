@@ -201,6 +201,8 @@ TEST_F(VideoOutClientTest, BestModeBySizeRateAndCodec) {
         {"'rle ' wants 'raw '", 'rle ', 720, 486, 0x001DF851, 2},
         {"'raw ' wants 'raw '", 'raw ', 720, 486, 0x001DF851, 2},
         {"'jpeg' wants '2vuy'", 'jpeg', 1920, 1080, 0x001DF851, 10},
+        {"'v210' on 2K, which lists only RGB", 'v210', 2048, 1080, 0x00180000, 12},
+        {"'jpeg' on 2K, which lists only RGB", 'jpeg', 2048, 1080, 0x00180000, 12},
         {"no size fits", '2vuy', 1000, 1000, 0x001DF851, 1},
         {"no rate fits", '2vuy', 1920, 1080, 0x00320000, 1},
     };
@@ -252,10 +254,14 @@ TEST_F(VideoOutClientTest, PalDVTakesTheSecondOfTwoMatches) {
          {"ChooseBestDisplayMode for Movie: 720x576, 25.00, dvcp  (2vuy)\n",
           "Mode 2 is a match for frame size 720x576, rate 25.00\n", "Mode 2 is also a match for codec 2vuy\n",
           "Couldn't find an appropriate mode - settling for mode #2\n"}},
-        {"no match", {kNtsc8, pal10},
-         1,
+        {"no codec match", {kNtsc8, pal10},
+         2,
          {"ChooseBestDisplayMode for Movie: 720x576, 25.00, dvcp  (2vuy)\n",
           "Mode 2 is a match for frame size 720x576, rate 25.00\n", "   couldn't find a codec match\n",
+          "No mode of that size and rate lists codec 2vuy; mode 2 plays its pictures converted\n"}},
+        {"no size match", {kNtsc8},
+         1,
+         {"ChooseBestDisplayMode for Movie: 720x576, 25.00, dvcp  (2vuy)\n",
           "Couldn't find an appropriate mode - settling for mode #1\n"}},
     };
     for (const Case& c : cases) {

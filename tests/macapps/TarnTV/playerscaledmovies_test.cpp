@@ -5,14 +5,17 @@
 // stated distance of ffmpeg's own decode and scale of the same picture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "base/byteorder.h"
+#include "base/fourcc.h"
 #include "endtoendfixture.h"
 #include "platform/quicktime/movietestsupport.h"
 
@@ -53,80 +56,147 @@ constexpr FfmpegMovie kMovies[] = {
 // the two nearest samples each way where ffmpeg's scale filter mixes four,
 // and 4:1:1 chroma and JPEG's colours are widened and converted by each a
 // little differently: sharp edges of the test picture differ, flat areas do
-// not. A picture left unscaled, or cut, lies tens of levels away.
+// not. ffmpeg's RGB lies a third of a level below the exact conversion from
+// Y'CbCr, where the card's lies within a fiftieth (the 2K movies here lie
+// within 0.8). A picture left unscaled, cut, or in another format lies tens
+// of levels away.
 constexpr double kMeanLevels = 1.0;
 
-class PlayerScaledMovies : public playertest::PlayerFfmpeg {
-protected:
-    // ffmpeg's test picture of the movie's size and rate, one frame.
-    std::string WriteMovie(const FfmpegMovie& m) {
-        const std::string path = root_.path() + "/" + m.name + ".mov";
-        EXPECT_TRUE(movietest::RunQuietly("ffmpeg -y -f lavfi -i testsrc=size=" + std::to_string(m.width) + "x" +
-                                          std::to_string(m.height) + ":rate=" + m.rate + " -frames:v 1 " + m.codec +
-                                          " " + path));
-        return path;
-    }
-    // ffmpeg's decode of the movie's picture scaled to the frame, as 8-bit
-    // '2vuy'. A JPEG picture's colours are Rec. 601's; the platform's
-    // decompressor draws an HD one in Rec. 709's, as the card shows HD.
-    std::vector<uint8_t> FfmpegScale(const std::string& path, const FfmpegMovie& m, int width, int height) {
-        const std::string raw = path + ".raw";
-        const bool to709 = m.codec == kMjpeg && m.height > 576;
-        EXPECT_TRUE(movietest::RunQuietly("ffmpeg -y -i " + path + " -frames:v 1 -vf scale=" + std::to_string(width) +
-                                          ":" + std::to_string(height) + (to709 ? ",colormatrix=bt601:bt709" : "") +
-                                          " -f rawvideo -pix_fmt uyvy422 " + raw));
-        std::ifstream in(raw, std::ios::binary);
-        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-    }
+// The 2K pictures a card with 2K modes shows in its 1556-line modes, in
+// 10-bit RGB whatever the movie's codec.
+constexpr FfmpegMovie k2KMovies[] = {
+    {"2vuy-2048x1556", 2048, 1556, "24000/1001", k2vuy},
+    {"v210-2048x1556", 2048, 1556, "24000/1001", kV210},
+    {"mjpeg-2048x1556", 2048, 1556, "24000/1001", kMjpeg},
 };
 
-// The card frame's samples as 8-bit levels, in the order Cb Y' Cr Y'.
-std::vector<uint8_t> Levels(const uint8_t* frame, const QYX::Brisa::Settings& card) {
+// Pictures of sizes no display mode shows, among them widths that are not a
+// multiple of 2, 4 or 16: each is scaled to the frame of the mode chosen.
+constexpr FfmpegMovie kOddMovies[] = {
+    {"2vuy-1000x562", 1000, 562, "30000/1001", k2vuy},   {"2vuy-721x486", 721, 486, "30000/1001", k2vuy},
+    {"v210-1918x1080", 1918, 1080, "30000/1001", kV210}, {"v210-1916x1080", 1916, 1080, "30000/1001", kV210},
+    {"mjpeg-1919x1080", 1919, 1080, "30000/1001", kMjpeg},
+};
+
+// The card frame's samples in 10-bit steps, a quarter of an 8-bit level:
+// Y'CbCr in the order Cb Y' Cr Y', 'v210' cut to 8 bits as ffmpeg's '2vuy'
+// is; 10-bit RGB (its words as stored, big-endian) in the order R G B.
+std::vector<uint16_t> Samples(const uint8_t* frame, const QYX::Brisa::Settings& card) {
     const auto width = static_cast<size_t>(card.GetFBWidth(false));
     const auto height = static_cast<size_t>(card.GetFBHeight(false));
     const auto rowBytes = static_cast<size_t>(card.GetRowBytes(false));
-    const bool v210 = card.GetFourCC(false) == 'v210';
-    std::vector<uint8_t> levels(width * 2 * height);
+    const OSType format = card.GetFourCC(false);
+    const size_t perPixel = format == 'R10k' ? 3 : 2;
+    std::vector<uint16_t> samples(width * perPixel * height);
     for (size_t y = 0; y < height; ++y) {
         const uint8_t* row = frame + y * rowBytes;
-        for (size_t n = 0; n < width * 2; ++n)
-            levels[y * width * 2 + n] =
-                v210 ? static_cast<uint8_t>(((load_le32(row + n / 3 * 4) >> (10 * (n % 3))) & 0x3FF) >> 2) : row[n];
+        uint16_t* out = samples.data() + y * width * perPixel;
+        for (size_t n = 0; n < width * perPixel; ++n) {
+            if (format == 'v210') {
+                out[n] = static_cast<uint16_t>((load_le32(row + n / 3 * 4) >> (10 * (n % 3))) & 0x3FC);
+            } else if (format == 'R10k') {
+                out[n] = static_cast<uint16_t>((load_be32(row + n / 3 * 4) >> (22 - 10 * (n % 3))) & 0x3FF);
+            } else {
+                out[n] = static_cast<uint16_t>(row[n] << 2);
+            }
+        }
     }
-    return levels;
+    return samples;
 }
 
-TEST_F(PlayerScaledMovies, EveryMovieFillsTheCardFrameNearFfmpegsScale) {
-    for (const FfmpegMovie& m : kMovies) {
-        SCOPED_TRACE(m.name);
-        const std::string path = WriteMovie(m);
-        MyPlayer* player = open(path);
-        ASSERT_TRUE(player && player->movie());
-        makeMain(*player);
-        ASSERT_TRUE(player->videoOutRunning());
-        MoviesTask(player->movie()->qtMovie(), 0);
-        muxer().Step(1);
-        const std::vector<muxersim::ShownFrame> shown = muxer().ShownFrames();
-        ASSERT_FALSE(shown.empty());
-        ASSERT_TRUE(shown.back().picture) << "nothing written to the card";
-
-        QYX::Brisa::Settings card;
-        muxer().GetSettings(card);
-        const std::vector<uint8_t> got = Levels(CardFrame(shown.back().cardFrame), card);
-        const int width = card.GetFBWidth(false), height = card.GetFBHeight(false);
-        // A picture of 480 lines stands in the 486 of the card's frame as DV
-        // does; ffmpeg's stands at the top, unscaled.
-        const bool dvLines = m.height == 480 && height == 486;
-        const std::vector<uint8_t> want = FfmpegScale(path, m, width, dvLines ? 480 : height);
-        ASSERT_EQ(want.size(), size_t(width) * 2 * (dvLines ? 480 : height));
-        double difference = 0;
-        const size_t first = dvLines ? size_t(width) * 2 * 4 : 0;  // 480 lines from line 4
-        for (size_t n = 0; n < want.size(); ++n) difference += std::abs(int(got[first + n]) - int(want[n]));
-        const double mean = difference / double(want.size());
-        EXPECT_LE(mean, kMeanLevels) << "on a " << width << "x" << height << " frame";
-        player->close();
-        appkit::test::processEvents();
+class PlayerScaledMovies : public playertest::PlayerFfmpeg {
+protected:
+    // ffmpeg's test picture of the movie's size and rate, its first frame
+    // three times: the first is shown at once; the second comes too soon
+    // after it to be handed over a period ahead, and the third is timed.
+    std::string WriteMovie(const FfmpegMovie& m) {
+        const std::string path = root_.path() + "/" + m.name + ".mov";
+        EXPECT_TRUE(movietest::RunQuietly("ffmpeg -y -f lavfi -i testsrc=size=" + std::to_string(m.width) + "x" +
+                                          std::to_string(m.height) + ":rate=" + m.rate +
+                                          " -vf trim=end_frame=1,loop=loop=2:size=1 -frames:v 3 " + m.codec + " " +
+                                          path));
+        return path;
     }
+    // ffmpeg's decode of the movie's picture scaled to the frame, in 10-bit
+    // steps in the card frame's order: 8-bit '2vuy', or for an RGB frame
+    // R G B at the card's levels (64 to 940). A JPEG picture's colours are
+    // Rec. 601's; the platform's decompressor draws an HD one in Rec. 709's,
+    // as the card shows HD, and the card's RGB from it is the JPEG's.
+    std::vector<uint16_t> FfmpegScale(const std::string& path, const FfmpegMovie& m, int width, int height, bool rgb) {
+        const std::string raw = path + ".raw";
+        const bool to709 = m.codec == kMjpeg && m.height > 576 && !rgb;
+        EXPECT_TRUE(movietest::RunQuietly("ffmpeg -y -i " + path + " -frames:v 1 -vf scale=" + std::to_string(width) +
+                                          ":" + std::to_string(height) + (to709 ? ",colormatrix=bt601:bt709" : "") +
+                                          " -f rawvideo -pix_fmt " + (rgb ? "rgb48le " : "uyvy422 ") + raw));
+        std::ifstream in(raw, std::ios::binary);
+        const std::vector<uint8_t> bytes(std::istreambuf_iterator<char>(in), {});
+        std::vector<uint16_t> samples(rgb ? bytes.size() / 2 : bytes.size());
+        for (size_t n = 0; n < samples.size(); ++n) {
+            samples[n] = rgb ? static_cast<uint16_t>(64 + ((bytes[2 * n] | bytes[2 * n + 1] << 8) * 876 + 32767) / 65535)
+                             : static_cast<uint16_t>(bytes[n] << 2);
+        }
+        return samples;
+    }
+
+    // Plays each movie on the card and compares the card frames its
+    // pictures land in, the one shown at once and the first timed one, with
+    // ffmpeg's.
+    void ExpectEachFillsTheCardFrame(std::span<const FfmpegMovie> movies) {
+        for (const FfmpegMovie& m : movies) {
+            SCOPED_TRACE(m.name);
+            const std::string path = WriteMovie(m);
+            MyPlayer* player = open(path);
+            ASSERT_TRUE(player && player->movie());
+            makeMain(*player);
+            ASSERT_TRUE(player->videoOutRunning());
+
+            QYX::Brisa::Settings card;
+            muxer().GetSettings(card);
+            const int width = card.GetFBWidth(false), height = card.GetFBHeight(false);
+            const OSType format = card.GetFourCC(false);
+            const bool rgb = format == 'R10k';
+            const size_t perPixel = rgb ? 3 : 2;
+            // A picture of 480 lines stands in the 486 of the card's frame as DV
+            // does; ffmpeg's stands at the top, unscaled.
+            const bool dvLines = m.height == 480 && height == 486;
+            const std::vector<uint16_t> want = FfmpegScale(path, m, width, dvLines ? 480 : height, rgb);
+            ASSERT_EQ(want.size(), size_t(width) * perPixel * (dvLines ? 480 : height));
+            const size_t first = dvLines ? size_t(width) * perPixel * 4 : 0;  // 480 lines from line 4
+            // ffmpeg's RGB stops at black and white, where the card's goes
+            // on a little: the card's is held to them too.
+            const auto held = [rgb](int sample) { return rgb ? std::clamp(sample, 64, 940) : sample; };
+            std::vector<double> means;
+            const std::vector<int> seen = PlayAndWatch(*player, 2, [&](const uint8_t* frame) {
+                const std::vector<uint16_t> got = Samples(frame, card);
+                double difference = 0;
+                for (size_t n = 0; n < want.size(); ++n) difference += std::abs(held(got[first + n]) - int(want[n]));
+                means.push_back(difference / 4 / double(want.size()));
+                return static_cast<int>(means.size() - 1);
+            });
+            ASSERT_GE(means.size(), 2u) << "nothing written to the card, or not played";
+            for (const double mean : means)
+                EXPECT_LE(mean, kMeanLevels) << "on a " << width << "x" << height << " '" << FourCCText(format)
+                                             << "' frame";
+            player->close();
+            appkit::test::processEvents();
+        }
+    }
+};
+
+// The same on a VORN 2, the TARN 2's family with the 2K rasters.
+class PlayerScaledMoviesOn2K : public PlayerScaledMovies {
+protected:
+    cardsim::SimCardConfig CardConfig() const override { return MAVKSimCardConfig(BOARD_ID_VORN2); }
+};
+
+TEST_F(PlayerScaledMovies, EveryMovieFillsTheCardFrameNearFfmpegsScale) { ExpectEachFillsTheCardFrame(kMovies); }
+
+// A mode of the picture's size and rate shows it, whatever codec the mode
+// lists: the picture is converted to the mode's pixel format on its way.
+TEST_F(PlayerScaledMovies, APictureNoModeShowsIsScaledToTheFrameOfTheModeChosen) {
+    ExpectEachFillsTheCardFrame(kOddMovies);
 }
+
+TEST_F(PlayerScaledMoviesOn2K, A2KPictureInAnyCodecFillsA2KModesFrame) { ExpectEachFillsTheCardFrame(k2KMovies); }
 
 }  // namespace

@@ -39,7 +39,9 @@ struct Call {
 
 // The '2vuy' frame between the stages of a two-stage conversion.
 struct Middle {
-    explicit Middle(int w, int h) : bytes(static_cast<size_t>(2 * w * h)), rowBytes(2 * w) {}
+    // '2vuy', or with 8 bytes a pixel 'b64a'.
+    explicit Middle(int w, int h, int bytesPerPixel = 2)
+        : bytes(static_cast<size_t>(bytesPerPixel * w * h)), rowBytes(bytesPerPixel * w) {}
     std::vector<char> bytes;
     int rowBytes;
 };
@@ -99,6 +101,12 @@ const PairCase kPairCases[] = {
      [](const Call& c) { return MoveFrame(c.src, c.w, c.h, c.srb, c.dst, c.w, c.h, c.drb, kV210PixelFormat); }},
     {kV210PixelFormat, k64ARGBPixelFormat,
      [](const Call& c) { return Translatev210ToB64A(c.src, c.dst, c.w, c.h, c.srb, c.drb, c.M, c.L, kOn, kOn); }},
+    {kV210PixelFormat, kR10kPixelFormat,
+     [](const Call& c) {
+         Middle m(c.w, c.h, 8);
+         Translatev210ToB64A(c.src, m.bytes.data(), c.w, c.h, c.srb, m.rowBytes, c.M, c.L, kOn, kOn);
+         return TranslateB64AToRGB10(m.bytes.data(), c.dst, c.w, c.h, m.rowBytes, c.drb, 0, 65535, 64, 940, kOn, 1);
+     }},
     {k4444YpCbCrA8RPixelFormat, k2vuyPixelFormat,
      [](const Call& c) { return TranslateR408To2vuy(c.src, c.dst, c.w, c.h, c.srb, c.drb, kOn, kOn); }},
     {k4444YpCbCrA8RPixelFormat, kQrezPixelFormat,

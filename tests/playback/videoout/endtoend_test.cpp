@@ -12,6 +12,7 @@
 #include "classes/rp188.h"
 #include "clock/clockcomponent.h"
 #include "componentsupport/media/line21captioner.h"
+#include "componentsupport/media/pixelformats.h"
 #include "formatconverter/formatconverter.h"
 #include "quicktime/time/clockcomponent.h"
 #include "quicktime/components/componentcall.h"
@@ -172,7 +173,8 @@ TEST_F(VideoOutPictures, TimedFramesStandInCardMemoryInOrderEachForItsRepeatCoun
 
 TEST_F(VideoOutPictures, EveryModeOfTheCardPlaysItsOwnFormatAsItIs) {
     // Each mode's own picture, timed and at the card's size, lands byte for
-    // byte; the applied mode sized the card's frame to match. A TARN 2 has
+    // byte (a DV mode's a row higher); the applied mode sized the card's
+    // frame to match. A TARN 2 has
     // no 2K rasters; a TARN 3 has them, in its 16 MB frames.
     for (const MAVKBoardID board : {BOARD_ID_TARN2, BOARD_ID_VORN2}) {
         if (board != BOARD_ID_TARN2) OpenOn(board);
@@ -186,9 +188,7 @@ TEST_F(VideoOutPictures, EveryModeOfTheCardPlaysItsOwnFormatAsItIs) {
             const QYX::Brisa::Settings applied = muxer().Applied().back().settings;
             const auto rowBytes = static_cast<uint32_t>(applied.GetRowBytes(false));
             const OSType format = info.pixelFormat == 'raw ' ? 32 : info.pixelFormat;
-            // A DV mode's 576-line frames are moved up a row on the way: a
-            // picture a row shorter goes as it is.
-            const uint32_t height = static_cast<uint32_t>(info.frameHeight) - (info.dv ? 1 : 0);
+            const auto height = static_cast<uint32_t>(info.frameHeight);
             // A movie at the mode's own rate: one output frame a source frame.
             const double fps = info.refreshRate / 65536.0;
             const bool ntsc = std::fabs(fps - std::round(fps)) > 0.01;
@@ -196,12 +196,21 @@ TEST_F(VideoOutPictures, EveryModeOfTheCardPlaysItsOwnFormatAsItIs) {
             DecompressRecord r = feeder.Timed(
                 feeder.Frame(static_cast<uint32_t>(info.frameWidth), height, format, rowBytes, static_cast<uint8_t>(number)),
                 0, ntsc ? 1001 : 1000, scale);
-            r.srcData[0] = 1;  // not the card frame's last picture
+            // A DV mode's 576-line pictures sit a row lower than the card
+            // shows them: they move up a row on the way, over a black one.
+            const size_t dropped = info.dv ? rowBytes : 0;
+            r.srcData[dropped] = 1;  // not the card frame's last picture
+            std::string expected(r.srcData + dropped, r.srcDataSize - dropped);
+            if (info.dv) {
+                std::string black(rowBytes, '\0');
+                makeBlackLine(format, black.data(), static_cast<uint32_t>(info.frameWidth), 0);
+                expected += black;
+            }
             Feed(r);
             const std::vector<Seen> seen = Watch(2, size_t{rowBytes} * height);
             ASSERT_EQ(seen.size(), 1u) << info.name;
             EXPECT_EQ(seen[0].shown.pixelFormat, static_cast<OSType>(applied.GetFourCC(false))) << info.name;
-            EXPECT_TRUE(seen[0].picture == std::string(r.srcData, r.srcDataSize)) << info.name;
+            EXPECT_TRUE(seen[0].picture == expected) << info.name;
             End();
         }
     }
@@ -238,6 +247,30 @@ TEST_F(VideoOutPictures, ConvertedFramesStandInCardMemoryAsTheConverterMakesThem
         EXPECT_EQ(seen[i].shown.pixelFormat, 'v210');
         EXPECT_TRUE(seen[i].picture == expected[i]) << "frame " << i + 1;
     }
+}
+
+// A picture the converter has no pair for leaves the card's frame black,
+// never what the frame held before, and the log says so once.
+TEST_F(VideoOutPictures, APictureItCannotConvertLeavesBlackAndIsSaidOnce) {
+    BeginOn("1080i29.97 10 Bit");
+    constexpr uint32_t kRowBytes = 1920 * 4, kCardRowBytes = 5120, kCardBytes = kCardRowBytes * 1080;
+    for (int n = 0; n < 2; ++n) {
+        DecompressRecord r = feeder.Frame(1920, 1080, k4444YpCbCrA8RPixelFormat, kRowBytes);
+        r.async = 1;
+        r.untimed = 1;
+        Feed(r);
+    }
+    std::string black(kCardBytes, '\0');
+    makeBlackFrame('v210', black.data(), 1920, kCardRowBytes, 1080, 0);
+    const std::vector<Seen> seen = Watch(4, kCardBytes);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_TRUE(seen.back().picture == black);
+    int said = 0;
+    for (const muxersim::LoggedLine& line : muxer().LoggedLines()) {
+        said += line.text.find("cannot convert a 1920x1080 'r408' picture into the card's 1920x1080 'v210' frame") !=
+                std::string::npos;
+    }
+    EXPECT_EQ(said, 1);
 }
 
 // Rows 0 and 1 of a 525-line picture each say which source frame they came
