@@ -358,11 +358,19 @@ bool SimCard::TakeFailure(std::map<uint32_t, std::pair<int32_t, int>>& failures,
     return true;
 }
 
-void SimCard::ReportUnusableState(const std::exception& e) {
-    std::call_once(unusableReported_, [&] {
-        std::fprintf(stderr, "Simulated card of board type %u: %s; its state file is unusable\n",
-                     config_.boardType, e.what());
-    });
+void SimCard::ReportUnusableState(const CardStateUnusable& e) {
+    std::lock_guard lock(localMutex_);
+    if (notAnswering_ == e.what()) return;
+    notAnswering_ = e.what();
+    if (dynamic_cast<const CardStateBusy*>(&e) == nullptr) {
+        std::fprintf(stderr, "Simulated card of board type %u: %s; its state file is unusable\n", config_.boardType,
+                     e.what());
+    }
+}
+
+std::string SimCard::NotAnsweringReason() const {
+    std::lock_guard lock(localMutex_);
+    return notAnswering_;
 }
 
 void SimCard::LogCall(uint32_t selector, const iokit::MethodArguments& args,
@@ -383,6 +391,7 @@ void SimCard::LogCall(uint32_t selector, const iokit::MethodArguments& args,
     call.structIn.assign(bytes, bytes + args.structInSize);
     call.result = result;
     calls_.push_back(std::move(call));
+    if (result == iokit::kIOReturnSuccess) notAnswering_.clear();
 }
 
 iokit::IOReturn SimCard::Map(uint32_t memoryType, void** address, size_t* size) {

@@ -10,7 +10,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
-#include <exception>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -111,6 +110,12 @@ public:
 
     DriverSettings Settings() const;
 
+    // Why the card answers driver calls as not responding, since the last
+    // call it answered; empty while it answers. A state file that cannot be
+    // used is also said on standard error, once each time it begins; a lock
+    // another program keeps is left to the caller to say, as a pause.
+    std::string NotAnsweringReason() const;
+
     std::vector<SimCall> Calls() const;
     void ClearCalls();
     // The values written through the register selector to this field, in order.
@@ -139,8 +144,9 @@ private:
     static const Selector kSelectors[];
 
     void PowerUp(SimCardState& state, uint8_t* flash);
-    // Says once, on standard error, that the card's state became unusable.
-    void ReportUnusableState(const std::exception& e);
+    // Keeps why the card's state cannot be used now, said as
+    // NotAnsweringReason tells.
+    void ReportUnusableState(const CardStateUnusable& e);
     void LogCall(uint32_t selector, const iokit::MethodArguments& args, iokit::IOReturn result);
     bool TakeFailure(std::map<uint32_t, std::pair<int32_t, int>>& failures, uint32_t key,
                      int32_t* code);
@@ -197,7 +203,7 @@ private:
     // What belongs to this program only: the call log, test settings and
     // injected failures.
     mutable std::mutex localMutex_;
-    std::once_flag unusableReported_;
+    std::string notAnswering_;  // NotAnsweringReason
     std::deque<SimCall> calls_;
     std::map<uint32_t, std::pair<int32_t, int>> selectorFailures_;
     std::map<uint32_t, std::pair<int32_t, int>> registerReadFailures_;

@@ -27,7 +27,7 @@ timespec AtNs(uint64_t ns) {
     return {static_cast<time_t>(ns / 1000000000u), static_cast<long>(ns % 1000000000u)};
 }
 
-[[noreturn]] void StaysLocked() { throw CardStateUnusable("the card's state stays locked by another program"); }
+[[noreturn]] void StaysLocked() { throw CardStateBusy("the card's state stays locked by another program"); }
 
 }  // namespace
 

@@ -6,9 +6,9 @@
 // waiters; a program that dies holding it lets go with its descriptor.
 //
 // A lock that cannot be had within kCardLockWaitSeconds (another program
-// holds it and hangs) makes the card's state unusable: CardStateUnusable is
-// thrown, and the driver's entry points answer as a card that does not
-// respond.
+// holds it and hangs) makes the card's state unusable for the while:
+// CardStateBusy is thrown, and the driver's entry points answer as a card
+// that does not respond until the lock is free again.
 #pragma once
 
 #include <pthread.h>
@@ -27,6 +27,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The state is sound but another program keeps it locked: a pause of the
+// card, not damage to its file.
+class CardStateBusy : public CardStateUnusable {
+public:
+    using CardStateUnusable::CardStateUnusable;
+};
+
 class CardStateLock {
 public:
     // stateFile: the descriptor whose flock excludes the other programs; -1
@@ -36,7 +43,8 @@ public:
     CardStateLock(const CardStateLock&) = delete;
     CardStateLock& operator=(const CardStateLock&) = delete;
 
-    // Throws CardStateUnusable when the lock stays taken past the wait.
+    // Throws CardStateBusy when the lock stays taken past the wait, and
+    // CardStateUnusable when the file cannot be locked.
     void Acquire();
     void Release();
 

@@ -7,9 +7,7 @@
 #include "base/fourcc.h"
 #include "cardsim/simbus.h"
 #include "cardsim/simcard.h"
-#include "cardsim/simcardlock.h"
 #include "classes/mavkboardfeatures.h"
-#include "classes/mavkregister.h"
 #include "foundation/log.h"
 
 namespace muxersim {
@@ -201,118 +199,6 @@ bool SimMuxer::WillLog(int level, const char*) {
 
 // ---- Settings --------------------------------------------------------------
 
-namespace {
-
-// The card's own fields of `from` over `settings`.
-void TakeCardFields(const QYX::Brisa::Settings& from, QYX::Brisa::Settings& settings) {
-    settings.videoFormat = from.videoFormat;
-    settings.frameRate = from.frameRate;
-    settings.frameGeometry = from.frameGeometry;
-    settings.standard = from.standard;
-    settings.videoInFormat = from.videoInFormat;
-    settings.videoOutFormat = from.videoOutFormat;
-}
-
-}  // namespace
-
-std::optional<SimMuxer::SetUpWords> SimMuxer::ReadSetUpWords() const {
-    // The card fields of the set-up: rate, raster, standard and the two
-    // channels' frame-buffer formats (the video format derives from them).
-    struct Field {
-        MAVKField field;
-        uint32_t select;
-    };
-    static constexpr Field kFields[] = {
-        {MAVKField::FrameRate, 0},
-        {MAVKField::FrameRateHigh, 0},
-        {MAVKField::FrameGeometry, 0},
-        {MAVKField::Standard, 0},
-        {MAVKField::Smpte372, 0},
-        {MAVKField::FrameBufferFormat, kInputChannel},
-        {MAVKField::FrameBufferFormat, kOutputChannel},
-    };
-    static constexpr SetUpWords kRegisters = [] {
-        static_assert(std::size(kFields) == std::tuple_size_v<SetUpWords>);
-        SetUpWords registers{};
-        for (size_t i = 0; i < registers.size(); ++i)
-            registers[i] = MAVKFieldRegister(MAVKRegisterFieldOf(kFields[i].field), kFields[i].select);
-        return registers;
-    }();
-    SetUpWords words{};
-    try {
-        simCard_->Regs(kRegisters, words);
-    } catch (const cardsim::CardStateUnusable&) {
-        return std::nullopt;
-    }
-    return words;
-}
-
-QYX::Brisa::Settings SimMuxer::ReadCard() {
-    QYX::Brisa::Settings settings;
-    {
-        std::lock_guard guard(lock_);
-        settings = answers_.settings;
-    }
-    std::lock_guard card(cardLock_);
-    const auto before = ReadSetUpWords();
-    if (cardSetUp_ && before && cardSetUp_->words == *before) {
-        TakeCardFields(cardSetUp_->read, settings);
-        return settings;
-    }
-    cardSetUp_.reset();
-    MAVKVideoFormat format = MAVK_FORMAT_UNKNOWN;
-    MAVKFrameRate rate = MAVK_FRAMERATE_UNKNOWN;
-    MAVKFrameGeometry geometry = MAVK_FG_1920x1080;
-    MAVKStandard standard = MAVK_STANDARD_UNKNOWN;
-    MAVKFrameBufferFormat input = MAVK_FBF_8BIT_YCBCR, output = MAVK_FBF_8BIT_YCBCR;
-    const bool read[] = {card_->GetVideoFormat(&format),
-                         card_->GetFrameRate(&rate),
-                         card_->GetFrameGeometry(&geometry),
-                         card_->GetStandard(&standard),
-                         card_->GetFrameBufferFormat(kInputChannel, &input),
-                         card_->GetFrameBufferFormat(kOutputChannel, &output)};
-    // A field whose read failed keeps the held answer.
-    if (read[0]) settings.videoFormat = static_cast<int32_t>(format);
-    if (read[1]) settings.frameRate = static_cast<int32_t>(rate);
-    if (read[2]) settings.frameGeometry = static_cast<int32_t>(geometry);
-    if (read[3]) settings.standard = static_cast<int32_t>(standard);
-    if (read[4]) settings.videoInFormat = static_cast<int32_t>(input);
-    if (read[5]) settings.videoOutFormat = static_cast<int32_t>(output);
-    const bool whole = std::all_of(std::begin(read), std::end(read), [](bool r) { return r; });
-    // Kept only when every read succeeded and no register moved under them.
-    if (whole && before && ReadSetUpWords() == before) cardSetUp_ = CardSetUp{*before, settings};
-    return settings;
-}
-
-void SimMuxer::WriteCard(int32_t direction, const QYX::Brisa::Settings& s) {
-    bool written;
-    MAVKChannel channel;
-    int32_t bufferFormat;
-    {
-        std::lock_guard card(cardLock_);
-        written = card_->SetVideoFormat(static_cast<MAVKVideoFormat>(s.videoFormat));
-        // The record's own rate, raster and standard stand, where a row runs
-        // the card differently from its video format's defaults.
-        MAVKFrameRate rate = MAVK_FRAMERATE_UNKNOWN;
-        if (card_->GetFrameRate(&rate) && rate != static_cast<MAVKFrameRate>(s.frameRate))
-            written = card_->SetFrameRate(static_cast<MAVKFrameRate>(s.frameRate)) && written;
-        MAVKFrameGeometry geometry = MAVK_FG_1920x1080;
-        if (card_->GetFrameGeometry(&geometry) && geometry != static_cast<MAVKFrameGeometry>(s.frameGeometry))
-            written = card_->SetFrameGeometry(static_cast<MAVKFrameGeometry>(s.frameGeometry)) && written;
-        MAVKStandard standard = MAVK_STANDARD_UNKNOWN;
-        if (card_->GetStandard(&standard) && standard != static_cast<MAVKStandard>(s.standard))
-            written = card_->SetStandard(static_cast<MAVKStandard>(s.standard)) && written;
-        channel = direction == kMuxerInput ? kInputChannel : kOutputChannel;
-        bufferFormat = direction == kMuxerInput ? s.videoInFormat : s.videoOutFormat;
-        written = card_->SetFrameBufferFormat(channel, static_cast<MAVKFrameBufferFormat>(bufferFormat)) && written;
-    }
-    if (!written) {
-        std::lock_guard guard(lock_);
-        Log("the card refused part of video format " + std::to_string(s.videoFormat) + ", frame-buffer format " +
-            std::to_string(bufferFormat) + " on channel " + std::to_string(channel));
-    }
-}
-
 void SimMuxer::GetSettings(QYX::Brisa::Settings& settings) { settings = ReadCard(); }
 
 void SimMuxer::ApplySettings(MuxerClient, int32_t direction, QYX::Brisa::Settings& s) {
@@ -379,7 +265,12 @@ int32_t SimMuxer::StartStreaming(MuxerClient id) {
     Client* client = FindClient(id);
     if (client == nullptr) return kParamErr;
     if (answers_.startStreamingResult != 0) return answers_.startStreamingResult;
-    if (cardStopped_) return kParamErr;
+    // A card that does not answer now starts the stream when it answers
+    // again; HasStreamError tells the client meanwhile.
+    if (cardStopped_) {
+        client->awaitsCard = true;
+        return 0;
+    }
     client->streaming = true;
     // A new run of output frames numbers them afresh.
     if (channelOwner_[kMuxerOutput] == id) anySequence_ = false;
@@ -393,7 +284,7 @@ void SimMuxer::StopStreaming(MuxerClient id) {
         std::lock_guard guard(lock_);
         Client* client = FindClient(id);
         if (client == nullptr) return;
-        client->streaming = false;
+        client->streaming = client->awaitsCard = false;
         output = channelOwner_[kMuxerOutput] == id;
     }
     if (output) RequestCompletion();

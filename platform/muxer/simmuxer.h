@@ -34,11 +34,15 @@
 // priority when the system refuses it. A jump of the card's count larger
 // than the time since the last vertical explains (its state rewritten) is a
 // reset, logged once, not a run of late periods. A card whose count cannot
-// be read has stopped answering: the streams stop, StartStreaming fails, and
-// the free-running thread ends. HasStreamError answers true from when they
-// have stopped: the period under way has ended, the frame it captured has
-// reached its client and the output's frames have come back, so a client
-// that takes the error for the end of its frames is right.
+// be read has stopped answering (another program keeps its lock, say): the
+// streams stop, one line says why, and the vertical thread asks the card for
+// its count a few times a second, touching it no more than that. HasStreamError
+// answers true from when they have stopped: the period under way has ended,
+// the frame it captured has reached its client and the output's frames have
+// come back, so a client that takes the error for the end of its frames is
+// right. Once the card answers again, one line says so and the streams that
+// had stopped, or were started meanwhile, flow again; HasStreamError answers
+// false.
 //
 // Capability answers come from the board's row of the capability table:
 // IsFormatSupported from MAVKBoardCanDoFormat, with DVCPRO frame buffers
@@ -282,6 +286,7 @@ private:
         void* refcon = nullptr;
         int32_t transferMode = 0;
         bool streaming = false;
+        bool awaitsCard = false;  // streams once the card answers again
         bool cleared = false;   // ClearFrameCallback has returned
         int running = 0;        // callbacks running now
     };
@@ -313,13 +318,15 @@ private:
 
     // The card's set-up over the held answers. It is read through the
     // device library only when a register it comes from has changed since
-    // the last read, as a Muxer told of the card's changes would (cardLock_
-    // taken).
+    // the last read, as a Muxer told of the card's changes would, and not at
+    // all while the card does not answer (cardLock_ taken).
     QYX::Brisa::Settings ReadCard();
     // The words of the registers the set-up is read from, as the card holds
     // them now; none when the card's state cannot be read.
     using SetUpWords = std::array<uint32_t, 7>;
     std::optional<SetUpWords> ReadSetUpWords() const;
+    // The card's frame-buffer size; 0 when its state cannot be read.
+    size_t FrameBufferBytes() const;
     void WriteCard(int32_t direction, const QYX::Brisa::Settings& settings);
     // Bytes of a direction's frame, 0 for a format the settings record does
     // not know (whose sizes it would report as a caller's error).
@@ -348,6 +355,9 @@ private:
     // back, and then HasStreamError answers true (lock_ held on entry and on
     // return, let go meanwhile).
     void StopForSilentCard(std::unique_lock<std::mutex>& lock);
+    // Asks the card until it answers, then starts the streams that wait for
+    // it; false when the Muxer stops first (lock_ held as above).
+    bool AwaitAnswer(std::unique_lock<std::mutex>& lock);
     // Whether a frame can be lent for message 2 now: to a prompt request
     // (transfer mode 0 only) or in a period.
     bool CanLend(bool prompt);  // lock_ held
@@ -426,6 +436,9 @@ private:
     uint32_t lastSequence_ = 0;
     bool anySequence_ = false;
     std::string lastRefusal_;  // the reason last logged for a picture refused, until one is written
+    // What of the card's set-up was last read as values no format has, as
+    // the log said it; empty while all are known.
+    std::string unknownSetUp_;
 
     std::array<InputSlot, kInputFrames> input_;
     size_t wantedInputBytes_ = 0;
@@ -459,7 +472,7 @@ private:
     bool promptPending_ = false;
     std::deque<bool*> completions_;  // the requesters' done flags
     bool stopping_ = false;
-    bool cardStopped_ = false;  // the card stopped answering: no stream starts again
+    bool cardStopped_ = false;  // the card stopped answering: streams wait for it
     // ...and its streams have stopped, what HasStreamError tells: the period
     // under way when it stopped has ended and the output's frames are back.
     bool streamsStopped_ = false;

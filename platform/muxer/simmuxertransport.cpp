@@ -29,10 +29,6 @@ constexpr MAVKDMAEngine kEngine = MAVK_DMA1;
 constexpr uint32_t kRP188Present = 1u << 17;
 constexpr uint32_t kRP188FrameID = 1u << 22;
 
-// The frame formats the settings record sizes.
-constexpr int32_t kSizedFormats[] = {MAVK_FBF_10BIT_YCBCR, MAVK_FBF_8BIT_YCBCR,  MAVK_FBF_RGBA, MAVK_FBF_10BIT_DPX,
-                                     MAVK_FBF_8BIT_DVCPRO, MAVK_FBF_8BIT_QREZ, MAVK_FBF_8BIT_HDV};
-
 // The timecode a card frame rate runs with.
 struct RateTimecode {
     int32_t rate;
@@ -63,12 +59,6 @@ const TimeRecord kNoTime{};
 uint32_t* HostWords(const void* p) { return reinterpret_cast<uint32_t*>(const_cast<void*>(p)); }
 
 }  // namespace
-
-size_t SimMuxer::FrameBytes(const QYX::Brisa::Settings& settings, bool input) {
-    const int32_t format = input ? settings.videoInFormat : settings.videoOutFormat;
-    if (std::find(std::begin(kSizedFormats), std::end(kSizedFormats), format) == std::end(kSizedFormats)) return 0;
-    return static_cast<size_t>(std::max(settings.GetFrameSize(input), 0));
-}
 
 void SimMuxer::UpdateRate(const QYX::Brisa::Settings& card) {
     int32_t scale = card.GetScale();
@@ -179,67 +169,6 @@ void SimMuxer::Run() {
     for (bool* done : completions_) *done = true;
     completions_.clear();
     changed_.notify_all();
-}
-
-void SimMuxer::Tick() {
-    AskRealTime("vertical");
-    std::optional<uint32_t> lastCount;
-    // When the wait before the last count began: the count then held every
-    // vertical up to at least that time, whenever this thread got to read it.
-    uint64_t lastWaitNs = 0;
-    for (;;) {
-        const uint64_t waitNs = AudioGetCurrentHostTime();
-        verticals_->WaitForVerticalInterrupt();
-        // The card counts every vertical, also those that passed while this
-        // thread was kept from running. A card that cannot tell its count
-        // has stopped answering: waiting on would spin on its failures.
-        uint32_t count = 0;
-        const bool counted = verticals_->GetOutputVerticalInterruptCount(&count);
-        const uint64_t now = AudioGetCurrentHostTime();
-        std::unique_lock lock(lock_);
-        if (stopping_) return;
-        if (!counted) {
-            StopForSilentCard(lock);
-            return;
-        }
-        const uint32_t passed = lastCount ? VerticalsPassed(*lastCount, count, now - lastWaitNs) : 1;
-        lastCount = count;
-        lastWaitNs = waitNs;
-        lastVerticalNs_ = now;
-        // A period not yet begun when the next vertical comes is late, as is
-        // every vertical this thread missed; the newest runs whole.
-        lateDue_ += periodsDue_ + (passed - 1);
-        periodsDue_ = 1;
-        changed_.notify_all();
-    }
-}
-
-uint32_t SimMuxer::VerticalsPassed(uint32_t lastCount, uint32_t count, uint64_t elapsedNs) {
-    // No card runs faster than 60 frames a second; two more cover a wake
-    // that came late by a vertical.
-    constexpr uint64_t kShortestPeriodNs = 1'000'000'000 / 60;
-    const uint32_t passed = count - lastCount;
-    if (passed <= elapsedNs / kShortestPeriodNs + 2) return std::max<uint32_t>(passed, 1);
-    // The state was rewritten under the card: a reset, not billions of verticals.
-    Log("the card's vertical count jumped from " + std::to_string(lastCount) + " to " + std::to_string(count) +
-        ", more than " + std::to_string(elapsedNs / 1'000'000) + " ms explain: counting goes on from there");
-    return 1;
-}
-
-void SimMuxer::StopForSilentCard(std::unique_lock<std::mutex>& lock) {
-    cardStopped_ = true;
-    for (Client& client : clients_) client.streaming = false;
-    // No period waits to run on a card that does not answer.
-    periodsDue_ = lateDue_ = 0;
-    Log("the card stopped answering: the streams stop, and the vertical thread ends");
-    lock.unlock();
-    // The Muxer thread serves this once the period it may be running has
-    // ended, the frame that period captured handed to its client; then the
-    // frames lent for the output come back to theirs.
-    RequestCompletion();
-    lock.lock();
-    // Only now are the clients told: no frame of theirs is on its way.
-    streamsStopped_ = true;
 }
 
 void SimMuxer::RequestCompletion() {
@@ -481,8 +410,8 @@ bool SimMuxer::WritePicture(const QYX::Brisa::DecompressRecord& record, uint32_t
     const QYX::Brisa::Settings card = ReadCard();
     const size_t cardRowBytes = FrameBytes(card, false) == 0 ? 0 : static_cast<size_t>(card.GetRowBytes(false));
     const size_t cardRows = static_cast<size_t>(std::max(card.GetFBHeight(false), 0));
-    const size_t bufferBytes = simCard_->CurrentFrameBufferSize();
-    if (cardRowBytes == 0 || cardRows == 0) return false;
+    const size_t bufferBytes = FrameBufferBytes();
+    if (cardRowBytes == 0 || cardRows == 0 || bufferBytes == 0) return false;
     // Never past the card frame, nor past the frame buffer.
     const size_t rows = std::min(cardRows, bufferBytes / cardRowBytes);
 
@@ -591,7 +520,8 @@ void SimMuxer::CaptureInput(std::unique_lock<std::mutex>& lock, const QYX::Brisa
 
     const uint32_t n = captureNumber_++;
     const uint32_t cardFrame = kFirstInputCardFrame + n % kInputCardFrames;
-    const size_t cardFrameBytes = std::min<size_t>(simCard_->CurrentFrameBufferSize(), frameBytes);
+    const size_t bufferBytes = FrameBufferBytes();
+    const size_t cardFrameBytes = std::min(bufferBytes, frameBytes);
     const auto free = std::find_if(input_.begin(), input_.end(),
                                    [&](const InputSlot& s) { return !s.lent && s.capacity >= frameBytes; });
     if (free != input_.end()) free->lent = true;
@@ -605,7 +535,7 @@ void SimMuxer::CaptureInput(std::unique_lock<std::mutex>& lock, const QYX::Brisa
         std::lock_guard cardGuard(cardLock_);
         card_->SetInputFrame(kInputChannel, cardFrame);
     }
-    uint8_t* memory = simCard_->FrameMemory() + size_t{cardFrame} * simCard_->CurrentFrameBufferSize();
+    uint8_t* memory = simCard_->FrameMemory() + size_t{cardFrame} * bufferBytes;
     {
         std::lock_guard signal(signalLock_);
         signal_.Write(card, n, cardFrame, memory, cardFrameBytes);

@@ -119,9 +119,11 @@ bool WaitThroughDriver(SimCard& card, uint32_t kind, uint32_t timeoutMs) {
 }
 
 // A program that holds the card's lock and never lets go: the others' calls
-// answer as a card that does not respond after a bounded wait, a program
-// arriving later refuses the state file, and both are said.
-TEST_F(SimStateFile, ALockHeldWithoutEndMakesTheStateUnusable) {
+// answer as a card that does not respond after a bounded wait, with the
+// reason for their caller to say (a pause of the card, not damage to its
+// file, which the card would say itself), a program arriving later refuses
+// the state file, and once the lock is let go the card answers again.
+TEST_F(SimStateFile, ALockHeldWithoutEndMakesTheStateUnusableUntilLetGo) {
     SimCardConfig config;
     SimCard card(config, dir_, 0);
     const int other = open((dir_ + "/t8-n0.tarnsim").c_str(), O_RDWR | O_CLOEXEC);
@@ -130,17 +132,18 @@ TEST_F(SimStateFile, ALockHeldWithoutEndMakesTheStateUnusable) {
 
     testing::internal::CaptureStderr();
     EXPECT_EQ(ReadRegister9(card), iokit::kIOReturnNotResponding);
+    EXPECT_EQ(card.NotAnsweringReason(), "the card's state stays locked by another program");
     try {
         SimCard later(config, dir_, 0);
         ADD_FAILURE() << "a state file locked without end was taken";
     } catch (const std::runtime_error& e) {
         EXPECT_NE(std::string(e.what()).find("card state is unusable"), std::string::npos) << e.what();
     }
-    const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_NE(said.find("its state file is unusable"), std::string::npos) << said;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 
     close(other);
     EXPECT_EQ(ReadRegister9(card), iokit::kIOReturnSuccess) << "usable again once let go";
+    EXPECT_EQ(card.NotAnsweringReason(), "");
 }
 
 // What a crash, a full disk or another program left where version 1 of the

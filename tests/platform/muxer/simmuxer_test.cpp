@@ -1,5 +1,6 @@
 // The simulated Muxer's answers, settings, clients, fault switches and time.
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <optional>
@@ -241,6 +242,63 @@ TEST_F(SimMuxerTest, TheCardIsReadAgainOnlyWhenItsSetUpRegistersChanged) {
     EXPECT_EQ(read.videoOutFormat, MAVK_FBF_10BIT_YCBCR);
 }
 
+// The card's set-up registers damaged (a failing card, another hand on its
+// state): values no format has are not given to the clients, whose every
+// frame would then be a caller's error said twice on the console, but the
+// values applied last; the Muxer says so once for each change of what is
+// wrong, and once when the set-up is sound again.
+TEST_F(SimMuxerTest, ASetUpNoFormatHasIsSaidOnceAndTheClientsKeepTheOneApplied) {
+    struct Damage {
+        const char* name;
+        std::array<uint32_t, 3> bits;  // set in the global control and both channels' control registers
+        const char* said;
+    };
+    const Damage damages[] = {
+        {"every bit set", {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF},
+         "frame rate 15, frame geometry 15, input frame-buffer format 15, output frame-buffer format 15"},
+        {"the rate alone", {0x00400007, 0, 0}, "frame rate 15"},
+        {"the output's format alone", {0, 0, 0xFFFFFFFF}, "output frame-buffer format 15"},
+    };
+    constexpr uint32_t kSetUpRegisters[] = {0, 1, 5};
+    Apply(kMuxerOutput, MAVK_FORMAT_1080i_5994, MAVK_FBF_10BIT_YCBCR);
+    std::vector<uint32_t> sound;
+    for (const uint32_t reg : kSetUpRegisters) sound.push_back(card().Reg(reg));
+    const auto setUpLines = [&] {
+        std::vector<std::string> lines;
+        for (const muxersim::LoggedLine& line : muxer().LoggedLines()) {
+            if (line.text.find("set-up reads as") != std::string::npos) lines.push_back(line.text);
+        }
+        return lines;
+    };
+    for (const Damage& damage : damages) {
+        SCOPED_TRACE(damage.name);
+        const size_t said = setUpLines().size();
+        for (size_t i = 0; i < std::size(kSetUpRegisters); ++i) card().PokeReg(kSetUpRegisters[i], sound[i] | damage.bits[i]);
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        for (int frame = 0; frame < 30; ++frame) {
+            QYX::Brisa::Settings read;
+            muxer().GetSettings(read);
+            // What the video output asks of every frame.
+            EXPECT_EQ(read.GetFourCC(false), 'v210');
+            EXPECT_EQ(read.GetRowBytes(false), 5120);
+            EXPECT_EQ(read.GetScale(), 2997);
+            muxer().Step(1);
+        }
+        const std::string console = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+        EXPECT_EQ(console, "");
+        const std::vector<std::string> lines = setUpLines();
+        ASSERT_EQ(lines.size(), said + 1);
+        EXPECT_EQ(lines.back(), "SimMuxer: the card's set-up reads as " + std::string(damage.said) +
+                                    ", which no format has: those applied last stand for them");
+    }
+    for (size_t i = 0; i < std::size(kSetUpRegisters); ++i) card().PokeReg(kSetUpRegisters[i], sound[i]);
+    const size_t said = setUpLines().size();
+    muxer().Step(3);
+    EXPECT_THAT(setUpLines(), testing::SizeIs(said + 1));
+    EXPECT_EQ(setUpLines().back(), "SimMuxer: the card's set-up reads as one a format has again");
+}
+
 TEST_F(SimMuxerTest, TransportTimeCountsPeriodsAtTenTimesTheRecordsScale) {
     struct Case {
         MAVKVideoFormat format;
@@ -266,8 +324,10 @@ TEST_F(SimMuxerTest, TransportTimeCountsPeriodsAtTenTimesTheRecordsScale) {
     const uint64_t periods = muxer().Periods();
     EXPECT_EQ(muxer().GetTransportTime(nullptr, 0), 1000 * periods + 345);
 
-    // A rate the record does not know: 29.97 stands in, and it is logged.
-    muxer().Card().PokeReg(0, muxer().Card().Reg(0) & ~(7u | 1u << 22));
+    // A rate the record does not know, applied: 29.97 stands in, and it is logged.
+    QYX::Brisa::Settings unknownRate = SettingsFor(MAVK_FORMAT_525_5994, MAVK_FBF_8BIT_YCBCR, MAVK_FBF_8BIT_YCBCR);
+    unknownRate.frameRate = 0;
+    muxer().ApplySettings(0, kMuxerOutput, unknownRate);
     TimeRecord time;
     muxer().Step(1);
     muxer().GetTransportTime(&time, 1);
@@ -440,10 +500,11 @@ TEST_F(FreeSimMuxerTest, AJumpOfTheCardsCountIsAReset) {
     }
 }
 
-// A card that stops answering (its state file cut short, its driver gone):
-// the streams stop, the clients learn it from HasStreamError and
-// StartStreaming, the output's frames come back, the vertical thread ends
-// instead of spinning on the failures, and one line says why.
+// A card that stops answering (another program keeps its lock, its state
+// file cut short): the streams stop, the clients learn it from
+// HasStreamError, the output's frames come back, the vertical thread asks
+// the card a few times a second instead of spinning on the failures, and
+// one line says why.
 TEST_F(FreeSimMuxerTest, ACardThatStopsAnsweringStopsTheStreams) {
     RestartFreeCapturing720p();
     Apply(kMuxerOutput, MAVK_FORMAT_720p_6000, MAVK_FBF_8BIT_YCBCR);
@@ -455,14 +516,41 @@ TEST_F(FreeSimMuxerTest, ACardThatStopsAnsweringStopsTheStreams) {
     ASSERT_TRUE(WaitFor([&] { return muxer().HasStreamError(); }));
     const uint64_t periods = muxer().Periods();
     const size_t calls = card().Calls().size();
-    std::this_thread::sleep_for(100ms);
+    const auto since = std::chrono::steady_clock::now();
+    // Until the thread has asked three times more: two whole pauses between.
+    ASSERT_TRUE(WaitFor([&] { return card().Calls().size() >= calls + 3; }));
+    const auto asked = std::chrono::steady_clock::now() - since;
     // The period under way when the card stopped ended before the clients were told; none follows.
     EXPECT_EQ(muxer().Periods(), periods) << "no period runs on a card that does not answer";
-    EXPECT_EQ(card().Calls().size(), calls) << "nobody calls the card in a loop";
+    EXPECT_GE(asked, 350ms) << "the card is asked a few times a second, not in a loop";
     EXPECT_THAT(LinesWith("stopped answering"),
-                ElementsAre("SimMuxer: the card stopped answering: the streams stop, and the vertical thread ends"));
-    EXPECT_EQ(muxer().StartStreaming(output.id()), -50);
+                ElementsAre("SimMuxer: the card stopped answering: the streams stop until it answers again"));
     EXPECT_TRUE(muxer().CheckBalanced()) << "every lent frame came back";
+}
+
+// The card answers again (another program let go of its lock): one line
+// says so, the streams that stopped flow again, and so does one started
+// while the card was silent, which waited for it.
+TEST_F(FreeSimMuxerTest, ACardThatAnswersAgainIsTakenUpAgain) {
+    RestartFreeCapturing720p();
+    Apply(kMuxerOutput, MAVK_FORMAT_720p_6000, MAVK_FBF_8BIT_YCBCR);
+    FakeClient input(muxer(), kMuxerInput, 1);
+    ASSERT_TRUE(WaitFor([&] { return muxer().Periods() >= 3; }));
+    // The count fails, and goes on failing for the thread's first asks.
+    card().FailSelector(5, iokit::kIOReturnNotResponding, 3);
+    ASSERT_TRUE(WaitFor([&] { return muxer().HasStreamError(); }));
+    std::optional<FakeClient> output;
+    output.emplace(muxer(), kMuxerOutput, 1);
+    EXPECT_EQ(muxer().StartStreaming(output->id()), 0) << "it streams once the card answers";
+    ASSERT_TRUE(WaitFor([&] { return !muxer().HasStreamError(); }));
+    const size_t captured = input.Events().size();
+    EXPECT_TRUE(WaitFor([&] { return input.Events().size() >= captured + 3; })) << "capture goes on";
+    EXPECT_TRUE(WaitFor([&] { return !output->Events().empty(); })) << "play goes on";
+    EXPECT_THAT(LinesWith("answer"),
+                ElementsAre("SimMuxer: the card stopped answering: the streams stop until it answers again",
+                            "SimMuxer: the card answers again: the streams restart"));
+    EXPECT_THAT(LinesWith("vertical count jumped"), testing::IsEmpty()) << "the silence is no reset";
+    output.reset();
 }
 
 // The card stops answering while a period's capture is under way (held here

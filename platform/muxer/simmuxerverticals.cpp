@@ -1,0 +1,108 @@
+// The vertical thread: the card's verticals in free mode, counted from the
+// card's own count, and a card that stops answering and answers again.
+#include <algorithm>
+#include <chrono>
+#include <optional>
+
+#include "cardsim/simcard.h"
+#include "muxer/simmuxer.h"
+#include "quicktime/time/hosttime.h"
+
+namespace muxersim {
+
+void SimMuxer::Tick() {
+    AskRealTime("vertical");
+    std::optional<uint32_t> lastCount;
+    // When the wait before the last count began: the count then held every
+    // vertical up to at least that time, whenever this thread got to read it.
+    uint64_t lastWaitNs = 0;
+    for (;;) {
+        const uint64_t waitNs = AudioGetCurrentHostTime();
+        verticals_->WaitForVerticalInterrupt();
+        // The card counts every vertical, also those that passed while this
+        // thread was kept from running. A card that cannot tell its count
+        // has stopped answering: waiting on would spin on its failures.
+        uint32_t count = 0;
+        const bool counted = verticals_->GetOutputVerticalInterruptCount(&count);
+        const uint64_t now = AudioGetCurrentHostTime();
+        std::unique_lock lock(lock_);
+        if (stopping_) return;
+        if (!counted) {
+            StopForSilentCard(lock);
+            if (!AwaitAnswer(lock)) return;
+            // The verticals of the silence were neither late nor a reset.
+            lastCount.reset();
+            continue;
+        }
+        const uint32_t passed = lastCount ? VerticalsPassed(*lastCount, count, now - lastWaitNs) : 1;
+        lastCount = count;
+        lastWaitNs = waitNs;
+        lastVerticalNs_ = now;
+        // A period not yet begun when the next vertical comes is late, as is
+        // every vertical this thread missed; the newest runs whole.
+        lateDue_ += periodsDue_ + (passed - 1);
+        periodsDue_ = 1;
+        changed_.notify_all();
+    }
+}
+
+uint32_t SimMuxer::VerticalsPassed(uint32_t lastCount, uint32_t count, uint64_t elapsedNs) {
+    // No card runs faster than 60 frames a second; two more cover a wake
+    // that came late by a vertical.
+    constexpr uint64_t kShortestPeriodNs = 1'000'000'000 / 60;
+    const uint32_t passed = count - lastCount;
+    if (passed <= elapsedNs / kShortestPeriodNs + 2) return std::max<uint32_t>(passed, 1);
+    // The state was rewritten under the card: a reset, not billions of verticals.
+    Log("the card's vertical count jumped from " + std::to_string(lastCount) + " to " + std::to_string(count) +
+        ", more than " + std::to_string(elapsedNs / 1'000'000) + " ms explain: counting goes on from there");
+    return 1;
+}
+
+void SimMuxer::StopForSilentCard(std::unique_lock<std::mutex>& lock) {
+    cardStopped_ = true;
+    for (Client& client : clients_) {
+        client.awaitsCard = client.streaming;
+        client.streaming = false;
+    }
+    // No period waits to run on a card that does not answer.
+    periodsDue_ = lateDue_ = 0;
+    const std::string reason = simCard_->NotAnsweringReason();
+    Log("the card stopped answering" + (reason.empty() ? std::string() : " (" + reason + ")") +
+        ": the streams stop until it answers again");
+    lock.unlock();
+    // The Muxer thread serves this once the period it may be running has
+    // ended, the frame that period captured handed to its client; then the
+    // frames lent for the output come back to theirs.
+    RequestCompletion();
+    lock.lock();
+    // Only now are the clients told: no frame of theirs is on its way.
+    streamsStopped_ = true;
+}
+
+bool SimMuxer::AwaitAnswer(std::unique_lock<std::mutex>& lock) {
+    // Often enough that a card taken up again shows within a moment; a card
+    // whose lock another program keeps is asked all along its call's own
+    // wait for the lock, which it takes the moment it is let go.
+    constexpr auto kBetweenAsks = std::chrono::milliseconds(200);
+    for (;;) {
+        if (changed_.wait_for(lock, kBetweenAsks, [&] { return stopping_; })) return false;
+        lock.unlock();
+        uint32_t count = 0;
+        const bool counted = verticals_->GetOutputVerticalInterruptCount(&count);
+        lock.lock();
+        if (stopping_) return false;
+        if (counted) break;
+    }
+    cardStopped_ = streamsStopped_ = false;
+    bool restarted = false;
+    for (Client& client : clients_) {
+        client.streaming = client.streaming || client.awaitsCard;
+        restarted = restarted || client.awaitsCard;
+        client.awaitsCard = false;
+    }
+    Log(restarted ? "the card answers again: the streams restart" : "the card answers again");
+    changed_.notify_all();
+    return true;
+}
+
+}  // namespace muxersim
