@@ -11,6 +11,7 @@
 // failed to take.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -103,6 +104,9 @@ public:
     // What a refused frame is completed with and its hand-over answered:
     // noErr for a frame too late, an error for an output that failed.
     OSErr refusal = noErr;
+    // While not noErr, frames handed over now are answered with it, as by
+    // an output that failed.
+    std::atomic<OSErr> failNow{noErr};
 
     // Completes the oldest frames still held (byTest).
     void Complete(size_t count = 1) {
@@ -180,13 +184,16 @@ private:
             held.frame = frames_.size();
             frames_.push_back(frame);
         }
-        if (p->frameTime && p->completionProcRecord.completionProc && refuse && refuse(*p)) {
+        const OSErr failed = p->frameTime ? noErr : failNow.load();
+        if (p->completionProcRecord.completionProc &&
+            (failed != noErr || (p->frameTime && refuse && refuse(*p)))) {
             {
                 std::lock_guard guard(lock_);
                 frames_[held.frame].refused = true;
             }
-            Finish(held, refusal);
-            return refusal;
+            const OSErr answer = failed != noErr ? failed : refusal;
+            Finish(held, answer);
+            return answer;
         }
         if (!p->completionProcRecord.completionProc || completion_ == Completion::atOnce) {
             // A frame without a completion record is done on return.

@@ -40,6 +40,11 @@ void ReportSkipped(Movie movie, uint32_t track, const TrackFrame& from, const Tr
 // Two verticals of the slowest card rate, 23.98 frames a second, and some.
 constexpr std::chrono::milliseconds kPrerollWaitForFrameNow{100};
 
+// How often an output that failed is offered a frame: often enough that it
+// shows the movie again a moment after it works, seldom enough that the
+// frame's reading and drawing cost nothing worth a core.
+constexpr std::chrono::seconds kOfferInterval{1};
+
 bool Before(const TrackFrame& a, const TrackFrame& b, bool forward) {
     return forward ? a.start < b.start : a.start > b.start;
 }
@@ -122,22 +127,58 @@ void FrameRouting::Route(MoviePlayback& playback, int64_t t, const PlayRange& ra
         if (rate == 0) redraw_ = true;
         rate_ = rate;
     }
+    const auto now = std::chrono::steady_clock::now();
+    const bool offer = outputFailure_ != noErr && now - lastOffer_ >= kOfferInterval;
+    if (offer) lastOffer_ = now;
     std::map<uint32_t, std::unique_ptr<TrackRouter>> routers;
-    for (const VisualTrackFrame& now : VisualFramesAt(playback.movie, t)) {
-        auto found = routers_.find(now.track);
+    for (const VisualTrackFrame& frame : VisualFramesAt(playback.movie, t)) {
+        auto found = routers_.find(frame.track);
         auto router = found != routers_.end() ? std::move(found->second)
-                                              : std::make_unique<TrackRouter>(playback.movie, now.track);
+                                              : std::make_unique<TrackRouter>(playback.movie, frame.track);
         if (redraw_) router->redraw = true;
-        if (output_ && rate != 0) {
-            Schedule(*router, now, t, playback, rate, range, preroll);
+        if (outputFailure_ != noErr) {
+            if (offer && frame.frame.Valid()) router->Draw(frame.frame, destination, tb, nullptr);
+        } else if (output_ && rate != 0) {
+            Schedule(*router, frame, t, playback, rate, range, preroll);
         } else {
-            Stand(*router, now, tb);
+            Stand(*router, frame, tb);
         }
-        routers.emplace(now.track, std::move(router));
+        routers.emplace(frame.track, std::move(router));
     }
     // Tracks no longer shown (disabled, removed) end their sequences here.
     routers_.swap(routers);
     redraw_ = false;
+    FollowOutput(offer);
+}
+
+void FrameRouting::FollowOutput(bool offered) {
+    if (!output_) {
+        outputFailure_ = noErr;
+        return;
+    }
+    if (outputFailure_ == noErr) {
+        for (const auto& [track, router] : routers_) {
+            if (router->Failure() == noErr) continue;
+            // Nothing handed over ahead will be shown; the frames are given back.
+            outputFailure_ = router->Failure();
+            lastOffer_ = std::chrono::steady_clock::now();
+            for (const auto& [other, flushed] : routers_) {
+                flushed->Flush();
+                flushed->next.reset();
+                flushed->draining = false;
+            }
+            return;
+        }
+        return;
+    }
+    if (!offered) return;
+    for (const auto& [track, router] : routers_) {
+        if (!router->Answered() || router->Failure() != noErr) continue;
+        // The offered frame was taken, or refused as one frame too many:
+        // frames flow again from the movie's time.
+        outputFailure_ = noErr;
+        return;
+    }
 }
 
 void FrameRouting::Stand(TrackRouter& router, const VisualTrackFrame& now, TimeBase tb) {
@@ -157,9 +198,6 @@ void FrameRouting::Stand(TrackRouter& router, const VisualTrackFrame& now, TimeB
 
 void FrameRouting::Schedule(TrackRouter& router, const VisualTrackFrame& now, int64_t t, MoviePlayback& playback,
                             Fixed rate, const PlayRange& range, bool preroll) {
-    // An output that failed refuses every frame after: it was said once, and
-    // the track's frames go to it no more.
-    if (router.Failure() != noErr) return;
     const FrameDestination& destination = destination_;
     TimeBase tb = playback.timeBase.get();
     const bool forward = rate > 0;
@@ -230,10 +268,6 @@ void FrameRouting::Schedule(TrackRouter& router, const VisualTrackFrame& now, in
         }
     }
     router.readAhead.Follow(*router.next, rate, playback.scale, range);
-    if (router.Failure() != noErr) {
-        fnd::log(fnd::format("The video output failed (error %d); the movie's frames go to it no more.",
-                             router.Failure()));
-    }
     if (refused == 0) return;
     fnd::log(fnd::format("The video output refused %d frame(s) from time %lld as too late; %d more were passed over "
                          "to catch up with the movie's time.",

@@ -15,8 +15,14 @@
 // the frame at the movie's time follows them, with its time when play goes
 // on, so a looped movie shows every frame of each pass. A preroll hands over
 // ahead for the rate the movie is about to play at.
+//
+// An output that fails (its card stopped answering, say) is handed nothing
+// to play: what was handed over ahead is flushed, and only now and then is
+// it offered the frame at the movie's time; once it takes one it is the
+// movie's output again, as before it failed.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -47,6 +53,9 @@ public:
     // and the frame at the new time is handed over at the next task.
     void Jumped(int64_t from);
 
+    // The error the video output failed with, noErr while it takes frames.
+    OSErr OutputFailure() const { return outputFailure_; }
+
     void Task(MoviePlayback& playback, int64_t t, const PlayRange& range);
     // A task as it will run once the movie plays at `rate`: codecs opened and,
     // with a video output, the first frames handed over ahead.
@@ -63,6 +72,9 @@ private:
     void Stand(TrackRouter& router, const VisualTrackFrame& now, TimeBase tb);
     void Schedule(TrackRouter& router, const VisualTrackFrame& now, int64_t t, MoviePlayback& playback, Fixed rate,
                   const PlayRange& range, bool preroll);
+    // The routers' last frames told whether the output fails or, offered a
+    // frame while failed, works again.
+    void FollowOutput(bool offered);
 
     CGrafPtr world_ = nullptr;
     ComponentInstance output_ = nullptr;
@@ -71,6 +83,8 @@ private:
     Fixed rate_ = 0;  // the rate the frames in flight were handed over for
     bool redraw_ = true;  // for every track, at the next task
     std::map<uint32_t, std::unique_ptr<TrackRouter>> routers_;  // by track
+    OSErr outputFailure_ = noErr;
+    std::chrono::steady_clock::time_point lastOffer_;  // of a frame to the output while it failed
 };
 
 }  // namespace quicktime

@@ -27,3 +27,10 @@ OSErr SetMovieVideoOutput(Movie theMovie, ComponentInstance videoOutput) {
     playback->routing.SetVideoOutput(videoOutput, world);
     return SetMoviesError(noErr);
 }
+
+OSErr GetMovieVideoOutputStatus(Movie theMovie) {
+    const auto playback = PlaybackOf(theMovie);
+    if (!playback) return GetMoviesError();
+    SetMoviesError(noErr);
+    return playback->routing.OutputFailure();
+}

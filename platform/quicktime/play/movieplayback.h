@@ -72,6 +72,13 @@ void MoviesTask(Movie theMovie, int32_t maxMilliSecToUse);
 // track. The log names that read.
 ComponentResult GetMovieStatus(Movie theMovie, Track* firstProblemTrack);
 
+// noErr while the movie's video output takes its frames (or it has none);
+// else the error the output failed with (its card stopped answering, say).
+// The movie then hands it no frames to play, only, about once a second
+// while tasked, the frame at its time; once the output takes one the status
+// is noErr again and frames flow as before.
+OSErr GetMovieVideoOutputStatus(Movie theMovie);
+
 // The sound output a sound media plays through (null: the default output),
 // recorded per media handler; nothing is played here.
 OSErr MediaSetSoundOutputComponent(MediaHandler mh, Component outputComponent);

@@ -143,7 +143,8 @@ void TrackRouter::Draw(const TrackFrame& frame, const FrameDestination& destinat
                        const ICMFrameTimeRecord* when) {
     shown = frame;
     drewNow_ = when == nullptr;
-    refused_ = false;
+    refused_ = answered_ = false;
+    failure_ = noErr;
     if (!Prepare(frame.description, destination, tb)) {
         FillGrey(destination.port);
         return;
@@ -154,9 +155,10 @@ void TrackRouter::Draw(const TrackFrame& frame, const FrameDestination& destinat
     // The codec completes the frame through the ticket, now or later; a
     // refusal it may not complete is settled here.
     const OSErr err = DecompressSequenceFrameWhen(sequence_, ticket.data, size, 0, nullptr, &ticket.completion, when);
+    answered_ = true;
     if (err != noErr) {
         ledger_->Settle(ticket.id);
-        if (when && std::find(std::begin(kFrameRefusals), std::end(kFrameRefusals), err) == std::end(kFrameRefusals))
+        if (std::find(std::begin(kFrameRefusals), std::end(kFrameRefusals), err) == std::end(kFrameRefusals))
             failure_ = err;
     }
     refused_ = when != nullptr && ledger_->Settled(ticket.id);

@@ -57,10 +57,13 @@ public:
     // only once it is shown, so this one was refused (too late for the card,
     // or with an error).
     bool Refused() const { return refused_; }
-    // The error a timed frame was refused with, not as too late but because
-    // the output failed (its card stopped answering, say); noErr while none
-    // was. It stands for the router's life: such an output refuses every frame.
+    // The error the last frame was refused with, not as too late but because
+    // the output failed (its card stopped answering, say); noErr when it was
+    // not.
     OSErr Failure() const { return failure_; }
+    // The last frame reached the codec, which answered it (taking it, refusing
+    // it, or failing).
+    bool Answered() const { return answered_; }
 
     TrackFrame shown;                 // the frame handed over last
     std::optional<TrackFrame> next;   // the next one to schedule while playing
@@ -87,6 +90,7 @@ private:
     bool failed_ = false;          // nothing decompresses that description there: grey
     bool drewNow_ = false;         // the last frame handed over had no frame time
     bool refused_ = false;
+    bool answered_ = false;
     OSErr failure_ = noErr;
     ImageDescriptionHandle descriptionHandle_ = nullptr;  // the sequence reads it while it lives
     // Draws each sample into a picture the sequence's codec takes, where it takes no sample as it is.

@@ -335,18 +335,32 @@ TEST_F(MovieRouting, FramesRefusedAsTooLateAreSaidAndPlayResumesAheadOfTheMovies
         << testing::PrintToString(log.messages());
 }
 
-TEST_F(MovieRouting, AnOutputThatFailsIsSaidOnceAndGetsNoFramesAfterButADamagedSampleStopsNothing) {
+// The timed frames the codec was handed, by tag.
+std::vector<uint8_t> TimedTags(const std::vector<RecordingDecompressor::Frame>& frames) {
+    std::vector<uint8_t> tags;
+    for (const auto& frame : frames) {
+        if (frame.timed) tags.push_back(frame.tag);
+    }
+    return tags;
+}
+
+// An output that fails (its card stopped answering) gets no frames to play
+// after the one it failed, and the movie's status says so; the output's own
+// layer says why in the log. A damaged sample refuses one frame only.
+TEST_F(MovieRouting, AnOutputThatFailsGetsNoFramesToPlayButADamagedSampleStopsNothing) {
     struct Case {
         OSErr refusal;
         bool everyFrameAfter;  // as an output whose card stopped answering, or only the one frame
         std::vector<uint8_t> tags;
+        OSErr status;
         std::vector<std::string> said;
     };
     const Case cases[] = {
-        {paramErr, true, {1, 2, 3, 4, 5, 6}, {"The video output failed (error -50); the movie's frames go to it no more."}},
+        {paramErr, true, {2, 3, 4, 5, 6}, paramErr, {}},
         // A damaged sample's frame is passed over as a late one is, and play goes on.
-        {codecErr, false, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26,
+        {codecErr, false, {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26,
                            27, 28, 29, 30},
+         noErr,
          {"The video output refused 1 frame(s) from time 500 as too late; 0 more were passed over to catch up with the "
           "movie's time."}},
     };
@@ -358,7 +372,7 @@ TEST_F(MovieRouting, AnOutputThatFailsIsSaidOnceAndGetsNoFramesAfterButADamagedS
         // The sixth frame is refused with the error.
         codec_->refusal = c.refusal;
         codec_->refuse = [&](const CodecDecompressParams& p) {
-            const int64_t t = p.frameTime->value.value();
+            const int64_t t = p.frameTime ? p.frameTime->value.value() : 0;
             return c.everyFrameAfter ? t >= 500 : t == 500;
         };
         MoviesTask(movie_, 0);
@@ -368,13 +382,64 @@ TEST_F(MovieRouting, AnOutputThatFailsIsSaidOnceAndGetsNoFramesAfterButADamagedS
             codec_->Complete(codec_->Pending());
             clock_->Advance(100);
         }
-        EXPECT_EQ(codec_->Tags(), c.tags);
+        EXPECT_EQ(TimedTags(codec_->Frames()), c.tags);
+        EXPECT_EQ(GetMovieVideoOutputStatus(movie_), c.status);
         EXPECT_EQ(log.messages(), c.said);
         // Each case on a movie, codec and output of its own.
         TearDown();
         movie_ = nullptr;
         SetUp();
     }
+}
+
+// An output that failed is offered the frame at the movie's time now and
+// then; once it takes one, the status clears and play goes on from there.
+TEST_F(MovieRouting, AnOutputThatWorksAgainTakesAFrameOfferedAndPlayGoesOn) {
+    Open(Frames(30));
+    ToOutput(Completion::byTest);
+    codec_->refusal = paramErr;
+    codec_->refuse = [&](const CodecDecompressParams& p) {
+        return codec_->failNow != noErr && p.frameTime->value.value() >= 500;
+    };
+    codec_->failNow = paramErr;
+    codec_->failNow = noErr;
+    MoviesTask(movie_, 0);
+    codec_->failNow = paramErr;
+    SetMovieRate(movie_, kRate1);
+    for (int i = 0; i < 6 && GetMovieVideoOutputStatus(movie_) == noErr; ++i) {
+        MoviesTask(movie_, 0);
+        codec_->Complete(codec_->Pending());
+        clock_->Advance(100);
+    }
+    ASSERT_EQ(GetMovieVideoOutputStatus(movie_), paramErr);
+    // The client stops the movie on a failed output, as the movie view does.
+    SetMovieRate(movie_, 0);
+    const size_t handed = codec_->Frames().size();
+    // Offers fail while the output does; then it works, and the next offer
+    // is taken, the frame at the movie's time handed over at once.
+    const auto offered = [&] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const size_t before = codec_->Frames().size();
+        while (codec_->Frames().size() == before && std::chrono::steady_clock::now() < deadline) MoviesTask(movie_, 0);
+        return codec_->Frames().size() > before;
+    };
+    ASSERT_TRUE(offered());
+    EXPECT_EQ(GetMovieVideoOutputStatus(movie_), paramErr);
+    codec_->failNow = noErr;
+    ASSERT_TRUE(offered());
+    EXPECT_EQ(GetMovieVideoOutputStatus(movie_), noErr);
+    const auto frames = codec_->Frames();
+    const auto at = static_cast<uint8_t>(GetMovieTime(movie_, nullptr) / 100 + 1);
+    EXPECT_FALSE(frames.back().timed);
+    EXPECT_EQ(frames.back().tag, at) << "the frame at the movie's time";
+    EXPECT_EQ(frames.size(), handed + 2) << "nothing but the offers while it failed";
+    codec_->Complete(codec_->Pending());
+    SetMovieRate(movie_, kRate1);
+    MoviesTask(movie_, 0);
+    std::vector<uint8_t> played;
+    for (size_t i = frames.size(); i < codec_->Frames().size(); ++i) played.push_back(codec_->Frames()[i].tag);
+    ASSERT_FALSE(played.empty());
+    EXPECT_EQ(played.front(), at) << "play goes on from it: " << testing::PrintToString(played);
 }
 
 TEST_F(MovieRouting, LateCompletionsFromAnotherThreadEachCountOnce) {
