@@ -51,6 +51,7 @@ void loadMyDocumentNib(MyPlayer& p) {
     view.setAutoresizingMask(View::WidthSizable | View::HeightSizable);
     view.setMarkChangeHandler([&p] { p.changeMarkInOutHappened(); });
     view.setUnreadableHandler([&p](OSErr err) { p.movieCannotBeRead(err); });
+    view.setVideoOutputHandler([&p](OSErr err) { p.videoOutputChanged(err); });
     p.m_movieView = &view;
     window->makeFirstResponder(view);
 

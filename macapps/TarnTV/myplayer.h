@@ -94,6 +94,9 @@ public:
     void alertDidEnd(int returnCode, const ShouldCloseHandler& shouldClose);
     // The movie view stopped the movie: a sample of it could not be read.
     void movieCannotBeRead(OSErr err);
+    // The movie's video output failed (err), and the view stopped the
+    // movie; or it takes the movie's frames again (noErr).
+    void videoOutputChanged(OSErr err);
 
     static std::string stringForByteSize(uint64_t bytes);
 
@@ -158,6 +161,7 @@ private:
     int m_lastVidOutDisplayMode = 0;
     bool m_bLoopMode = false;
     bool m_bBlankDocument = false;
+    bool m_outputSheetUp = false;  // the sheet that says the output failed
     // Work posted to the main thread finds the document gone through this.
     std::shared_ptr<MyPlayer*> m_alive;
 };

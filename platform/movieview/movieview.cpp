@@ -38,6 +38,7 @@ void MovieView::setMovie(MovieObject* movie) {
     release();
     movie_ = movie;
     toldUnreadable_ = false;
+    outputStatus_ = noErr;
     setNeedsDisplay();
     if (!movie_ || !movie_->qtMovie()) return;
 
@@ -127,6 +128,14 @@ void MovieView::idle() {
         toldUnreadable_ = true;
         stop();
         if (unreadable_) unreadable_(static_cast<OSErr>(status));
+    }
+    // A movie played on an output that has failed would stand still on its
+    // clock, redrawn a hundred times a second for nothing.
+    const OSErr output = GetMovieVideoOutputStatus(movie_->qtMovie());
+    if (output != noErr && isPlaying()) stop();
+    if (output != outputStatus_) {
+        outputStatus_ = output;
+        if (videoOutput_) videoOutput_(output);
     }
     const double wanted = isPlaying() ? kPlayingIdlePeriod : kStoppedIdlePeriod;
     if (!idleTimer_ || idleTimer_->interval() != wanted) scheduleIdle();

@@ -63,6 +63,11 @@ public:
     // Called once, with the error, when a sample of the movie could not be
     // read while it played (GetMovieStatus); the view has stopped the movie.
     void setUnreadableHandler(std::function<void(OSErr)> handler) { unreadable_ = std::move(handler); }
+    // Called with each change of the movie's video output: the error when it
+    // fails (its card stopped answering, say), noErr once it takes the
+    // movie's frames again. The view stops the movie when the output fails,
+    // and keeps it stopped until it works.
+    void setVideoOutputHandler(std::function<void(OSErr)> handler) { videoOutput_ = std::move(handler); }
 
     bool acceptsFirstResponder() const override { return true; }
     void drawRect(appkit::GraphicsContext& context, const appkit::Rect& dirtyRect) override;
@@ -96,6 +101,8 @@ private:
     bool editable_ = false;
     std::function<void(OSErr)> unreadable_;
     bool toldUnreadable_ = false;  // of the movie shown
+    std::function<void(OSErr)> videoOutput_;
+    OSErr outputStatus_ = noErr;  // of the movie shown, as last told
 };
 
 }  // namespace movieview
