@@ -47,12 +47,15 @@ public:
     // CardStateUnusable when the file cannot be locked.
     void Acquire();
     void Release();
+    // The lock's file becomes another, whose flock the caller holds beside
+    // this lock; the one before is the caller's to close.
+    void MoveTo(int stateFile) { stateFile_ = stateFile; }
 
 private:
     // A pthread mutex for its timed lock, which ThreadSanitizer follows
     // (std::timed_mutex waits through a call it does not see).
     pthread_mutex_t threads_ = PTHREAD_MUTEX_INITIALIZER;
-    const int stateFile_;
+    int stateFile_;  // changed only with the lock held
 };
 
 class CardLock {

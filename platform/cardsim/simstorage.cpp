@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,14 +10,17 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
+#include <thread>
 #include <utility>
 
 #include "cardsim/simcardlock.h"
+#include "cardsim/simformats.h"
 
 namespace cardsim {
 namespace {
@@ -64,7 +68,7 @@ struct MappedFile {
     std::atomic<bool> claimed{false};
     std::atomic<uint8_t*> base{nullptr};
     size_t size = 0;
-    int fd = -1;
+    std::atomic<int> fd{-1};
     std::atomic<bool> shrank{false};
     char message[512] = {};  // said once when the file is found cut short
 };
@@ -143,7 +147,8 @@ void MarkPoweredUp(SimCardState& state, uint32_t boardType, uint32_t boardID) {
 
 // The open state file of a mapping, watched for a truncation while it lives.
 struct SimCardStorage::FileGuard {
-    FileGuard(int fd, std::string path, uint8_t* base, size_t size) : fd(fd), path(std::move(path)) {
+    FileGuard(int fd, std::string path, uint8_t* base, size_t size, uint32_t boardType, uint32_t boardID)
+        : fd(fd), path(std::move(path)), boardType(boardType), boardID(boardID) {
         HandleBusErrors();
         for (MappedFile& candidate : g_mappedFiles) {
             // Another card may hold the slot or claim it meanwhile: then the next one.
@@ -171,9 +176,16 @@ struct SimCardStorage::FileGuard {
     FileGuard(const FileGuard&) = delete;
     FileGuard& operator=(const FileGuard&) = delete;
 
-    int fd;
+    std::atomic<int> fd;  // another once the card moves to a new file
     std::string path;
+    uint32_t boardType;
+    uint32_t boardID;
     MappedFile* mapped = nullptr;  // none when every slot is taken: the file is then not watched
+    // When the path is next looked at (monotonic ns); one thread at a time
+    // looks, and says its loss once.
+    std::atomic<uint64_t> nextLookNs{0};
+    std::mutex looking;
+    bool saidGone = false;
 };
 
 SimCardStorage::SimCardStorage(void* base, size_t size)
@@ -188,8 +200,62 @@ SimCardStorage::~SimCardStorage() {
     ::munmap(base_, size_);
 }
 
-void SimCardStorage::CheckIntact() const {
+void SimCardStorage::FollowRename() {
+    // Often enough that programs meet on the new file within a moment, and
+    // not at every driver call.
+    constexpr auto kBetweenLooks = std::chrono::milliseconds(250);
+    FileGuard& file = *file_;
+    const uint64_t now = MonotonicNs();
+    if (now < file.nextLookNs.load(std::memory_order_relaxed)) return;
+    const std::unique_lock looking(file.looking, std::try_to_lock);
+    if (!looking.owns_lock()) return;
+    file.nextLookNs.store(now + std::chrono::nanoseconds(kBetweenLooks).count(), std::memory_order_relaxed);
+    if (StillNamed(file.fd, file.path)) return;
+    CardLock held(*lock_);
+    FileDescriptor next(::open(file.path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC));
+    if (next.get() < 0) {
+        if (!std::exchange(file.saidGone, true)) {
+            std::fprintf(stderr, "Simulated card: its state file %s was taken away; the card goes on in this program "
+                                 "until another program makes the file again\n",
+                         file.path.c_str());
+        }
+        return;
+    }
+    // The program that made the new file holds its lock while it powers the
+    // card up: the move waits for that, or is tried again later.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kCardLockWaitSeconds);
+    while (::flock(next.get(), LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EWOULDBLOCK && errno != EINTR) return;
+        if (std::chrono::steady_clock::now() >= deadline) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    struct stat st {};
+    SimCardState header{};
+    const bool sound = ::fstat(next.get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+                       (st.st_mode & 077) == 0 && static_cast<uint64_t>(st.st_size) == kTotalBytes &&
+                       ::pread(next.get(), &header, sizeof header, 0) == static_cast<ssize_t>(sizeof header) &&
+                       header.magic == kStateMagic && header.version == kStateVersion && header.size == kTotalBytes &&
+                       header.boardType == file.boardType && header.boardID == file.boardID;
+    if (!sound) return;  // a file being made, or not this card's: looked at again later
+    // The new file's pages take the old ones' place at the same addresses,
+    // so every window the driver mapped goes on pointing at the card.
+    if (::mmap(base_, size_, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED, next.get(), 0) == MAP_FAILED) return;
+    const int old = file.fd.exchange(next.release());
+    lock_->MoveTo(file.fd);
+    if (file.mapped) {
+        file.mapped->fd.store(file.fd);
+        file.mapped->shrank.store(false, std::memory_order_release);
+    }
+    ::close(old);
+    file.saidGone = false;
+    std::fprintf(stderr, "Simulated card: its state file %s was replaced by another program; this program moves to "
+                         "the new one, so that every program shares one card again\n",
+                 file.path.c_str());
+}
+
+void SimCardStorage::CheckIntact() {
     if (!file_) return;
+    FollowRename();
     struct stat st {};
     const bool shrank = file_->mapped && file_->mapped->shrank.load(std::memory_order_acquire);
     if (!shrank && ::fstat(file_->fd, &st) == 0 && static_cast<uint64_t>(st.st_size) >= size_) return;
@@ -276,7 +342,8 @@ std::unique_ptr<SimCardStorage> SimCardStorage::InFile(const std::string& dir,
             // A sound file of a card set up otherwise, perhaps in use: kept.
             Fail("card state belongs to another board", path);
         }
-        storage->file_ = std::make_unique<FileGuard>(fd.release(), path, static_cast<uint8_t*>(base), kTotalBytes);
+        storage->file_ = std::make_unique<FileGuard>(fd.release(), path, static_cast<uint8_t*>(base), kTotalBytes,
+                                                     boardType, boardID);
         storage->lock_ = std::move(lock);
         return storage;
     }

@@ -35,6 +35,13 @@ public:
     // end the program at its next touch of the lost pages: the lost pages
     // are put back as this program's own memory instead, the loss is said
     // on standard error, and CheckIntact() refuses the card from then on.
+    //
+    // A state file set aside or replaced under the program (another program
+    // found it damaged and made the card afresh) leaves this one on a card
+    // no program started later shares: CheckIntact() finds the file its name
+    // now gives and moves the card to it, as every program sharing the old
+    // one does, so that they share one card again; said on standard error.
+    // A card of the real driver is one, whatever its programs hold of it.
     static std::unique_ptr<SimCardStorage> InFile(const std::string& dir, const std::string& name,
                                                   uint32_t boardType, uint32_t boardID,
                                                   const PowerUp& powerUp);
@@ -43,8 +50,9 @@ public:
     SimCardStorage(const SimCardStorage&) = delete;
     SimCardStorage& operator=(const SimCardStorage&) = delete;
 
-    // Throws CardStateUnusable, saying so, once the state file has shrunk.
-    void CheckIntact() const;
+    // Throws CardStateUnusable, saying so, once the state file has shrunk;
+    // moves to the file its name gives when that is another one.
+    void CheckIntact();
 
     SimCardState* State() const { return state_; }
     CardStateLock& Lock() const { return *lock_; }
@@ -53,6 +61,9 @@ public:
 
 private:
     SimCardStorage(void* base, size_t size);
+    // Moves the card to the file now at its path, when it is a sound state
+    // of this board's; says what became of the one before.
+    void FollowRename();
 
     struct FileGuard;
     std::unique_ptr<FileGuard> file_;  // none for a card of this program alone

@@ -276,6 +276,69 @@ TEST_F(SimStateFile, ProgramsThatFindOneDamagedFileShareTheFreshCard) {
     for (const auto& card : cards) EXPECT_EQ(card->Reg(9), 0x77u);
 }
 
+// Calls the driver of each card until every one shows the register value,
+// a few seconds at most; whether they all came to.
+bool AllCome(std::initializer_list<SimCard*> cards, uint32_t value) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (;;) {
+        bool all = true;
+        for (SimCard* card : cards) all = ReadRegister9(*card) == iokit::kIOReturnSuccess && card->Reg(9) == value && all;
+        if (all) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+// Two programs use a state file another one then finds damaged, sets aside
+// and makes afresh: the two move to the new file, each saying so once, and
+// all three share one card again, not two.
+TEST_F(SimStateFile, ProgramsWhoseFileIsSetAsideMoveToTheNewOne) {
+    SimCardConfig config;
+    const std::string path = dir_ + "/t8-n0.tarnsim";
+    SimCard first(config, dir_, 0), second(config, dir_, 0);
+    first.PokeReg(9, 0x11);
+    {
+        MappedState other(path);
+        other.state()->magic = 0;
+    }
+    testing::internal::CaptureStderr();
+    SimCard third(config, dir_, 0);
+    ASSERT_TRUE(third.PoweredUpHere());
+    third.PokeReg(9, 0x33);
+    EXPECT_TRUE(AllCome({&first, &second, &third}, 0x33));
+    first.PokeReg(9, 0x44);
+    EXPECT_EQ(third.Reg(9), 0x44u) << "one card";
+    EXPECT_TRUE(AllCome({&first, &second, &third}, 0x44)) << "said once, not at every look";
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 3) << said;  // set aside, and two moves
+    EXPECT_NE(said.find("set aside as " + path + ".corrupt"), std::string::npos) << said;
+    size_t moves = 0;
+    for (size_t at = said.find("was replaced by another program"); at != std::string::npos;
+         at = said.find("was replaced by another program", at + 1))
+        ++moves;
+    EXPECT_EQ(moves, 2u) << said;
+}
+
+// A state file taken away under a program: it goes on with the card, says
+// so once, and moves to the file a program started later makes.
+TEST_F(SimStateFile, AProgramWhoseFileIsTakenAwayMovesToTheOneMadeNext) {
+    SimCardConfig config;
+    const std::string path = dir_ + "/t8-n0.tarnsim";
+    SimCard first(config, dir_, 0);
+    first.PokeReg(9, 0x11);
+    ASSERT_EQ(unlink(path.c_str()), 0);
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(AllCome({&first}, 0x11)) << "it goes on meanwhile";
+    SimCard later(config, dir_, 0);
+    ASSERT_TRUE(later.PoweredUpHere());
+    later.PokeReg(9, 0x22);
+    EXPECT_TRUE(AllCome({&first, &later}, 0x22));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("was taken away"), std::string::npos) << said;
+    EXPECT_NE(said.find("was replaced by another program"), std::string::npos) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 2) << said;
+}
+
 // Cards whose files are mapped at once, from several threads, each watched
 // under their own name: a file cut short names itself, not another.
 TEST_F(SimStateFile, CardsMappedAtOnceEachNameTheirOwnFileWhenCutShort) {
