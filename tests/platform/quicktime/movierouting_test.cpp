@@ -376,6 +376,8 @@ TEST_F(MovieRouting, AnOutputThatFailsGetsNoFramesToPlayButADamagedSampleStopsNo
             return c.everyFrameAfter ? t >= 500 : t == 500;
         };
         MoviesTask(movie_, 0);
+        // A failed output takes no frame offered while the loop runs, however slowly.
+        if (c.everyFrameAfter) codec_->failNow = c.refusal;
         SetMovieRate(movie_, kRate1);
         for (int i = 0; i < 40; ++i) {
             MoviesTask(movie_, 0);
