@@ -211,7 +211,7 @@ void MyMovieView::gotoEnd() {
 
 void MyMovieView::keyDown(const appkit::Event& event) {
     const TimeValue now = currentTime();
-    for (const char16_t key : event.characters) {
+    for (const char16_t key : event.keyCharacters()) {
         handleKey(key, now, event);
         if (movieController()) MCIdle(movieController());
     }
@@ -269,7 +269,7 @@ void MyMovieView::handleKey(char16_t key, TimeValue now, const appkit::Event& ev
 }
 
 void MyMovieView::keyUp(const appkit::Event& event) {
-    if (event.characters.find_first_of(u"Kk") != std::u16string::npos) kHeld_ = false;
+    if (event.keyCharacters().find_first_of(u"Kk") != std::u16string::npos) kHeld_ = false;
     MovieView::keyUp(event);
 }
 

@@ -34,6 +34,17 @@ struct Event {
     float deltaY = 0;         // deltaY growing downwards as the platform reports it
     unsigned modifierFlags = 0;
     std::u16string characters;  // key events
+    // Key events: the Latin character (letters in lower case) the key
+    // stands for on every layout, as key equivalents take it; 0 for none.
+    char16_t latinKey = 0;
+
+    // The characters as a view's own keys read them: a key that types a
+    // character of another script (Russian, Greek) stands for its Latin
+    // character, so that the keys act by key on every layout.
+    std::u16string keyCharacters() const {
+        if (characters.size() == 1 && characters[0] >= 0x80 && latinKey) return std::u16string(1, latinKey);
+        return characters;
+    }
 };
 
 }  // namespace appkit

@@ -8,8 +8,10 @@
 #include <QUrl>
 
 #include "appkit/menu.h"
+#include "appkit/qt/keycharacter.h"
 #include "appkit/qt/menus.h"
 #include "appkit/qt/qtgraphicscontext.h"
+#include "appkit/qt/keycharacter.h"
 #include "appkit/qt/qtsupport.h"
 
 namespace appkit {
@@ -220,6 +222,7 @@ std::optional<Event> ViewWidget::keyEvent(QKeyEvent* event) {
         event->ignore();  // a modifier alone
         return std::nullopt;
     }
+    e.latinKey = keyCharacter(*event, true);
     return e;
 }
 

@@ -102,6 +102,42 @@ TEST_F(PlayerMenuBar, CutLeavesTheMarksInsideTheMovie) {
     }
 }
 
+// With a layout of another script in use, the view's keys are those of the
+// keys a person presses: the keys of I and O mark (so a cut takes the
+// marked range), and J, K and L shuttle and stop, K released as its key
+// comes up.
+TEST_F(PlayerMenuBar, TheViewsKeysActByKeyOnALayoutOfAnotherScript) {
+    MyPlayer* player = openShown(64, 48, 10);
+    ASSERT_NE(player, nullptr);
+    appkit::Window& window = *player->window();
+    tarntv::MyMovieView& view = *player->movieView();
+    if (!appkit::test::setKeyboardLayouts("us,ru", true)) GTEST_SKIP() << "keyboard layouts need an X server";
+    struct Restore {
+        ~Restore() { appkit::test::setKeyboardLayouts("us"); }
+    } restore;
+    const auto rate = [&] { return FixedToDouble(GetMovieRate(player->movie()->qtMovie())); };
+    view.gotoTime(40);
+    appkit::test::typeKeys(window, u"i");
+    view.gotoTime(120);
+    appkit::test::typeKeys(window, u"o");
+    EXPECT_EQ(view.markIn(), 40);
+    EXPECT_EQ(view.markOut(), 120);
+    appkit::test::typeKeys(window, u"x", kCommand);
+    appkit::test::processEvents();
+    EXPECT_EQ(GetMovieDuration(player->movie()->qtMovie()), 200 - 80) << "the marked range is cut";
+    struct Step {
+        char16_t key;
+        double rate;
+    };
+    for (const Step& step : {Step{u'l', 1}, Step{u'k', 0}, Step{u'l', 1}, Step{u'k', 0}, Step{u'j', -1}}) {
+        appkit::test::typeKeys(window, std::u16string(1, step.key));
+        EXPECT_EQ(rate(), step.rate) << "after " << char(step.key);
+    }
+    appkit::test::typeKeys(window, u"k");
+    player->close();
+    appkit::test::processEvents();
+}
+
 // The info drawer shows the marks of now as it opens, and keeps them
 // current while another window is in front.
 TEST_F(PlayerMenuBar, TheInfoDrawerOpensWithCurrentValuesAndStaysCurrent) {
