@@ -99,6 +99,10 @@ MainNib loadMainNib(DataRateController& controller) {
     nib.mainMenu = std::make_unique<appkit::Menu>("Main");
     appkit::addApplicationMenu(*nib.mainMenu, "Tarn Data Rate Calculator", *nib.mainWindow,
                                "Works out the disk space and the data rate a video format and codec take.");
+    // With the main window closed, the Frame Sizes window's bar brings it back.
+    appkit::Menu& windowMenu = appkit::addBarMenu(*nib.mainMenu, "Window");
+    appkit::addWindowItem(windowMenu, "Data Rate Calculator", *nib.mainWindow);
+    appkit::addWindowItem(windowMenu, "Frame Sizes", frameSizeWindow);
     appkit::Application::setMainMenu(nib.mainMenu.get());
     // Both windows carry the bar, as the platform's one bar serves them all.
     nib.mainWindow->setShowsMainMenu(true);

@@ -158,11 +158,6 @@ appkit::TextView* buildTextWindow(std::unique_ptr<appkit::Window>& window, const
     return &text;
 }
 
-appkit::MenuItem& addWindowItem(appkit::Menu& menu, const std::string& title, appkit::Window& window,
-                                const std::string& key = {}) {
-    return menu.addItemWithTitle(title, [&window](appkit::Object&) { window.makeKeyAndOrderFront(); }, key);
-}
-
 // The bar's menus: the application's, "Window" and "Help". Every item is
 // validated by the controller, which enables all of them.
 std::unique_ptr<appkit::Menu> makeMainMenu(const MainNib& nib) {
@@ -179,11 +174,11 @@ std::unique_ptr<appkit::Menu> makeMainMenu(const MainNib& nib) {
         "Preferences...", [&prefs = *nib.prefsWindow](appkit::Object&) { prefs.makeKeyAndOrderFront(); }, ",", 2);
 
     appkit::Menu& window = appkit::addBarMenu(*bar, "Window");
-    addWindowItem(window, "System Test", mainWindow);
-    addWindowItem(window, "Data Rates", *nib.dataRateWindow);
+    appkit::addWindowItem(window, "System Test", mainWindow);
+    appkit::addWindowItem(window, "Data Rates", *nib.dataRateWindow);
 
     appkit::Menu& help = appkit::addBarMenu(*bar, "Help");
-    addWindowItem(help, "System Test Help", *nib.helpWindow, "?");
+    appkit::addWindowItem(help, "System Test Help", *nib.helpWindow, "?");
     return bar;
 }
 

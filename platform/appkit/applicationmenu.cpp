@@ -38,6 +38,10 @@ Menu& addBarMenu(Menu& bar, const std::string& title) {
     return added;
 }
 
+MenuItem& addWindowItem(Menu& menu, const std::string& title, Window& window, const std::string& key) {
+    return menu.addItemWithTitle(title, [&window](Object&) { window.makeKeyAndOrderFront(); }, key);
+}
+
 Menu& addApplicationMenu(Menu& bar, const std::string& name, Window& mainWindow, const std::string& about) {
     return addMenu(bar, name, &mainWindow, about);
 }

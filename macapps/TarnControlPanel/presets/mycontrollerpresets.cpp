@@ -69,6 +69,9 @@ void MyController::loadPresetFile(appkit::Object& sender) {
     const auto* item = dynamic_cast<appkit::MenuItem*>(&sender);
     if (!item) return;
     const std::string& folder = item->tag() == kFactoryPresetTag ? m_FactoryPresetsPath : m_UserPresetsPath;
+    // Chosen from the bar of another window, the preset is seen (and its
+    // alert hangs) on the main window, brought back if it was closed.
+    m_mainWindow->makeKeyAndOrderFront();
     openPresetFile(fnd::appendingPathExtension(fnd::appendingPathComponent(folder, item->title()), kPresetExtension));
 }
 
@@ -87,6 +90,8 @@ bool MyController::openPresetFile(const std::string& path) {
 }
 
 void MyController::saveCurrentSettingsToPresetFile(appkit::Object&) {
+    // The sheet hangs from the main window, brought back if it was closed.
+    m_mainWindow->makeKeyAndOrderFront();
     // Without a card there is nothing to save, and an empty preset would
     // replace a good one of the same name.
     if (!m_bBoardOpen || !m_model) {

@@ -49,7 +49,8 @@ appkit::Button& addArrow(appkit::View& content, float x, const char* title, appk
 
 // The bar's menus are the items' submenus: the application's, "File",
 // "Tab", "Presets" and "Window". The controller refills the last three as
-// they open.
+// they open; the Window menu keeps "Control Panel", which brings the main
+// window back from the bar of any window left open.
 std::unique_ptr<appkit::Menu> makeMainMenu(MyController& c) {
     auto mainMenu = std::make_unique<appkit::Menu>("Main");
     appkit::addApplicationMenu(*mainMenu, "Tarn Control Panel", *c.m_mainWindow,
@@ -61,10 +62,10 @@ std::unique_ptr<appkit::Menu> makeMainMenu(MyController& c) {
                            [&c](appkit::Object& sender) { c.saveCurrentSettingsToPresetFile(sender); }, "s");
     mainMenu->addItemWithTitle("File").setSubmenu(std::move(file));
     for (const char* title : {"Tab", "Presets", "Window"}) {
-        auto menu = std::make_unique<appkit::Menu>(title);
-        menu->setDelegate(&c);
-        mainMenu->addItemWithTitle(title).setSubmenu(std::move(menu));
+        appkit::Menu& menu = appkit::addBarMenu(*mainMenu, title);
+        menu.setDelegate(&c);
     }
+    appkit::addWindowItem(*mainMenu->itemWithTitle("Window")->submenu(), "Control Panel", *c.m_mainWindow);
     return mainMenu;
 }
 

@@ -268,6 +268,25 @@ TEST_F(DataRateCalculator, FrameSizeReferenceOpensFromTheWindow) {
     appkit::test::dismissMenu();
 }
 
+// Each window's Window menu brings the other to the front: with the main
+// window closed, the Frame Sizes window's bar is how it comes back.
+TEST_F(DataRateCalculator, TheWindowMenuBringsTheClosedMainWindowBack) {
+    nib.mainWindow->makeKeyAndOrderFront();
+    ASSERT_TRUE(appkit::test::openMenuBarMenu(*nib.mainWindow, "Window"));
+    ASSERT_TRUE(appkit::test::chooseMenuItem("Frame Sizes"));
+    appkit::test::processEvents();
+    ASSERT_TRUE(nib.frameSizeWindow->isVisible());
+    for (int round = 0; round < 2; ++round) {
+        nib.mainWindow->performClose();
+        appkit::test::processEvents();
+        ASSERT_FALSE(nib.mainWindow->isVisible()) << round;
+        ASSERT_TRUE(appkit::test::openMenuBarMenu(*nib.frameSizeWindow, "Window")) << round;
+        ASSERT_TRUE(appkit::test::chooseMenuItem("Data Rate Calculator")) << round;
+        appkit::test::processEvents();
+        EXPECT_TRUE(nib.mainWindow->isVisible()) << round;
+    }
+}
+
 TEST_F(DataRateCalculator, QuittingStoresTheChoices) {
     appkit::Application::setDelegate(controller.get());
     choose(*controller->m_durationPopup, "1 day");

@@ -54,11 +54,11 @@ protected:
 };
 
 TEST_F(LUTWindow, TheWindowMenuOffersItWhileItIsHidden) {
-    EXPECT_EQ(windowMenu(), (std::vector<std::string>{"Custom LUTs..."}));
+    EXPECT_EQ(windowMenu(), (std::vector<std::string>{"Control Panel", "Custom LUTs..."}));
     open();
-    EXPECT_EQ(windowMenu(), (std::vector<std::string>{}));
+    EXPECT_EQ(windowMenu(), (std::vector<std::string>{"Control Panel"}));
     c().m_lutGraphWindow->orderOut();
-    EXPECT_EQ(windowMenu(), (std::vector<std::string>{"Custom LUTs..."}));
+    EXPECT_EQ(windowMenu(), (std::vector<std::string>{"Control Panel", "Custom LUTs..."}));
 }
 
 TEST_F(LUTWindow, IdentityTablesDrawGreyAndAChangedGainDrawsTheColours) {

@@ -15,14 +15,14 @@ TEST_F(ControlPanelTest, TheWindowMenuFollowsTheBoardAndTheKeys) {
         std::vector<std::string> items;
     };
     const Case cases[] = {
-        {BOARD_ID_TARN2, 0, {"Custom LUTs..."}},
-        {BOARD_ID_TARN2, kOptionCommand, {"Custom LUTs...", "Debug Settings...", "Routing..."}},
-        {BOARD_ID_TARN2, appkit::AlternateKeyMask, {"Custom LUTs..."}},
-        {BOARD_ID_VORN2, kOptionCommand, {"Custom LUTs...", "Debug Settings...", "Routing..."}},
-        {BOARD_ID_TARNNOX, kOptionCommand, {"Custom LUTs...", "Debug Settings..."}},
-        {BOARD_ID_TARNMIRA, 0, {}},
-        {BOARD_ID_TARNMIRA, kOptionCommand, {"Debug Settings..."}},
-        {std::nullopt, kOptionCommand, {"Debug Settings..."}},
+        {BOARD_ID_TARN2, 0, {"Control Panel", "Custom LUTs..."}},
+        {BOARD_ID_TARN2, kOptionCommand, {"Control Panel", "Custom LUTs...", "Debug Settings...", "Routing..."}},
+        {BOARD_ID_TARN2, appkit::AlternateKeyMask, {"Control Panel", "Custom LUTs..."}},
+        {BOARD_ID_VORN2, kOptionCommand, {"Control Panel", "Custom LUTs...", "Debug Settings...", "Routing..."}},
+        {BOARD_ID_TARNNOX, kOptionCommand, {"Control Panel", "Custom LUTs...", "Debug Settings..."}},
+        {BOARD_ID_TARNMIRA, 0, {"Control Panel"}},
+        {BOARD_ID_TARNMIRA, kOptionCommand, {"Control Panel", "Debug Settings..."}},
+        {std::nullopt, kOptionCommand, {"Control Panel", "Debug Settings..."}},
     };
     for (const Case& k : cases) {
         launchOn(k.board);
