@@ -44,7 +44,6 @@ enum Page { kIntroductionPage = 0, kFilesPage = 1, kComponentsPage = 2 };
 }  // namespace
 
 void MyController::awakeFromNib() {
-    fnd::log("awakeFromNib!\n");
     m_tabView->selectTabViewItemAtIndex(kIntroductionPage);
     m_textView1->readRTFFromFile(appkit::resourceDirectory() + "/Tarn2 Conflict Checker/Screen1Text.rtf");
 }

@@ -94,10 +94,8 @@ void SysTestController::applicationDidFinishLaunching() {
 int16_t SysTestController::connectToHardware() {
     m_pBoardScan = std::make_unique<CMAVKBoardScan>(true, CMAVKBoardScan::kAllBoardTypes);
     m_pBoardInfo = std::make_unique<OurBoardInfo>();
-    if (!m_pBoardScan->GetBoardInfo(0, *m_pBoardInfo, false)) {
-        fnd::log("connectToHardware(): No hardware board found?!\n");
-        return -2;
-    }
+    // No card is an ordinary start: the window says so, the log need not.
+    if (!m_pBoardScan->GetBoardInfo(0, *m_pBoardInfo, false)) return -2;
     m_model = std::make_unique<CModel>(static_cast<uint16_t>(m_pBoardInfo->boardNumber),
                                        static_cast<MAVKBoardType>(m_pBoardInfo->boardType));
     CMAVKVidProc* card = m_model->GetVidProc();
@@ -106,7 +104,6 @@ int16_t SysTestController::connectToHardware() {
         fnd::log("connectToHardware(): Couldn't open the hardware board?!\n");
         return -1;
     }
-    fnd::log(fnd::format("Found board: %s\n", m_pBoardInfo->boardDescription));
     m_pCard = card;
     // The test shows its frames on output frame 0, as RGBA; it leaves them so.
     m_pCard->SetOutputFrame(MAVK_CHANNEL1, 0);

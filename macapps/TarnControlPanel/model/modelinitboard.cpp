@@ -22,8 +22,6 @@ constexpr ChannelFrames kFrames[] = {
 
 int CModel::InitBoard() {
     if (!BoardOpened()) return 0;
-    std::printf("CModel::InitBoard()\n");
-
     // The format last, so that the offsets it keeps are the stored ones.
     const int hOffset = GetVideoHOffset(false);
     const int vOffset = GetVideoVOffset(false);

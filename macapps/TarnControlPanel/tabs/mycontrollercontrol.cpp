@@ -70,11 +70,12 @@ void MyController::updateControlTab() {
     m_ctlVideoInStatus->setAttributedStringValue(getInputVideoFormatString(m_currentBoardState.inputSelect));
 }
 
+// Without a card, nothing holds one: no desktop either.
 std::string MyController::getAppString(uint32_t app, bool checkDesktop) {
     std::string text;
     if (app != 0) {
         text = std::string("Tarn card in use by ") + GetApplicationString(app);
-    } else if (checkDesktop && (!m_bBoardOpen || m_model->GetDefaultVideoOutMode(true) == kDefaultVideoOutDesktop)) {
+    } else if (checkDesktop && m_bBoardOpen && m_model->GetDefaultVideoOutMode(true) == kDefaultVideoOutDesktop) {
         text = "Tarn card in use by Mac Desktop";
     }
     return text;

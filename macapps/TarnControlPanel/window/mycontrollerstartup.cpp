@@ -51,7 +51,7 @@ int MyController::connectToHardware() {
         getBoardState(&m_currentBoardState);
         return m_bBoardOpen ? 0 : -1;
     }
-    fnd::log("connectToHardware(): No hardware board found?!\n");
+    // No card is an ordinary start: the window says so, the log need not.
     m_pBoardInfo->boardType = 0;
     m_pBoardInfo->boardID = BOARD_ID_NOT_FOUND;
     m_pBoardInfo->boardNumber = 0;

@@ -38,10 +38,21 @@ constexpr const char* kSharedFiles[] = {
 // windows open. Qt's others read files (-stylesheet, -qwindowicon), load
 // code (-plugin, -platformpluginpath) or change what the programs show,
 // and are refused as any unknown option is.
-constexpr const char* kQtOptions[] = {"platform", "display"};
+struct QtOption {
+    const char* name;
+    const char* value;
+    const char* meaning;
+};
+
+constexpr QtOption kQtOptions[] = {
+    {"platform", "name", "where the windows open: xcb (an X display), offscreen or vnc:size=1100x800:port=5901; "
+                         "as QT_QPA_PLATFORM, which it overrides (-platform works too)"},
+    {"display", "display", "the X display the windows open on, as DISPLAY (-display works too)"},
+};
 
 bool isQtOption(std::string_view name) {
-    return std::any_of(std::begin(kQtOptions), std::end(kQtOptions), [&](const char* qt) { return name == qt; });
+    return std::any_of(std::begin(kQtOptions), std::end(kQtOptions),
+                       [&](const QtOption& qt) { return name == qt.name; });
 }
 
 // The command line split into the Qt options kept and the files named; the
@@ -185,16 +196,19 @@ std::optional<int> startProgram(int argc, char** argv, const ProgramUsage& usage
     // Qt's options are words after a single dash, as -platform is.
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.setApplicationDescription(QString::fromUtf8(usage.summary));
-    const QCommandLineOption help = parser.addHelpOption();
+    // Qt's own help option would add --help-all, which promises Qt's options
+    // while the programs take only the two named in the help.
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Displays help on the command line options."));
+    parser.addOption(help);
     const QCommandLineOption version = parser.addVersionOption();
     if (usage.arguments) {
         parser.addPositionalArgument(QString::fromUtf8(usage.arguments), QString::fromUtf8(usage.argumentsMeaning),
                                      QStringLiteral("[%1...]").arg(QString::fromUtf8(usage.arguments)));
     }
-    for (const char* name : kQtOptions) {
-        QCommandLineOption option(QString::fromLatin1(name), QString(), QStringLiteral("value"));
-        option.setFlags(QCommandLineOption::HiddenFromHelp);
-        parser.addOption(option);
+    for (const QtOption& qt : kQtOptions) {
+        parser.addOption(QCommandLineOption(QString::fromLatin1(qt.name), QString::fromUtf8(qt.meaning),
+                                            QString::fromLatin1(qt.value)));
     }
 
     if (!parser.parse(arguments)) {
@@ -202,7 +216,7 @@ std::optional<int> startProgram(int argc, char** argv, const ProgramUsage& usage
                      parser.errorText().toLocal8Bit().constData(), g_programName.c_str());
         return kUsageError;
     }
-    if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
+    if (parser.isSet(help)) {
         std::fputs(usageText(parser, argc, argv, usage).toLocal8Bit().constData(), stdout);
         return 0;
     }

@@ -70,7 +70,9 @@ TEST_F(ConflictChecker, OpensOnTheIntroduction) {
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(controller.m_tabView->indexOfSelectedTabViewItem(), 0);
     EXPECT_NE(controller.m_textView1->string().find("Continue"), std::string::npos);
-    EXPECT_TRUE(log.contains("awakeFromNib!"));
+    // Removal asks for no password: it runs with this account's rights only.
+    EXPECT_EQ(controller.m_textView1->string().find("password first"), std::string::npos);
+    EXPECT_EQ(log.messages(), std::vector<std::string>{}) << "an ordinary start says nothing";
     EXPECT_TRUE(controller.pathNames().empty());  // nothing is scanned before page 1
 }
 

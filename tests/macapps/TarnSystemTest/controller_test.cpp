@@ -7,8 +7,13 @@
 
 using Controller = SystemTestProgram;
 
+// An ordinary start, on a card or with none, says nothing in the log.
 TEST_F(Controller, StartsWithACardAndWithout) {
-    launch(BOARD_ID_TARN2);
+    {
+        fnd::LogCapture log;
+        launch(BOARD_ID_TARN2);
+        EXPECT_EQ(log.messages(), std::vector<std::string>{});
+    }
     EXPECT_EQ(nib.mainWindow->title(), "TARN 2 System Test");
     EXPECT_TRUE(controller->boardOpen());
     EXPECT_EQ(controller->currentTest(), kTestOuter);
@@ -29,7 +34,7 @@ TEST_F(Controller, StartsWithACardAndWithout) {
     EXPECT_EQ(nib.mainWindow->title(), "ZEB TARN System Test");
     EXPECT_FALSE(controller->boardOpen());
     EXPECT_FALSE(controller->m_simultaneousDMAButton->isEnabled());
-    EXPECT_TRUE(log.contains("connectToHardware(): No hardware board found?!"));
+    EXPECT_EQ(log.messages(), std::vector<std::string>{});
 }
 
 TEST_F(Controller, WindowTitleByBoard) {

@@ -1,5 +1,5 @@
 // The program itself, started offscreen on a simulated card and with none:
-// it finds (or misses) the card, runs, and ends when asked.
+// it runs, and ends when asked.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -20,11 +20,8 @@ TEST(SystemTestProgram, RunsOnASimulatedCardAndWithNone) {
     fnd::ScopedTestRoot root;
     const std::string folder = root.path() + "/Disk";
     std::filesystem::create_directories(folder);
-    const std::string withCard = runFor(root.path(), {"TARN_SIM_CARDS=8:TARN2", "TARN_DISKTEST_FOLDERS=" + folder},
-                                        "Found board");
+    const std::string withCard = runFor(root.path(), {"TARN_SIM_CARDS=8:TARN2", "TARN_DISKTEST_FOLDERS=" + folder}, "");
     EXPECT_EQ(withCard.rfind("ran: ", 0), 0u) << withCard;
-    EXPECT_NE(withCard.find("Found board: TARN2"), std::string::npos) << withCard;
-    const std::string without = runFor(root.path(), {"TARN_DISKTEST_FOLDERS=" + folder}, "No hardware board");
+    const std::string without = runFor(root.path(), {"TARN_DISKTEST_FOLDERS=" + folder}, "");
     EXPECT_EQ(without.rfind("ran: ", 0), 0u) << without;
-    EXPECT_NE(without.find("connectToHardware(): No hardware board found?!"), std::string::npos) << without;
 }

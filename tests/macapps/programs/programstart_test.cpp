@@ -88,9 +88,14 @@ TEST_P(ProgramStart, AnswersHelpAndVersionWithoutADisplay) {
     const Ended help = run({"--help"}, {rootSetting()});
     EXPECT_EQ(help.status, 0) << help.err;
     EXPECT_NE(help.out.find("Usage: "), std::string::npos) << help.out;
-    for (const char* section : {"Environment:", "TARN_ROOT", "QT_QPA_PLATFORM", "Files:", "Preferences"}) {
+    for (const char* section : {"Environment:", "TARN_ROOT", "QT_QPA_PLATFORM", "Files:", "Preferences",
+                                "-platform <name>", "-display <display>"}) {
         EXPECT_NE(help.out.find(section), std::string::npos) << "no " << section << "\n" << help.out;
     }
+    // Qt's other options are refused, so the help promises none.
+    EXPECT_EQ(help.out.find("help-all"), std::string::npos) << help.out;
+    EXPECT_EQ(help.out.find("Qt options"), std::string::npos) << help.out;
+    EXPECT_EQ(run({"--help-all"}, {rootSetting()}).status, 2);
     const Ended version = run({"--version"}, {rootSetting()});
     EXPECT_EQ(version.status, 0) << version.err;
     EXPECT_EQ(version.out.rfind(name(GetParam()) + " ", 0), 0u) << version.out;

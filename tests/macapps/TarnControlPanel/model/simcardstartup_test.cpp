@@ -31,9 +31,7 @@ TEST_F(SimCardStartup, AFreshCardIsWhatInitBoardMakesOfIt) {
     for (const char* name : {"TARNNOX", "TARN2", "TARNMIRA", "VORN_HD"}) {
         const uint32_t type = std::string(name) == "VORN_HD" ? BOARDTYPE_THD : BOARDTYPE_ZEBTARN;
         setenv("TARN_SIM_CARDS", (std::to_string(type) + ":" + name).c_str(), 1);
-        testing::internal::CaptureStdout();
         AddSimCardsAndBoot();
-        EXPECT_NE(testing::internal::GetCapturedStdout().find("CModel::InitBoard()"), std::string::npos) << name;
         const cardsim::SimCard& booted = *cardsim::SimBus::Instance().Find(type, 0);
         ASSERT_TRUE(booted.PoweredUpHere());
 
@@ -77,13 +75,11 @@ TEST_F(SimCardStartup, ACardFoundInAnotherProgramsStateIsNotBootedAgain) {
     std::filesystem::permissions(dir, std::filesystem::perms::owner_all);
     setenv("TARN_SIM_CARDS", "8:TARNNOX", 1);
     setenv("TARN_SIM_STATE_DIR", dir.c_str(), 1);
-    testing::internal::CaptureStdout();
     AddSimCardsAndBoot();
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("CModel::InitBoard()"), std::string::npos);
+    EXPECT_TRUE(cardsim::SimBus::Instance().Find(BOARDTYPE_ZEBTARN, 0)->PoweredUpHere());
     cardsim::SimBus::Instance().Clear();
-    testing::internal::CaptureStdout();
     AddSimCardsAndBoot();
-    EXPECT_EQ(testing::internal::GetCapturedStdout().find("CModel::InitBoard()"), std::string::npos)
+    EXPECT_FALSE(cardsim::SimBus::Instance().Find(BOARDTYPE_ZEBTARN, 0)->PoweredUpHere())
         << "the second program finds the card booted";
     EXPECT_FALSE(cardsim::SimBus::Instance().Find(BOARDTYPE_ZEBTARN, 0)->PoweredUpHere());
     unsetenv("TARN_SIM_STATE_DIR");

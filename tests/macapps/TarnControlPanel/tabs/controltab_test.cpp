@@ -312,7 +312,7 @@ TEST_F(ControlTab, TimingIsLockedInTheKeyerModesOverVideo) {
 }
 
 // The Control tab names the program holding the card; the Format tab also
-// names the desktop when nothing else does.
+// names the desktop when nothing else does, and nothing without a card.
 TEST_F(ControlTab, TheApplicationInUseText) {
     launchOn(BOARD_ID_TARN2);
     MyController& c = *controller;
@@ -324,7 +324,8 @@ TEST_F(ControlTab, TheApplicationInUseText) {
     quit();
     sims.reset();
     launchOn(std::nullopt);
-    EXPECT_EQ(controller->getAppString(0, true), "Tarn card in use by Mac Desktop");
+    EXPECT_EQ(controller->getAppString(0, true), "");
+    EXPECT_EQ(controller->m_fmtQTAppStatus->stringValue(), "");
 }
 
 TEST_F(ControlTab, VideoInputMeansInput2WhenItIsSelected) {

@@ -53,10 +53,11 @@ TEST_F(StartUp, OnATarn2TheWindowPollsAndNamesTheBoard) {
     EXPECT_EQ(ColorOf(controller->m_GenlockStatusString->attributedStringValue()), kDarkRed);
 }
 
-TEST_F(StartUp, WithoutACardOneLineTheMadeUpRecordAndNoTimer) {
+// No card is an ordinary start: the window says so, the log says nothing.
+TEST_F(StartUp, WithoutACardNoLineTheMadeUpRecordAndNoTimer) {
     fnd::LogCapture log;
     launch();
-    EXPECT_EQ(log.messages(), std::vector<std::string>{"connectToHardware(): No hardware board found?!\n"});
+    EXPECT_EQ(log.messages(), std::vector<std::string>{});
     EXPECT_EQ(controller->m_model, nullptr);
     EXPECT_FALSE(controller->m_bBoardOpen);
     EXPECT_EQ(controller->m_timer, nullptr);
