@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QApplicationStateChangeEvent>
+#include <QLineEdit>
 #include <QMetaObject>
 
 #include "appkit/menu.h"
@@ -121,8 +122,23 @@ void endProgram() {
 
 }  // namespace
 
+namespace {
+
+// A field still being edited in any window takes its text before the
+// program asks whether it may end, as leaving the field would: a value
+// typed and not yet entered is not lost to Quit, and is saved with the rest.
+void endEditingInEveryWindow() {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        auto* edit = qobject_cast<QLineEdit*>(top->focusWidget());
+        if (edit && edit->isModified() && !edit->isReadOnly()) Q_EMIT edit->editingFinished();
+    }
+}
+
+}  // namespace
+
 void Application::terminate() {
     if (g_awaitingReply) return;
+    endEditingInEveryWindow();
     // Awaited from the start: the delegate may answer before it returns.
     g_awaitingReply = true;
     const TerminateReply reply = g_delegate ? g_delegate->applicationShouldTerminate() : TerminateNow;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "appkit/application.h"
+#include "appkit/textfield.h"
 #include "appkit/window.h"
 #include "appkittest.h"
 
@@ -15,6 +16,12 @@ struct LaunchRecorder : AppDelegate {
     bool applicationOpenFile(const std::string& path) override { return log.push_back("open " + path), true; }
     void applicationWillBecomeActive() override { log.push_back("active"); }
     void applicationWillResignActive() override { log.push_back("inactive"); }
+};
+
+// Asked to end, answers no: the program stays for the test's next steps.
+struct StayingDelegate : AppDelegate {
+    int asked = 0;
+    TerminateReply applicationShouldTerminate() override { return ++asked, TerminateCancel; }
 };
 
 }  // namespace
@@ -44,5 +51,30 @@ TEST_F(AppkitApplication, LaunchBuildsTheInterfaceThenOpensFilesThenFinishes) {
     test::setApplicationActive(true);
     test::setApplicationActive(false);
     EXPECT_EQ(recorder.log, (std::vector<std::string>{"active", "inactive"}));
+    Application::setDelegate(nullptr);
+}
+
+// A value typed into a field and not yet entered is taken when the program
+// is asked to quit, before the delegate decides (and saves); a field left
+// as it was sends nothing.
+TEST_F(AppkitApplication, QuitTakesTheEditOfAFieldStillBeingEdited) {
+    StayingDelegate delegate;
+    Application::setDelegate(&delegate);
+    Window window(Rect{0, 0, 200, 60});
+    TextField& field = window.contentView().addSubview(std::make_unique<TextField>(Rect{10, 10, 100, 24}));
+    std::vector<std::string> taken;
+    field.setAction([&](Object&) { taken.push_back(field.stringValue()); });
+    window.makeKeyAndOrderFront();
+    window.makeFirstResponder(field);
+    ASSERT_TRUE(test::runUntil([&] { return window.isMainWindow(); }, 2));
+    Application::terminate();
+    EXPECT_TRUE(taken.empty()) << "nothing typed";
+    test::typeKeys(window, u"42");
+    ASSERT_TRUE(taken.empty()) << "not entered yet";
+    Application::terminate();
+    EXPECT_EQ(delegate.asked, 2);
+    EXPECT_EQ(taken, std::vector<std::string>{"42"});
+    Application::terminate();
+    EXPECT_EQ(taken, std::vector<std::string>{"42"}) << "taken once";
     Application::setDelegate(nullptr);
 }
