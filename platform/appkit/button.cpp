@@ -13,6 +13,11 @@ void Button::setTransparent(bool transparent) {
     stateChanged();
 }
 
+void Button::setKeyEquivalent(std::string key) {
+    keyEquivalent_ = std::move(key);
+    stateChanged();
+}
+
 void Button::setShowsStateBy(unsigned mask) {
     showsStateBy_ = mask;
     stateChanged();

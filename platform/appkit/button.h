@@ -49,8 +49,10 @@ public:
     // A key that clicks the button wherever the focus is in its window,
     // typed without Command: "\r" for a sheet's default button, "\033"
     // (Escape) for its Cancel button.
-    void setKeyEquivalent(std::string key) { keyEquivalent_ = std::move(key); }
+    // The button of Return is drawn as its window's default.
+    void setKeyEquivalent(std::string key);
     const std::string& keyEquivalent() const { return keyEquivalent_; }
+    bool isDefaultButton() const { return keyEquivalent_ == "\r"; }
     bool performKeyEquivalent(char16_t key, unsigned modifierFlags) override;
 
     // The value is the state.

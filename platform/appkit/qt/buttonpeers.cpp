@@ -21,7 +21,7 @@ public:
 
     void syncFromView() override {
         buttonWidget()->setLook({button_.kind(), button_.attributedTitle(), button_.showsOnState(),
-                                 button_.isTransparent()});
+                                 button_.isTransparent(), button_.isDefaultButton()});
     }
 
 private:

@@ -16,6 +16,7 @@ struct ButtonLook {
     AttributedString title;
     bool on = false;  // shows the on state
     bool transparent = false;
+    bool isDefault = false;  // the window's default button, which Return clicks
 };
 
 class ButtonWidget : public QAbstractButton {

@@ -97,6 +97,35 @@ TEST_F(AppkitControls, DisabledAndTransparentButtons) {
     window.orderOut();
 }
 
+// The button Return clicks is drawn as its window's default, as the
+// wizards' Continue and a sheet's OK are: its frame differs from that of a
+// plain button of the same title and size, where two plain ones are alike.
+TEST_F(AppkitControls, TheButtonOfReturnIsDrawnAsTheDefault) {
+    const auto addButton = [&](float x) -> Button& {
+        Button& button = content().addSubview(std::make_unique<Button>(Rect{x, 10, 100, 28}));
+        button.setTitle("Continue");
+        return button;
+    };
+    addButton(10);
+    addButton(130);
+    Button& continueButton = addButton(250);
+    continueButton.setKeyEquivalent("\r");
+    EXPECT_TRUE(continueButton.isDefaultButton());
+    test::processEvents();
+    // The points of a button's edge and just inside it, from its left.
+    const auto edge = [&](float left) {
+        std::vector<Color> colours;
+        for (float inset : {0.5f, 1.5f, 2.5f}) {
+            colours.push_back(test::pixelAt(window, {left + inset, 24}));
+            colours.push_back(test::pixelAt(window, {left + 50, 10 + inset}));
+        }
+        return colours;
+    };
+    EXPECT_EQ(edge(10), edge(130)) << "two plain buttons look alike";
+    EXPECT_NE(edge(250), edge(10)) << "the default button is drawn as one";
+    window.orderOut();
+}
+
 TEST_F(AppkitControls, PushButtonShowsItsStateOnlyWhenAskedAndHighlightsWhilePressed) {
     Button& arrow = content().addSubview(std::make_unique<Button>(Rect{10, 10, 30, 24}));
     arrow.setState(OnState);
