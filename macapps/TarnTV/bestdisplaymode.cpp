@@ -86,10 +86,9 @@ int ChooseBestDisplayModeForFormat(std::span<const DisplayModeRecord> modes, OST
         fnd::log(fnd::format("Mode %d is a match for frame size %dx%d, rate %2.2f\n", number, width, height,
                              AsDouble(fps)));
         if (sizeAndRate == 0) sizeAndRate = number;
-        if (std::ranges::find(mode.decompressorTypes, wanted) == std::end(mode.decompressorTypes)) {
-            fnd::log("   couldn't find a codec match\n");
-            continue;
-        }
+        // A mode that does not list the codec is no fault: the line after
+        // the walk says when the pictures are converted for one.
+        if (std::ranges::find(mode.decompressorTypes, wanted) == std::end(mode.decompressorTypes)) continue;
         fnd::log(fnd::format("Mode %d is also a match for codec %s\n", number, FourCCText(wanted).c_str()));
         result = number;
         if (++matches >= needed) return result;
