@@ -7,6 +7,7 @@
 #include "TarnTV/playerresources.h"
 #include "appkit/application.h"
 #include "appkit/notificationcenter.h"
+#include "componentsupport/runtime/muxerinterface.h"
 #include "foundation/log.h"
 #include "foundation/userdefaults.h"
 #include "quicktime/play/movieplayback.h"
@@ -26,7 +27,11 @@ void MyDocumentController::applicationWillFinishLaunching() {
     m_defaultPromptForSave = int(fnd::UserDefaults::standard().integerForKey(kPromptForSaveKey));
     appkit::NotificationCenter::defaultCenter().addObserver(this, kRotateWindowsNotification, nullptr,
                                                             [this](const appkit::Notification&) { rotateWindows(); });
-    m_videoOut = std::make_unique<MyVideoOut>('vout', 'TarX', 'ZebV');
+    // The card is reached through the Muxer, registered only when there is one.
+    namespace mux = QYX::Mux::Brisa;
+    ComponentDescription muxer{mux::kMuxerComponentType, mux::kMuxerComponentSubType,
+                               mux::kMuxerComponentManufacturer, 0, 0};
+    m_videoOut = std::make_unique<MyVideoOut>('vout', 'TarX', 'ZebV', FindNextComponent(nullptr, &muxer) != nullptr);
 }
 
 void MyDocumentController::awakeFromNib() {

@@ -35,9 +35,9 @@ std::string PascalText(Handle h) {
 
 }  // namespace
 
-MyVideoOut::MyVideoOut(OSType type, OSType subType, OSType manufacturer)
+MyVideoOut::MyVideoOut(OSType type, OSType subType, OSType manufacturer, bool cardPresent)
     : m_compType(type), m_compSubType(subType), m_compMfgr(manufacturer) {
-    if (initVideoOut() != noErr) {
+    if (!cardPresent || initVideoOut() != noErr) {
         m_videoOutSelect = 0;
         m_numVideoOutDevices = 0;
     }

@@ -38,8 +38,10 @@ public:
     static constexpr OSErr kNoInstance = -3000;
 
     // Opens the component of that description and reads its modes; output
-    // is unavailable (no device, "Off") when that fails.
-    MyVideoOut(OSType type, OSType subType, OSType manufacturer);
+    // is unavailable (no device, "Off") when that fails. Without a card the
+    // component is not tried: the output is unavailable, as an ordinary
+    // start without a card has it, and the log says nothing of it.
+    MyVideoOut(OSType type, OSType subType, OSType manufacturer, bool cardPresent = true);
     ~MyVideoOut() override;
     MyVideoOut(const MyVideoOut&) = delete;
     MyVideoOut& operator=(const MyVideoOut&) = delete;

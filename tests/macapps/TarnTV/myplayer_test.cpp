@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "TarnTV/myplayerbox.h"
+#include "TarnTV/myvideoout.h"
 #include "TarnTV/playerresources.h"
 #include "appkit/matrix.h"
 #include "appkit/notificationcenter.h"
@@ -21,6 +22,18 @@ using tarntv::MyPlayer;
 namespace {
 
 class Player : public PlayerTest {};
+
+// Without a card the player starts as it ordinarily does: its output is
+// unavailable and the log says nothing of the card's video output.
+TEST_F(Player, WithoutACardTheLogSaysNothingOfTheVideoOutput) {
+    end();
+    fnd::LogCapture log;
+    launch();
+    for (const std::string& message : log.messages())
+        EXPECT_EQ(message.find("VideoOut"), std::string::npos) << message;
+    ASSERT_NE(controller_->videoOut(), nullptr);
+    EXPECT_FALSE(controller_->videoOut()->enabled());
+}
 
 TEST_F(Player, OpensAMovieAtItsScaleAndSnapsResizes) {
     struct Case { uint16_t width, height; appkit::Size content; };
