@@ -178,6 +178,7 @@ public:
     }
     // Into the movie's file, once every frame is written there.
     OSErr Save() { return AddMovieToStorage(movie_, storage_); }
+    bool WaitForRing() { return quicktime::WaitForMovieWriteQueue(movie_); }
 
 private:
     testsupport::OutsideFolder folder_;
@@ -221,9 +222,12 @@ void BM_Digitizer_v210_1080_IntoMovieFile(benchmark::State& state) {
     if (!HandsOut(state, rig, 1080 * 5120)) return;
     CaptureMovie movie(1920, 1080);
     if (!movie.ok()) return state.SkipWithError("no movie to capture into");
+    // The writer's ring gets its pages from the first frame on, beside the capture, which at the frame rate
+    // comes round to them long after; this one adds as fast as it can, so it is timed from the next frame,
+    // once they are there. The first pass round the ring (70 frames) then costs what later ones do.
     OSErr err = noErr;
-    // Timed from the first frame: the first pass round the writer's ring (70 frames) costs what later
-    // ones do only if the ring was faulted in before the capture began.
+    rig.OneFrame([&](Ptr data, int32_t size) { err = movie.Add(data, size); });
+    if (err != noErr || !movie.WaitForRing()) return state.SkipWithError("the first frame was not added");
     // This thread's parts apart; the writer's thread (the process's only other) whole, to the save.
     framebench::CpuTime captureTime(CLOCK_THREAD_CPUTIME_ID), copyTime(CLOCK_THREAD_CPUTIME_ID);
     const auto otherThreads = [] {

@@ -96,7 +96,14 @@ bool CaptureRun::Start() {
     description_ = reinterpret_cast<ImageDescriptionHandle>(NewHandle(0));
     CallComponent(digitizer_, kVDGetImageDescriptionSelect, description_);
 
-    // The movie's file is made now; the video media writes into it.
+    if (CallComponent(digitizer_, kVDSetCompressionOnOffSelect, true) != noErr ||
+        CallComponent(digitizer_, kVDCaptureStateChangingSelect, kStartForRecord) != noErr) {
+        return Fail("recording did not start");
+    }
+    for (int i = 0; i < kRequestsAhead; ++i) CallComponent(digitizer_, kVDCompressOneFrameAsyncSelect);
+
+    // The movie's file is made while the digitizer runs, as a program that records what it shows makes it;
+    // the video media writes into it. Frames the digitizer drops meanwhile are counted as dropped.
     if (QTNewDataReferenceFromFullPathCFString(path_, kQTPOSIXPathStyle, 0, &dataRef_, &dataRefType_) != noErr ||
         CreateMovieStorage(dataRef_, dataRefType_, 'TVOD', smSystemScript, createMovieFileDeleteCurFile, &storage_,
                            &movie_) != noErr) {
@@ -105,12 +112,6 @@ bool CaptureRun::Start() {
     track_ = NewMovieTrack(movie_, kWidth << 16, kHeight << 16, 0);
     media_ = NewTrackMedia(track_, VideoMediaType, kScale, dataRef_, dataRefType_);
     if (!media_) return Fail("no media writing into the movie file");
-
-    if (CallComponent(digitizer_, kVDSetCompressionOnOffSelect, true) != noErr ||
-        CallComponent(digitizer_, kVDCaptureStateChangingSelect, kStartForRecord) != noErr) {
-        return Fail("recording did not start");
-    }
-    for (int i = 0; i < kRequestsAhead; ++i) CallComponent(digitizer_, kVDCompressOneFrameAsyncSelect);
     recording_ = true;
     return true;
 }

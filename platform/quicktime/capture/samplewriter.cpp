@@ -154,9 +154,13 @@ struct SampleWriter::State {
     // no add a wake-up.
     std::condition_variable keeperWake;
     std::condition_variable syncWake;  // the writer done: the syncing thread's last sync
+    std::condition_variable ringWake;  // more of the ring wanted, or made ready
     SampleQueue queue;
-    FrameMemory ring;                 // mapped and faulted in with the writer
+    FrameMemory ring;                 // mapped with the writer, as large as it may grow
     size_t mostRing;                  // the ring's size at most
+    size_t ringWanted = 0;            // the ring's bytes from the start that are to have their pages
+    size_t ringReady = 0;             // and those that have them
+    bool preparing = false;           // the preparing thread is giving the ring pages
     size_t largestSlot = 0;           // of the samples taken
     uint64_t end;                     // after the last sample taken
     uint64_t written;                 // after the last sample on the file
@@ -193,20 +197,20 @@ struct SampleWriter::State {
 
 namespace {
 
-// Gives the ring its pages now, contents untouched. Memory's first touch can cost ten times a copy (a
-// virtual machine's host gives it a page at a time), which the adding thread would otherwise pay on the
-// ring's first pass, at the start of every capture, and again the first time the queue runs deep. The
-// ring is made as large as it may grow, since the samples' size is not known yet; without the memory
-// for it, it is made at the first sample and its pages come as it fills.
-void MakeRingReady(SampleWriter::State& s) {
+// Maps the ring as large as it may grow, since the samples' size is not known yet; its pages come later,
+// as far as the samples need. Without the memory for it, it is made at the first sample.
+void MakeRing(SampleWriter::State& s) {
     try {
-        FrameMemory ring(std::max(s.mostRing, FrameMemory::kHugePage));
-        ring.FaultIn();
-        s.ring = std::move(ring);
+        s.ring = FrameMemory(std::max(s.mostRing, FrameMemory::kHugePage));
     } catch (const std::bad_alloc&) {
         // Made at the first sample instead.
     }
 }
+
+// A step of the ring's pages at a time: the system's map of the program's memory is held while pages are
+// given, and another thread mapping memory meanwhile (the Muxer's, at a frame's time) waits for the step;
+// and a writer closed soon after it is made does not wait for them all.
+constexpr size_t kReadyStep = size_t{4} << 20;
 
 // The file while it is written: what is on the file read from it, what is
 // still queued from the queue, so a sample reads back as soon as it is taken.
@@ -334,13 +338,14 @@ SampleWriter::SampleWriter(int fd, JournalFile journal, std::shared_ptr<FileByte
     : state_(std::make_shared<State>(std::move(file), start, options)),
       beforeWrite_(std::move(options.beforeWrite)),
       afterSync_(std::move(options.afterSync)),
+      beforeRingReady_(std::move(options.beforeRingReady)),
       gather_(options.gather),
       fd_(fd),
       path_(std::move(path)),
       journalFd_(journal.fd),
       journalEnd_(journal.end) {
     reader_ = std::make_shared<QueuedFileBytes>(state_);
-    MakeRingReady(*state_);
+    MakeRing(*state_);
     state_->journalAt = state_->journalWritten = journal.end;
     std::string why;
     state_->kept = CaptureRing::Create(options.ringFolder, id, start, state_->mostRing, options.maxQueued, journal.end,
@@ -357,6 +362,7 @@ SampleWriter::SampleWriter(int fd, JournalFile journal, std::shared_ptr<FileByte
     thread_ = std::thread([this] { Run(); });
     if (state_->kept) keeper_ = std::thread([this] { Keep(); });
     syncer_ = std::thread([this] { Sync(); });
+    preparer_ = std::thread([this] { Prepare(); });
 }
 
 SampleWriter::~SampleWriter() {
@@ -366,6 +372,8 @@ SampleWriter::~SampleWriter() {
     }
     state_->changed.notify_all();
     state_->keeperWake.notify_all();
+    state_->ringWake.notify_all();
+    preparer_.join();
     thread_.join();
     {
         const std::lock_guard lock(state_->lock);
@@ -439,15 +447,21 @@ OSErr SampleWriter::Append(const void* bytes, size_t count, uint64_t* offset, Fa
     if (ringBytes > s.queue.RingBytes() && s.queue.Empty()) {
         try {
             if (ringBytes > s.ring.capacity()) {
-                // Mapped (so block-aligned) however small the ring.
+                // Mapped (so block-aligned) however small the ring; never from under the preparing thread.
                 FrameMemory larger(std::max(ringBytes, FrameMemory::kHugePage));
+                s.ringWake.wait(lock, [&] { return !s.preparing; });
                 s.ring = std::move(larger);
+                s.ringReady = 0;
             }
             s.queue.SetRingBytes(ringBytes);
         } catch (const std::bad_alloc&) {
             // A smaller ring serves meanwhile.
             if (s.ring.capacity() == 0) return memFullErr;
         }
+    }
+    if (s.queue.RingBytes() > s.ringWanted) {
+        s.ringWanted = s.queue.RingBytes();
+        s.ringWake.notify_all();
     }
     const bool direct = s.direct && count >= kDirectFrom;
     const uint64_t at = direct ? RoundUp(s.end) : s.end;
@@ -497,6 +511,12 @@ OSErr SampleWriter::Append(const void* bytes, size_t count, uint64_t* offset, Fa
 void SampleWriter::Drain() {
     std::unique_lock lock(state_->lock);
     WaitUntilWritten(*state_, lock);
+}
+
+void SampleWriter::WaitForRing() {
+    State& s = *state_;
+    std::unique_lock lock(s.lock);
+    s.ringWake.wait(lock, [&] { return s.ringReady >= s.ringWanted; });
 }
 
 SampleWriter::Failure SampleWriter::Close() {
@@ -727,6 +747,25 @@ void SampleWriter::Sync() {
         }
         failed = err != 0;
         lock.lock();
+    }
+}
+
+void SampleWriter::Prepare() {
+    State& s = *state_;
+    std::unique_lock lock(s.lock);
+    for (;;) {
+        s.ringWake.wait(lock, [&] { return s.stopping || s.ringReady < s.ringWanted; });
+        if (s.stopping) return;
+        const size_t from = s.ringReady, to = std::min(s.ringWanted, from + kReadyStep);
+        // Adds go on meanwhile, into pages given or not yet: the first touch of a page is the same either way.
+        s.preparing = true;
+        lock.unlock();
+        if (beforeRingReady_) beforeRingReady_();
+        s.ring.FaultIn(from, to - from);
+        lock.lock();
+        s.preparing = false;
+        s.ringReady = to;
+        s.ringWake.notify_all();
     }
 }
 

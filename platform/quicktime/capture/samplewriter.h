@@ -10,10 +10,14 @@
 // of 1080i29.97 'v210' (166 MB/s): longer than the stalls seen on a busy
 // disk (up to 1.7 s) and drained again within a second at a disk's usual
 // speed, while a DV capture holds 17 MB; a larger sample widens it the next
-// time the queue is empty. The ring's memory, as much as it
-// may hold, is faulted in when the writer is made, so that the first frames
-// of a capture cost what later ones do. When it is full an add waits for
-// room (counted in Figures()). A disk that stops taking writes (a frozen
+// time the queue is empty. The ring is mapped as large as it may grow when
+// the writer is made, and a thread of the writer's own gives it its pages
+// (memory's first touch can cost ten times a copy) from the first sample
+// on, as far as the largest sample taken needs, ahead of the adds: neither
+// the program making the movie nor the movie calls' lock waits for them,
+// and a capture's first frames, and its first pass round the ring at the
+// frame rate, find them there. When it is full an add waits for room
+// (counted in Figures()). A disk that stops taking writes (a frozen
 // file system, a hung network mount) leaves the queue growing, and what it
 // holds would go with the program if it were killed: a thread of the
 // writer's own copies each sample queued for longer than kKeepAfter into a
@@ -93,6 +97,8 @@ public:
         // How long a direct sample alone in the queue waits for the next to share its write: longer
         // than a frame lasts at 24 frames a second.
         std::chrono::milliseconds gather{50};
+        // Called on the thread that gives the ring its pages, before each step (tests hold it up).
+        std::function<void()> beforeRingReady;
         // Where the ring's file goes (capturering.h): only the movie layer's own folder is found again when
         // the movie file is next opened.
         std::string ringFolder = kCaptureRingFolder;
@@ -149,6 +155,9 @@ public:
     size_t JournaledDescriptions(uint32_t trackID) const;
     // Waits until every sample taken is on the file.
     void Drain();
+    // Waits until the ring has its pages as far as the samples taken need (a capture adding faster than
+    // their rate, as a benchmark does, then finds them there).
+    void WaitForRing();
     // Waits for every sample taken to be written, then takes no more. A
     // failed write not yet answered is answered instead, and samples are
     // still taken after it as after an add that answered it. The caller
@@ -198,6 +207,8 @@ private:
     void Keep();
     // The syncing thread: makes what was written safe on the disk, the samples before the journal.
     void Sync();
+    // The preparing thread: gives the ring its pages as far as the samples need.
+    void Prepare();
 
     // An entry queued for longer is kept outside the program, within kKeepEvery: a disk keeping up takes
     // each within a frame or two, and one behind takes a full queue within this (the queue holds 2.3 s of
@@ -213,6 +224,7 @@ private:
     std::shared_ptr<const MovieBytes> reader_;
     std::function<void(uint64_t)> beforeWrite_;
     std::function<void(uint64_t)> afterSync_;
+    std::function<void()> beforeRingReady_;
     std::chrono::milliseconds gather_;
     int fd_;
     std::string path_;
@@ -225,6 +237,7 @@ private:
     std::thread thread_;
     std::thread keeper_;  // with a kept ring only
     std::thread syncer_;
+    std::thread preparer_;
 };
 
 }  // namespace quicktime

@@ -301,13 +301,22 @@ std::unique_lock<std::mutex> WrittenSamples(Movie theMovie, std::shared_ptr<Samp
 
 }  // namespace
 
+// The writer of a movie made with its storage, to be asked outside the movie calls' lock; null for any other.
+static std::shared_ptr<SampleWriter> WriterOf(Movie theMovie) {
+    const auto lock = LockMovies();
+    const MovieData* movie = FindMovie(theMovie);
+    return movie ? movie->writing : nullptr;
+}
+
 bool quicktime::MovieWriteQueueFigures(Movie theMovie, SampleWriter::Figures* figures) {
-    std::shared_ptr<SampleWriter> writer;
-    {
-        const auto lock = LockMovies();
-        if (const MovieData* movie = FindMovie(theMovie)) writer = movie->writing;
-    }
+    const std::shared_ptr<SampleWriter> writer = WriterOf(theMovie);
     if (writer) *figures = writer->QueueFigures();
+    return writer != nullptr;
+}
+
+bool quicktime::WaitForMovieWriteQueue(Movie theMovie) {
+    const std::shared_ptr<SampleWriter> writer = WriterOf(theMovie);
+    if (writer) writer->WaitForRing();
     return writer != nullptr;
 }
 

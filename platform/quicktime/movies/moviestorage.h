@@ -103,5 +103,10 @@ namespace quicktime {
 // so far; false for a movie not writing its samples into its file (any
 // other, or one already added to its storage).
 bool MovieWriteQueueFigures(Movie theMovie, SampleWriter::Figures* figures);
+// Waits until the write queue of a movie made with its storage has its
+// ring's pages as far as the samples added so far need (a benchmark adding
+// faster than the frame rate starts once they are there); false for any
+// other movie.
+bool WaitForMovieWriteQueue(Movie theMovie);
 
 }  // namespace quicktime

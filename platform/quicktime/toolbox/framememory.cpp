@@ -179,17 +179,19 @@ void FrameMemory::resize(size_t size) {
     Fence(data_, size_, capacity_);
 }
 
-void FrameMemory::FaultIn() {
-    if (size_ == 0) return;
+void FrameMemory::FaultIn(size_t from, size_t count) {
+    if (count == 0) return;
     const auto page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
-    const auto start = reinterpret_cast<uintptr_t>(data_) & ~uintptr_t{page - 1};
-    if (::madvise(reinterpret_cast<void*>(start), reinterpret_cast<uintptr_t>(data_) + size_ - start,
+    char* const first = data_ + from;
+    const auto start = reinterpret_cast<uintptr_t>(first) & ~uintptr_t{page - 1};
+    if (::madvise(reinterpret_cast<void*>(start), reinterpret_cast<uintptr_t>(first) + count - start,
                   MADV_POPULATE_WRITE) == 0 ||
         errno != EINVAL) {
         return;
     }
-    // A kernel without it: a byte of each page is written instead.
-    for (size_t at = 0; at < size_; at += page) data_[at] = 0;
+    // A kernel without it: a byte of each page is written instead, added nothing to in one step so that a
+    // store of another thread to it stays.
+    for (size_t at = 0; at < count; at += page) __atomic_fetch_or(first + at, char{0}, __ATOMIC_RELAXED);
 }
 
 void FrameMemory::Release() {

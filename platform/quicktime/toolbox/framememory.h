@@ -35,7 +35,10 @@ public:
     // Gives the block its pages now, so that nothing written to it waits on
     // memory's first touch; its bytes are not kept. Where the pages cannot be
     // had now, they come as the block is written.
-    void FaultIn();
+    void FaultIn() { FaultIn(0, size_); }
+    // The same for `count` bytes from `from`, which lie in the block; their
+    // bytes stay as they are, even while another thread writes them.
+    void FaultIn(size_t from, size_t count);
 
     // The size from which blocks lie in huge pages.
     static constexpr size_t kHugePage = size_t{2} << 20;

@@ -3,8 +3,8 @@
 // a failed write is answered by the next add, samples queued together go
 // in one write and a lone one waits for company, their blocks are allocated ahead and what is left freed, the
 // samples a stalled disk holds back are kept outside the program, the
-// queue's ring is sized from the samples taken and reused in order however
-// it wraps.
+// queue's ring is sized from the samples taken, given its pages beside the
+// adds, and reused in order however it wraps.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -446,22 +446,26 @@ TEST_F(SampleWriterTest, DirectSamplesFindTheirBlocksAllocatedAheadAndWhatIsLeft
     }
 }
 
-// Beside it, the file in /dev/shm that keeps the samples a stalled disk holds back goes when the writer is
-// closed; without it, a line says what is then not kept.
-TEST_F(SampleWriterTest, TheRingIsFaultedInWhenTheWriterIsMadeNotByTheFirstSamples) {
+// Its pages come from the first sample on, as far as the samples need, and no add waits for them. Beside
+// it, the file in /dev/shm that keeps the samples a stalled disk holds back goes when the writer is closed;
+// without it, a line says what is then not kept.
+TEST_F(SampleWriterTest, TheRingIsGivenItsPagesBesideTheAddsAsFarAsTheSamplesNeed) {
 #if defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "ThreadSanitizer's shadow pages grow the resident memory as the ring is written";
 #endif
-    constexpr size_t kRing = 64 << 20, kBytes = 1 << 20;
+    // A ring of 140 samples of 256 KB: 35 MB of the 128 MB it may grow to.
+    constexpr size_t kRing = 128 << 20, kBytes = 256 << 10, kNeeded = SampleWriter::kRingSamples * kBytes;
     // A folder of the test's own in /dev/shm, so that other programs' captures come and go unseen.
     const testsupport::OutsideFolder ringFolder(quicktime::kCaptureRingFolder);
     ASSERT_FALSE(ringFolder.path().empty()) << "no folder could be made in " << quicktime::kCaptureRingFolder;
     const std::string kNoFolder = (folder_.path() / "no such folder").string();
     for (const std::string& folder : {ringFolder.path().string(), kNoFolder}) {
         SCOPED_TRACE(folder);
+        Gate pages;
         SampleWriter::Options options;
         options.ringBytes = kRing;
         options.ringFolder = folder;
+        options.beforeRingReady = [&pages] { pages.Pass(); };
         const auto ringFiles = [&ringFolder] {
             std::vector<std::string> rings;
             for (const auto& entry : std::filesystem::directory_iterator(ringFolder.path())) {
@@ -476,17 +480,24 @@ TEST_F(SampleWriterTest, TheRingIsFaultedInWhenTheWriterIsMadeNotByTheFirstSampl
         const std::shared_ptr<SampleWriter> writer = SampleWriter::Create(Path(), &err, options);
         ASSERT_NE(writer, nullptr) << err;
         const uint64_t made = movietest::ResidentBytes();
-        EXPECT_GE(made, before + kRing * 9 / 10) << "the ring's pages came with the writer";
+        EXPECT_LT(made, before + kNeeded / 4) << "the ring's pages came before a sample said how many it needs";
         EXPECT_EQ(log.contains("cannot be kept outside the program"), folder == kNoFolder);
         EXPECT_EQ(ringFiles().size(), ringsBefore.size() + (folder == kNoFolder ? 0 : 1));
-        // A first pass round the ring finds its pages there.
+        // Adds go on while the pages are held up.
         const std::vector<uint8_t> sample = Sample(kBytes, 0);
         uint64_t offset = 0;
         SampleWriter::Failure failure;
-        for (size_t n = 0; n < kRing / kBytes; ++n) {
+        for (size_t n = 0; n < 4; ++n) ASSERT_EQ(writer->Append(sample.data(), kBytes, &offset, &failure), noErr);
+        pages.Open();
+        writer->WaitForRing();
+        const uint64_t ready = movietest::ResidentBytes();
+        EXPECT_GE(ready, made + kNeeded * 9 / 10) << "the ring did not get its pages";
+        EXPECT_LT(ready, made + kNeeded + kRing / 8) << "the ring got pages its samples do not need";
+        // A first pass round the ring finds its pages there.
+        for (size_t n = 0; n < SampleWriter::kRingSamples; ++n) {
             ASSERT_EQ(writer->Append(sample.data(), kBytes, &offset, &failure), noErr);
         }
-        EXPECT_LT(movietest::ResidentBytes(), made + kRing / 4) << "the first pass faulted the ring in again";
+        EXPECT_LT(movietest::ResidentBytes(), ready + kNeeded / 4) << "the first pass faulted the ring in itself";
         EXPECT_EQ(writer->Close().err, noErr);
         EXPECT_EQ(ringFiles(), ringsBefore) << "the ring's file goes when the writer is closed";
     }

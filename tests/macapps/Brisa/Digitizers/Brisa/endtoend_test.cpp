@@ -4,9 +4,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "Brisa/digitizer.h"
 #include "Brisa/digitizerresources.h"
@@ -21,6 +25,11 @@
 #include "quicktime/toolbox/memory.h"
 #include "quicktime/toolbox/process.h"
 #include "quicktime/time/timebase.h"
+#include "quicktime/capture/samplewriter.h"
+#include "quicktime/movies/moviecreate.h"
+#include "quicktime/movies/moviestorage.h"
+#include "support/description.h"
+#include "support/outsidefolder.h"
 
 namespace digitizertest {
 namespace {
@@ -252,6 +261,120 @@ TEST_F(DigitizerEndToEnd, DVCProHD720pCarriesTheSignalsTimecode) {
     }
     EXPECT_EQ(handed, kFrames);
     StopRecording();
+}
+
+// While it lives, the rings of the movie layer's writers get no pages until Give(); the writers keep its gate.
+class HeldRingPages {
+public:
+    HeldRingPages() : saved_(quicktime::SampleWriter::Defaults()) {
+        quicktime::SampleWriter::Defaults().beforeRingReady = [gate = gate_] {
+            std::unique_lock hold(gate->lock);
+            gate->given.wait(hold, [&] { return gate->isGiven; });
+        };
+    }
+    ~HeldRingPages() {
+        Give();
+        quicktime::SampleWriter::Defaults() = saved_;
+    }
+    HeldRingPages(const HeldRingPages&) = delete;
+    HeldRingPages& operator=(const HeldRingPages&) = delete;
+    void Give() {
+        {
+            const std::lock_guard hold(gate_->lock);
+            gate_->isGiven = true;
+        }
+        gate_->given.notify_all();
+    }
+
+private:
+    struct Gate {
+        std::mutex lock;
+        std::condition_variable given;
+        bool isGiven = false;
+    };
+    std::shared_ptr<Gate> gate_ = std::make_shared<Gate>();
+    quicktime::SampleWriter::Options saved_;
+};
+
+// A movie made with its storage, let go of however the test ends.
+struct RecordedMovie {
+    Handle ref = nullptr;
+    OSType refType = 0;
+    DataHandler storage = nullptr;
+    Movie movie = nullptr;
+    ~RecordedMovie() {
+        if (storage) CloseMovieStorage(storage);
+        if (movie) DisposeMovie(movie);
+        DisposeHandle(ref);
+    }
+};
+
+// A program recording what it shows makes the movie while the digitizer
+// runs. Making it, and adding the first frames, wait neither for the
+// writer's ring to get its pages nor for anything else the digitizer's
+// frames are held by: with the ring's pages held up all the while, every
+// frame captured reaches the movie, none dropped, each as the card had it.
+TEST_F(DigitizerEndToEnd, AMovieMadeWhileItRecordsWaitsForNoRingAndLosesNoFrame) {
+    sim().ChangeSignal([](muxersim::InputSignal& s) { s.SetKind(muxersim::SignalKind::FrameNumber); });
+    testsupport::OutsideFolder folder;
+    RecordedMovie recorded;  // let go of after the pages are given
+    HeldRingPages pages;
+
+    constexpr int kAhead = 4, kFrames = 20, kBeforeTheMovie = 2;
+    constexpr int32_t kBytes = 480 * 1440;
+    StartRecording('2vuy', "525i29.97", '2vuy', 480, 720, kAhead);
+    const uint32_t dropsBefore = sim().DroppedCaptures();
+    std::vector<std::vector<uint8_t>> captured;
+    for (int i = 0; i < kBeforeTheMovie; ++i) {
+        sim().Step(1);
+        captured.emplace_back(LastCapturedPicture() + 4 * 1440, LastCapturedPicture() + 4 * 1440 + kBytes);
+    }
+
+    const std::string path = (folder.path() / "recorded.mov").string();
+    ASSERT_EQ(QTNewDataReferenceFromFullPathCFString(path, kQTPOSIXPathStyle, 0, &recorded.ref, &recorded.refType),
+              noErr);
+    ASSERT_EQ(CreateMovieStorage(recorded.ref, recorded.refType, 'ZbTV', smSystemScript, createMovieFileDeleteCurFile,
+                                 &recorded.storage, &recorded.movie),
+              noErr);
+    const Track track = NewMovieTrack(recorded.movie, 720 << 16, 480 << 16, 0);
+    const Media media = NewTrackMedia(track, VideoMediaType, 2997, recorded.ref, recorded.refType);
+    ASSERT_NE(media, nullptr);
+    testsupport::Description description('2vuy', 720, 480);
+
+    int64_t firstTime = 0;
+    for (int added = 0; added < kFrames;) {
+        HandOut out;
+        ASSERT_EQ(Call(kVDCompressDoneSelect, &out.queued, &out.data, &out.size, nullptr, &out.time), noErr);
+        if (!out.data) {
+            sim().Step(1);
+            captured.emplace_back(LastCapturedPicture() + 4 * 1440, LastCapturedPicture() + 4 * 1440 + kBytes);
+            continue;
+        }
+        ASSERT_EQ(out.size, kBytes);
+        if (added == 0) firstTime = out.time.value.value();
+        EXPECT_EQ(out.time.value.value(), firstTime + 100 * added) << "a frame was dropped before frame " << added;
+        ASSERT_EQ(AddMediaSample2(media, reinterpret_cast<const uint8_t*>(out.data), uint64_t(kBytes), 100, 0,
+                                  reinterpret_cast<SampleDescriptionHandle>(description.get()), 1, 0, nullptr),
+                  noErr);
+        ASSERT_EQ(Call(kVDReleaseCompressBufferSelect, out.data), noErr);
+        ASSERT_EQ(Call(kVDCompressOneFrameAsyncSelect), noErr);
+        ++added;
+    }
+    EXPECT_EQ(sim().DroppedCaptures(), dropsBefore);
+    StopRecording();
+
+    pages.Give();
+    ASSERT_EQ(InsertMediaIntoTrack(track, 0, 0, GetMediaDuration(media), fixed1), noErr);
+    ASSERT_EQ(AddMovieToStorage(recorded.movie, recorded.storage), noErr);
+    const Handle data = NewHandle(0);
+    for (int n = 0; n < kFrames; ++n) {
+        ASSERT_EQ(GetMediaSample(media, data, 0, nullptr, TimeValue(n) * 100, nullptr, nullptr, nullptr, nullptr, 1,
+                                 nullptr, nullptr),
+                  noErr);
+        ASSERT_EQ(GetHandleSize(data), kBytes);
+        EXPECT_EQ(std::memcmp(*data, captured[size_t(n)].data(), size_t(kBytes)), 0) << "frame " << n;
+    }
+    DisposeHandle(data);
 }
 
 }  // namespace
