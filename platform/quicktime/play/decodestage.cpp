@@ -94,23 +94,15 @@ OSErr DecodeStage::DrawSample(Movie movie, uint32_t track, uint32_t sample, char
     if (err != noErr) return err;
     err = DecompressSequenceFrameS(sequence_, read.data, size, 0, nullptr, nullptr);
     samples_->Settle(read.id);
-    if (err == noErr) std::memcpy(picture, (**GetGWorldPixMap(pixels_)).baseAddr, pictureBytes_);
-    NoteDrawn(sample, err);
-    return err;
-}
-
-void DecodeStage::NoteDrawn(uint32_t sample, OSErr err) {
-    // A damaged stretch fails sample after sample: said where it starts and where it ends.
-    if (err != noErr) {
-        if (undrawnInARow_++ == 0) {
-            fnd::log(fnd::format("The decompressor cannot draw the track's sample %u (error %d); it is not shown.",
-                                 sample + 1, err));
-        }
-    } else if (undrawnInARow_ > 0) {
-        fnd::log(fnd::format("The track's samples are drawn again from sample %u, after %llu that could not be.",
-                             sample + 1, static_cast<unsigned long long>(undrawnInARow_)));
-        undrawnInARow_ = 0;
+    if (err == noErr) {
+        std::memcpy(picture, (**GetGWorldPixMap(pixels_)).baseAddr, pictureBytes_);
+        undrawn_.Drawn(sample);
+    } else {
+        undrawn_.Failed(sample, fnd::format("The decompressor cannot draw the track's sample %u (error %d); it is not "
+                                            "shown.",
+                                            sample + 1, err));
     }
+    return err;
 }
 
 }  // namespace quicktime

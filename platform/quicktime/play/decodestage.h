@@ -16,6 +16,7 @@
 #include "quicktime/codecs/imagesequences.h"
 #include "quicktime/model/movies.h"
 #include "quicktime/codecs/pixelsdescription.h"
+#include "quicktime/play/undrawnsamples.h"
 
 namespace quicktime {
 
@@ -47,8 +48,6 @@ public:
 private:
     bool Try(const PictureFormat& format, ImageDescriptionHandle source, CGrafPtr world);
     void Release();
-    // Counts and logs the samples the decompressor could not draw.
-    void NoteDrawn(uint32_t sample, OSErr err);
 
     GWorldPtr pixels_ = nullptr;  // where the samples are drawn
     std::unique_ptr<PixelsDescription> picture_;
@@ -56,7 +55,7 @@ private:
     size_t pictureBytes_ = 0;
     ImageSequence sequence_ = 0;  // draws the samples into pixels_
     std::string problem_;
-    uint64_t undrawnInARow_ = 0;  // samples the decompressor could not draw since it last drew one
+    UndrawnSamples undrawn_;  // those the decompressor could not draw
     // Samples are read here and let go once drawn, so one buffer serves them all.
     std::shared_ptr<FrameLedger> samples_ = std::make_shared<FrameLedger>();
 };

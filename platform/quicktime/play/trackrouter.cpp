@@ -158,10 +158,21 @@ void TrackRouter::Draw(const TrackFrame& frame, const FrameDestination& destinat
     answered_ = true;
     if (err != noErr) {
         ledger_->Settle(ticket.id);
-        if (std::find(std::begin(kFrameRefusals), std::end(kFrameRefusals), err) == std::end(kFrameRefusals))
+        if (err == codecErr) {
+            // Not late: the sample cannot make its picture (a damaged one,
+            // or one shorter than its picture), now or at any time.
+            const ImageDescription& d = **descriptionHandle_;
+            undrawn_.Failed(frame.sample, fnd::format("The track's sample %u, of %d bytes, cannot make its %dx%d "
+                                                      "'%s' picture (error %d); it is not shown.",
+                                                      frame.sample + 1, size, d.width, d.height,
+                                                      Code(d.cType).c_str(), err));
+        } else if (std::find(std::begin(kFrameRefusals), std::end(kFrameRefusals), err) == std::end(kFrameRefusals)) {
             failure_ = err;
+        }
     }
-    refused_ = when != nullptr && ledger_->Settled(ticket.id);
+    refused_ = when != nullptr && err != codecErr && ledger_->Settled(ticket.id);
+    // A frame refused as late was never looked at.
+    if (err == noErr && !refused_) undrawn_.Drawn(frame.sample);
 }
 
 void TrackRouter::Flush() {

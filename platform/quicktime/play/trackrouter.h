@@ -18,6 +18,7 @@
 #include "quicktime/play/frameledger.h"
 #include "quicktime/play/samplereadahead.h"
 #include "quicktime/play/trackframes.h"
+#include "quicktime/play/undrawnsamples.h"
 
 namespace quicktime {
 
@@ -55,7 +56,7 @@ public:
     // The last frame was handed over with its time and the codec completed it
     // before the hand-over returned: a video output completes a timed frame
     // only once it is shown, so this one was refused (too late for the card,
-    // or with an error).
+    // or with an error), not for its sample, which could make no picture.
     bool Refused() const { return refused_; }
     // The error the last frame was refused with, not as too late but because
     // the output failed (its card stopped answering, say); noErr when it was
@@ -93,6 +94,7 @@ private:
     bool answered_ = false;
     OSErr failure_ = noErr;
     ImageDescriptionHandle descriptionHandle_ = nullptr;  // the sequence reads it while it lives
+    UndrawnSamples undrawn_;  // those the destination's codec could make no picture of
     // Draws each sample into a picture the sequence's codec takes, where it takes no sample as it is.
     std::unique_ptr<DecodeStage> stage_;
     std::shared_ptr<FrameLedger> ledger_;

@@ -357,12 +357,13 @@ TEST_F(MovieRouting, AnOutputThatFailsGetsNoFramesToPlayButADamagedSampleStopsNo
     };
     const Case cases[] = {
         {paramErr, true, {2, 3, 4, 5, 6}, paramErr, {}},
-        // A damaged sample's frame is passed over as a late one is, and play goes on.
+        // A damaged sample's frame is passed over, said as what it is rather
+        // than as late, and play goes on.
         {codecErr, false, {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26,
                            27, 28, 29, 30},
          noErr,
-         {"The video output refused 1 frame(s) from time 500 as too late; 0 more were passed over to catch up with the "
-          "movie's time."}},
+         {"The track's sample 6, of 8 bytes, cannot make its 16x16 'rtst' picture (error -8960); it is not shown.",
+          "The track's samples are drawn again from sample 7, after 1 that could not be."}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.refusal);
