@@ -89,8 +89,9 @@ TEST_F(Connection, AMissingBoardNumberIsFalseAndHoldsNothing) {
     EXPECT_FALSE(none.Open(0, false, static_cast<MAVKBoardType>(16)));
 }
 
-// Each failure while opening is thrown as the code the Part names, and the
-// object, the process and the card hold nothing afterwards.
+// Each failure while opening throws its own code (the platform's, or the
+// connection's for a service not found or a driver of another version), and
+// the object, the process and the card hold nothing afterwards.
 TEST_F(Connection, EveryOpeningFailureThrowsAndLeavesNothingOpen) {
     cardsim::SimCardConfig wrongVersion = MAVKSimCardConfig(BOARD_ID_VORN_HD);
     wrongVersion.interfaceVersion = 3;

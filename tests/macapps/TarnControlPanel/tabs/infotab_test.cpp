@@ -65,7 +65,7 @@ protected:
         if (version) info["CFBundleShortVersionString"] = version;
         ASSERT_TRUE(plist::writeAtomically(inRoot(path + "/Contents/Info.plist"), info));
     }
-    // What the Parts look for, some of it present.
+    // What the Info report looks for, some of it present.
     void makeInstallation() {
         makeBundle("/Library/QuickTime/TarnCodec.component", "1.0");
         makeBundle("/Library/QuickTime/FCP Uncompressed 422.component", "1.0.1");
