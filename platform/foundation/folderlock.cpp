@@ -2,12 +2,15 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <condition_variable>
-#include <memory>
+#include <cstdint>
+#include <map>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace fnd {
 namespace {
@@ -30,16 +33,13 @@ struct Waiter {
     bool abandoned = false;  // the caller gave up: the thread lets go
 };
 
-}  // namespace
-
-FolderLock::FolderLock(int folder, std::chrono::milliseconds wait) {
+// The lock of the folder, waiting at most `wait` while another holder has it;
+// an invalid descriptor when it was not had.
+FileDescriptor takeLock(int folder, std::chrono::milliseconds wait) {
     FileDescriptor own = reopen(folder);
-    if (!own.valid()) return;
-    if (::flock(own.get(), LOCK_EX | LOCK_NB) == 0) {
-        lock_ = std::move(own);
-        return;
-    }
-    if (errno != EWOULDBLOCK) return;
+    if (!own.valid()) return own;
+    if (::flock(own.get(), LOCK_EX | LOCK_NB) == 0) return own;
+    if (errno != EWOULDBLOCK) return {};
 
     auto waiter = std::make_shared<Waiter>();
     std::thread([waiter, fd = std::move(own)]() mutable {
@@ -56,7 +56,67 @@ FolderLock::FolderLock(int folder, std::chrono::milliseconds wait) {
     std::unique_lock<std::mutex> guard(waiter->mutex);
     waiter->done.wait_for(guard, wait, [&] { return waiter->finished; });
     waiter->abandoned = true;
-    lock_ = std::move(waiter->locked);
+    return std::move(waiter->locked);
 }
+
+// The threads of this program that want one folder's lock, served in the
+// order they asked. The kernel hands a lock let go to whichever waiter runs
+// first, so without a line a thread of a busy program could lose every turn
+// to its neighbours; in line it waits only for those before it, however
+// long a loaded machine makes their turns.
+struct Line {
+    std::mutex mutex;
+    std::condition_variable served;
+    uint64_t issued = 0;
+    uint64_t serving = 0;
+    int users = 0;  // turns waiting or held; the line goes with the last
+};
+
+using FolderId = std::pair<dev_t, ino_t>;
+std::mutex linesMutex;
+std::map<FolderId, Line> lines;
+
+}  // namespace
+
+class FolderLock::Turn {
+public:
+    // Waits until the threads that asked before have had their turn.
+    explicit Turn(FolderId folder) : folder_(folder) {
+        {
+            const std::lock_guard<std::mutex> guard(linesMutex);
+            line_ = &lines[folder];
+            ++line_->users;
+        }
+        std::unique_lock<std::mutex> guard(line_->mutex);
+        const uint64_t ticket = line_->issued++;
+        line_->served.wait(guard, [&] { return line_->serving == ticket; });
+    }
+    ~Turn() {
+        {
+            const std::lock_guard<std::mutex> guard(line_->mutex);
+            ++line_->serving;
+            line_->served.notify_all();
+        }
+        const std::lock_guard<std::mutex> guard(linesMutex);
+        if (--line_->users == 0) lines.erase(folder_);
+    }
+    Turn(const Turn&) = delete;
+    Turn& operator=(const Turn&) = delete;
+
+private:
+    FolderId folder_;
+    Line* line_ = nullptr;  // a map's node stays where it is while it has users
+};
+
+FolderLock::FolderLock(int folder, std::chrono::milliseconds wait) {
+    struct stat st {};
+    if (::fstat(folder, &st) != 0) return;
+    turn_ = std::make_unique<Turn>(FolderId{st.st_dev, st.st_ino});
+    lock_ = takeLock(folder, wait);
+    if (!lock_.valid()) turn_.reset();
+}
+
+FolderLock::FolderLock(FolderLock&&) noexcept = default;
+FolderLock::~FolderLock() = default;
 
 }  // namespace fnd
