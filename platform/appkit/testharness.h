@@ -29,8 +29,16 @@ void ensureApplication();
 
 // Handles pending events and posted work.
 void processEvents();
-// Runs the event loop until `done` answers true or the time is up; answers `done`.
+// Runs the event loop until `done` answers true or the time is up; answers
+// `done`. For a test that lets time pass; one that waits for something takes
+// waitFor().
 bool runUntil(const std::function<bool()>& done, double timeoutSeconds);
+// Runs the event loop until `done` answers true; answers it. What a test
+// waits for (a window shown or given the keys, the server's input handled, a
+// timer fired, a thread's work done) comes however busy the machine is, so
+// there is no time to wait out: only something stuck keeps it away, and the
+// wait then ends after a minute with a line that says so.
+bool waitFor(const std::function<bool()>& done, const char* what = "what the test waits for");
 
 // <TARN_TEST_ARTIFACTS>/<fileName>, the folder made when missing; the
 // system's temporary folder stands in when the variable is unset.

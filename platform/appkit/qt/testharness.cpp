@@ -114,7 +114,7 @@ public:
     }
     void wait() {
         qt::x11::sync();
-        if (!runUntil([this] { return seen_; }, 5)) qWarning("the X server's input was not delivered in 5 s");
+        waitFor([this] { return seen_; }, "the X server's input");
     }
 
 protected:
@@ -161,11 +161,22 @@ void releaseHeldThroughMenu() {
     processEvents();
 }
 
+// Every window the program shows is on the screen: the window manager has
+// met it, and given it the keys if it gives new windows the keys.
+bool shownWindowsMapped() {
+    const QWidgetList tops = QApplication::topLevelWidgets();
+    return std::all_of(tops.begin(), tops.end(), [](QWidget* w) { return !w->isVisible() || exposed(w); });
+}
+
 // The window comes to the front and takes the keys before a person's
 // input reaches it, as a click on it would do. The server says where the
 // keys go: a window shown and hidden since (a sheet) may have taken them
-// while Qt still counts this one active.
+// while Qt still counts this one active. A window shown just before and not
+// yet met by the window manager (as a loaded machine leaves it) would take
+// them later, from under the person's typing: the person waits until the
+// windows are up.
 void bringToFront(QWidget* top) {
+    waitFor(shownWindowsMapped, "the program's windows on the screen");
     const auto inFront = [top] {
         return exposed(top) && QApplication::activeWindow() == top && qt::x11::keyboardFocus() == top->winId();
     };
@@ -177,7 +188,7 @@ void bringToFront(QWidget* top) {
     // does): the person then picks the window from the task bar.
     if (runUntil(inFront, 0.5)) return;
     qt::x11::activateFromTaskBar(top->winId());
-    if (!runUntil(inFront, 5)) qWarning("the window did not come to the front in 5 s");
+    waitFor(inFront, "the window in front with the keys");
 }
 
 // Moves the pointer to a point of the screen, or as far as the screen's
@@ -246,7 +257,8 @@ void realDrag(QPoint from, QPoint to, int steps, unsigned modifierFlags, uint8_t
 // that goes where the server shows the window.
 QPoint onScreen(QWidget* top, QPointF inTop) {
     const auto shown = [top] { return qt::x11::windowRect(top->winId()); };
-    runUntil([&] { return shown() == QRect(top->mapToGlobal(QPoint(0, 0)), top->size()); }, 2);
+    waitFor([&] { return shown() == QRect(top->mapToGlobal(QPoint(0, 0)), top->size()); },
+            "the window where the server shows it");
     const QRect where = shown();
     return (where.isNull() ? top->mapToGlobal(inTop) : where.topLeft() + inTop).toPoint();
 }
@@ -285,8 +297,9 @@ uint32_t keysymOf(char16_t c) {
 
 // Presses and releases the key of each symbol in turn, the keys held, on
 // whatever has the keyboard now; returns once the last key's press has been
-// handled. Its release may find the keyboard gone to a window the press
-// opened (a sheet), where the server drops it.
+// handled. A key is released as soon as it is pressed, a person's quick
+// tap: one held down until the program has handled the press would repeat,
+// on a busy machine, once the server's repeat delay has passed.
 void realKeys(const std::vector<uint32_t>& keysyms, unsigned modifierFlags) {
     holdModifiers(modifierFlags, true);
     for (uint32_t keysym : keysyms) {
@@ -299,8 +312,8 @@ void realKeys(const std::vector<uint32_t>& keysyms, unsigned modifierFlags) {
         if (shift) holdModifiers(ShiftKeyMask, true);
         DeliveryWatcher pressed = keyEvent(QEvent::KeyPress, key.code);
         qt::x11::pressKey(key.code, true);
-        pressed.wait();
         qt::x11::pressKey(key.code, false);
+        pressed.wait();
         if (shift) holdModifiers(ShiftKeyMask, false);
     }
     holdModifiers(modifierFlags, false);
@@ -321,6 +334,13 @@ void ensureApplication() {
 void processEvents() {
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+bool waitFor(const std::function<bool()>& done, const char* what) {
+    constexpr double kStuck = 60;
+    if (runUntil(done, kStuck)) return true;
+    qWarning("%s did not come in a minute: something is stuck", what);
+    return false;
 }
 
 bool runUntil(const std::function<bool()>& done, double timeoutSeconds) {
@@ -575,9 +595,13 @@ bool openMenuBarMenu(Window& window, const std::string& title, unsigned modifier
 }
 
 Menu* shownMenu() {
-    // On an X server a menu is shown once the server shows it.
-    if (QMenu* menu = qt::shownQMenu(); menu && realInput() && !runUntil([menu] { return exposed(menu); }, 2))
-        return nullptr;
+    // On an X server a menu is shown once the server shows it; an empty one
+    // closes at once.
+    if (const QPointer<QMenu> menu = qt::shownQMenu(); menu && realInput()) {
+        const auto closed = [&] { return !menu || qt::shownQMenu() != menu; };
+        waitFor([&] { return closed() || exposed(menu); }, "the menu shown or closed");
+        if (closed() || !exposed(menu)) return nullptr;
+    }
     return qt::shownMenu();
 }
 
@@ -635,7 +659,15 @@ std::optional<ShownAlert> shownAlert() {
         // Room for the title and at least the close and minimise buttons beside it.
         constexpr int kLeastButtons = 60;
         const int needed = QFontMetrics(titleFont).horizontalAdvance(box->windowTitle()) + kLeastButtons;
-        return ShownAlert{box->windowTitle().toStdString(), box->width() >= needed};
+        int width = box->width();
+        if (realInput()) {
+            // The width the server gives the box once the window manager has
+            // put it up, not what Qt asked for or last heard.
+            const auto shown = [box] { return qt::x11::windowRect(box->winId()); };
+            waitFor([&] { return exposed(box) && shown().size() == box->size(); }, "the alert on the screen");
+            width = shown().width();
+        }
+        return ShownAlert{box->windowTitle().toStdString(), width >= needed};
     }
     return std::nullopt;
 }

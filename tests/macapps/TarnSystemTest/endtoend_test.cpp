@@ -19,14 +19,14 @@ protected:
         appkit::test::click(go, {go.bounds().midX(), go.bounds().midY()});
     }
     bool finishes() {
-        return appkit::test::runUntil([&] { return controller->currentMode() == kModeFinished; }, 60);
+        return appkit::test::waitFor([&] { return controller->currentMode() == kModeFinished; });
     }
     void openGraphTab() {
         if (controller->m_graphDrawer->state() != appkit::Drawer::Open) {
             appkit::Button& graph = *controller->m_drawerGraphButton;
             appkit::test::click(graph, {graph.bounds().midX(), graph.bounds().midY()});
         }
-        ASSERT_TRUE(appkit::test::runUntil([&] { return controller->m_graphDrawer->state() == appkit::Drawer::Open; }, 5));
+        ASSERT_TRUE(appkit::test::waitFor([&] { return controller->m_graphDrawer->state() == appkit::Drawer::Open; }));
         appkit::test::processEvents();
     }
     void screenshot(const std::string& name) {
@@ -81,7 +81,7 @@ TEST_F(EndToEnd, TheProgressBarMovesWhileAPhaseRuns) {
     files::ScopedTransferHooks hooks;
     hooks.setRequestDelay(std::chrono::milliseconds(20));
     press();
-    EXPECT_TRUE(appkit::test::runUntil([&] { return nib.progress->doubleValue() > 0; }, 30));
+    EXPECT_TRUE(appkit::test::waitFor([&] { return nib.progress->doubleValue() > 0; }));
     press();
     ASSERT_TRUE(finishes());
 }

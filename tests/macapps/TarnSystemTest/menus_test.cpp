@@ -160,7 +160,7 @@ TEST_F(Menus, DataRatesColumnsLineUpAndTheDrawerIsNamed) {
     EXPECT_TRUE(appkit::test::grabPng(*nib.dataRateWindow, appkit::test::artifactPath("systemtest-data-rates.png")));
 
     nib.drawer->open();
-    ASSERT_TRUE(appkit::test::runUntil([&] { return nib.drawer->state() == appkit::Drawer::Open; }, 5));
+    ASSERT_TRUE(appkit::test::waitFor([&] { return nib.drawer->state() == appkit::Drawer::Open; }));
     EXPECT_EQ(appkit::test::shownTitle(nib.drawer->panel()), nib.mainWindow->title());
     EXPECT_NE(nib.mainWindow->title(), "");
 }

@@ -119,7 +119,7 @@ protected:
     // Opens the document's info drawer and writes the window with the drawer beside it.
     void ShowInfoAndGrab(tarntv::MyPlayer& player, const std::string& fileName) {
         player.ShowInfo();
-        appkit::test::runUntil([&] { return player.drawer()->state() == appkit::Drawer::Open; }, 2);
+        appkit::test::waitFor([&] { return player.drawer()->state() == appkit::Drawer::Open; });
         player.updateInfoWindow();
         player.movieView()->setNeedsDisplay(true);
         appkit::test::processEvents();

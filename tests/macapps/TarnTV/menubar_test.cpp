@@ -162,7 +162,7 @@ TEST_F(PlayerMenuBar, TheInfoDrawerOpensWithCurrentValuesAndStaysCurrent) {
     ASSERT_TRUE(appkit::test::chooseMenuItem("TarnTV Help"));
     appkit::test::processEvents();
     view.gotoTime(300);
-    EXPECT_TRUE(appkit::test::runUntil([&] { return field(" 00:00:00") == " 00:00:00:15*"; }, 2))
+    EXPECT_TRUE(appkit::test::waitFor([&] { return field(" 00:00:00") == " 00:00:00:15*"; }))
         << field(" 00:00:00");
 }
 

@@ -143,7 +143,7 @@ TEST_F(Player, TheInfoDrawerShowsTheMovieAndInventedTimecodeWithAStar) {
     makeMain(*player);
     player->ShowInfo();
     EXPECT_EQ(player->drawer()->state(), appkit::Drawer::Opening);
-    appkit::test::runUntil([&] { return player->drawer()->state() == appkit::Drawer::Open; }, 2);
+    appkit::test::waitFor([&] { return player->drawer()->state() == appkit::Drawer::Open; });
     player->movieView()->setMarkIn(100);
     player->movieView()->setMarkOut(400);
     player->TimerIRQ();
@@ -172,7 +172,7 @@ TEST_F(Player, TheInfoDrawerShowsTheMovieAndInventedTimecodeWithAStar) {
     EXPECT_EQ(options.itemWithTitle("Play Selection Only")->state(), 0);
     EXPECT_EQ(options.itemWithTag(MyPlayer::kInfoItem)->title(), "Hide Info");
     player->ShowInfo();
-    appkit::test::runUntil([&] { return player->drawer()->state() == appkit::Drawer::Closed; }, 2);
+    appkit::test::waitFor([&] { return player->drawer()->state() == appkit::Drawer::Closed; });
     options.update();
     EXPECT_EQ(options.itemWithTag(MyPlayer::kInfoItem)->title(), "Show Info");
 }
@@ -305,9 +305,9 @@ TEST_F(PlayerTest, ALaunchOpensTheNamedMovieAndPlaysItInItsWindow) {
     makeMain(*player);
     EXPECT_EQ(controller_->currentDocument(), player);
     player->movieView()->start();
-    EXPECT_TRUE(appkit::test::runUntil([&] { return player->movieView()->currentTime() >= 60; }, 5));
+    EXPECT_TRUE(appkit::test::waitFor([&] { return player->movieView()->currentTime() >= 60; }));
     player->ShowInfo();
-    appkit::test::runUntil([&] { return player->drawer()->state() == appkit::Drawer::Open; }, 2);
+    appkit::test::waitFor([&] { return player->drawer()->state() == appkit::Drawer::Open; });
     player->movieView()->stop();
     player->updateInfoWindow();
     appkit::test::processEvents();

@@ -89,7 +89,7 @@ protected:
     void makeMain(tarntv::MyPlayer& player) {
         player.window()->makeKeyAndOrderFront();
         appkit::test::processEvents();
-        appkit::test::runUntil([&] { return player.window()->isMainWindow(); }, 5);
+        appkit::test::waitFor([&] { return player.window()->isMainWindow(); });
     }
 
     fnd::ScopedTestRoot root_;

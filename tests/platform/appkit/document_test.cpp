@@ -307,7 +307,7 @@ TEST_F(AppkitDocuments, TheQtSavePanelShowsTheAccessoryAndAnswers) {
     EXPECT_FALSE(test::savePanelShows(note(document).accessory));
     // The panel keeps its state in Qt's settings, which live under the root.
     const std::string settings = fnd::homeDirectory() + "/Library/Preferences/QtProject.conf";
-    EXPECT_TRUE(test::runUntil([&] { return std::filesystem::exists(settings); }, 2)) << settings;
+    EXPECT_TRUE(test::waitFor([&] { return std::filesystem::exists(settings); })) << settings;
 
     document->saveDocumentAs();
     test::processEvents();

@@ -82,7 +82,7 @@ TEST_F(DrawerTest, ItsWindowStaysMainAsItOpensAndTakesTheKeys) {
         void windowDidResignMain(appkit::Window&) override { ++resigned; }
     } watcher;
     window.setDelegate(&watcher);
-    ASSERT_TRUE(appkit::test::runUntil([&] { return window.isMainWindow(); }, 5));
+    ASSERT_TRUE(appkit::test::waitFor([&] { return window.isMainWindow(); }));
     drawer.open();
     statesUntil(Drawer::Open);
     drawer.panel().makeKeyAndOrderFront();

@@ -254,7 +254,7 @@ TEST_F(AppkitMenus, MainMenuBarSitsAboveTheContentAndItsMenusUpdate) {
     Application::setMainMenu(&mainMenu);
 
     window.makeKeyAndOrderFront();
-    ASSERT_TRUE(test::runUntil([&] { return window.isMainWindow(); }, 2));
+    ASSERT_TRUE(test::waitFor([&] { return window.isMainWindow(); }));
     const Rect frame = window.frame();
     window.setShowsMainMenu(true);
     EXPECT_EQ(window.frame(), frame);  // the bar lies outside the content
@@ -413,7 +413,7 @@ TEST_F(AppkitMenus, KeyEquivalentsWorkFromTheMomentTheWindowShowsAndOneKeyChoose
     window.setDelegate(&controller);
     window.setShowsMainMenu(true);
     window.makeKeyAndOrderFront();
-    ASSERT_TRUE(test::runUntil([&] { return window.isMainWindow(); }, 2));
+    ASSERT_TRUE(test::waitFor([&] { return window.isMainWindow(); }));
 
     // No menu was ever opened; the first item in the bar's order takes a shared key.
     test::typeKeys(window, u"o", CommandKeyMask);
@@ -452,7 +452,7 @@ TEST_F(AppkitMenus, KeyEquivalentsTakeTheLatinLetterOfTheKeyUnderOtherScripts) {
     TextField& field = window.contentView().addSubview(std::make_unique<TextField>(Rect{10, 10, 200, 24}));
     window.makeKeyAndOrderFront();
     window.makeFirstResponder(field);
-    ASSERT_TRUE(test::runUntil([&] { return window.isMainWindow(); }, 2));
+    ASSERT_TRUE(test::waitFor([&] { return window.isMainWindow(); }));
     struct Layout {
         const char* layouts;
         const char* typed;  // what the key of "o" types

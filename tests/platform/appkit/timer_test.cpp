@@ -17,7 +17,7 @@ TEST_F(AppkitTimers, RepeatingTimerFiresOnTheEventLoopUntilInvalidated) {
     auto timer = Timer::scheduledRepeating(0.005, [&] { ++fired; });
     EXPECT_TRUE(timer->isValid());
     EXPECT_EQ(fired, 0) << "nothing fires outside the event loop";
-    ASSERT_TRUE(test::runUntil([&] { return fired >= 3; }, 5));
+    ASSERT_TRUE(test::waitFor([&] { return fired >= 3; }));
     timer->invalidate();
     EXPECT_FALSE(timer->isValid());
     const int atStop = fired;
@@ -33,7 +33,7 @@ TEST_F(AppkitTimers, TimerMayBeReplacedFromItsOwnCallback) {
         ++first;
         timer = Timer::scheduledRepeating(0.002, [&] { ++second; });
     });
-    ASSERT_TRUE(test::runUntil([&] { return second >= 2; }, 5));
+    ASSERT_TRUE(test::waitFor([&] { return second >= 2; }));
     EXPECT_EQ(first, 1);
     timer.reset();
 }
@@ -55,6 +55,6 @@ TEST_F(AppkitTimers, WorkPostedFromAnotherThreadRunsOnTheMainThread) {
         });
     });
     worker.join();
-    ASSERT_TRUE(test::runUntil([&] { return ran.load(); }, 5));
+    ASSERT_TRUE(test::waitFor([&] { return ran.load(); }));
     EXPECT_EQ(ranOn, mainThread);
 }

@@ -262,12 +262,12 @@ TEST_F(AppkitWindow, DelegateRefusesResizeAndZoomAndEndsTheProgramWithTheLastWin
         Window window(Rect{50, 60, 300, 200});
         window.setDelegate(&recorder);
         window.makeKeyAndOrderFront();
-        ASSERT_TRUE(test::runUntil([&] { return window.isMainWindow(); }, 5));
+        ASSERT_TRUE(test::waitFor([&] { return window.isMainWindow(); }));
         EXPECT_EQ(recorder.becameMain, 1);
 
         // The user drags the size: the delegate keeps it.
         test::resizeByUser(window, {400, 250});
-        EXPECT_TRUE(test::runUntil([&] { return window.frame().size == (Size{300, 200}); }, 5));
+        EXPECT_TRUE(test::waitFor([&] { return window.frame().size == (Size{300, 200}); }));
         EXPECT_EQ(window.contentView().bounds().size, (Size{300, 200}));
 
         // The zoom button asks first, and a refusal leaves the frame alone.
@@ -306,7 +306,7 @@ TEST_F(AppkitWindow, SheetKeepsItsParentMain) {
     parent.setDelegate(&recorder);
     Window sheet(Rect{0, 0, 200, 80});
     parent.makeKeyAndOrderFront();
-    ASSERT_TRUE(test::runUntil([&] { return parent.isMainWindow(); }, 5));
+    ASSERT_TRUE(test::waitFor([&] { return parent.isMainWindow(); }));
     parent.beginSheet(sheet);
     EXPECT_EQ(parent.attachedSheet(), &sheet);
     EXPECT_EQ(sheet.sheetParent(), &parent);

@@ -142,7 +142,7 @@ TEST_F(MovieViews, TransportCallsAndTheIdlePeriods) {
     view_->stepBack();
     view_->stepBack();
     view_->start();
-    ASSERT_TRUE(appkit::test::runUntil([&] { return !view_->isPlaying(); }, 5));
+    ASSERT_TRUE(appkit::test::waitFor([&] { return !view_->isPlaying(); }));
     EXPECT_EQ(movieTime(), 600);
     EXPECT_EQ(view_->idlePeriod(), MovieView::kStoppedIdlePeriod);
 }

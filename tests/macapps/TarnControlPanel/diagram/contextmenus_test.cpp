@@ -166,17 +166,20 @@ TEST_F(ContextMenus, ValidationChecksAndGreysFromTheSnapshot) {
     appkit::test::dismissMenu();
     ClickCellWithTag(*c().m_Dig1OutFormatSelect, MAVK_OUTPUT_SELECT_DUAL_LINK);
     out2 = openContextMenu(*c().m_DigitalOutputWidgets[1]);
+    ASSERT_EQ(out2, c().m_digialOut2ContextMenu);
     EXPECT_EQ(checked(*out2), (std::vector<std::string>{"Secondary", "525i29.97"}));
     EXPECT_FALSE(out2->itemWithTag(2000)->isEnabled());
     EXPECT_FALSE(out2->itemWithTag(2001)->isEnabled());
     appkit::test::dismissMenu();
     appkit::Menu* out1 = openContextMenu(*c().m_DigitalOutputWidgets[0]);
+    ASSERT_NE(out1, nullptr);
     EXPECT_EQ(checked(*out1), (std::vector<std::string>{"Dual Link", "525i29.97"}));
     EXPECT_FALSE(out1->itemWithTag(4000)->isEnabled());
     EXPECT_TRUE(out1->itemWithTag(1000)->isEnabled());
     appkit::test::dismissMenu();
 
     appkit::Menu* input = openContextMenu(*c().m_InputWidgets[0]);
+    ASSERT_NE(input, nullptr);
     EXPECT_EQ(checked(*input), (std::vector<std::string>{"SDI 1"}));
     appkit::test::dismissMenu();
 }
@@ -229,6 +232,7 @@ TEST_F(ContextMenus, EachItemReachesTheCard) {
     chooseFromContextMenu(*c().m_GenlockWidgets[0], "Video In");
     EXPECT_EQ(m().GetDisplayReferenceSource(true), MAVKReferenceSource(2));
     appkit::Menu* refIn = openContextMenu(*c().m_GenlockWidgets[0]);
+    ASSERT_NE(refIn, nullptr);
     EXPECT_TRUE(checked(*refIn).empty());
     appkit::test::dismissMenu();
 

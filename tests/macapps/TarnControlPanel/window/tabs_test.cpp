@@ -159,7 +159,7 @@ TEST_F(Tabs, ClickingTheSelectedTabMakesTheWindowCompact) {
     EXPECT_EQ(window().frame(), full);
     // Dragging the corner leaves the size.
     appkit::test::resizeByUser(window(), {full.size.width + 200, full.size.height + 100});
-    EXPECT_TRUE(appkit::test::runUntil([&] { return window().frame().size == full.size; }, 5));
+    EXPECT_TRUE(appkit::test::waitFor([&] { return window().frame().size == full.size; }));
 }
 
 TEST_F(Tabs, TheTabAndTheCompactFormSurviveARestart) {
