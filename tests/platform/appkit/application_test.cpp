@@ -66,7 +66,7 @@ TEST_F(AppkitApplication, QuitTakesTheEditOfAFieldStillBeingEdited) {
     field.setAction([&](Object&) { taken.push_back(field.stringValue()); });
     window.makeKeyAndOrderFront();
     window.makeFirstResponder(field);
-    ASSERT_TRUE(test::runUntil([&] { return window.isMainWindow(); }, 2));
+    ASSERT_TRUE(test::waitFor([&] { return window.isMainWindow(); }));
     Application::terminate();
     EXPECT_TRUE(taken.empty()) << "nothing typed";
     test::typeKeys(window, u"42");
