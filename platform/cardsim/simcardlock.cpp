@@ -1,5 +1,6 @@
 #include "cardsim/simcardlock.h"
 
+#include <fcntl.h>
 #include <linux/futex.h>
 #include <sys/file.h>
 #include <sys/syscall.h>
@@ -31,6 +32,38 @@ timespec AtNs(uint64_t ns) {
 
 }  // namespace
 
+CardStateLock::CardStateLock(int stateFile) : stateFile_(stateFile), filePid_(::getpid()) {}
+
+CardStateLock::~CardStateLock() {
+    if (ownsFile_) ::close(stateFile_);
+    pthread_mutex_destroy(&threads_);
+}
+
+void CardStateLock::MoveTo(int stateFile) {
+    if (ownsFile_) ::close(stateFile_);
+    stateFile_ = stateFile;
+    filePid_ = ::getpid();
+    ownsFile_ = false;
+}
+
+int CardStateLock::FileOfThisProcess() {
+    const pid_t self = ::getpid();
+    if (stateFile_ < 0 || filePid_ == self) return stateFile_;
+    // The same file, opened anew: a description no other process shares.
+    const std::string inherited = "/proc/self/fd/" + std::to_string(stateFile_);
+    const int own = ::open(inherited.c_str(), O_RDWR | O_CLOEXEC);
+    if (own < 0) {
+        pthread_mutex_unlock(&threads_);
+        throw CardStateUnusable(std::string("the card's state file cannot be opened in a forked program (") +
+                                std::strerror(errno) + ")");
+    }
+    if (ownsFile_) ::close(stateFile_);  // this process's copy of its parent's own
+    stateFile_ = own;
+    filePid_ = self;
+    ownsFile_ = true;
+    return stateFile_;
+}
+
 void CardStateLock::Acquire() {
     // A free lock is taken at once; only a busy one is waited for, up to a deadline.
     std::optional<Clock::time_point> deadline;
@@ -41,7 +74,8 @@ void CardStateLock::Acquire() {
         until.tv_sec += kCardLockWaitSeconds;
         if (pthread_mutex_timedlock(&threads_, &until) != 0) StaysLocked();
     }
-    if (stateFile_ < 0 || ::flock(stateFile_, LOCK_EX | LOCK_NB) == 0) return;
+    const int file = FileOfThisProcess();
+    if (file < 0 || ::flock(file, LOCK_EX | LOCK_NB) == 0) return;
     // flock has no deadline of its own: a busy file is asked again at
     // growing intervals, short ones first since the card's lock is held briefly.
     if (!deadline) deadline = Clock::now() + std::chrono::seconds(kCardLockWaitSeconds);
@@ -58,12 +92,13 @@ void CardStateLock::Acquire() {
         }
         std::this_thread::sleep_for(pause);
         pause = std::min<std::chrono::microseconds>(pause * 2, std::chrono::milliseconds(2));
-        if (::flock(stateFile_, LOCK_EX | LOCK_NB) == 0) return;
+        if (::flock(file, LOCK_EX | LOCK_NB) == 0) return;
     }
 }
 
 void CardStateLock::Release() {
-    if (stateFile_ >= 0) ::flock(stateFile_, LOCK_UN);
+    // A hold this process was forked in is its parent's, on the parent's open file.
+    if (stateFile_ >= 0 && filePid_ == ::getpid()) ::flock(stateFile_, LOCK_UN);
     pthread_mutex_unlock(&threads_);
 }
 

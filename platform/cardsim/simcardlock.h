@@ -5,6 +5,13 @@
 // another program may leave any there) can give the lock a kind, an owner or
 // waiters; a program that dies holding it lets go with its descriptor.
 //
+// An flock belongs to the open file, which a forked child shares with its
+// parent: taken through the parent's descriptor, the child's lock would be
+// the parent's, granted at once while the parent holds it, and its release
+// would free the parent's. A child therefore locks through an open file of
+// its own, and a hold it was forked in, being its parent's, is let go of in
+// the child without touching the file.
+//
 // A lock that cannot be had within kCardLockWaitSeconds (another program
 // holds it and hangs) makes the card's state unusable for the while:
 // CardStateBusy is thrown, and the driver's entry points answer as a card
@@ -12,6 +19,7 @@
 #pragma once
 
 #include <pthread.h>
+#include <sys/types.h>
 
 #include <cstdint>
 #include <stdexcept>
@@ -38,24 +46,31 @@ class CardStateLock {
 public:
     // stateFile: the descriptor whose flock excludes the other programs; -1
     // for a card of this program alone.
-    explicit CardStateLock(int stateFile) : stateFile_(stateFile) {}
-    ~CardStateLock() { pthread_mutex_destroy(&threads_); }
+    explicit CardStateLock(int stateFile);
+    ~CardStateLock();
     CardStateLock(const CardStateLock&) = delete;
     CardStateLock& operator=(const CardStateLock&) = delete;
 
     // Throws CardStateBusy when the lock stays taken past the wait, and
-    // CardStateUnusable when the file cannot be locked.
+    // CardStateUnusable when the file cannot be locked, or a forked child
+    // cannot open it for itself.
     void Acquire();
     void Release();
     // The lock's file becomes another, whose flock the caller holds beside
     // this lock; the one before is the caller's to close.
-    void MoveTo(int stateFile) { stateFile_ = stateFile; }
+    void MoveTo(int stateFile);
 
 private:
+    // The descriptor this process locks the file through; in a child, first
+    // opened for it. The threads' mutex held.
+    int FileOfThisProcess();
+
     // A pthread mutex for its timed lock, which ThreadSanitizer follows
     // (std::timed_mutex waits through a call it does not see).
     pthread_mutex_t threads_ = PTHREAD_MUTEX_INITIALIZER;
     int stateFile_;  // changed only with the lock held
+    pid_t filePid_;          // the process whose open file stateFile_ is
+    bool ownsFile_ = false;  // stateFile_ was opened by this lock, in a child
 };
 
 class CardLock {

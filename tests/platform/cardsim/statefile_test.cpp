@@ -376,6 +376,87 @@ iokit::IOReturn ReadThroughDriver(SimCard& card, uint32_t reg) {
     return card.Call(2, args);
 }
 
+// One end of a conversation between a parent and its forked child: a byte
+// said, a byte waited for.
+class Line {
+public:
+    Line() {
+        if (::pipe(toChild_) != 0 || ::pipe(toParent_) != 0) throw std::runtime_error("no pipe");
+    }
+    ~Line() {
+        for (int fd : {toChild_[0], toChild_[1], toParent_[0], toParent_[1]}) ::close(fd);
+    }
+    void TellChild(char c) { [[maybe_unused]] const ssize_t n = ::write(toChild_[1], &c, 1); }
+    void TellParent(char c) { [[maybe_unused]] const ssize_t n = ::write(toParent_[1], &c, 1); }
+    // The next byte from the other side; 0 when it has gone.
+    char FromChild() { return Read(toParent_[0]); }
+    char FromParent() { return Read(toChild_[0]); }
+
+private:
+    static char Read(int fd) {
+        char c = 0;
+        return ::read(fd, &c, 1) == 1 ? c : 0;
+    }
+    int toChild_[2] = {-1, -1}, toParent_[2] = {-1, -1};
+};
+
+// The card's lock across fork: a child forked while its parent holds it does
+// not hold it too, nor does the child's letting go of the hold it was
+// forked in free the parent's; once the parent lets go, the child takes the
+// lock for itself, and the others are kept out until it lets go.
+TEST_F(SimStateFile, AForkedChildNeitherSharesNorFreesItsParentsLock) {
+    const std::string path = dir_ + "/t8-n0.tarnsim";
+    const int file = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(file, 0);
+    // What another program finds.
+    const auto lockedForOthers = [&] {
+        const int other = open(path.c_str(), O_RDWR | O_CLOEXEC);
+        const bool locked = flock(other, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        close(other);
+        return locked;
+    };
+    cardsim::CardStateLock lock(file);
+    lock.Acquire();
+    Line line;
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        lock.Release();  // the hold it was forked in
+        line.TellParent('r');
+        const auto tryLock = [&] {
+            try {
+                lock.Acquire();
+                return 'a';
+            } catch (const cardsim::CardStateUnusable&) {
+                return 'u';
+            }
+        };
+        line.TellParent(tryLock());  // while the parent holds it
+        if (line.FromParent() != 'l') _exit(1);
+        line.TellParent(tryLock());  // once the parent has let go
+        if (line.FromParent() != 'l') _exit(1);
+        lock.Release();
+        line.TellParent('r');
+        _exit(0);
+    }
+    ASSERT_EQ(line.FromChild(), 'r');
+    EXPECT_TRUE(lockedForOthers()) << "the child's letting go freed its parent's lock";
+    EXPECT_EQ(line.FromChild(), 'u') << "the child took the lock its parent holds";
+    lock.Release();
+    line.TellChild('l');
+    EXPECT_EQ(line.FromChild(), 'a') << "the child could not take the lock once its parent let go";
+    EXPECT_TRUE(lockedForOthers()) << "the child's lock keeps no one out";
+    line.TellChild('l');
+    EXPECT_EQ(line.FromChild(), 'r');
+    EXPECT_FALSE(lockedForOthers()) << "the child's letting go left the lock held";
+    lock.Acquire();
+    lock.Release();
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    close(file);
+}
+
 }  // namespace
 
 TEST_F(SimStateFile, AStateFileCutShortWhileInUseIsSaidNotACrash) {
