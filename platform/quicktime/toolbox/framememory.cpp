@@ -5,6 +5,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <optional>
+#include <system_error>
+#include <thread>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -26,6 +32,18 @@ namespace quicktime {
 
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// Under AddressSanitizer, the addresses blocks were taken from stay fenced
+// until this many more have been.
+constexpr size_t kFencedAddresses = 256;
+
+size_t PageBytes() { return static_cast<size_t>(::sysconf(_SC_PAGESIZE)); }
+
 // Under AddressSanitizer the bytes past the size stay unreadable, as past the
 // end of any heap block.
 void Fence(char* data, size_t size, size_t capacity) {
@@ -38,6 +56,7 @@ struct Block {
     size_t capacity = 0;
     void* mapping = nullptr;  // null for a block from the heap
     size_t mappingBytes = 0;
+    std::chrono::steady_clock::time_point keptAt{};
 };
 
 void Free(const Block& block) {
@@ -51,7 +70,11 @@ void Free(const Block& block) {
 }
 
 // The blocks let go of and kept for reuse, oldest first. Their bytes stay
-// unreadable under AddressSanitizer until a block is taken again.
+// unreadable under AddressSanitizer until a block is taken again; then, as
+// the sanitizer's own heap does not hand a freed block straight on, its pages
+// move to a new address and the old stays fenced while kFencedAddresses
+// more are, so that a pointer kept past its block's release is reported
+// rather than writing into the next owner's bytes.
 class KeptBlocks {
 public:
     static KeptBlocks& The() {
@@ -65,25 +88,29 @@ public:
     // than twice their size, the last kept of those alike, taken out; false
     // when none does.
     bool Take(size_t size, Block* taken) {
-        std::lock_guard guard(lock_);
-        auto best = blocks_.end();
-        for (auto it = blocks_.begin(); it != blocks_.end(); ++it) {
-            if (it->capacity >= size && it->capacity / 2 <= size &&
-                (best == blocks_.end() || it->capacity <= best->capacity))
-                best = it;
+        {
+            std::lock_guard guard(lock_);
+            auto best = blocks_.end();
+            for (auto it = blocks_.begin(); it != blocks_.end(); ++it) {
+                if (it->capacity >= size && it->capacity / 2 <= size &&
+                    (best == blocks_.end() || it->capacity <= best->capacity))
+                    best = it;
+            }
+            if (best == blocks_.end()) return false;
+            *taken = *best;
+            bytes_ -= best->capacity;
+            blocks_.erase(best);
         }
-        if (best == blocks_.end()) return false;
-        *taken = *best;
-        bytes_ -= best->capacity;
-        blocks_.erase(best);
+        if constexpr (kSanitized) return MoveOn(taken);
         return true;
     }
 
     // Keeps a block of a frame's size, letting go of the oldest ones where the
     // bound needs it; false when the block is not kept.
-    bool Keep(const Block& block) {
+    bool Keep(Block block) {
         if (block.capacity < FrameMemory::kKeptFrom || block.capacity >= FrameMemory::kKeptBelow) return false;
         TARN_POISON(block.data, block.capacity);
+        block.keptAt = std::chrono::steady_clock::now();
         std::vector<Block> evicted;
         {
             std::lock_guard guard(lock_);
@@ -95,6 +122,7 @@ public:
             blocks_.erase(blocks_.begin(), blocks_.begin() + static_cast<ptrdiff_t>(oldest));
             blocks_.push_back(block);
             bytes_ += block.capacity;
+            StartTrimming();
         }
         for (const Block& old : evicted) Free(old);
         return true;
@@ -106,19 +134,111 @@ public:
     }
 
 private:
-    // A child forked while another thread held the lock would find it held for good.
+    // A child forked while another thread held the lock would find it held for
+    // good; nor has it the thread that trims.
     KeptBlocks() {
-        pthread_atfork([] { The().lock_.lock(); }, [] { The().lock_.unlock(); }, [] { The().lock_.unlock(); });
+        pthread_atfork([] { The().lock_.lock(); }, [] { The().lock_.unlock(); },
+                       [] {
+                           The().trimming_ = false;
+                           The().lock_.unlock();
+                       });
+    }
+
+    // The lock held.
+    void StartTrimming() {
+        if (trimming_) return;
+        try {
+            std::thread([this] { Trim(); }).detach();
+            trimming_ = true;
+        } catch (const std::system_error&) {
+            // No thread to be had: the blocks stay until the bound or reuse takes them.
+        }
+    }
+
+    // Lets go of each block kept kKeptFor without being taken, until none is kept.
+    void Trim() {
+        std::unique_lock lock(lock_);
+        while (!blocks_.empty()) {
+            const auto due = blocks_.front().keptAt + FrameMemory::kKeptFor;
+            if (std::chrono::steady_clock::now() < due) {
+                trimmed_.wait_until(lock, due);
+                continue;
+            }
+            lock.unlock();
+            GiveBackIdle(std::chrono::steady_clock::now());
+            lock.lock();
+        }
+        trimming_ = false;
+    }
+
+public:
+    // Lets go of the blocks kept kKeptFor or longer by `now`.
+    void GiveBackIdle(std::chrono::steady_clock::time_point now) {
+        std::vector<Block> idle;
+        {
+            std::lock_guard guard(lock_);
+            while (!blocks_.empty() && blocks_.front().keptAt + FrameMemory::kKeptFor <= now) {
+                idle.push_back(blocks_.front());
+                bytes_ -= blocks_.front().capacity;
+                blocks_.erase(blocks_.begin());
+            }
+        }
+        for (const Block& old : idle) Free(old);
+    }
+
+private:
+    // Moves the block's pages to a new address, aligned as a new block's
+    // would be, and fences the old one.
+    bool MoveOn(Block* block) {
+        const bool huge = block->capacity >= FrameMemory::kHugePage;
+        const size_t roomBytes = huge ? block->capacity + FrameMemory::kHugePage : block->capacity;
+        void* const room = mmap(nullptr, roomBytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        void* moved = MAP_FAILED;
+        if (room != MAP_FAILED) {
+            const auto at = huge ? (reinterpret_cast<uintptr_t>(room) + FrameMemory::kHugePage - 1) &
+                                       ~uintptr_t{FrameMemory::kHugePage - 1}
+                                 : reinterpret_cast<uintptr_t>(room);
+            moved = mremap(block->data, block->capacity, block->capacity,
+                           MREMAP_MAYMOVE | MREMAP_FIXED | MREMAP_DONTUNMAP, reinterpret_cast<void*>(at));
+            if (moved == MAP_FAILED) munmap(room, roomBytes);
+        }
+        if (moved == MAP_FAILED) {
+            Free(*block);
+            return false;
+        }
+        // The old range stays poisoned, and now holds no pages to write to.
+        mprotect(block->mapping, block->mappingBytes, PROT_NONE);
+        const Block fenced = *block;
+        block->data = static_cast<char*>(moved);
+        block->mapping = room;
+        block->mappingBytes = roomBytes;
+        TARN_POISON(room, roomBytes);
+        std::optional<Block> released;
+        {
+            std::lock_guard guard(lock_);
+            fencedAddresses_.push_back(fenced);
+            if (fencedAddresses_.size() > kFencedAddresses) {
+                released = fencedAddresses_.front();
+                fencedAddresses_.pop_front();
+            }
+        }
+        if (released) Free(*released);
+        return true;
     }
 
     std::mutex lock_;
+    std::condition_variable trimmed_;  // never notified: the trimming thread waits for a time
     std::vector<Block> blocks_;
     size_t bytes_ = 0;
+    bool trimming_ = false;
+    std::deque<Block> fencedAddresses_;
 };
 
 }  // namespace
 
 size_t FrameMemory::KeptBytes() { return KeptBlocks::The().Bytes(); }
+
+void FrameMemory::GiveBackIdle(std::chrono::steady_clock::time_point now) { KeptBlocks::The().GiveBackIdle(now); }
 
 FrameMemory::FrameMemory(FrameMemory&& other) noexcept { Swap(other); }
 
@@ -134,6 +254,7 @@ void FrameMemory::Swap(FrameMemory& other) noexcept {
     std::swap(capacity_, other.capacity_);
     std::swap(mapping_, other.mapping_);
     std::swap(mappingBytes_, other.mappingBytes_);
+    std::swap(pages_, other.pages_);
 }
 
 void FrameMemory::resize(size_t size) {
@@ -152,25 +273,29 @@ void FrameMemory::resize(size_t size) {
         Fence(data_, size_, capacity_);
         return;
     }
-    if (size < kHugePage) {
+    // Under AddressSanitizer a block that may be kept is mapped, so that its
+    // pages can move to a new address when it is taken again.
+    const bool huge = size >= kHugePage;
+    if (!huge && !(kSanitized && size >= kKeptFrom)) {
         data_ = static_cast<char*>(std::malloc(size));
         if (!data_) throw std::bad_alloc();
         capacity_ = size_ = size;
         return;
     }
-    // Whole huge pages, and one more of room to align the first of them.
-    const size_t bytes = (size + kHugePage - 1) / kHugePage * kHugePage;
-    mappingBytes_ = bytes + kHugePage;
+    // Whole pages; large blocks in whole huge pages, with one more of room to align the first of them.
+    const size_t unit = huge ? kHugePage : PageBytes();
+    const size_t bytes = (size + unit - 1) / unit * unit;
+    mappingBytes_ = huge ? bytes + kHugePage : bytes;
     mapping_ = mmap(nullptr, mappingBytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapping_ == MAP_FAILED) {
         mapping_ = nullptr;
         mappingBytes_ = 0;
         throw std::bad_alloc();
     }
-    const auto start = (reinterpret_cast<uintptr_t>(mapping_) + kHugePage - 1) & ~uintptr_t{kHugePage - 1};
+    const auto start = (reinterpret_cast<uintptr_t>(mapping_) + unit - 1) & ~uintptr_t{unit - 1};
     data_ = reinterpret_cast<char*>(start);
     // Advice only: without huge pages the block is ordinary memory.
-    madvise(data_, bytes, MADV_HUGEPAGE);
+    if (huge && pages_ == Pages::kHuge) madvise(data_, bytes, MADV_HUGEPAGE);
     capacity_ = bytes;
     size_ = size;
     // The mapping's room for alignment, before and after the block, is as
@@ -181,7 +306,7 @@ void FrameMemory::resize(size_t size) {
 
 void FrameMemory::FaultIn(size_t from, size_t count) {
     if (count == 0) return;
-    const auto page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    const size_t page = PageBytes();
     char* const first = data_ + from;
     const auto start = reinterpret_cast<uintptr_t>(first) & ~uintptr_t{page - 1};
     if (::madvise(reinterpret_cast<void*>(start), reinterpret_cast<uintptr_t>(first) + count - start,

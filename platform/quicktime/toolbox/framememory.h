@@ -8,17 +8,25 @@
 // A block of a frame's size let go of is kept, up to a bound, for the next
 // block asked for of about its size: opening the next movie or changing mode
 // then writes to memory already there, where a fresh mapping costs a page
-// fault for every page it is written in.
+// fault for every page it is written in. Under AddressSanitizer the block's
+// pages are handed on at a new address, and the old one stays fenced, so a
+// pointer kept past its block is reported as into a freed heap block.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 
 namespace quicktime {
 
 class FrameMemory {
 public:
+    // Small pages for memory that is faulted in while others wait: the kernel
+    // may compact memory before it gives a huge page, which took up to 0.6 s
+    // under load.
+    enum class Pages { kHuge, kSmall };
+
     FrameMemory() = default;
-    explicit FrameMemory(size_t size) { resize(size); }
+    explicit FrameMemory(size_t size, Pages pages = Pages::kHuge) : pages_(pages) { resize(size); }
     ~FrameMemory() { Release(); }
     FrameMemory(FrameMemory&& other) noexcept;
     FrameMemory& operator=(FrameMemory&& other) noexcept;
@@ -51,6 +59,13 @@ public:
     static constexpr size_t kKeptBytes = size_t{64} << 20;
     // The bytes kept for reuse now.
     static size_t KeptBytes();
+    // A block kept and not taken again for this long is let go of, by a
+    // thread of the store's: a program that stops opening movies gives the
+    // store back.
+    static constexpr std::chrono::seconds kKeptFor{10};
+    // Lets go of the blocks kept kKeptFor or longer by `now` (the store's
+    // thread does as they come due).
+    static void GiveBackIdle(std::chrono::steady_clock::time_point now);
 
 private:
     void Swap(FrameMemory& other) noexcept;
@@ -61,6 +76,7 @@ private:
     size_t capacity_ = 0;
     void* mapping_ = nullptr;  // the whole mapping of a large block
     size_t mappingBytes_ = 0;
+    Pages pages_ = Pages::kHuge;
 };
 
 }  // namespace quicktime

@@ -1,8 +1,10 @@
 // Frame memory: large blocks aligned to and advised into huge pages, small
 // ones from the heap, blocks kept across resizes that fit, and blocks of a
-// frame's size kept for the next ones once let go of.
+// frame's size kept for the next ones once let go of, and let go of in turn
+// when no one takes them.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -18,6 +20,21 @@ namespace {
 using quicktime::FrameMemory;
 
 constexpr size_t kHD2vuyFrame = size_t{3840} * 1080;
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kMovedOn = true;
+#else
+constexpr bool kMovedOn = false;
+#endif
+
+// Makes `block` `size` bytes; answers whether it is the block kept from
+// `former`: at its address, or, under AddressSanitizer, which hands a kept
+// block's pages on at a new address, taken from the store.
+bool FromTheStore(FrameMemory& block, size_t size, const char* former) {
+    const size_t kept = FrameMemory::KeptBytes();
+    block.resize(size);
+    return kMovedOn ? FrameMemory::KeptBytes() < kept && block.data() != former : block.data() == former;
+}
 
 // The flags of the mapping that holds `address`, as /proc/self/smaps gives
 // them ("hg": advised into huge pages).
@@ -118,6 +135,28 @@ TEST(FrameMemoryDeathTest, ABlockKeptForReuseIsFencedUnderAddressSanitizer) {
 #endif
 }
 
+// A pointer kept past its block's release writes into no other block's
+// bytes: under AddressSanitizer the block is taken again at a new address,
+// and a write through the old one is reported, as into a freed heap block.
+TEST(FrameMemoryDeathTest, ABlockTakenAgainLeavesItsOldAddressFencedUnderAddressSanitizer) {
+#if defined(__SANITIZE_ADDRESS__)
+    for (const size_t size : {FrameMemory::kKeptFrom, kHD2vuyFrame}) {
+        volatile char* stale = nullptr;
+        {
+            FrameMemory block(size);
+            stale = block.data();
+        }
+        FrameMemory next;
+        ASSERT_TRUE(FromTheStore(next, size, const_cast<char*>(stale))) << size;
+        std::memset(next.data(), 1, size);
+        EXPECT_DEATH(stale[size / 2] = 2, "AddressSanitizer") << size;
+        EXPECT_EQ(next.data()[size / 2], 1) << size;
+    }
+#else
+    GTEST_SKIP() << "built without AddressSanitizer";
+#endif
+}
+
 // Sizes no other test lets go of, so that the blocks kept are this test's.
 constexpr size_t kMB = size_t{1} << 20;
 constexpr size_t kOddFrame = 29 * kMB + 1;  // 30 MB of huge pages
@@ -130,8 +169,8 @@ TEST(FrameMemory, ABlockLetGoOfServesTheNextOfAboutItsSize) {
         std::memset(first, 1, kOddFrame);
     }
     {
-        FrameMemory next(28 * kMB);
-        EXPECT_EQ(next.data(), first);
+        FrameMemory next;
+        EXPECT_TRUE(FromTheStore(next, 28 * kMB, first));
         EXPECT_EQ(next.size(), 28 * kMB);
         std::memset(next.data(), 2, next.size());
     }
@@ -159,7 +198,8 @@ TEST(FrameMemory, OnlyBlocksOfAFramesSizeAreKeptAndWithinTheirBound) {
         const size_t before = FrameMemory::KeptBytes();
         block = FrameMemory();
         if (c.kept) {
-            EXPECT_EQ(FrameMemory(c.size).data(), data) << c.size;
+            FrameMemory again;
+            EXPECT_TRUE(FromTheStore(again, c.size, data)) << c.size;
         } else {
             EXPECT_EQ(FrameMemory::KeptBytes(), before) << c.size;
         }
@@ -170,6 +210,17 @@ TEST(FrameMemory, OnlyBlocksOfAFramesSizeAreKeptAndWithinTheirBound) {
     }
     EXPECT_GE(FrameMemory::KeptBytes(), kOddFrame);
     EXPECT_LE(FrameMemory::KeptBytes(), FrameMemory::kKeptBytes);
+}
+
+// The store is given back once the program stops taking from it.
+TEST(FrameMemory, BlocksKeptAndNotTakenAgainAreLetGoOf) {
+    { FrameMemory frame(kHD2vuyFrame); }
+    ASSERT_GE(FrameMemory::KeptBytes(), kHD2vuyFrame);
+    const auto now = std::chrono::steady_clock::now();
+    FrameMemory::GiveBackIdle(now);
+    EXPECT_GE(FrameMemory::KeptBytes(), kHD2vuyFrame) << "a block just kept was let go of";
+    FrameMemory::GiveBackIdle(now + FrameMemory::kKeptFor);
+    EXPECT_EQ(FrameMemory::KeptBytes(), 0u);
 }
 
 TEST(FrameMemory, MovingHandsTheBlockOver) {

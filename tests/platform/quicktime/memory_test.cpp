@@ -3,6 +3,7 @@
 #include <cstring>
 #include <thread>
 
+#include "quicktime/toolbox/framememory.h"
 #include "quicktime/toolbox/memory.h"
 
 TEST(Handles, ResizingKeepsTheHandleAndItsBytes) {
@@ -89,15 +90,39 @@ TEST(Memory, PointersKnowTheirSize) {
 
 // A picture's pixels, made and let go of with each movie, are those of the
 // picture before: fresh memory would cost a page fault every 4 KB.
+// Under AddressSanitizer its pages are handed on at a new address.
 TEST(Memory, APointerOfAFramesSizeReusesTheOneLetGoOf) {
     constexpr Size kFrame = 1920 * 1080 * 2;
     Ptr first = NewPtr(kFrame);
     ASSERT_NE(first, nullptr);
     DisposePtr(first);
+    const size_t kept = quicktime::FrameMemory::KeptBytes();
     Ptr next = NewPtr(kFrame);
+    EXPECT_LT(quicktime::FrameMemory::KeptBytes(), kept);
+#if !defined(__SANITIZE_ADDRESS__)
     EXPECT_EQ(next, first);
+#endif
     EXPECT_EQ(GetPtrSize(next), kFrame);
     DisposePtr(next);
+}
+
+// A pointer written through after its DisposePtr is reported, as a freed
+// heap block's would be, although its block went on to the next NewPtr.
+TEST(MemoryDeathTest, AWriteThroughAPointerDisposedOfIsReportedUnderAddressSanitizer) {
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr Size kFrame = 1920 * 1080 * 2;
+    Ptr stale = NewPtr(kFrame);
+    ASSERT_NE(stale, nullptr);
+    DisposePtr(stale);
+    Ptr next = NewPtr(kFrame);
+    ASSERT_NE(next, nullptr);
+    std::memset(next, 1, kFrame);
+    EXPECT_DEATH(stale[100] = 2, "AddressSanitizer");
+    EXPECT_EQ(next[100], 1);
+    DisposePtr(next);
+#else
+    GTEST_SKIP() << "built without AddressSanitizer";
+#endif
 }
 
 TEST(Memory, NegativeSizesAreRefused) {
