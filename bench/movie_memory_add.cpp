@@ -2,19 +2,21 @@
 // which holds them in memory until a save: each add is timed, and the
 // slowest and the mean are set beside two copies of the same frame measured
 // in the same run: a memcpy into a buffer already touched
-// ("slowest_vs_memcpy", "mean_vs_memcpy"), and one into memory mapped for
-// it ("slowest_vs_fresh", "mean_vs_fresh"), whose first touch is what the
-// media's own thread pays for each segment ahead of the adds. An add that
+// ("slowest_vs_memcpy", "mean_vs_memcpy"), and one into memory mapped
+// afresh for it ("slowest_vs_fresh", "mean_vs_fresh"), whose first touch is
+// what the program's segment supply pays for each segment ahead of the adds,
+// and an add pays when it finds none ready. An add that
 // waits on a copy of what came before, or on fresh memory, shows as a
 // slowest add many times the memcpy. "first_add_ms" is the add that opens
 // the media's first segment, whose pages that add brings in itself.
 //
 // at_frame_rate:1 adds a frame each 1001/30000 s, as a capture does (20 s);
 // at_frame_rate:0 adds them one after another, faster than a virtual
-// machine's host may give a growing process memory, so that later adds wait
-// for segments still being made. The media holds 3.3 GB at the end, so each
-// run is one pass.
+// machine's host may give a growing process memory, so that later adds find
+// the next segment still being made and fault their own pages in. The media
+// holds 3.3 GB at the end, so each run is one pass.
 #include <benchmark/benchmark.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <chrono>
@@ -22,7 +24,6 @@
 #include <thread>
 
 #include "framebench.h"
-#include "quicktime/toolbox/framememory.h"
 #include "quicktime/codecs/imagedescription.h"
 #include "quicktime/toolbox/memory.h"
 #include "quicktime/movies/moviecreate.h"
@@ -37,6 +38,24 @@ const uint32_t kFrameBytes = static_cast<uint32_t>(framebench::V210Row(kWidth)) 
 constexpr int kFrames = 600;
 
 double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+// Memory mapped for the copy and unmapped after it: frame memory would
+// serve the block let go of the frame before.
+class FreshMapping {
+public:
+    explicit FreshMapping(size_t bytes)
+        : bytes_(bytes), data_(mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)) {}
+    ~FreshMapping() {
+        if (data_ != MAP_FAILED) munmap(data_, bytes_);
+    }
+    FreshMapping(const FreshMapping&) = delete;
+    FreshMapping& operator=(const FreshMapping&) = delete;
+    char* data() const { return data_ == MAP_FAILED ? nullptr : static_cast<char*>(data_); }
+
+private:
+    size_t bytes_;
+    void* data_;
+};
 
 void BM_MovieMemoryAdd_v210_1080(benchmark::State& state) {
     const bool atFrameRate = state.range(0) != 0;
@@ -70,7 +89,11 @@ void BM_MovieMemoryAdd_v210_1080(benchmark::State& state) {
             benchmark::ClobberMemory();
             copies += SecondsSince(start);
             {
-                quicktime::FrameMemory unused(kFrameBytes);
+                const FreshMapping unused(kFrameBytes);
+                if (!unused.data()) {
+                    state.SkipWithError("no memory for the fresh reference");
+                    break;
+                }
                 start = Clock::now();
                 std::memcpy(unused.data(), *frame, kFrameBytes);
                 benchmark::ClobberMemory();

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <system_error>
 
 #include "quicktime/model/movies.h"
 
@@ -131,12 +130,12 @@ size_t SegmentBytesFor(size_t count) {
 }  // namespace
 
 FrameMemory MemoryBytes::NewSegment(size_t count) {
-    return supply_ ? supply_->Take(SegmentBytesFor(count)) : FrameMemory(SegmentBytesFor(count));
+    const size_t bytes = SegmentBytesFor(count);
+    return supply_ ? supply_->Take(bytes) : FrameMemory(bytes, FrameMemory::Pages::kSmall);
 }
 
 uint64_t MemoryBytes::Append(const void* bytes, size_t count) {
     const uint64_t at = size_;
-    const size_t added = count;
     const auto* from = static_cast<const uint8_t*>(bytes);
     while (count > 0) {
         if (segments_.empty() || segments_.back().size == segments_.back().capacity) {
@@ -154,12 +153,8 @@ uint64_t MemoryBytes::Append(const void* bytes, size_t count) {
         count -= n;
     }
     if (size_ >= kSegmentBytes / 2) {
-        try {
-            if (!supply_) supply_ = std::make_unique<SegmentSupply>();
-            supply_->Prepare(SegmentBytesFor(added));
-        } catch (const std::system_error&) {
-            // No thread to be had: the next segment's pages come as adds write them.
-        }
+        if (!supply_) supply_ = std::make_unique<SegmentSupply::Claim>();
+        supply_->Prepare();
     }
     return at;
 }

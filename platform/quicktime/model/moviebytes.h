@@ -64,11 +64,10 @@ private:
 // segment and starts a new one when it is full, so an add costs the copy of
 // its own bytes however much came before (a vector doubling its storage
 // copied all of it, which held a capture up for seconds). Once the bytes
-// pass half a segment they are taken for bytes that grow, and the segment
-// after the last is made ready ahead of need by a thread of their own
-// (segmentsupply.h), so an add copies into memory whose pages are already
-// there. Segments lie in huge pages where the system has them. Not
-// thread-safe: the movie calls' lock keeps adds and reads apart.
+// pass half a segment they are taken for bytes that grow, and the program's
+// segment supply keeps a segment ready ahead of need (segmentsupply.h), so
+// the add that opens one copies into memory whose pages are already there.
+// Not thread-safe: the movie calls' lock keeps adds and reads apart.
 class MemoryBytes final : public MovieBytes {
 public:
     MemoryBytes() = default;
@@ -81,9 +80,8 @@ public:
     // when there is no memory for them.
     uint64_t Append(const void* bytes, size_t count);
 
-    // A new segment holds at least this much: a few 1080 frames, and few
-    // enough segments that finding one is quick.
-    static constexpr size_t kSegmentBytes = size_t{32} << 20;
+    // A new segment holds at least this much.
+    static constexpr size_t kSegmentBytes = SegmentSupply::kSegmentBytes;
 
 private:
     struct Segment {
@@ -99,7 +97,7 @@ private:
     std::vector<FrameMemory> blocks_;  // the added segments' memory
     std::vector<Segment> segments_;
     uint64_t size_ = 0;
-    std::unique_ptr<SegmentSupply> supply_;  // from half a segment on
+    std::unique_ptr<SegmentSupply::Claim> supply_;  // from half a segment on
 };
 
 }  // namespace quicktime

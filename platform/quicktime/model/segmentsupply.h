@@ -1,14 +1,22 @@
-// The next segment of bytes that grow (MemoryBytes), made ready by a thread
-// of its own: it maps the segment and faults every page in, so the add that
-// opens the segment only copies. Memory's first touch cost a 1080 frame's
-// add up to a quarter second on a virtual machine whose host gives memory a
-// page at a time. At most one segment is held ahead.
+// The next segment of the bytes that grow (MemoryBytes), made ready for the
+// whole program by a thread of the supply's: it maps the segment and faults
+// every page in, so the add that opens a segment only copies. Memory's first
+// touch cost a 1080 frame's add up to a quarter second on a virtual machine
+// whose host gives memory a page at a time.
+//
+// One segment of kSegmentBytes is held ahead, whichever bytes grow and however
+// large their adds: sixteen growing media hold their own bytes and one spare,
+// not a spare and a thread each. The spare lies in ordinary pages, since
+// faulting huge pages in waits on the kernel's compaction of memory (up to
+// 0.6 s under load), and an add never waits for it: while it is being made,
+// the add's segment is fresh memory whose pages come as they are written.
+// The thread ends once the spare is made; the spare is let go of when the
+// last bytes that grow are.
 #pragma once
 
 #include <condition_variable>
 #include <cstddef>
 #include <mutex>
-#include <thread>
 
 #include "quicktime/toolbox/framememory.h"
 
@@ -16,30 +24,43 @@ namespace quicktime {
 
 class SegmentSupply {
 public:
-    // Starts the thread; throws std::system_error when it cannot.
-    SegmentSupply();
-    // Waits for a segment being made, then ends the thread.
-    ~SegmentSupply();
-    SegmentSupply(const SegmentSupply&) = delete;
-    SegmentSupply& operator=(const SegmentSupply&) = delete;
+    // A few 1080 frames, and few enough segments that finding one is quick.
+    static constexpr size_t kSegmentBytes = size_t{32} << 20;
 
-    // Starts making a segment of `bytes` ready, unless one is ready or being made.
-    void Prepare(size_t bytes);
-    // The segment made ready, waiting while it is made; without one (none
-    // asked for, or no memory for it then) a new one of `bytes` whose pages
-    // come as they are written. Throws std::bad_alloc when there is no memory.
-    FrameMemory Take(size_t bytes);
+    // The bytes that grow, from their first call for a segment ahead until
+    // they are dropped: while any is held, the supply keeps its spare.
+    class Claim {
+    public:
+        Claim();
+        ~Claim();
+        Claim(const Claim&) = delete;
+        Claim& operator=(const Claim&) = delete;
+
+        // Starts making the spare, unless it is ready or being made.
+        void Prepare();
+        // The spare when it is ready and holds `bytes`; else, at once, a new
+        // segment of `bytes` whose pages come as they are written. Throws
+        // std::bad_alloc when there is no memory.
+        FrameMemory Take(size_t bytes);
+    };
+
+    static SegmentSupply& The();
+    // Waits while the spare is being made.
+    void WaitWhileMaking();
+    // The spare's bytes now; 0 with none ready.
+    size_t SpareBytes();
 
 private:
+    SegmentSupply();
     void Run();
 
     std::mutex lock_;
     std::condition_variable changed_;
-    size_t wanted_ = 0;  // the bytes of a segment asked for and not yet begun
+    size_t claims_ = 0;
+    bool wanted_ = false;   // asked for and not yet begun
+    bool running_ = false;  // the thread is there
     bool making_ = false;
-    bool ending_ = false;
-    FrameMemory ready_;
-    std::thread thread_;  // last: started once the rest is in place
+    FrameMemory spare_;
 };
 
 }  // namespace quicktime

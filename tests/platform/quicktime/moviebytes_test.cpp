@@ -1,12 +1,11 @@
 // Bytes held in memory as they are added: read back wherever they lie among
-// the segments, and each segment's pages faulted in by the bytes' own thread
-// before an add needs them, one segment ahead at most.
+// the segments, and each segment's pages faulted in by the program's segment
+// supply before an add needs them, one segment ahead at most for all the
+// bytes that grow, and let go of with the last of them.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
-#include <chrono>
 #include <cstring>
-#include <thread>
 #include <vector>
 
 #include "quicktime/model/moviebytes.h"
@@ -26,16 +25,11 @@ long ThreadPageFaults() {
     return usage.ru_minflt + usage.ru_majflt;
 }
 
-// Waits up to ten seconds for the process's resident bytes to reach `bytes`; answers them.
-uint64_t ResidentReaching(uint64_t bytes) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    uint64_t resident = movietest::ResidentBytes();
-    while (resident < bytes && std::chrono::steady_clock::now() < until) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        resident = movietest::ResidentBytes();
-    }
-    return resident;
-}
+// Segments ahead are made by another thread: waits until it is done.
+void WaitForTheSupply() { quicktime::SegmentSupply::The().WaitWhileMaking(); }
+
+// Room for the heap's own growth beside the bytes measured.
+constexpr uint64_t kSlack = uint64_t{8} << 20;
 
 TEST(MemoryBytes, AddedBytesReadBackWhereverTheyLieAmongTheSegments) {
     // Runs of one byte value each: small ones, one that brings the bytes to
@@ -88,41 +82,75 @@ TEST(MemoryBytes, TheAddThatOpensASegmentFindsItsPagesThere) {
     MemoryBytes bytes;
     bytes.Append(frame.data(), kSegment / 2);
     bytes.Append(frame.data(), kSegment / 2);
+    WaitForTheSupply();
     // The first segment is full: the next add opens the one made ready for it.
     const long before = ThreadPageFaults();
     bytes.Append(frame.data(), kSegment);
-    // A segment faulted in by its add takes at least one fault a huge page (16), a thousand without them.
+    // A segment faulted in by its add takes a fault for each of its eight thousand pages.
     EXPECT_LE(ThreadPageFaults() - before, 4);
 }
 
 TEST(MemoryBytes, TheNextSegmentIsMadeReadyAheadAndOnlyOne) {
-#if defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "ThreadSanitizer's shadow pages grow the resident memory as the bytes are written";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizer's shadow pages grow the resident memory as the bytes are written";
 #endif
     const std::vector<uint8_t> frame(kSegment / 2, 0x5A);
     MemoryBytes bytes;
     bytes.Append(frame.data(), 1);
+    WaitForTheSupply();
     const uint64_t before = movietest::ResidentBytes();
-    // Small bytes make no segment ahead; half a segment's do.
+    EXPECT_EQ(quicktime::SegmentSupply::The().SpareBytes(), 0u) << "small bytes make no segment ahead";
     bytes.Append(frame.data(), kSegment / 2);
-    const uint64_t ready = ResidentReaching(before + kSegment / 2 + kSegment * 9 / 10);
-    ASSERT_GE(ready, before + kSegment / 2 + kSegment * 9 / 10) << "the next segment's pages came ahead of an add";
-    EXPECT_LT(ready, before + kSegment / 2 + kSegment * 5 / 4) << "more than one segment was made ahead";
+    WaitForTheSupply();
+    const uint64_t ready = movietest::ResidentBytes();
+    EXPECT_GE(ready, before + kSegment / 2 + kSegment * 9 / 10) << "the next segment's pages came ahead of an add";
+    EXPECT_LT(ready, before + kSegment / 2 + kSegment + kSlack) << "more than one segment was made ahead";
     // Each segment opened has the next made ready: three and a byte added
     // since, the fourth segment opened (all of its pages there), the fifth ahead.
-    for (int i = 0; i < 5; ++i) bytes.Append(frame.data(), frame.size());
+    for (int i = 0; i < 5; ++i) {
+        bytes.Append(frame.data(), frame.size());
+        WaitForTheSupply();
+    }
     const uint64_t held = before + 4 * kSegment;
-    const uint64_t later = ResidentReaching(held + kSegment * 9 / 10);
+    const uint64_t later = movietest::ResidentBytes();
     EXPECT_GE(later, held + kSegment * 9 / 10);
-    EXPECT_LT(later, held + kSegment * 5 / 4) << "more than one segment was made ahead";
+    EXPECT_LT(later, held + kSegment + kSlack) << "more than one segment was made ahead";
 }
 
-TEST(MemoryBytes, BytesDroppedWhileTheirNextSegmentIsMadeEndCleanly) {
+// Sixteen media growing at once, as many captures into memory would: they
+// hold their own bytes and one segment ahead between them, not one each.
+TEST(MemoryBytes, ManyGrowingBytesHoldTheirOwnAndOneSpareBetweenThem) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizer's shadow pages grow the resident memory as the bytes are written";
+#endif
+    constexpr size_t kMedia = 16, kFrames = 4;
+    const std::vector<uint8_t> frame(kV210Frame, 0x5A);
+    WaitForTheSupply();
+    const uint64_t before = movietest::ResidentBytes();
+    {
+        std::vector<MemoryBytes> media(kMedia);
+        for (size_t n = 0; n < kFrames; ++n) {
+            for (MemoryBytes& bytes : media) bytes.Append(frame.data(), frame.size());
+        }
+        WaitForTheSupply();
+        EXPECT_EQ(quicktime::SegmentSupply::The().SpareBytes(), kSegment);
+        EXPECT_LT(movietest::ResidentBytes(), before + kMedia * kFrames * kV210Frame + kSegment + kSlack);
+    }
+    WaitForTheSupply();
+    EXPECT_EQ(quicktime::SegmentSupply::The().SpareBytes(), 0u) << "the spare outlived the last bytes that grow";
+    EXPECT_LT(movietest::ResidentBytes(), before + kSlack);
+}
+
+// Bytes dropped while the segment they asked for is still being made: the
+// segment, once made, is let go of with no bytes left to take it.
+TEST(MemoryBytes, BytesDroppedWhileTheirNextSegmentIsMadeLeaveNoSpare) {
     const std::vector<uint8_t> half(kSegment / 2, 0x5A);
     for (int i = 0; i < 2; ++i) {
         MemoryBytes bytes;
         bytes.Append(half.data(), half.size());
     }
+    WaitForTheSupply();
+    EXPECT_EQ(quicktime::SegmentSupply::The().SpareBytes(), 0u);
 }
 
 }  // namespace
