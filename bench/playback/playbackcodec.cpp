@@ -170,6 +170,15 @@ public:
     }
     bool ok() const { return muxer_ != nullptr; }
 
+    // Pictures are handed on as the road's video output handed on `shown`:
+    // the same size, rows and format (the Muxer refuses a picture without them).
+    void DescribeAs(const QYX::Brisa::DecompressRecord& shown) {
+        const bool converted = shown.fbData != nullptr;
+        shape_ = {converted ? shown.fbSize : shown.srcDataSize, converted ? shown.fbRowBytes : shown.srcRowBytes,
+                  converted ? shown.fbWidth : shown.srcWidth, converted ? shown.fbHeight : shown.srcHeight,
+                  converted ? shown.fbFormat : shown.srcFormat};
+    }
+
     // One card-ready frame asked for as the video output asks, and one period.
     void Play(const char* picture) {
         picture_ = picture;
@@ -182,7 +191,13 @@ private:
         auto* self = static_cast<BareMuxerClient*>(refcon);
         if (message == QYX::Mux::Brisa::kMuxerFrameNew && self->picture_) {
             auto* out = static_cast<FrameOut*>(frame);
-            out->GetRecordSlot()->fbData = const_cast<char*>(self->picture_);
+            QYX::Brisa::DecompressRecord& record = *out->GetRecordSlot();
+            record.fbData = const_cast<char*>(self->picture_);
+            record.fbSize = self->shape_.bytes;
+            record.fbRowBytes = self->shape_.rowBytes;
+            record.fbWidth = self->shape_.width;
+            record.fbHeight = self->shape_.height;
+            record.fbFormat = self->shape_.format;
             out->sequenceNumber = ++self->sequence_;
             out->attachedRecord = 2;
             out->GetFrameInfo().repeatCount = 1;
@@ -192,8 +207,14 @@ private:
         return 0;
     }
 
+    struct Shape {
+        uint32_t bytes = 0, rowBytes = 0, width = 0, height = 0;
+        OSType format = 0;
+    };
+
     std::unique_ptr<muxersim::SimMuxer> muxer_;
     QYX::Mux::Brisa::MuxerClient id_ = 0;
+    Shape shape_;
     const char* picture_ = nullptr;
     uint32_t sequence_ = 0;
 };
@@ -260,6 +281,8 @@ void RunBesideMuxerAndDma(benchmark::State& state, size_t bytes, Road& road, Bar
     const auto playRoad = [&] { road.Play(roadFrames.Next()); };
     const auto playMuxer = [&] { bare.Play(picture(forMuxer, muxerFrames.Next())); };
     const auto playDma = [&] { road.Dma(picture(forDma, dmaFrames.Next()), pictureBytes); };
+    playRoad();
+    bare.DescribeAs(road.Shown());
     for (size_t i = 0; i < kBlockFrames; ++i) {
         playRoad();
         playMuxer();
