@@ -81,6 +81,18 @@ private:
     bool isOpen_ = false;
 };
 
+// Opens a gate as the scope that holds it ends.
+class OpenWhenLeft {
+public:
+    explicit OpenWhenLeft(Gate& gate) : gate_(gate) {}
+    ~OpenWhenLeft() { gate_.Open(); }
+    OpenWhenLeft(const OpenWhenLeft&) = delete;
+    OpenWhenLeft& operator=(const OpenWhenLeft&) = delete;
+
+private:
+    Gate& gate_;
+};
+
 class SampleWriterTest : public ::testing::Test {
 protected:
     std::string Path() const { return (folder_.path() / "samples.mov").string(); }
@@ -108,6 +120,7 @@ TEST_F(SampleWriterTest, AStalledDiskHoldsUpNoAddUntilTheQueueIsFull) {
     options.beforeWrite = [&](uint64_t) { disk.Pass(); };
     const std::shared_ptr<SampleWriter> writer = SampleWriter::Create(Path(), &err, options);
     ASSERT_NE(writer, nullptr) << err;
+    const OpenWhenLeft openWhenLeft(disk);
 
     std::vector<uint64_t> offsets(kFit + 1);
     SampleWriter::Failure failure;
@@ -159,6 +172,8 @@ TEST_F(SampleWriterTest, SamplesQueuedLongerThanTheDiskShouldTakeAreKeptOutsideT
     options.beforeWrite = [&](uint64_t) { disk.Pass(); };
     const std::shared_ptr<SampleWriter> writer = SampleWriter::Create(Path(), &err, options);
     ASSERT_NE(writer, nullptr) << err;
+    // However the test ends, the disk opens before the writer waits for its samples to be written.
+    const OpenWhenLeft openWhenLeft(disk);
     std::vector<uint64_t> offsets(kSamples);
     SampleWriter::Failure failure;
     for (uint32_t n = 0; n < kSamples; ++n) {
@@ -169,9 +184,11 @@ TEST_F(SampleWriterTest, SamplesQueuedLongerThanTheDiskShouldTakeAreKeptOutsideT
            std::chrono::steady_clock::now() - waited < std::chrono::seconds(10)) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    EXPECT_EQ(writer->QueueFigures().samplesKept, kSamples);
+    ASSERT_EQ(writer->QueueFigures().samplesKept, kSamples);
 
-    const std::string ringPath = std::filesystem::directory_iterator(rings.path())->path().string();
+    const std::filesystem::directory_iterator ringFiles(rings.path());
+    ASSERT_NE(ringFiles, std::filesystem::directory_iterator()) << "no file keeps the samples";
+    const std::string ringPath = ringFiles->path().string();
     const moviefixture::Bytes file = movietest::ReadAll(Path());
     quicktime::CaptureId id;
     std::copy_n(file.begin() + quicktime::kCaptureIdMarkAt + 4, id.size(), id.begin());
@@ -270,6 +287,7 @@ TEST_F(SampleWriterTest, DirectSamplesQueuedTogetherGoInOneWriteAndAFailedOneKee
         };
         const std::shared_ptr<SampleWriter> writer = SampleWriter::Create(Path(), &err, options);
         ASSERT_NE(writer, nullptr) << err;
+        const OpenWhenLeft openWhenLeft(disk);
         uint64_t offsets[4] = {};
         SampleWriter::Failure failure;
         {
@@ -326,6 +344,7 @@ TEST_F(SampleWriterTest, TheRingHoldsTheLargestSamplesAndGrowsOnlyWhileNothingLi
     };
     const std::shared_ptr<SampleWriter> writer = SampleWriter::Create(Path(), &err, options);
     ASSERT_NE(writer, nullptr) << err;
+    const OpenWhenLeft openWhenLeft(disk);
     const size_t kRingSamples = SampleWriter::kRingSamples;
 
     struct Step {
