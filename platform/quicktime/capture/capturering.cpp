@@ -39,8 +39,6 @@ constexpr uint32_t kWhole = 1;
 // The journal's records held: room for a record of each entry (one of samples takes 41 bytes) and for
 // the tracks' descriptions (each some hundred bytes). A larger area is damage.
 constexpr size_t JournalBytesFor(size_t entries) { return entries * 128 + (size_t{16} << 10); }
-// No writer queues more entries than this: a larger number is damage.
-constexpr uint64_t kMostEntries = uint64_t{1} << 20;
 
 size_t WholePages(size_t n) { return (n + kRingPage - 1) / kRingPage * kRingPage; }
 
@@ -74,10 +72,8 @@ std::string RingName(const CaptureId& id, uint64_t dataFrom) {
     return name + "-" + std::to_string(dataFrom) + ".ring";
 }
 
-}  // namespace
-
-RingSum SumOf(const uint8_t* bytes, size_t count) {
-    RingSum sum;
+// Adds `count` bytes to `sum`: whole blocks of 64, the last padded with zeros.
+void AddBytes(RingSum& sum, const uint8_t* bytes, size_t count) {
     size_t done = 0;
     for (; done + 64 <= count; done += 64) AddBlock(sum, bytes + done);
     if (done < count) {
@@ -85,6 +81,29 @@ RingSum SumOf(const uint8_t* bytes, size_t count) {
         std::memcpy(last, bytes + done, count - done);
         AddBlock(sum, last);
     }
+}
+
+// The sums of `count` bytes of `ring` at `at`, read a piece at a time (whole blocks of 64 but the last),
+// so that however large a sample the file claims, no more than a piece is held; false when they cannot
+// be read.
+bool SumOfRead(const MovieBytes& ring, uint64_t at, uint64_t count, RingSum* sum) {
+    constexpr size_t kPiece = size_t{4} << 20;
+    std::vector<uint8_t> piece(static_cast<size_t>(std::min<uint64_t>(count, kPiece)));
+    *sum = {};
+    for (uint64_t done = 0; done < count;) {
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(count - done, kPiece));
+        if (ring.Read(at + done, piece.data(), n) != noErr) return false;
+        AddBytes(*sum, piece.data(), n);
+        done += n;
+    }
+    return true;
+}
+
+}  // namespace
+
+RingSum SumOf(const uint8_t* bytes, size_t count) {
+    RingSum sum;
+    AddBytes(sum, bytes, count);
     return sum;
 }
 
@@ -96,6 +115,10 @@ std::unique_ptr<CaptureRing> CaptureRing::Create(const std::string& folder, cons
                                                  size_t sampleBytes, size_t entries, uint64_t journalAt,
                                                  std::string* why) {
     const std::string path = folder + "/" + RingName(id, dataFrom);
+    if (entries == 0 || entries > kMostRingEntries || sampleBytes > kMostRingSampleBytes) {
+        *why = fnd::format("%s: a write queue larger than any kept", path.c_str());
+        return nullptr;
+    }
     const size_t journalBytes = JournalBytesFor(entries);
     const size_t samplesAt = SamplesAt(entries, journalBytes);
     const size_t total = samplesAt + sampleBytes;
@@ -254,8 +277,10 @@ bool ReadCaptureRing(const MovieBytes& ring, const CaptureId& id, uint64_t dataF
     const uint64_t entries = load_le64(header + kEntriesAt);
     const uint64_t journalBytes = load_le64(header + kJournalBytesAt);
     const uint64_t sampleBytes = load_le64(header + kSampleBytesAt);
-    if (entries == 0 || entries > kMostEntries || journalBytes == 0 || journalBytes > JournalBytesFor(kMostEntries) ||
-        sampleBytes > ring.Size() || SamplesAt(entries, journalBytes) != ring.Size() - sampleBytes) {
+    // The sizes are those a writer makes: a file of sparse pages may claim any size without holding it.
+    if (entries == 0 || entries > kMostRingEntries || journalBytes != JournalBytesFor(entries) ||
+        sampleBytes > kMostRingSampleBytes || sampleBytes > ring.Size() ||
+        SamplesAt(entries, journalBytes) != ring.Size() - sampleBytes) {
         *why = "a write queue's file of impossible sizes";
         return false;
     }
@@ -293,7 +318,9 @@ bool ReadCaptureRing(const MovieBytes& ring, const CaptureId& id, uint64_t dataF
         const CaptureRingContents::Entry e{load_le64(record + kSequenceAt), load_le64(record + kAtAt),
                                            load_le64(record + kBytesAt), load_le64(record + kRingAt)};
         const uint64_t reach = std::max(fileEnd, dataFrom) + sampleBytes;
-        if (e.sequence % entries != i || e.bytes == 0 || e.ringAt > sampleBytes || e.bytes > sampleBytes - e.ringAt ||
+        // A writer keeps a sample no larger than a slot of its largest ring (a larger one goes in pieces).
+        if (e.sequence % entries != i || e.bytes == 0 || e.bytes > SampleQueue::MaxSlot(sampleBytes) ||
+            e.ringAt > sampleBytes || e.bytes > sampleBytes - e.ringAt ||
             e.at < dataFrom || e.at > reach || e.bytes > reach - e.at) {
             contents->cutShort = fnd::format("an entry out of bounds (sequence %llu)", (unsigned long long)e.sequence);
             continue;
@@ -305,7 +332,6 @@ bool ReadCaptureRing(const MovieBytes& ring, const CaptureId& id, uint64_t dataF
     // From the oldest on, while each follows the file's end or the entry before it (padded to a block for
     // direct I/O) and their bytes are what their sums say: the writer writes them in that order, so one
     // missing or damaged would leave a hole in the file that the journal may name as samples.
-    std::vector<uint8_t> bytes;
     uint64_t end = fileEnd;
     for (const CaptureRingContents::Entry& e : whole) {
         if ((!contents->entries.empty() && e.sequence != contents->entries.back().sequence + 1) ||
@@ -319,8 +345,8 @@ bool ReadCaptureRing(const MovieBytes& ring, const CaptureId& id, uint64_t dataF
             said.a[lane] = load_le64(record + kSumAt + 8 * lane);
             said.b[lane] = load_le64(record + kSumAt + 16 + 8 * lane);
         }
-        bytes.resize(static_cast<size_t>(e.bytes));
-        if (ring.Read(e.ringAt, bytes.data(), bytes.size()) != noErr || SumOf(bytes.data(), bytes.size()) != said) {
+        RingSum read;
+        if (!SumOfRead(ring, e.ringAt, e.bytes, &read) || read != said) {
             contents->cutShort = fnd::format("damaged bytes in sequence %llu", (unsigned long long)e.sequence);
             break;
         }

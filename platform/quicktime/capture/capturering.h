@@ -60,6 +60,12 @@ RingSum SumOf(const uint8_t* bytes, size_t count);
 // Where rings are kept: memory, which a program's end leaves and the machine's does not.
 constexpr const char* kCaptureRingFolder = "/dev/shm";
 
+// No writer keeps a ring of more entries or sample bytes than these (a writer's queue holds 4096 entries
+// and 384 MB at most): a file that claims more is damage, or a file of /dev/shm's sparse pages claiming
+// more than it holds.
+constexpr uint64_t kMostRingEntries = uint64_t{1} << 16;
+constexpr uint64_t kMostRingSampleBytes = uint64_t{1} << 30;
+
 // Where the ring of the capture `id` whose samples start at `dataFrom` lies.
 std::string CaptureRingPath(const CaptureId& id, uint64_t dataFrom);
 
@@ -128,9 +134,11 @@ struct CaptureRingContents {
 
 // Reads a ring's file; false, with `why`, when it is no ring of the capture
 // `id` whose samples start at `dataFrom`. Each entry's bytes are checked
-// against their sums, and lie from `dataFrom` to no further past `fileEnd`,
-// where the movie file ends, than the ring holds. The file is outside
-// input: whatever it holds, what comes back is bounded by it.
+// against their sums, are no more than a slot of the ring holds, and lie
+// from `dataFrom` to no further past `fileEnd`, where the movie file ends,
+// than the ring holds. The file is outside input: whatever it holds, and
+// whatever size it claims, the memory read into is bounded by what a
+// writer makes.
 bool ReadCaptureRing(const MovieBytes& ring, const CaptureId& id, uint64_t dataFrom, uint64_t fileEnd,
                      CaptureRingContents* contents, std::string* why);
 
