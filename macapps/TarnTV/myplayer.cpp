@@ -14,6 +14,7 @@
 #include "foundation/log.h"
 #include "quicktime/play/moviecontroller.h"
 #include "quicktime/play/movieplayback.h"
+#include "quicktime/movies/moviestorage.h"
 
 namespace tarntv {
 
@@ -77,9 +78,13 @@ void MyPlayer::windowControllerDidLoadNib() {
 void MyPlayer::tellRecovered() {
     // Edited until it is saved: closing it asks, and Save makes the file whole.
     updateChangeCount(ChangeDone);
+    // Another user's capture is theirs to make whole: it can only be saved as a copy.
+    const bool readOnly = IsMovieReadOnly(m_myMovie->qtMovie());
     const appkit::Alert alert{"\"" + displayName() + "\" was recovered from an interrupted capture.",
                               "Its movie was never added to the file: the movie layer " + m_myMovie->openNotice() +
-                                  ". Save the movie to make its file whole; until then other programs cannot open it.",
+                                  (readOnly ? ". The file stays as it is."
+                                            : ". Save the movie to make its file whole; until then other programs "
+                                              "cannot open it."),
                               {},
                               appkit::AlertStyle::Informational};
     appkit::ModalServices::shared().beginAlertSheet(*m_window, alert, [](int) {});

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "base/types.h"
-#include "quicktime/toolbox/types.h"  // paramErr, ioErr, eofErr, fnfErr, dskFulErr
+#include "quicktime/toolbox/types.h"  // paramErr, ioErr, eofErr, fnfErr, dskFulErr, wrPermErr
 
 constexpr OSErr wPrErr = -44;
 constexpr OSErr dupFNErr = -48;
@@ -11,7 +11,6 @@ constexpr OSErr permErr = -54;
 constexpr OSErr nsvErr = -35;
 constexpr OSErr bdNamErr = -37;
 constexpr OSErr posErr = -40;
-constexpr OSErr wrPermErr = -61;
 constexpr OSErr dirNFErr = -120;
 constexpr OSErr notAFileErr = -1302;
 

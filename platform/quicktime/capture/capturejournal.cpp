@@ -1,5 +1,7 @@
 #include "quicktime/capture/capturejournal.h"
 
+#include <fcntl.h>
+
 #include <cstring>
 
 #include "base/byteorder.h"
@@ -96,6 +98,29 @@ uint32_t Crc32(const uint8_t* bytes, size_t size) {
 }
 
 std::string CaptureJournalPath(const std::string& moviePath) { return moviePath + ".journal"; }
+
+namespace {
+
+// The whole file, as an open file description's lock (which the system lets go however the program ends).
+struct flock WholeFile(short type) {
+    struct flock lock {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    return lock;
+}
+
+}  // namespace
+
+bool HoldJournalForWriting(int fd) {
+    struct flock lock = WholeFile(F_WRLCK);
+    return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
+}
+
+bool JournalBeingWritten(int fd) {
+    // A reader's lock (all another user may take) is no writer's.
+    struct flock lock = WholeFile(F_WRLCK);
+    return ::fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type == F_WRLCK;
+}
 
 std::vector<uint8_t> JournalRecords::Header(const CaptureId& id) {
     std::vector<uint8_t> header(kHeaderBytes);

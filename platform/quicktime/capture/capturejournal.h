@@ -116,6 +116,16 @@ struct JournalContents {
     std::string cutShort;
 };
 
+// The writer of a capture holds its journal's file locked for writing while
+// it runs, so that no other program reads the capture back under it (and
+// saves a movie into the file the writer is writing). Only a descriptor open
+// for writing takes such a lock: a user who may only read the journal cannot
+// make a capture look as if it were still running. False when it cannot be
+// held.
+bool HoldJournalForWriting(int fd);
+// Whether a writer holds the journal open as `fd` so.
+bool JournalBeingWritten(int fd);
+
 // Reads a journal's bytes; false when they are not a journal (no header).
 bool ReadJournal(const uint8_t* bytes, size_t size, JournalContents* contents);
 

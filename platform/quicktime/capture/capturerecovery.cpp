@@ -9,8 +9,10 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <new>
 
 #include "base/byteorder.h"
+#include "foundation/files.h"
 #include "foundation/log.h"
 #include "quicktime/capture/capturejournal.h"
 #include "quicktime/capture/capturering.h"
@@ -28,15 +30,6 @@ namespace {
 
 // A journal of a day's capture at 60 frames a second takes some hundreds of MB: a larger one is not read.
 constexpr uint64_t kLargestJournal = uint64_t{1} << 30;
-
-// Whether the capture's writer still holds its journal (see SampleWriter::Create).
-bool StillWritten(const std::string& journalPath) {
-    const int fd = ::open(journalPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return false;
-    const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-    ::close(fd);
-    return held;
-}
 
 // The tracks being rebuilt, by the identifiers the journal gives them:
 // the movie's own where it has them (a movie saved before the samples),
@@ -96,22 +89,32 @@ public:
     }
 
     // Samples not wholly in the file were never written: they are left out.
+    // The writer puts each run after the one before it (but after a failed
+    // write), so the runs a journal names are no more than the file's bytes
+    // hold: a journal cannot make the tables hold more than the file could.
     void Samples(const JournalSamples& s) {
         MediaData& media = *Find(s.trackID).track->media;
         if (s.descriptionIndex == 0 || s.descriptionIndex > media.descriptions.size()) {
             RefuseInvalidMovie("samples of a description the journal has not given");
         }
+        if (s.bytesEach == 0 && media.mediaType == VideoMediaType) RefuseInvalidMovie("video samples of no bytes");
+        if (s.offset < next_) RefuseInvalidMovie("samples over those the journal named before them");
         const uint64_t bytes = uint64_t{s.bytesEach} * s.count;
+        next_ = s.offset + bytes;
         if (s.offset < dataFrom_ || s.offset > file_->Size() || bytes > file_->Size() - s.offset) {
             ++unwritten_;
             return;
         }
+        // Each sample counts as a byte at least, so that samples of no bytes are bounded too.
+        if (s.count > file_->Size() - named_) RefuseInvalidMovie("more samples than the file holds bytes");
         if (!media.samples.Fits(s.count, s.durationEach)) RefuseInvalidMovie("more samples than a media holds");
         media.samples.Append(s.count, s.bytesEach, s.durationEach, s.descriptionIndex, s.offset, s.sync, false);
+        named_ += s.count;
     }
 
     // Every sample from `from` in the file on was lost to a failed write.
     void Lost(uint64_t from) {
+        next_ = std::min(next_, from);
         for (const auto& [id, rebuilt] : tracks_) {
             SampleTable& samples = rebuilt.track->media->samples;
             const auto& chunks = samples.Chunks();
@@ -201,18 +204,24 @@ private:
     uint64_t dataFrom_;
     std::map<uint32_t, Rebuilt> tracks_;
     uint64_t unwritten_ = 0;
+    uint64_t next_ = 0;   // where the next run may start in the file
+    uint64_t named_ = 0;  // samples taken into the tables
 };
 
 }  // namespace
 
-bool AddFromJournal(MovieData& movie, const uint8_t* journal, size_t size, std::shared_ptr<const MovieBytes> file,
-                    uint64_t dataFrom, std::string* notice) {
+namespace {
+
+// AddFromJournal, and whether the journal names any samples at all (`namesSamples`).
+bool AddJournal(MovieData& movie, const uint8_t* journal, size_t size, std::shared_ptr<const MovieBytes> file,
+                uint64_t dataFrom, std::string* notice, bool* namesSamples) {
     CaptureId id{};
     JournalContents contents;
     if (!FileCaptureId(*file, &id) || !ReadJournal(journal, size, &contents) || contents.id != id) {
         *notice = "its journal belongs to another capture";
         return false;
     }
+    *namesSamples = !contents.samples.empty();
     Rebuild rebuild(movie, file, dataFrom);
     // A record the movie cannot take ends the journal there, as a damaged one does.
     std::string problem = contents.cutShort;
@@ -227,15 +236,24 @@ bool AddFromJournal(MovieData& movie, const uint8_t* journal, size_t size, std::
         } catch (const MovieFileError& e) {
             problem = e.problem;
             break;
+        } catch (const std::bad_alloc&) {
+            problem = "not enough memory for the samples it names";
+            break;
         }
     }
     const uint64_t samples = rebuild.Added();
     try {
-        if (samples == 0) RefuseInvalidMovie("its journal names no sample that reached the file");
+        if (samples == 0) RefuseInvalidMovie(problem.empty() ? "its journal names no sample that reached the file"
+                                                              : "its journal names no sample that reached the file: " +
+                                                                    problem);
         rebuild.Finish();
     } catch (const MovieFileError& e) {
         rebuild.Undo();
         *notice = e.problem;
+        return false;
+    } catch (const std::bad_alloc&) {
+        rebuild.Undo();
+        *notice = "not enough memory for the samples its journal names";
         return false;
     }
     *notice = fnd::format("recovered an interrupted capture: %llu samples in %zu tracks",
@@ -247,6 +265,14 @@ bool AddFromJournal(MovieData& movie, const uint8_t* journal, size_t size, std::
     if (!problem.empty()) *notice += "; its journal ends early: " + problem;
     movie.changed = true;
     return true;
+}
+
+}  // namespace
+
+bool AddFromJournal(MovieData& movie, const uint8_t* journal, size_t size, std::shared_ptr<const MovieBytes> file,
+                    uint64_t dataFrom, std::string* notice) {
+    bool namesSamples = false;
+    return AddJournal(movie, journal, size, std::move(file), dataFrom, notice, &namesSamples);
 }
 
 std::unique_ptr<MovieData> MovieFromJournal(const uint8_t* journal, size_t size,
@@ -275,108 +301,139 @@ void RemoveCaptureJournal(const std::string& path) {
 
 namespace {
 
-// The bytes of the journal of the capture at `path`; false, with `notice` saying why, when there are none to read.
-bool JournalBytes(const std::string& path, std::vector<uint8_t>* bytes, std::string* notice) {
-    OSErr err = noErr;
-    const std::shared_ptr<FileBytes> journal = FileBytes::Open(CaptureJournalPath(path), &err);
-    if (!journal) {
-        *notice = "an interrupted capture without its journal (" + CaptureJournalPath(path) + ")";
+// The journal of a capture cut short, opened once and never through a link,
+// its bytes as read, and whether recovery may write into the capture's
+// files: only when the movie file and its journal are the recovering user's
+// own, each the one name of its file. Otherwise what is recovered stays in
+// memory, and a file of another user is never changed.
+struct CaptureFiles {
+    std::shared_ptr<FileBytes> journal;
+    std::vector<uint8_t> bytes;
+    bool ours = false;
+    std::string whyNotOurs;
+};
+
+// Why a file may not be written by recovery; empty when it may.
+std::string NotOurs(const FileBytes& file, const char* what) {
+    struct stat st {};
+    if (!file.Status(&st)) return fnd::format("%s cannot be looked at", what);
+    if (st.st_uid != ::geteuid()) return fnd::format("%s is another user's", what);
+    if (st.st_nlink != 1) return fnd::format("%s has other names", what);
+    return {};
+}
+
+// Opens and reads the journal of the capture in `movie` (at `path`); false,
+// with `notice` saying why, when there is none to read.
+bool OpenCaptureFiles(const FileBytes& movie, const std::string& path, CaptureFiles* files, std::string* notice) {
+    const std::string journalPath = CaptureJournalPath(path);
+    const int fd = ::open(journalPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        *notice = errno == ELOOP ? "its journal " + journalPath + " is a link, which no capture makes"
+                                 : "an interrupted capture without its journal (" + journalPath + ")";
         return false;
     }
-    if (StillWritten(CaptureJournalPath(path))) {
+    if (JournalBeingWritten(fd)) {
+        ::close(fd);
         *notice = "a capture still being written";
         return false;
     }
-    if (journal->Size() > kLargestJournal) {
+    OSErr err = noErr;
+    std::string problem;
+    files->journal = FileBytes::Adopt(fd, journalPath, &err, &problem);
+    if (!files->journal) {
+        *notice = "its journal " + journalPath + " cannot be read: " + problem;
+        return false;
+    }
+    if (files->journal->Size() > kLargestJournal) {
         *notice = "its journal is larger than any capture's";
         return false;
     }
-    bytes->resize(static_cast<size_t>(journal->Size()));
-    if (journal->Read(0, bytes->data(), bytes->size()) != noErr) {
+    files->bytes.resize(static_cast<size_t>(files->journal->Size()));
+    if (files->journal->Read(0, files->bytes.data(), files->bytes.size()) != noErr) {
         *notice = "its journal cannot be read";
         return false;
     }
+    files->whyNotOurs = NotOurs(movie, "the movie file");
+    if (files->whyNotOurs.empty()) files->whyNotOurs = NotOurs(*files->journal, "its journal");
+    files->ours = files->whyNotOurs.empty();
     return true;
 }
 
-// Writes the ring's entries into the movie file at `path`; where it then ends, or 0 when it cannot be written.
-uint64_t WriteEntries(const std::string& path, const MovieBytes& ring, const CaptureRingContents& contents,
-                      uint64_t fileEnd) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0) return 0;
-    std::vector<uint8_t> bytes;
-    OSErr err = noErr;
+// Writes the ring's entries into `movie` through a descriptor of its own
+// file; where it then ends, or 0 when it cannot be written.
+uint64_t WriteEntries(const FileBytes& movie, const std::shared_ptr<const FileBytes>& ring,
+                      const CaptureRingContents& contents) {
+    const fnd::FileDescriptor fd(movie.ReopenForWriting());
+    if (!fd.valid()) return 0;
+    uint64_t end = movie.Size();
     for (const CaptureRingContents::Entry& e : contents.entries) {
-        bytes.resize(static_cast<size_t>(e.bytes));
-        if ((err = ring.Read(e.ringAt, bytes.data(), bytes.size())) != noErr ||
-            (err = WriteAt(fd, bytes.data(), bytes.size(), e.at)) != noErr) {
-            break;
-        }
-        fileEnd = std::max(fileEnd, e.at + e.bytes);
+        if (CopyRuns(fd.get(), e.at, {{ring, e.ringAt, e.bytes}}) != noErr) return 0;
+        end = std::max(end, e.at + e.bytes);
     }
-    if (err == noErr) err = FlushFile(fd);
-    ::close(fd);
-    return err == noErr ? fileEnd : 0;
+    return FlushFile(fd.get()) == noErr ? end : 0;
 }
 
 // The samples a capture cut short still held in its write queue's ring
 // (capturering.h), which a disk that stopped taking writes left there: put
-// into the movie file `file` (at `path`) where the writer would have put
-// them, their journal's records laid over `journal` (the journal's bytes as
-// read) and into the journal's file, and the ring removed once all of it is
-// there. What was taken, or why nothing was, goes in `said`; without a ring
-// nothing is done. The ring is outside input (capturering.h checks it):
-// only a file of the movie file's owner that no one else may change is read.
-void TakeQueuedSamples(const std::string& path, const MovieBytes& file, const CaptureId& id, uint64_t dataFrom,
-                       std::vector<uint8_t>* journal, std::string* said) {
+// into the movie file `movie` where the writer would have put them, their
+// journal's records laid over the journal's bytes and written into its
+// file, and the ring removed once all of it is there. What was taken, or
+// why nothing was, goes in `said`; without a ring nothing is done. The ring
+// is outside input (capturering.h checks it): only a file of the recovering
+// user's that no one else may change is read, and only into files of their
+// own (`files`), through the descriptors they were read from.
+void TakeQueuedSamples(const FileBytes& movie, CaptureFiles& files, const CaptureId& id, uint64_t dataFrom,
+                       std::string* said) {
     const std::string ringPath = CaptureRingPath(id, dataFrom);
-    const auto* movieFile = dynamic_cast<const FileBytes*>(&file);
     const int fd = ::open(ringPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0 || !movieFile) {
-        if (fd >= 0) ::close(fd);
-        return;
-    }
-    const auto leave = [&](const std::string& why) {
-        *said = "its write queue " + ringPath + " is left as it is: " + why;
-        ::close(fd);
-    };
-    struct stat ringStat {}, movieStat {};
-    if (::fstat(fd, &ringStat) != 0 || !S_ISREG(ringStat.st_mode) || ::stat(path.c_str(), &movieStat) != 0 ||
-        ringStat.st_uid != movieStat.st_uid || (ringStat.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+    if (fd < 0) return;
+    const auto leave = [&](const std::string& why) { *said = "its write queue " + ringPath + " is left as it is: " + why; };
+    // Held by a writer still running (SampleWriter holds it while it captures), and by this recovery from here on.
+    const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    OSErr err = noErr;
+    const std::shared_ptr<const FileBytes> ring = FileBytes::Adopt(fd, ringPath, &err);
+    struct stat ringStat {};
+    if (!ring) return leave("it is not a file");
+    if (!files.ours) return leave(files.whyNotOurs);
+    if (!ring->Status(&ringStat) || ringStat.st_uid != ::geteuid() || (ringStat.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
         return leave("it is not the capture's own file");
     }
-    // Held by a writer still running (SampleWriter holds it while it captures).
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return leave("a capture still holds it");
-    OSErr err = noErr;
-    const std::shared_ptr<FileBytes> ring = FileBytes::Open(ringPath, &err);
+    if (!free) return leave("a capture still holds it");
     CaptureRingContents contents;
     std::string why;
-    if (!ring) return leave("it cannot be read");
-    if (!ReadCaptureRing(*ring, id, dataFrom, file.Size(), &contents, &why)) return leave(why);
-    if (contents.journalFrom > journal->size()) return leave("its journal's records do not follow the journal's");
+    if (!ReadCaptureRing(*ring, id, dataFrom, movie.Size(), &contents, &why)) return leave(why);
+    std::vector<uint8_t>& journal = files.bytes;
+    if (contents.journalFrom > journal.size()) return leave("its journal's records do not follow the journal's");
     if (contents.entries.empty() && !contents.cutShort.empty()) return leave(contents.cutShort);
-    const uint64_t end = WriteEntries(path, *ring, contents, file.Size());
+    const uint64_t end = WriteEntries(movie, ring, contents);
     if (end == 0) return leave("the movie file cannot be written");
     // The journal then names them, as it would have had the writer gone on.
-    if (journal->size() < contents.journalFrom + contents.journal.size()) {
-        journal->resize(contents.journalFrom + contents.journal.size());
+    if (journal.size() < contents.journalFrom + contents.journal.size()) {
+        journal.resize(contents.journalFrom + contents.journal.size());
     }
-    std::copy(contents.journal.begin(), contents.journal.end(), journal->begin() + contents.journalFrom);
-    const int journalFd = ::open(CaptureJournalPath(path).c_str(), O_WRONLY | O_CLOEXEC);
-    err = journalFd < 0 ? ioErr
-                        : WriteAt(journalFd, contents.journal.data(), contents.journal.size(), contents.journalFrom);
-    if (err == noErr) err = FlushFile(journalFd);
-    if (journalFd >= 0) ::close(journalFd);
-    movieFile->Extend(end);
+    std::copy(contents.journal.begin(), contents.journal.end(), journal.begin() + contents.journalFrom);
+    const fnd::FileDescriptor journalFd(files.journal->ReopenForWriting());
+    err = !journalFd.valid() ? ioErr
+                             : WriteAt(journalFd.get(), contents.journal.data(), contents.journal.size(),
+                                       contents.journalFrom);
+    if (err == noErr) err = FlushFile(journalFd.get());
+    movie.Extend(end);
     if (err != noErr) return leave("its journal cannot be written");
-    if (::unlink(ringPath.c_str()) != 0) {
+    // Only the ring read goes: /dev/shm lets no one else rename a file of ours, but the check costs nothing.
+    struct stat named {};
+    if (::lstat(ringPath.c_str(), &named) == 0 && named.st_dev == ringStat.st_dev && named.st_ino == ringStat.st_ino &&
+        ::unlink(ringPath.c_str()) != 0) {
         fnd::log("The write queue " + ringPath + " was not removed: " + std::strerror(errno));
     }
-    ::close(fd);
     if (contents.entries.empty()) return;
     *said = fnd::format("%zu writes still queued when it stopped were taken from its write queue in %s",
                         contents.entries.size(), kCaptureRingFolder);
     if (!contents.cutShort.empty()) *said += " (" + contents.cutShort + ")";
+}
+
+// What a movie recovered from files that are not the user's own is, as the notice says it.
+std::string InMemoryOnly(const std::string& why) {
+    return "; kept in memory only, since " + why + ": Save As keeps a copy of your own";
 }
 
 }  // namespace
@@ -385,15 +442,20 @@ std::unique_ptr<MovieData> RecoverCapture(std::shared_ptr<const MovieBytes> file
                                           std::string* notice) {
     notice->clear();
     CaptureId id{};
-    if (!FileCaptureId(*file, &id)) return nullptr;
+    const auto* movieFile = dynamic_cast<const FileBytes*>(file.get());
+    if (!movieFile || !FileCaptureId(*file, &id)) return nullptr;
     // A capture whose movie was added is read as a movie, whatever its journal says.
     const std::vector<FileAtom> atoms = TopLevelAtoms(*file);
     if (std::any_of(atoms.begin(), atoms.end(), [](const FileAtom& a) { return a.type == 'moov'; })) return nullptr;
-    std::vector<uint8_t> bytes;
-    if (!JournalBytes(path, &bytes, notice)) return nullptr;
+    CaptureFiles files;
+    if (!OpenCaptureFiles(*movieFile, path, &files, notice)) return nullptr;
     std::string queued;
-    TakeQueuedSamples(path, *file, id, SampleWriter::kBlock, &bytes, &queued);
-    auto movie = MovieFromJournal(bytes.data(), bytes.size(), std::move(file), notice);
+    TakeQueuedSamples(*movieFile, files, id, SampleWriter::kBlock, &queued);
+    auto movie = MovieFromJournal(files.bytes.data(), files.bytes.size(), std::move(file), notice);
+    if (movie && !files.ours) {
+        movie->readOnly = true;
+        *notice += InMemoryOnly(files.whyNotOurs);
+    }
     if (!queued.empty()) *notice += "; " + queued;
     if (movie) fnd::log(path + ": " + *notice);
     return movie;
@@ -402,24 +464,36 @@ std::unique_ptr<MovieData> RecoverCapture(std::shared_ptr<const MovieBytes> file
 bool RecoverAfterSave(MovieData& movie, std::shared_ptr<const MovieBytes> file, const std::string& path,
                       std::string* notice) {
     CaptureId id{};
+    const auto* movieFile = dynamic_cast<const FileBytes*>(file.get());
     const std::vector<FileAtom> atoms = TopLevelAtoms(*file);
     // Only a capture that went on after its save ends in an open-ended 'mdat' after its movie; a journal beside
     // any other file names nothing the file holds beyond its movie.
-    if (!FileCaptureId(*file, &id) || atoms.empty() || atoms.back().type != 'mdat' || !atoms.back().sizeToEnd ||
+    if (!movieFile || !FileCaptureId(*file, &id) || atoms.empty() || atoms.back().type != 'mdat' ||
+        !atoms.back().sizeToEnd ||
         std::none_of(atoms.begin(), atoms.end(), [](const FileAtom& a) { return a.type == 'moov'; })) {
         return false;
     }
     std::string why, queued;
-    std::vector<uint8_t> bytes;
+    CaptureFiles files;
     const uint64_t dataFrom = atoms.back().offset + atoms.back().headerSize;
-    if (JournalBytes(path, &bytes, &why)) TakeQueuedSamples(path, *file, id, dataFrom, &bytes, &queued);
-    if (!why.empty() || !AddFromJournal(movie, bytes.data(), bytes.size(), std::move(file), dataFrom, &why)) {
-        // The saved movie opens as it was saved; what came after it is the log's to say.
-        fnd::log(path + ": the samples added after its last save are not recovered: " + why +
-                 (queued.empty() ? "" : "; " + queued));
+    const bool opened = OpenCaptureFiles(*movieFile, path, &files, &why);
+    if (opened) TakeQueuedSamples(*movieFile, files, id, dataFrom, &queued);
+    bool namesSamples = false;
+    if (!opened ||
+        !AddJournal(movie, files.bytes.data(), files.bytes.size(), std::move(file), dataFrom, &why, &namesSamples)) {
+        // The saved movie opens as it was saved; what came after it is the log's to say, when there was any (a
+        // capture killed after its last save, before another sample, left a journal that names none).
+        if (!opened || namesSamples || !queued.empty()) {
+            fnd::log(path + ": the samples added after its last save are not recovered: " + why +
+                     (queued.empty() ? "" : "; " + queued));
+        }
         return false;
     }
     *notice = queued.empty() ? why : why + "; " + queued;
+    if (!files.ours) {
+        movie.readOnly = true;
+        *notice += InMemoryOnly(files.whyNotOurs);
+    }
     fnd::log(path + ": " + *notice);
     return true;
 }

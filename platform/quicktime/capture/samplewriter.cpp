@@ -121,12 +121,14 @@ void CopyToRing(char* to, const uint8_t* from, size_t count) {
     _mm_sfence();
 }
 
-// The writer's own descriptor of its journal, locked while the capture is written so that no other
-// program reads it back meanwhile (and saves a movie into the file under the writer); the system lets it
-// go however the program ends. -1 when it cannot be had.
+// The writer's own descriptor of its journal, held for writing while the capture is written
+// (HoldJournalForWriting). -1 when it cannot be had.
 int HeldJournal(const ReplacingFile& journal) {
     const int fd = ::fcntl(journal.Descriptor(), F_DUPFD_CLOEXEC, 0);
-    if (fd >= 0) ::flock(fd, LOCK_EX | LOCK_NB);
+    if (fd >= 0 && !HoldJournalForWriting(fd)) {
+        ::close(fd);
+        return -1;
+    }
     return fd;
 }
 
@@ -273,6 +275,8 @@ std::shared_ptr<SampleWriter> SampleWriter::Create(const std::string& path, OSEr
     ReplacingFile file(path), journal(CaptureJournalPath(path));
     const std::vector<uint8_t> header = HeaderBlock(id), journalHeader = JournalRecords::Header(id);
     if ((*err = file.Open()) != noErr || (*err = journal.Open()) != noErr) return nullptr;
+    // The journal names every frame: whoever may read the movie may read it, and no one else.
+    journal.SetMode(file.Mode());
     if ((*err = WriteAt(file.Descriptor(), header.data(), header.size(), 0)) != noErr ||
         (*err = WriteAt(journal.Descriptor(), journalHeader.data(), journalHeader.size(), 0)) != noErr) {
         return nullptr;
@@ -309,10 +313,14 @@ std::shared_ptr<SampleWriter> SampleWriter::Continue(int fd, const std::string& 
     }
     ReplacingFile journal(CaptureJournalPath(path));
     const std::vector<uint8_t> journalHeader = JournalRecords::Header(id);
-    if ((*err = journal.Open()) != noErr ||
-        (*err = WriteAt(journal.Descriptor(), journalHeader.data(), journalHeader.size(), 0)) != noErr) {
+    struct stat movie {};
+    if (::fstat(fd, &movie) != 0) {
+        *err = ioErr;
         return nullptr;
     }
+    if ((*err = journal.Open()) != noErr) return nullptr;
+    journal.SetMode(movie.st_mode & 07777);
+    if ((*err = WriteAt(journal.Descriptor(), journalHeader.data(), journalHeader.size(), 0)) != noErr) return nullptr;
     const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
     const int journalFd = own < 0 ? -1 : HeldJournal(journal);
     if (journalFd < 0) {

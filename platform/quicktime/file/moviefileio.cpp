@@ -84,6 +84,20 @@ OSErr CopyData(int from, uint64_t offset, uint64_t size, int to, uint64_t at) {
     return noErr;
 }
 
+// The program's umask, read without changing it (umask() would change it for every thread a moment).
+mode_t CurrentUmask() {
+    if (FILE* status = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        unsigned mask = 0;
+        bool found = false;
+        while (!found && std::fgets(line, sizeof line, status)) found = std::sscanf(line, "Umask: %o", &mask) == 1;
+        std::fclose(status);
+        if (found) return static_cast<mode_t>(mask & 0777);
+    }
+    // Unknown: no one else may read a new file.
+    return 077;
+}
+
 bool SameFile(const std::string& a, const std::string& b) {
     struct stat sa {}, sb {};
     if (::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0) return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
@@ -183,13 +197,14 @@ OSErr ReplacingFile::Open() {
     fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd_ < 0) return errno == ENOENT || errno == ENOTDIR ? fnfErr : ioErr;
     temporary_ = pattern;
-    // The new file keeps the permissions of the one it replaces.
+    // The new file keeps the permissions of the one it replaces; mkostemp made it the owner's alone meanwhile.
     struct stat st {};
-    const mode_t mode = ::stat(destination_.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
-    return ::fchmod(fd_, mode) == 0 ? noErr : ioErr;
+    mode_ = ::stat(destination_.c_str(), &st) == 0 ? (st.st_mode & 07777) : (0666 & ~CurrentUmask());
+    return noErr;
 }
 
 OSErr ReplacingFile::Replace() {
+    if (::fchmod(fd_, mode_) != 0) return ioErr;
     if (const OSErr err = FlushFile(fd_)) return err;
     if (::rename(temporary_.c_str(), destination_.c_str()) != 0) return ioErr;
     temporary_.clear();

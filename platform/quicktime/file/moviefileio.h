@@ -57,7 +57,9 @@ std::vector<uint8_t> TopAtomHeader(OSType type, uint64_t payload);
 
 // A temporary file in the destination's folder that takes the
 // destination's place once it is complete; removed if it never does, so
-// the destination stays as it was.
+// the destination stays as it was. Until then only its owner may open it;
+// then it takes the mode of the file it replaces, or that of a new file
+// under the program's umask.
 class ReplacingFile {
 public:
     explicit ReplacingFile(std::string destination) : destination_(std::move(destination)) {}
@@ -66,6 +68,10 @@ public:
     ReplacingFile& operator=(const ReplacingFile&) = delete;
 
     OSErr Open();
+    // The mode the file takes with the destination's place.
+    mode_t Mode() const { return mode_; }
+    // It takes `mode` instead (a journal takes its movie's).
+    void SetMode(mode_t mode) { mode_ = mode; }
     int Descriptor() const { return fd_; }
     // Where the file lies until it takes the destination's place.
     const std::string& TemporaryPath() const { return temporary_; }
@@ -78,6 +84,7 @@ private:
     std::string destination_;
     std::string temporary_;
     int fd_ = -1;
+    mode_t mode_ = 0;
 };
 
 // True, with a log line naming it, when `destination` is a file the

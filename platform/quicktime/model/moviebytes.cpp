@@ -55,14 +55,38 @@ std::shared_ptr<FileBytes> FileBytes::Open(const std::string& path, OSErr* err, 
     // Non-blocking all the same: the path may have become a FIFO since.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return refuseErrno();
+    return Adopt(fd, knownAs.empty() ? path : knownAs, err, problem);
+}
+
+std::shared_ptr<FileBytes> FileBytes::Adopt(int fd, const std::string& path, OSErr* err, std::string* problem) {
+    struct stat st {};
     const bool statted = ::fstat(fd, &st) == 0;
     if (!statted || !S_ISREG(st.st_mode)) {
         const std::string why = statted ? notAFileProblem(st.st_mode) : std::strerror(errno);
         ::close(fd);
-        return refuse(ioErr, why);
+        *err = ioErr;
+        if (problem) *problem = why;
+        return nullptr;
     }
     *err = noErr;
-    return std::shared_ptr<FileBytes>(new FileBytes(fd, static_cast<uint64_t>(st.st_size), knownAs.empty() ? path : knownAs));
+    return std::shared_ptr<FileBytes>(new FileBytes(fd, static_cast<uint64_t>(st.st_size), path));
+}
+
+bool FileBytes::Status(struct stat* st) const { return ::fstat(fd_, st) == 0; }
+
+int FileBytes::ReopenForWriting() const {
+    // The descriptor's own entry names the file it is open on, never another a path now names.
+    const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+    const int fd = ::open(self.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return -1;
+    struct stat opened {}, read {};
+    if (::fstat(fd, &opened) != 0 || ::fstat(fd_, &read) != 0 || opened.st_dev != read.st_dev ||
+        opened.st_ino != read.st_ino) {
+        ::close(fd);
+        errno = EBADF;
+        return -1;
+    }
+    return fd;
 }
 
 void FileBytes::Extend(uint64_t size) const {

@@ -4,6 +4,8 @@
 // answer.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -43,8 +45,19 @@ public:
     static std::shared_ptr<FileBytes> Open(const std::string& path, OSErr* err, std::string* problem = nullptr,
                                            const std::string& knownAs = {});
 
+    // The regular file open as `fd`, which it then owns (closed even when
+    // refused, as Open refuses).
+    static std::shared_ptr<FileBytes> Adopt(int fd, const std::string& path, OSErr* err,
+                                            std::string* problem = nullptr);
+
     uint64_t Size() const override { return size_.load(std::memory_order_acquire); }
     OSErr Read(uint64_t offset, void* into, size_t count) const override;
+    // The file's status now; false, with errno, when it cannot be had.
+    bool Status(struct stat* st) const;
+    // A new descriptor (the caller's) writing into this very file, whatever
+    // its path names meanwhile; -1, with errno, when it cannot be had (no
+    // right to write it).
+    int ReopenForWriting() const;
     bool OnDisk() const override { return true; }
     void ReadAhead(uint64_t offset, uint64_t count) const override;
     const std::string& Path() const { return path_; }

@@ -105,6 +105,8 @@ struct MovieData {
     // A movie made with its storage: its file, until the movie is added to it.
     std::shared_ptr<SampleWriter> writing;
     bool changed = false;
+    // Recovered from a capture in files that are not the user's own: held in memory, never saved into them.
+    bool readOnly = false;
     uint32_t id = 0;
     // The first sample that could not be read while the movie played, and its track's identifier.
     OSErr readStatus = noErr;

@@ -118,6 +118,11 @@ OSErr OpenFrom(Movie* theMovie, std::shared_ptr<const MovieBytes> bytes, const s
             }
         } catch (const MovieFileError& recovery) {
             tProblem += " (its journal: " + recovery.problem + ")";
+        } catch (const std::bad_alloc&) {
+            // A journal or write queue too large for the memory left: the file stays as it is.
+            tNotice.clear();
+            tProblem += " (not enough memory to recover the interrupted capture it holds)";
+            return SetMoviesError(memFullErr);
         }
         return SetMoviesError(e.err);
     } catch (const std::bad_alloc&) {

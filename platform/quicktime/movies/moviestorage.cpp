@@ -337,6 +337,14 @@ Boolean HasMovieChanged(Movie theMovie) {
     return movie->changed;
 }
 
+Boolean IsMovieReadOnly(Movie theMovie) {
+    const auto lock = LockMovies();
+    const MovieData* movie = FindMovie(theMovie);
+    if (!movie) return false;
+    SetMoviesError(noErr);
+    return movie->readOnly;
+}
+
 void ClearMovieChanged(Movie theMovie) {
     const auto lock = LockMovies();
     MovieData* movie = FindMovie(theMovie);
@@ -450,6 +458,10 @@ OSErr UpdateMovieInStorage(Movie theMovie, DataHandler dh) {
     if (!storage || storage->fd < 0) return SetMoviesError(paramErr);
     // In place means into the file the movie's own samples are in.
     if (movie->filePath.empty() || !IsFileAt(storage->fd, movie->filePath)) return SetMoviesError(paramErr);
+    if (movie->readOnly) {
+        fnd::log("Not saving the movie into " + movie->filePath + ": it was recovered from another user's capture");
+        return SetMoviesError(wrPermErr);
+    }
     try {
         return SetMoviesError(SaveIntoOwnFile(*movie, *storage));
     } catch (const std::bad_alloc&) {

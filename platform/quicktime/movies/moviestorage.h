@@ -53,6 +53,9 @@ constexpr int32_t flattenForceMovieResourceBeforeMovieData = 0x40;
 void SetMovieSelection(Movie theMovie, TimeValue selectionTime, TimeValue selectionDuration);
 Boolean HasMovieChanged(Movie theMovie);
 void ClearMovieChanged(Movie theMovie);
+// Whether the movie may not be saved into the file it was opened from (a
+// capture recovered from another user's files): only into a new file.
+Boolean IsMovieReadOnly(Movie theMovie);
 
 // A new handle (the caller's) naming the file the movie was opened from.
 OSErr GetMovieDefaultDataRef(Movie theMovie, Handle* dataRef, OSType* dataRefType);

@@ -57,3 +57,4 @@ constexpr OSErr dskFulErr = -34;
 constexpr OSErr ioErr = -36;
 constexpr OSErr eofErr = -39;
 constexpr OSErr fnfErr = -43;
+constexpr OSErr wrPermErr = -61;

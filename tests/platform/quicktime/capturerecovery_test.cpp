@@ -25,6 +25,7 @@
 
 #include "base/byteorder.h"
 #include "capturefixture.h"
+#include "capturekill.h"
 #include "movietestsupport.h"
 #include "quicktime/capture/capturejournal.h"
 #include "quicktime/capture/capturering.h"
@@ -51,34 +52,6 @@ std::string Probe(const std::string& path, std::string* errors) {
     errors->assign(e.begin(), e.end());
     std::filesystem::remove(errorsPath);
     return said;
-}
-
-// The write queues' files in /dev/shm of the capture in the movie file at `path`.
-std::vector<std::string> RingsOf(const std::string& path) {
-    const moviefixture::Bytes head = ReadAll(path);
-    std::vector<std::string> rings;
-    if (head.size() < quicktime::kCaptureIdMarkAt + 20) return rings;
-    quicktime::CaptureId id;
-    std::copy_n(head.begin() + quicktime::kCaptureIdMarkAt + 4, id.size(), id.begin());
-    const std::string any = quicktime::CaptureRingPath(id, 0);
-    const std::string prefix = any.substr(0, any.rfind('-'));
-    for (const auto& entry : std::filesystem::directory_iterator(quicktime::kCaptureRingFolder)) {
-        if (entry.path().string().rfind(prefix, 0) == 0) rings.push_back(entry.path().string());
-    }
-    return rings;
-}
-
-// While set, the child's writer's thread waits before each write, as on a disk that has stopped taking them.
-std::atomic<bool> gDiskStalled{false};
-
-// The child's writers wait while the disk is stalled, and queue 4 MB at most, which each case reads and
-// writes back whole.
-void StallingWriters() {
-    quicktime::SampleWriter::Options& options = quicktime::SampleWriter::Defaults();
-    options.ringBytes = size_t{4} << 20;
-    options.beforeWrite = [](uint64_t) {
-        while (gDiskStalled) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    };
 }
 
 class CaptureRecovery : public ::testing::Test {
@@ -297,39 +270,6 @@ TEST_F(CaptureRecovery, AJournalAfterASaveAddsItsFramesToTheSavedMovieOrNothing)
         ExpectFrames(MediaOfType(movie.get(), VideoMediaType), kShape, c.frames, c.said);
     }
 }
-
-// A capture into `path` whose disk stops taking writes after `stalledAt` of `frames` frames, killed a second
-// after it has added them all: the frames after the stall lie only in its write queue's file.
-void KillWhileStalled(const std::string& path, FrameShape shape, uint32_t frames, uint32_t stalledAt) {
-    int done[2];
-    ASSERT_EQ(::pipe(done), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        StallingWriters();
-        Capture capture(path, shape);
-        for (uint32_t n = 0; n < frames && capture.ok() && capture.AddFrame(n) == noErr; ++n) {
-            if (n + 1 == stalledAt) gDiskStalled = true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-        const char said = 1;
-        [[maybe_unused]] const ssize_t wrote = ::write(done[1], &said, 1);
-        ::pause();
-        ::_exit(1);
-    }
-    ::close(done[1]);
-    char said = 0;
-    const ssize_t read = ::read(done[0], &said, 1);
-    ::kill(child, SIGKILL);
-    ::waitpid(child, nullptr, 0);
-    ::close(done[0]);
-    ASSERT_EQ(read, 1) << "the child's capture stopped";
-}
-
-// The layout of a write queue's file, as capturering.h gives it.
-constexpr size_t kRingIdAt = 16, kRingCrcAt = 12, kRingFixedEnd = 64, kRingSampleBytesAt = 56, kRingEntriesAt = 40;
-constexpr size_t kRingTableAt = 4096, kRingEntryBytes = 72, kRingEntryCrcAt = 4, kRingEntryAt = 16,
-                 kRingEntryRingAt = 32;
 
 // Where the records of the entries whole in the ring lie, by the frame each holds.
 std::map<uint32_t, size_t> RingRecords(const moviefixture::Bytes& ring, FrameShape shape) {

@@ -1,0 +1,366 @@
+// A capture cut short is read back safely: a journal or write queue that
+// claims more than a writer makes is bounded by what its files hold, an
+// open that runs out of memory fails with a reason, recovery writes only
+// into the files it read and only into the recovering user's own (another
+// user's capture is recovered in memory), a lock anyone who may read the
+// journal can take does not hold recovery up, and captures keep to the
+// user's umask.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/file.h>
+#include <sys/inotify.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/byteorder.h"
+#include "capturefixture.h"
+#include "capturekill.h"
+#include "movietestsupport.h"
+#include "quicktime/capture/capturejournal.h"
+#include "quicktime/capture/capturering.h"
+#include "quicktime/movies/moviestorage.h"
+
+using namespace movietest;
+using namespace capturetest;
+
+namespace {
+
+constexpr FrameShape kShape{720, 64};
+
+void WriteAll(const std::string& path, const moviefixture::Bytes& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+mode_t ModeOf(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+class CaptureRecoverySafety : public ::testing::Test {
+protected:
+    std::string Path() const { return (folder_.path() / "capture.mov").string(); }
+    std::string JournalPath() const { return quicktime::CaptureJournalPath(Path()); }
+    // A capture of `frames` frames cut short before its movie was added.
+    void CutShort(uint32_t frames) {
+        Capture capture(Path(), kShape);
+        ASSERT_TRUE(capture.ok());
+        for (uint32_t n = 0; n < frames; ++n) ASSERT_EQ(capture.AddFrame(n), noErr);
+    }
+    testsupport::OutsideFolder folder_;
+};
+
+TEST_F(CaptureRecoverySafety, AJournalMakesTheTablesHoldNoMoreThanTheFileCould) {
+    // Each case adds records to the journal of two frames, which a writer never makes.
+    struct Case {
+        const char* name;
+        uint32_t bytesEach, count, records;
+        uint64_t offset;
+        const char* said;
+    };
+    const uint64_t first = quicktime::SampleWriter::kBlock;
+    const Case kCases[] = {
+        // Counted "wholly in the file", a billion samples of no bytes took 12 GB.
+        {"a billion video samples of no bytes", 0, 1000000000, 1, first, "video samples of no bytes"},
+        {"the first frame named again and again", uint32_t(kShape.Bytes()), 1, 200000, first,
+         "samples over those the journal named before them"},
+        {"a run over the second frame", 1, 2, 1, first + kShape.Bytes(), "samples over those"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CutShort(2);
+        moviefixture::Bytes journal = ReadAll(JournalPath());
+        quicktime::JournalRecords more;
+        for (uint32_t r = 0; r < c.records; ++r) more.Samples({1, c.offset, c.bytesEach, c.count, 1, 1, true});
+        journal.insert(journal.end(), more.Bytes().begin(), more.Bytes().end());
+        WriteAll(JournalPath(), journal);
+        ScopedMovie movie;
+        ASSERT_EQ(OpenFromPath(Path(), movie.out()), noErr) << GetMovieFileProblem();
+        EXPECT_NE(GetMovieFileNotice().find(c.said), std::string::npos) << GetMovieFileNotice();
+        ExpectFrames(MediaOfType(movie.get(), VideoMediaType), kShape, 2, c.name);
+    }
+}
+
+TEST_F(CaptureRecoverySafety, AWriteQueueClaimingMoreThanAWriterMakesIsRefusedWithoutBeingRead) {
+    // /dev/shm keeps a file of any size in sparse pages: the sizes claimed cost nothing to make.
+    struct Case {
+        const char* name;
+        uint64_t entries, sampleBytes, entryBytes;  // 0: as the writer left it
+        const char* said;
+    };
+    constexpr uint64_t kGB = uint64_t{1} << 30;
+    constexpr Case kCases[] = {
+        {"a sample of 64 GB in a ring of 256 GB", 0, 256 * kGB, 64 * kGB, "a write queue's file of impossible sizes"},
+        {"a million entries", uint64_t{1} << 20, 0, 0, "a write queue's file of impossible sizes"},
+        {"a sample larger than a slot of its ring", 0, 0, (uint64_t{4} << 20) / 4 + 4096, "an entry out of bounds"},
+    };
+    KillWhileStalled(Path(), kShape, 8, 3);
+    const std::vector<std::string> rings = RingsOf(Path());
+    ASSERT_EQ(rings.size(), size_t{1});
+    const moviefixture::Bytes file = ReadAll(Path()), journal = ReadAll(JournalPath()), ring = ReadAll(rings[0]);
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const uint64_t entries = c.entries ? c.entries : load_le64(&ring[kRingEntriesAt]);
+        const uint64_t sampleBytes = c.sampleBytes ? c.sampleBytes : load_le64(&ring[kRingSampleBytesAt]);
+        const uint64_t journalBytes = entries * 128 + (16 << 10);
+        const uint64_t samplesAt = (4096 + entries * kRingEntryBytes + journalBytes + 4095) / 4096 * 4096;
+        moviefixture::Bytes damaged(ring.begin(), ring.begin() + kRingTableAt);
+        store_le64(&damaged[kRingEntriesAt], entries);
+        store_le64(&damaged[kRingJournalBytesAt], journalBytes);
+        store_le64(&damaged[kRingSampleBytesAt], sampleBytes);
+        store_le32(&damaged[kRingCrcAt], quicktime::Crc32(&damaged[kRingIdAt], kRingFixedEnd - kRingIdAt));
+        if (c.entryBytes) {
+            // Every entry whole in the ring claims the size.
+            const uint64_t was = load_le64(&ring[kRingEntriesAt]);
+            damaged.insert(damaged.end(), ring.begin() + kRingTableAt, ring.begin() + kRingTableAt + was * kRingEntryBytes);
+            for (uint64_t i = 0; i < was; ++i) {
+                uint8_t* record = &damaged[kRingTableAt + i * kRingEntryBytes];
+                store_le64(record + kRingEntryBytesAt, c.entryBytes);
+                store_le32(record + kRingEntryCrcAt, quicktime::Crc32(record + 8, kRingEntryBytes - 8));
+            }
+        }
+        WriteAll(Path(), file);
+        WriteAll(JournalPath(), journal);
+        WriteAll(rings[0], damaged);
+        std::filesystem::permissions(rings[0], std::filesystem::perms(0600));
+        std::filesystem::resize_file(rings[0], samplesAt + sampleBytes);
+        // Only the frames the disk took before its stall (on a busy machine, perhaps none: then nothing opens).
+        const auto onDisk = uint32_t((file.size() - 4096) / kShape.Bytes());
+        ScopedMovie movie;
+        const OSErr err = OpenFromPath(Path(), movie.out());
+        if (onDisk == 0) {
+            EXPECT_NE(err, noErr);
+            EXPECT_NE(GetMovieFileProblem().find(c.said), std::string::npos) << GetMovieFileProblem();
+            continue;
+        }
+        ASSERT_EQ(err, noErr) << GetMovieFileProblem();
+        EXPECT_NE(GetMovieFileNotice().find(c.said), std::string::npos) << GetMovieFileNotice();
+        ExpectFrames(MediaOfType(movie.get(), VideoMediaType), kShape, onDisk, c.name);
+    }
+    std::filesystem::remove(rings[0]);
+}
+
+TEST_F(CaptureRecoverySafety, AnOpenThatRunsOutOfMemoryFailsWithAReason) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers reserve more address space than the limit this test sets";
+#endif
+    CutShort(2);
+    // A journal of sparse pages, as large as the reader takes: reading it needs more memory than is left.
+    std::filesystem::resize_file(JournalPath(), size_t{900} << 20);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const rlimit limit{size_t{512} << 20, size_t{512} << 20};
+        rlimit was{};
+        ::getrlimit(RLIMIT_AS, &was);
+        // Room for what the process holds now, and not for the journal.
+        std::ifstream status("/proc/self/status");
+        size_t held = 0;
+        for (std::string line; std::getline(status, line);) {
+            if (line.rfind("VmSize:", 0) == 0) held = std::stoull(line.substr(7)) << 10;
+        }
+        const rlimit tight{held + limit.rlim_cur, was.rlim_max};
+        if (::setrlimit(RLIMIT_AS, &tight) != 0) ::_exit(3);
+        Movie movie = nullptr;
+        const OSErr err = OpenFromPath(Path(), &movie);
+        ::_exit(err == memFullErr && GetMovieFileProblem().find("not enough memory") != std::string::npos ? 0
+               : err == noErr                                                                            ? 1
+                                                                                                         : 2);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the open ended the process (signal " << WTERMSIG(status) << ")";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: it opened, 2: another error, 3: no limit could be set";
+}
+
+// Swaps the journal of the capture at `path` for a link to `target` the moment
+// its write queue's file is opened, as an attacker who owns the folder would.
+class JournalSwapper {
+public:
+    JournalSwapper(const std::string& path, const std::string& ring, const std::string& target)
+        : inotify_(::inotify_init1(IN_CLOEXEC)) {
+        watch_ = ::inotify_add_watch(inotify_, ring.c_str(), IN_OPEN);
+        thread_ = std::thread([=, this] {
+            alignas(inotify_event) char events[4096];
+            // The watch's removal wakes it too, with no open.
+            if (::read(inotify_, events, sizeof events) <= 0 ||
+                (reinterpret_cast<const inotify_event*>(events)->mask & IN_OPEN) == 0) {
+                return;
+            }
+            const std::string link = path + ".swap";
+            swapped_ = ::symlink(target.c_str(), link.c_str()) == 0 &&
+                       ::rename(link.c_str(), quicktime::CaptureJournalPath(path).c_str()) == 0;
+        });
+    }
+    ~JournalSwapper() {
+        Stop();
+        ::close(inotify_);
+    }
+    bool ready() const { return watch_ >= 0; }
+    // Whether the journal was swapped; no swap comes after.
+    bool Stop() {
+        if (watch_ >= 0) ::inotify_rm_watch(inotify_, watch_);
+        watch_ = -1;
+        if (thread_.joinable()) thread_.join();
+        return swapped_;
+    }
+
+private:
+    int inotify_;
+    int watch_ = -1;
+    bool swapped_ = false;
+    std::thread thread_;
+};
+
+TEST_F(CaptureRecoverySafety, AJournalSwappedForALinkWhileItsCaptureIsRecoveredIsWrittenOnlyWhereItWasRead) {
+    testsupport::OutsideFolder elsewhere;
+    const std::string target = (elsewhere.path() / "private").string();
+    const moviefixture::Bytes secret(8192, 0x5a);
+    WriteAll(target, secret);
+    KillWhileStalled(Path(), kShape, 8, 3);
+    const std::vector<std::string> rings = RingsOf(Path());
+    ASSERT_EQ(rings.size(), size_t{1});
+    {
+        JournalSwapper swapper(Path(), rings[0], target);
+        ASSERT_TRUE(swapper.ready());
+        ScopedMovie movie;
+        ASSERT_EQ(OpenFromPath(Path(), movie.out()), noErr) << GetMovieFileProblem();
+        ExpectFrames(MediaOfType(movie.get(), VideoMediaType), kShape, 8, "recovered");
+        EXPECT_TRUE(swapper.Stop()) << "the journal was not swapped";
+    }
+    EXPECT_EQ(ReadAll(target), secret) << "recovery wrote through the link";
+}
+
+// Whether the test runs with the right to act as other users.
+bool MayBeAnyone() { return ::geteuid() == 0; }
+
+// Users the machine need not know: ids are all the kernel needs.
+constexpr uid_t kOwner = 4242, kOther = 4343;
+
+TEST_F(CaptureRecoverySafety, ACaptureOfAnotherUserIsRecoveredInMemoryAndItsFilesAreLeftAsTheyAre) {
+    if (!MayBeAnyone()) GTEST_SKIP() << "acting as other users needs root (CI runs as root)";
+    testsupport::OutsideFolder elsewhere;
+    const std::string target = (elsewhere.path() / "private").string();
+    const moviefixture::Bytes secret(8192, 0x5a);
+    // Recovered by root, and by another user who may read the capture and write the target.
+    for (const uid_t recoverer : {uid_t{0}, kOther}) {
+        SCOPED_TRACE(testing::Message() << "recovered as user " << recoverer);
+        WriteAll(target, secret);
+        ASSERT_EQ(::chmod(target.c_str(), 0666), 0);
+        ASSERT_EQ(::chmod(elsewhere.path().c_str(), 0777), 0);
+        KillWhileStalled(Path(), kShape, 8, 3);
+        const std::vector<std::string> rings = RingsOf(Path());
+        ASSERT_EQ(rings.size(), size_t{1});
+        for (const std::string& file : {Path(), JournalPath(), rings[0], folder_.path().string()}) {
+            ASSERT_EQ(::chown(file.c_str(), kOwner, kOwner), 0) << file;
+        }
+        // As the attacker's own would be: readable by anyone, written by its owner alone.
+        ASSERT_EQ(::chmod(rings[0].c_str(), 0644), 0);
+        ASSERT_EQ(::chmod(folder_.path().c_str(), 0755), 0);
+        const moviefixture::Bytes file = ReadAll(Path()), ring = ReadAll(rings[0]);
+        JournalSwapper swapper(Path(), rings[0], target);
+        ASSERT_TRUE(swapper.ready());
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (recoverer != 0 && (::setgroups(0, nullptr) != 0 || ::setresgid(recoverer, recoverer, recoverer) != 0 ||
+                                   ::setresuid(recoverer, recoverer, recoverer) != 0)) {
+                ::_exit(10);
+            }
+            Movie movie = nullptr;
+            // A disk that stalled before it took a frame leaves them all in the write queue, which is not
+            // taken: then the file does not open, and says why.
+            if (OpenFromPath(Path(), &movie) != noErr) {
+                const std::string problem = GetMovieFileProblem();
+                std::fprintf(stderr, "the movie does not open: %s\n", problem.c_str());
+                ::_exit(problem.find("is left as it is: the movie file is another user's") == std::string::npos ? 11
+                                                                                                                  : 0);
+            }
+            if (GetMovieFileNotice().find("kept in memory only, since the movie file is another user's") ==
+                std::string::npos) {
+                ::_exit(12);
+            }
+            if (GetMovieFileNotice().find("is left as it is") == std::string::npos) ::_exit(13);
+            if (GetMediaSampleCount(MediaOfType(movie, VideoMediaType)) < 1) ::_exit(14);
+            // Saved in place it would be written into the other user's file.
+            if (SaveInPlace(movie) == noErr) ::_exit(15);
+            DisposeMovie(movie);
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << "status " << status << ": 10 cannot act as the user, 11 did not open or say why, 12 not said to be in memory, "
+            << "13 the write queue not said to be left, 14 no frames, 15 saved in place";
+        EXPECT_TRUE(swapper.Stop()) << "the journal was not swapped";
+        EXPECT_EQ(ReadAll(target), secret) << "recovery wrote through the link";
+        EXPECT_EQ(ReadAll(Path()), file) << "recovery wrote into another user's movie";
+        EXPECT_EQ(ReadAll(rings[0]), ring) << "the write queue is its owner's to recover";
+        std::filesystem::remove(rings[0]);
+        std::filesystem::remove(JournalPath());
+    }
+}
+
+TEST_F(CaptureRecoverySafety, ALockAnyoneWhoMayReadTheJournalCanTakeDoesNotHoldUpRecovery) {
+    CutShort(3);
+    // Both kinds of lock a descriptor open only for reading may take.
+    const int flocked = ::open(JournalPath().c_str(), O_RDONLY | O_CLOEXEC);
+    const int recordLocked = ::open(JournalPath().c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(flocked, 0);
+    ASSERT_GE(recordLocked, 0);
+    ASSERT_EQ(::flock(flocked, LOCK_EX | LOCK_NB), 0);
+    struct flock lock {};
+    lock.l_type = F_RDLCK;
+    lock.l_whence = SEEK_SET;
+    ASSERT_EQ(::fcntl(recordLocked, F_OFD_SETLK, &lock), 0);
+    ScopedMovie movie;
+    EXPECT_EQ(OpenFromPath(Path(), movie.out()), noErr) << GetMovieFileProblem();
+    EXPECT_EQ(GetMediaSampleCount(MediaOfType(movie.get(), VideoMediaType)), 3);
+    ::close(flocked);
+    ::close(recordLocked);
+}
+
+TEST_F(CaptureRecoverySafety, CapturesKeepToTheUmaskAndTheirJournalsToTheirMovies) {
+    struct Case {
+        mode_t umask;
+        mode_t replaced;  // the mode of the file the capture replaces; 0 for none
+        mode_t mode;      // of the movie and its journal
+    };
+    constexpr Case kCases[] = {{077, 0, 0600}, {027, 0, 0640}, {022, 0, 0644}, {022, 0600, 0600}, {002, 0640, 0640}};
+    const mode_t was = ::umask(022);
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << std::oct << "umask " << c.umask << ", replacing " << c.replaced);
+        std::filesystem::remove(Path());
+        if (c.replaced) {
+            WriteAll(Path(), {1, 2, 3});
+            ASSERT_EQ(::chmod(Path().c_str(), c.replaced), 0);
+        }
+        ::umask(c.umask);
+        {
+            Capture capture(Path(), kShape);
+            ASSERT_TRUE(capture.ok());
+            ASSERT_EQ(capture.AddFrame(0), noErr);
+            EXPECT_EQ(ModeOf(Path()), c.mode);
+            EXPECT_EQ(ModeOf(JournalPath()), c.mode);
+            ASSERT_EQ(capture.ShowAll(), noErr);
+            ASSERT_EQ(capture.SaveInPlace(), noErr);
+            ASSERT_EQ(capture.AddFrame(1), noErr);
+            EXPECT_EQ(ModeOf(Path()), c.mode) << "saved in place";
+            EXPECT_EQ(ModeOf(JournalPath()), c.mode) << "the journal after the save";
+        }
+        ::umask(022);
+    }
+    ::umask(was);
+}
+
+}  // namespace
