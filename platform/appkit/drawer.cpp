@@ -44,8 +44,6 @@ void Drawer::settle(State from, State to) {
         drawer->state_ = to;
         if (to == Open) {
             drawer->place();
-            // The window system gives the panel a title bar: it names the window the drawer belongs to.
-            drawer->panel_->setTitle(drawer->parent_->title());
             drawer->panel_->makeKeyAndOrderFront();
             if (drawer->parent_ != nullptr) drawer->parent_->makeKeyAndOrderFront();
         }

@@ -23,6 +23,8 @@ public:
     Drawer(const Drawer&) = delete;
     Drawer& operator=(const Drawer&) = delete;
 
+    // The panel is part of the window: the window system's title bar the
+    // panel gets names the window, whatever it is named later.
     void setParentWindow(Window* parent) {
         parent_ = parent;
         panel_->setParentWindow(parent);

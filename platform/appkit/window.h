@@ -88,7 +88,8 @@ public:
 
     // A window that is part of another (a drawer's panel): the other stays
     // main while this one has the keys, as a click into a drawer leaves its
-    // window main. Forgotten when the parent goes.
+    // window main, and the part carries the other's title as it changes.
+    // Forgotten when the parent goes.
     void setParentWindow(Window* parent);
     Window* parentWindow() const;
 

@@ -217,6 +217,8 @@ Window::~Window() {
 void Window::setTitle(const std::string& title) {
     impl_->title = title;
     impl_->showTitle();
+    for (Window* part : allWindows())
+        if (part->impl_->parentWindow == this) part->setTitle(title);
 }
 
 std::string Window::title() const { return impl_->title; }
@@ -352,7 +354,10 @@ Window* Window::attachedSheet() const { return impl_->attachedSheet; }
 
 Window* Window::sheetParent() const { return impl_->sheetParent; }
 
-void Window::setParentWindow(Window* parent) { impl_->parentWindow = parent == this ? nullptr : parent; }
+void Window::setParentWindow(Window* parent) {
+    impl_->parentWindow = parent == this ? nullptr : parent;
+    if (impl_->parentWindow) setTitle(impl_->parentWindow->title());
+}
 
 Window* Window::parentWindow() const { return impl_->parentWindow; }
 

@@ -67,11 +67,15 @@ TEST_F(DrawerTest, NoParentNoOpeningAndPostedWorkOutlivesTheDrawer) {
     SUCCEED();
 }
 
+// Named after its window, also once the window takes a new name (a movie
+// saved under another) with the drawer open.
 TEST_F(DrawerTest, ItsTitleBarNamesItsWindow) {
     window.setTitle("clip.mov");
     drawer.open();
     statesUntil(Drawer::Open);
     EXPECT_EQ(appkit::test::shownTitle(drawer.panel()), "clip.mov");
+    window.setTitle("out1.mov");
+    EXPECT_EQ(appkit::test::shownTitle(drawer.panel()), "out1.mov");
 }
 
 // The drawer is part of its window: opening it, and the keys going to it,
