@@ -2,12 +2,10 @@
 #pragma once
 
 #include "base/types.h"
-#include "quicktime/toolbox/types.h"  // paramErr, ioErr, eofErr, fnfErr, dskFulErr, wrPermErr
+#include "quicktime/toolbox/types.h"  // paramErr, ioErr, eofErr, fnfErr, dskFulErr, wPrErr, permErr, wrPermErr
 
-constexpr OSErr wPrErr = -44;
 constexpr OSErr dupFNErr = -48;
 constexpr OSErr rfNumErr = -51;
-constexpr OSErr permErr = -54;
 constexpr OSErr nsvErr = -35;
 constexpr OSErr bdNamErr = -37;
 constexpr OSErr posErr = -40;

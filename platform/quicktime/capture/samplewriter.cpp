@@ -237,6 +237,7 @@ public:
         // Once on the file, bytes stay there (a failed write cuts only what comes after them).
         return onFile == 0 ? noErr : state_->file->Read(offset, into, onFile);
     }
+    const FileBytes* OnFile() const override { return state_->file.get(); }
 
 private:
     // `count` bytes at `offset` from entries still queued; ioErr when they

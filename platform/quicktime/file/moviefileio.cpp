@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <set>
 
@@ -22,14 +23,38 @@ namespace {
 // Large enough to keep the disk streaming, small enough to stay in the caches.
 constexpr size_t kCopyBlock = 8 << 20;
 
-// Why a write failed, from errno.
-OSErr WriteFailure() { return errno == ENOSPC ? dskFulErr : ioErr; }
+struct ErrnoResult {
+    int error;
+    OSErr result;
+};
+
+// What a save meets; any other failure is ioErr.
+constexpr ErrnoResult kErrnoResults[] = {
+    {ENOSPC, dskFulErr}, {EDQUOT, dskFulErr}, {EROFS, wPrErr},  {EACCES, permErr},
+    {EPERM, permErr},    {ENOENT, fnfErr},    {ENOTDIR, fnfErr},
+};
 
 }  // namespace
 
+std::string& MovieFileProblem() {
+    thread_local std::string problem;
+    return problem;
+}
+
+void SetMovieFileProblem(std::string problem) { MovieFileProblem() = std::move(problem); }
+
+OSErr FileError(int error) {
+    SetMovieFileProblem(std::strerror(error));
+    for (const ErrnoResult& row : kErrnoResults)
+        if (row.error == error) return row.result;
+    return ioErr;
+}
+
 OSErr WriteError(ssize_t wrote) {
     // A write that took nothing sets no errno: what errno holds is some earlier call's.
-    return wrote == 0 ? ioErr : WriteFailure();
+    if (wrote != 0) return FileError(errno);
+    SetMovieFileProblem("the disk took none of the bytes written");
+    return ioErr;
 }
 
 namespace {
@@ -55,7 +80,7 @@ OSErr CopyThroughBuffer(int from, uint64_t offset, uint64_t size, int to, uint64
         const ssize_t got = ::pread(from, buffer.data(), static_cast<size_t>(std::min<uint64_t>(size, buffer.size())),
                                     static_cast<off_t>(offset));
         if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return ioErr;
+        if (got < 0) return FileError(errno);
         if (got == 0) return eofErr;
         if (const OSErr err = WriteAt(to, buffer.data(), static_cast<size_t>(got), at)) return err;
         offset += static_cast<uint64_t>(got);
@@ -75,7 +100,7 @@ OSErr CopyData(int from, uint64_t offset, uint64_t size, int to, uint64_t at) {
             if (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL) {
                 return CopyThroughBuffer(from, offset, size, to, at);
             }
-            return WriteFailure();
+            return FileError(errno);
         }
         offset += static_cast<uint64_t>(moved);
         at += static_cast<uint64_t>(moved);
@@ -148,7 +173,7 @@ OSErr WriteAt(int fd, const void* bytes, size_t count, uint64_t offset) {
     return noErr;
 }
 
-OSErr FlushFile(int fd) { return ::fsync(fd) == 0 ? noErr : ioErr; }
+OSErr FlushFile(int fd) { return ::fsync(fd) == 0 ? noErr : FileError(errno); }
 
 OSErr CopyRuns(int fd, uint64_t at, const std::vector<CopyRun>& runs) {
     uint64_t largest = 0;
@@ -157,7 +182,10 @@ OSErr CopyRuns(int fd, uint64_t at, const std::vector<CopyRun>& runs) {
     for (const CopyRun& run : runs) {
         for (uint64_t done = 0; done < run.size;) {
             const size_t count = static_cast<size_t>(std::min<uint64_t>(run.size - done, buffer.size()));
-            if (const OSErr err = run.source->Read(run.offset + done, buffer.data(), count)) return err;
+            if (const OSErr err = run.source->Read(run.offset + done, buffer.data(), count)) {
+                SetMovieFileProblem("the movie's samples can no longer be read from the file they are in");
+                return err;
+            }
             if (const OSErr err = WriteAt(fd, buffer.data(), count, at)) return err;
             done += count;
             at += count;
@@ -195,7 +223,7 @@ OSErr ReplacingFile::Open() {
     const std::string name = slash == std::string::npos ? destination_ : destination_.substr(slash + 1);
     std::string pattern = FolderOf(destination_) + "/." + name + ".XXXXXX";
     fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd_ < 0) return errno == ENOENT || errno == ENOTDIR ? fnfErr : ioErr;
+    if (fd_ < 0) return FileError(errno);
     temporary_ = pattern;
     // The new file keeps the permissions of the one it replaces; mkostemp made it the owner's alone meanwhile.
     struct stat st {};
@@ -204,9 +232,9 @@ OSErr ReplacingFile::Open() {
 }
 
 OSErr ReplacingFile::Replace() {
-    if (::fchmod(fd_, mode_) != 0) return ioErr;
+    if (::fchmod(fd_, mode_) != 0) return FileError(errno);
     if (const OSErr err = FlushFile(fd_)) return err;
-    if (::rename(temporary_.c_str(), destination_.c_str()) != 0) return ioErr;
+    if (::rename(temporary_.c_str(), destination_.c_str()) != 0) return FileError(errno);
     temporary_.clear();
     // The rename itself reaches the disk with its folder.
     const int folder = ::open(FolderOf(destination_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -223,7 +251,7 @@ int ReplacingFile::Release() {
     return fd;
 }
 
-bool IsMovieDataFile(const MovieData& movie, const std::string& destination) {
+bool ReadsFromFile(const MovieData& movie, const std::string& file) {
     std::set<std::string> files;
     if (!movie.filePath.empty()) files.insert(movie.filePath);
     for (const auto& track : movie.tracks) {
@@ -236,13 +264,14 @@ bool IsMovieDataFile(const MovieData& movie, const std::string& destination) {
             }
         }
     }
-    for (const std::string& file : files) {
-        if (SameFile(file, destination)) {
-            fnd::log(fnd::format("Not saving the movie to %s: its samples are read from that file", destination.c_str()));
-            return true;
-        }
-    }
-    return false;
+    return std::any_of(files.begin(), files.end(), [&](const std::string& read) { return SameFile(read, file); });
+}
+
+bool IsMovieDataFile(const MovieData& movie, const std::string& destination) {
+    if (!ReadsFromFile(movie, destination)) return false;
+    fnd::log(fnd::format("Not saving the movie to %s: its samples are read from that file", destination.c_str()));
+    SetMovieFileProblem("the movie's samples are read from that file");
+    return true;
 }
 
 }  // namespace quicktime

@@ -31,6 +31,16 @@ bool ReplacesTheFile(int32_t createMovieFileFlags);
 // The file type atom of the files a save makes: a movie ('qt  ').
 std::vector<uint8_t> FileTypeAtom();
 
+// What GetMovieFileProblem answers on this thread: why the last open
+// refused its file, or the last save failed.
+std::string& MovieFileProblem();
+void SetMovieFileProblem(std::string problem);
+
+// The result of a call of the system's that failed with errno `error`; the
+// system's reason becomes the thread's movie file problem
+// (GetMovieFileProblem), for the user.
+OSErr FileError(int error);
+
 OSErr WriteAt(int fd, const void* bytes, size_t count, uint64_t offset);
 // The error of a write that answered `wrote` (0 or less) for bytes it was given.
 OSErr WriteError(ssize_t wrote);
@@ -87,9 +97,11 @@ private:
     mode_t mode_ = 0;
 };
 
-// True, with a log line naming it, when `destination` is a file the
-// movie's samples are read from (the same file, or the same resolved path
-// when one of them does not exist).
+// True when `file` is a file the movie's samples are read from (the same
+// file, or the same resolved path when one of them does not exist).
+bool ReadsFromFile(const MovieData& movie, const std::string& file);
+// The same for a save's destination, refused with a log line and the
+// thread's movie file problem naming why.
 bool IsMovieDataFile(const MovieData& movie, const std::string& destination);
 
 }  // namespace quicktime

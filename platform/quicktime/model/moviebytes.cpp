@@ -95,6 +95,12 @@ void FileBytes::Extend(uint64_t size) const {
     }
 }
 
+bool FileBytes::IsUnchangedAt(int fd) const {
+    struct stat ours {}, theirs {};
+    return ::fstat(fd_, &ours) == 0 && ::fstat(fd, &theirs) == 0 && ours.st_dev == theirs.st_dev &&
+           ours.st_ino == theirs.st_ino && static_cast<uint64_t>(theirs.st_size) == Size();
+}
+
 OSErr FileBytes::Read(uint64_t offset, void* into, size_t count) const {
     const uint64_t size = Size();
     if (offset > size || count > size - offset) return eofErr;

@@ -29,6 +29,8 @@ public:
     // Starts bringing the bytes into the page cache and returns without
     // waiting for them; what lies past the end is left out.
     virtual void ReadAhead(uint64_t /*offset*/, uint64_t /*count*/) const {}
+    // The file the bytes are read from, or null for bytes in memory.
+    virtual const class FileBytes* OnFile() const { return nullptr; }
 };
 
 class FileBytes final : public MovieBytes {
@@ -60,11 +62,16 @@ public:
     int ReopenForWriting() const;
     bool OnDisk() const override { return true; }
     void ReadAhead(uint64_t offset, uint64_t count) const override;
+    const FileBytes* OnFile() const override { return this; }
     const std::string& Path() const { return path_; }
     // The file has grown to `size` (this layer wrote it); a smaller size
     // is ignored. What the file holds is unchanged for its readers, so a
     // reader that may not change it may learn this too.
     void Extend(uint64_t size) const;
+    // Whether `fd` is open on this file (the same device and inode), at the
+    // size this layer knows it by: not another file put in its place since,
+    // nor this one written by another program.
+    bool IsUnchangedAt(int fd) const;
 
 private:
     FileBytes(int fd, uint64_t size, std::string path) : fd_(fd), size_(size), path_(std::move(path)) {}

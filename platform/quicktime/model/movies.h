@@ -50,6 +50,9 @@ constexpr OSErr couldNotResolveDataRef = -2000;
 constexpr OSErr invalidMedia = -2008;
 constexpr OSErr invalidTrack = -2009;
 constexpr OSErr invalidMovie = -2010;
+// A data reference no longer names the file it named: saving in place is
+// refused when the movie's file was replaced, or changed by another program.
+constexpr OSErr invalidDataRef = -2012;
 constexpr OSErr invalidTime = -2015;
 constexpr OSErr badDataRefIndex = -2050;
 
@@ -121,8 +124,9 @@ OSErr NewMovieFromFile(Movie* theMovie, int16_t resRefNum, int16_t* resId, Strin
 // dataRef holds one Handle, whose bytes are the movie file.
 OSErr NewMovieFromDataRef(Movie* theMovie, int16_t flags, int16_t* id, Handle dataRef, OSType dataRefType);
 void DisposeMovie(Movie theMovie);
-// What made the last refused open refuse the file (the system's reason when
-// the file could not be opened at all), for the log and the user.
+// What made the last refused open refuse the file, or the last failed save
+// fail (the system's reason when a call of the system's failed: "Read-only
+// file system", "No space left on device"), for the log and the user.
 std::string GetMovieFileProblem();
 // What the last open on this thread did to make the file a movie, to tell
 // the user: a capture cut short and read back from its journal ("recovered

@@ -37,6 +37,7 @@ OSErr WriteFlattened(const SaveLayout& layout, const std::string& path) {
 Movie FlattenMovieDataToDataRef(Movie theMovie, int32_t movieFlattenFlags, Handle dataRef, OSType dataRefType,
                                 OSType /*creator*/, int16_t /*scriptTag*/, int32_t createMovieFileFlags) {
     const auto lock = LockMovies();
+    SetMovieFileProblem({});
     const MovieData* movie = FindMovie(theMovie);
     if (!movie) return nullptr;
     std::string path;

@@ -51,7 +51,6 @@ Movies& TheMovies() {
 }
 
 thread_local OSErr tError = noErr;
-thread_local std::string tProblem;
 thread_local std::string tNotice;
 
 uint32_t RefIdOf(const void* p) {
@@ -95,7 +94,7 @@ std::unique_ptr<MovieData> Recovered(const std::shared_ptr<const MovieBytes>& by
 
 OSErr OpenFrom(Movie* theMovie, std::shared_ptr<const MovieBytes> bytes, const std::string& folder) {
     *theMovie = nullptr;
-    tProblem.clear();
+    MovieFileProblem().clear();
     tNotice.clear();
     const auto* file = dynamic_cast<const FileBytes*>(bytes.get());
     try {
@@ -108,25 +107,25 @@ OSErr OpenFrom(Movie* theMovie, std::shared_ptr<const MovieBytes> bytes, const s
         *theMovie = AdoptMovie(std::move(data));
         return SetMoviesError(noErr);
     } catch (const MovieFileError& e) {
-        tProblem = e.problem;
+        MovieFileProblem() = e.problem;
         try {
-            if (auto data = Recovered(bytes, file, &tProblem)) {
-                tProblem.clear();
+            if (auto data = Recovered(bytes, file, &MovieFileProblem())) {
+                MovieFileProblem().clear();
                 data->filePath = file->Path();
                 *theMovie = AdoptMovie(std::move(data));
                 return SetMoviesError(noErr);
             }
         } catch (const MovieFileError& recovery) {
-            tProblem += " (its journal: " + recovery.problem + ")";
+            MovieFileProblem() += " (its journal: " + recovery.problem + ")";
         } catch (const std::bad_alloc&) {
             // A journal or write queue too large for the memory left: the file stays as it is.
             tNotice.clear();
-            tProblem += " (not enough memory to recover the interrupted capture it holds)";
+            MovieFileProblem() += " (not enough memory to recover the interrupted capture it holds)";
             return SetMoviesError(memFullErr);
         }
         return SetMoviesError(e.err);
     } catch (const std::bad_alloc&) {
-        tProblem = "not enough memory for the movie";
+        MovieFileProblem() = "not enough memory for the movie";
         return SetMoviesError(memFullErr);
     }
 }
@@ -156,8 +155,8 @@ void Answer(const InterestingTime& found, TimeValue* time, TimeValue* duration) 
 OSErr OpenMovieFromPath(const std::string& path, Movie* theMovie) {
     *theMovie = nullptr;
     OSErr err = noErr;
-    tProblem.clear();
-    auto file = FileBytes::Open(path, &err, &tProblem);
+    MovieFileProblem().clear();
+    auto file = FileBytes::Open(path, &err, &MovieFileProblem());
     if (!file) return SetMoviesError(err);
     return OpenFrom(theMovie, std::move(file), FolderOf(path));
 }
@@ -218,7 +217,7 @@ using namespace quicktime;
 
 OSErr GetMoviesError() { return tError; }
 
-std::string GetMovieFileProblem() { return tProblem; }
+std::string GetMovieFileProblem() { return MovieFileProblem(); }
 
 std::string GetMovieFileNotice() { return tNotice; }
 
@@ -227,8 +226,8 @@ OSErr OpenMovieFile(const std::string& path, int16_t* resRefNum, int8_t permissi
     if (!resRefNum || permission != fsRdPerm) return SetMoviesError(paramErr);
     *resRefNum = 0;
     OSErr err = noErr;
-    tProblem.clear();
-    auto file = FileBytes::Open(path, &err, &tProblem);
+    MovieFileProblem().clear();
+    auto file = FileBytes::Open(path, &err, &MovieFileProblem());
     if (!file) return SetMoviesError(err);
     Movies& movies = TheMovies();
     if (movies.files.size() >= INT16_MAX - 1) return SetMoviesError(paramErr);

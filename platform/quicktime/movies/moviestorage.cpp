@@ -54,6 +54,15 @@ bool IsFileAt(int fd, const std::string& path) {
     return ::fstat(fd, &a) == 0 && ::stat(path.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// The movie's own samples are read from the file `fd` is open on, as this
+// layer last left it. Another file moved or copied over it since, or bytes
+// another program wrote into it, would leave a movie saved into it pointing
+// at samples that are not there.
+bool IsFileAsRead(const MovieData& movie, int fd) {
+    const FileBytes* file = movie.file ? movie.file->OnFile() : nullptr;
+    return file && file->IsUnchangedAt(fd);
+}
+
 DataHandler AddStorage(int fd, const std::string& path) {
     Storages& storages = TheStorages();
     const uint32_t id = kStorageTag | (storages.next++ & 0x0FFFFFFF);
@@ -190,7 +199,7 @@ OSErr SaveInPlace(SaveLayout& layout, Storage& storage, const std::string& path,
     // After the last complete atom (a tail cut short by an earlier failed write is no atom):
     // the samples added since opening, then the movie.
     if (const OSErr err = WriteDataAndMovie(layout, fd, &end, base)) return err;
-    if (::ftruncate(fd, static_cast<off_t>(end)) != 0) return ioErr;
+    if (::ftruncate(fd, static_cast<off_t>(end)) != 0) return FileError(errno);
     if (const OSErr err = FlushFile(fd)) return err;
     if (old) {
         if (const OSErr err = FreeAtom(fd, *old)) return err;
@@ -263,7 +272,14 @@ OSErr SaveIntoOwnFile(MovieData& movie, Storage& storage) {
     }
     SaveLayout layout = KeepingLayout(movie, movie.file.get(), movie.filePath);
     uint64_t base = 0;
-    if (const OSErr err = SaveInPlace(layout, storage, movie.filePath, &base)) return err;
+    if (const OSErr err = SaveInPlace(layout, storage, movie.filePath, &base)) {
+        // What the failed save left in the file is this layer's own doing:
+        // the file is still the one the movie reads, for the next save.
+        struct stat st {};
+        const FileBytes* file = movie.file ? movie.file->OnFile() : nullptr;
+        if (file && ::fstat(storage.fd, &st) == 0) file->Extend(static_cast<uint64_t>(st.st_size));
+        return err;
+    }
     TakeSaved(movie, layout, base);
     RemoveCaptureJournal(movie.filePath);
     if (!writing.empty()) ContinueWriting(movie, storage, writing);
@@ -306,6 +322,12 @@ static std::shared_ptr<SampleWriter> WriterOf(Movie theMovie) {
     const auto lock = LockMovies();
     const MovieData* movie = FindMovie(theMovie);
     return movie ? movie->writing : nullptr;
+}
+
+bool quicktime::MovieReadsFromFile(Movie theMovie, const std::string& path) {
+    const auto lock = LockMovies();
+    const MovieData* movie = FindMovie(theMovie);
+    return movie && ReadsFromFile(*movie, path);
 }
 
 bool quicktime::MovieWriteQueueFigures(Movie theMovie, SampleWriter::Figures* figures) {
@@ -377,6 +399,7 @@ OSErr QTNewDataReferenceFromFullPathCFString(const std::string& filePath, int32_
 
 OSErr OpenMovieStorage(Handle dataRef, OSType dataRefType, int32_t flags, DataHandler* outDataHandler) {
     const auto lock = LockMovies();
+    SetMovieFileProblem({});
     if (!outDataHandler) return SetMoviesError(paramErr);
     *outDataHandler = nullptr;
     std::string path;
@@ -384,7 +407,7 @@ OSErr OpenMovieStorage(Handle dataRef, OSType dataRefType, int32_t flags, DataHa
         return SetMoviesError(paramErr);
     }
     const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) return SetMoviesError(errno == ENOENT ? fnfErr : ioErr);
+    if (fd < 0) return SetMoviesError(FileError(errno));
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
@@ -397,6 +420,7 @@ OSErr OpenMovieStorage(Handle dataRef, OSType dataRefType, int32_t flags, DataHa
 OSErr CreateMovieStorage(Handle dataRef, OSType dataRefType, OSType /*creator*/, int16_t /*scriptTag*/,
                          int32_t createMovieFileFlags, DataHandler* outDataHandler, Movie* newmovie) {
     const auto lock = LockMovies();
+    SetMovieFileProblem({});
     if (newmovie) *newmovie = nullptr;
     if (!outDataHandler) return SetMoviesError(paramErr);
     *outDataHandler = nullptr;
@@ -432,6 +456,7 @@ OSErr AddMovieToStorage(Movie theMovie, DataHandler dh) {
     std::shared_ptr<SampleWriter> writer;
     const auto adding = WrittenSamples(theMovie, &writer);
     const auto lock = LockMovies();
+    SetMovieFileProblem({});
     MovieData* movie = FindMovie(theMovie);
     if (!movie) return invalidMovie;
     Storage* storage = FindStorage(dh);
@@ -452,6 +477,7 @@ OSErr UpdateMovieInStorage(Movie theMovie, DataHandler dh) {
     std::shared_ptr<SampleWriter> writer;
     const auto adding = WrittenSamples(theMovie, &writer);
     const auto lock = LockMovies();
+    SetMovieFileProblem({});
     MovieData* movie = FindMovie(theMovie);
     if (!movie) return invalidMovie;
     Storage* storage = FindStorage(dh);
@@ -460,7 +486,15 @@ OSErr UpdateMovieInStorage(Movie theMovie, DataHandler dh) {
     if (movie->filePath.empty() || !IsFileAt(storage->fd, movie->filePath)) return SetMoviesError(paramErr);
     if (movie->readOnly) {
         fnd::log("Not saving the movie into " + movie->filePath + ": it was recovered from another user's capture");
+        SetMovieFileProblem("it was recovered from another user's capture: save it as a file of your own");
         return SetMoviesError(wrPermErr);
+    }
+    if (!IsFileAsRead(*movie, storage->fd)) {
+        fnd::log(fnd::format("Not saving %s in place: it is no longer the file the movie was read from",
+                             movie->filePath.c_str()));
+        SetMovieFileProblem("the file is no longer the one the movie was read from: it was replaced, or changed by "
+                            "another program");
+        return SetMoviesError(invalidDataRef);
     }
     try {
         return SetMoviesError(SaveIntoOwnFile(*movie, *storage));

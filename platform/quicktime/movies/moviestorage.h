@@ -20,7 +20,9 @@
 // flattened movie go into a new file: written beside the destination,
 // flushed, then renamed over it, so a save that fails leaves the
 // destination as it was. A destination the movie's own samples are read
-// from is refused (paramErr, and a log line) with nothing written.
+// from is refused (paramErr, and a log line) with nothing written. A save
+// that fails leaves why for GetMovieFileProblem, in the system's words
+// where a call of the system's failed.
 #pragma once
 
 #include <cstdint>
@@ -62,7 +64,11 @@ OSErr GetMovieDefaultDataRef(Movie theMovie, Handle* dataRef, OSType* dataRefTyp
 // Opens the file a data reference names for reading and writing (flags
 // kDataHCanRead | kDataHCanWrite).
 OSErr OpenMovieStorage(Handle dataRef, OSType dataRefType, int32_t flags, DataHandler* outDataHandler);
-// Saves the movie in place into the file it was opened from.
+// Saves the movie in place into the file it was opened from. A file at the
+// path that is no longer the one the movie read (another file moved over it,
+// or bytes written into it by another program) is refused with
+// invalidDataRef and nothing written: the saved movie would point at
+// samples that are not there.
 OSErr UpdateMovieInStorage(Movie theMovie, DataHandler dh);
 OSErr CloseMovieStorage(DataHandler dh);
 
@@ -101,6 +107,11 @@ Movie FlattenMovieDataToDataRef(Movie theMovie, int32_t movieFlattenFlags, Handl
 OSErr PutMovieIntoHandle(Movie theMovie, Handle publicMovie);
 
 namespace quicktime {
+
+// Whether the movie's samples are read from the file at `path` (its own
+// file or another it refers to, however named): a save over that file
+// would take them from under it.
+bool MovieReadsFromFile(Movie theMovie, const std::string& path);
 
 // What the write queue of a movie made with its storage has gone through
 // so far; false for a movie not writing its samples into its file (any

@@ -57,4 +57,6 @@ constexpr OSErr dskFulErr = -34;
 constexpr OSErr ioErr = -36;
 constexpr OSErr eofErr = -39;
 constexpr OSErr fnfErr = -43;
+constexpr OSErr wPrErr = -44;   // the volume cannot be written
+constexpr OSErr permErr = -54;  // the file may not be opened so
 constexpr OSErr wrPermErr = -61;
