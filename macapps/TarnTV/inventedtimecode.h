@@ -1,5 +1,6 @@
 // Timecode text for a movie without a timecode track, invented from its
-// frame rate: frame n counted from 00:00:00:00, wrapping at a day.
+// frame rate: frame n counted from 00:00:00:00, wrapping at a day; and
+// lengths in the same form, which do not wrap.
 #pragma once
 
 #include <cstdint>
@@ -22,5 +23,8 @@ int64_t inventedFramesPerSecond(bool hasVideoMedia, int32_t timeScale, const Fra
 // out at the start of every minute but each tenth); kNoTimecodeText for a
 // rate below 1.
 std::string inventedTimecodeText(uint32_t frame, int64_t framesPerSecond, bool dropFrame);
+// The same for a span of `frames` frames: a length, whose hours go on past a
+// day (" 138:53:25:00").
+std::string inventedDurationText(uint32_t frames, int64_t framesPerSecond, bool dropFrame);
 
 }  // namespace tarntv

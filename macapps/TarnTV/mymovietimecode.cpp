@@ -50,18 +50,24 @@ std::string MyMovie::getTimecodeStringAtTime(TimeValue movieTime) {
 }
 
 std::string MyMovie::getTimecodeStringForFrameCount(int32_t frames) {
-    if (!m_bGotTimecode) return inventTimecodeStringForFrameCount(uint32_t(frames), false);
+    // A count is a length: its hours go on past a day, where a timecode's wrap.
+    if (!m_bGotTimecode) {
+        const TimeScale scale = m_movieMedia ? GetMediaTimeScale(m_movieMedia) : 0;
+        const int64_t perSecond = inventedFramesPerSecond(m_movieMedia != nullptr, scale, m_exactAvgDuration);
+        return inventedDurationText(uint32_t(frames), perSecond, false);
+    }
     // Counted by the track's definition, from zero rather than from the
     // track's start.
     const MediaHandler handler = GetMediaHandler(m_tcMedia);
     TimeCodeDef definition;
     TimeCodeRecord record;
     int32_t start = 0;
-    if (TCGetTimeCodeAtTime(handler, 0, &start, &definition, &record) != noErr ||
-        TCFrameNumberToTimeCode(handler, frames, &definition, &record) != noErr) {
-        return kNoTimecodeText;
-    }
-    return timecodeText(definition, record);
+    if (TCGetTimeCodeAtTime(handler, 0, &start, &definition, &record) != noErr) return kNoTimecodeText;
+    definition.flags &= ~tc24HourMax;
+    if (TCFrameNumberToTimeCode(handler, frames, &definition, &record) == noErr) return timecodeText(definition, record);
+    // More hours than a timecode record holds.
+    if (frames < 0) return kNoTimecodeText;
+    return inventedDurationText(uint32_t(frames), definition.numFrames, (definition.flags & tcDropFrame) != 0);
 }
 
 std::string MyMovie::getTimecodeStringForTimeDifference(TimeValue span) {

@@ -54,6 +54,28 @@ TEST(MyMovieTimecode, FrameCountsAreShownFromZeroByTheTracksDefinition) {
     EXPECT_EQ(movie->getDurationAsTimecodeString(), " 00:00:00;10");
 }
 
+// A length is counted on past a day, where a timecode wraps: 138.9 hours
+// of a movie repeated showed as 18:53:25:00.
+TEST(MyMovieTimecode, LengthsGoOnPastADay) {
+    constexpr int32_t kHour = 30 * 3600;  // frames at 30 a second
+    const ModelMovie dropFrame = DropFrameMovie();
+    const ModelMovie invented(Recipe({Video(std::vector<uint32_t>(4, 20))}));
+    ASSERT_TRUE(dropFrame.get() && invented.get());
+    struct Case { const ModelMovie* movie; int32_t frames; const char* text; };
+    const Case cases[] = {
+        {&invented, 24 * kHour, " 24:00:00:00"},
+        {&invented, 138 * kHour + 53 * 1800 + 25 * 30, " 138:53:25:00"},
+        {&invented, 300 * kHour, " 300:00:00:00"},
+        // Drop frame counts 107892 frame numbers to an hour.
+        {&dropFrame, 25 * 107892, " 25:00:00;00"},
+        {&dropFrame, 300 * 107892, " 300:00:00;00"},  // past what a timecode record holds
+    };
+    for (const auto& c : cases) EXPECT_EQ((*c.movie)->getTimecodeStringForFrameCount(c.frames), c.text) << c.text;
+    EXPECT_EQ(invented->getTimecodeStringForTimeDifference(25 * 3600 * 600), " 25:00:00:00");
+    // The timecode itself still wraps as its track says.
+    EXPECT_EQ(invented->getTimecodeStringAtTime(25 * 3600 * 600), " 01:00:00:00");
+}
+
 TEST(MyMovieTimecode, ATimeInAnEmptyEditHasNone) {
     const ModelMovie movie = DropFrameMovie(std::vector<moviefixture::Edit>{{3003, -1}, {7007, 0}});
     ASSERT_NE(movie.get(), nullptr);
