@@ -63,10 +63,6 @@ bool MyDocumentController::applicationOpenUntitledFile() {
     return openUntitledDocumentOfType(defaultType(), true) != nullptr;
 }
 
-appkit::Document* MyDocumentController::openUntitledDocumentOfType(const std::string&, bool display) {
-    return openDocumentWithContentsOfFile(BlankMoviePath(), display);
-}
-
 void MyDocumentController::applicationWillTerminate() {
     fnd::UserDefaults::standard().synchronize();
     appkit::NotificationCenter::defaultCenter().removeObserver(this);

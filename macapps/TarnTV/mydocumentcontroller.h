@@ -1,8 +1,8 @@
 // The player's document controller and application delegate: it sets the
 // media layer up at launch, keeps the "PromptForSave" default, owns the one
-// video output client that every document shares, opens the blank movie as
-// the untitled document and brings the next document's window to the front
-// on Tab. Main thread only.
+// video output client that every document shares, and brings the next
+// document's window to the front on Tab. An untitled document is the blank
+// movie (MyPlayer::initWithType). Main thread only.
 #pragma once
 
 #include <memory>
@@ -37,7 +37,6 @@ public:
     // desktop's programs do.
     bool applicationShouldTerminateAfterLastWindowClosed() override { return true; }
     bool applicationOpenUntitledFile() override;
-    appkit::Document* openUntitledDocumentOfType(const std::string& type, bool display) override;
     void applicationWillTerminate() override;
     bool validateMenuItem(appkit::MenuItem& item) override { return item.tag() != kDisabledItem; }
 

@@ -41,11 +41,17 @@ bool MyPlayer::readFromFile(const std::string& path, const std::string&, std::st
         return false;
     }
     m_movieFileString = path;
-    m_bBlankDocument = path == BlankMoviePath();
     return true;
 }
 
-std::string MyPlayer::displayName() const { return m_bBlankDocument ? " " : appkit::Document::displayName(); }
+bool MyPlayer::initWithType(const std::string&, std::string& problem) {
+    // A new movie is the blank movie, untitled: its file is the program's,
+    // never written, so its first save asks for a name.
+    m_myMovie = MyMovie::initWithURL(BlankMoviePath(), &problem);
+    if (!m_myMovie) return false;
+    m_bBlankDocument = true;
+    return true;
+}
 
 void MyPlayer::makeWindow() { loadMyDocumentNib(*this); }
 

@@ -41,7 +41,7 @@ public:
     ~MyPlayer() override;
 
     bool readFromFile(const std::string& path, const std::string& type, std::string& problem) override;
-    std::string displayName() const override;
+    bool initWithType(const std::string& type, std::string& problem) override;
     void makeWindow() override;
 
     // Set-up, main and leaving.
@@ -89,7 +89,9 @@ public:
     void clearChanges();
     bool isDocumentEdited() const override;
     bool prepareSavePanel(appkit::SavePanelOptions& panel) override;
-    bool writeToFile(const std::string& path, const std::string& type) override;
+    bool writeToFile(const std::string& path, const std::string& type, appkit::SaveFailure& failure) override;
+    // Its own file, or one its movie's samples stay in.
+    bool readsFromFile(const std::string& path) const override;
     void canCloseDocument(ShouldCloseHandler shouldClose) override;
     void alertDidEnd(int returnCode, const ShouldCloseHandler& shouldClose);
     // The movie view stopped the movie: a sample of it could not be read.
@@ -120,10 +122,13 @@ private:
     // Saves in place (the document's own file) or by the save option; the
     // error, or 0.
     OSErr saveMovie(const std::string& path);
-    // A movie saved under a new name becomes the document's movie, read
-    // again from its new file: the next save writes there, and the file it
-    // was opened from stays as it was. The error, or 0.
-    OSErr takeSavedMovie(const std::string& path);
+    // Why the save to `path` failed with `err`, for the user; logged.
+    appkit::SaveFailure saveFailure(const std::string& path, OSErr err) const;
+    // The movie in the file at `path` becomes the document's movie: one
+    // saved under a new name, read again from its new file (the next save
+    // writes there, and the file it was opened from stays as it was), or
+    // the saved movie on a revert. The error, or 0, and why in *problem.
+    OSErr takeMovieFrom(const std::string& path, std::string* problem = nullptr);
 
     appkit::Window* m_window = nullptr;
     MyMovieView* m_movieView = nullptr;
@@ -160,6 +165,7 @@ private:
     QTCallBack gQtStopCallBack = nullptr;
     int m_lastVidOutDisplayMode = 0;
     bool m_bLoopMode = false;
+    // The program's blank movie, made by New and not yet saved under a name.
     bool m_bBlankDocument = false;
     bool m_outputSheetUp = false;  // the sheet that says the output failed
     // Work posted to the main thread finds the document gone through this.

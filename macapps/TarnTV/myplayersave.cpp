@@ -1,5 +1,7 @@
 // Changes (mark moves, when the user wants them counted), saving in place or
 // to a new file, and the sheet that asks before an edited document closes.
+#include <cctype>
+
 #include "TarnTV/mydocumentcontroller.h"
 #include "TarnTV/myplayer.h"
 #include "foundation/log.h"
@@ -9,7 +11,10 @@ namespace tarntv {
 
 void MyPlayer::changeMarkInOutHappened() {
     MyDocumentController* controller = documentController();
-    if (!m_bBlankDocument && controller && controller->promptForSaveOnMarkInOut()) updateChangeCount(ChangeDone);
+    // Marks on the blank movie as it came are no work of the user's; once
+    // frames are put into it they count as in any movie.
+    if (m_bBlankDocument && !isDocumentEdited()) return;
+    if (controller && controller->promptForSaveOnMarkInOut()) updateChangeCount(ChangeDone);
 }
 
 void MyPlayer::clearChanges() {
@@ -18,7 +23,6 @@ void MyPlayer::clearChanges() {
 }
 
 bool MyPlayer::isDocumentEdited() const {
-    if (m_bBlankDocument) return false;
     return appkit::Document::isDocumentEdited() || (m_myMovie && m_myMovie->qtMovie() && HasMovieChanged(m_myMovie->qtMovie()));
 }
 
@@ -27,7 +31,31 @@ bool MyPlayer::prepareSavePanel(appkit::SavePanelOptions& panel) {
     return true;
 }
 
-bool MyPlayer::writeToFile(const std::string& path, const std::string&) { return saveMovie(path) == noErr; }
+bool MyPlayer::readsFromFile(const std::string& path) const {
+    return appkit::Document::readsFromFile(path) ||
+           (m_myMovie && m_myMovie->qtMovie() && quicktime::MovieReadsFromFile(m_myMovie->qtMovie(), path));
+}
+
+bool MyPlayer::writeToFile(const std::string& path, const std::string&, appkit::SaveFailure& failure) {
+    const OSErr err = saveMovie(path);
+    if (err == noErr) return true;
+    failure = saveFailure(path, err);
+    return false;
+}
+
+appkit::SaveFailure MyPlayer::saveFailure(const std::string& path, OSErr err) const {
+    std::string problem = GetMovieFileProblem();
+    fnd::log(fnd::format("TarnTV: saving \"%s\" failed with error %d%s%s", path.c_str(), err,
+                         problem.empty() ? "" : ": ", problem.c_str()));
+    if (err == invalidDataRef)
+        return {"The file was replaced or changed by another program since the movie was read from it, and "
+                "saving into it now would damage it. Save the movie under another name instead.",
+                true};
+    if (problem.empty()) return {fnd::format("The movie layer answered error %d.", err)};
+    // The system's words, as a sentence.
+    problem[0] = char(std::toupper(static_cast<unsigned char>(problem[0])));
+    return {problem + "."};
+}
 
 OSErr MyPlayer::saveMovie(const std::string& path) {
     if (!m_myMovie) return paramErr;
@@ -47,13 +75,13 @@ OSErr MyPlayer::saveMovie(const std::string& path) {
         }
     }
     m_progressIndicator->stopAnimation();
-    if (err == noErr && path != m_movieFileString) err = takeSavedMovie(path);
+    if (err == noErr && path != m_movieFileString) err = takeMovieFrom(path);
     if (err == noErr) clearChanges();
     return err;
 }
 
-OSErr MyPlayer::takeSavedMovie(const std::string& path) {
-    std::unique_ptr<MyMovie> saved = MyMovie::initWithURL(path);
+OSErr MyPlayer::takeMovieFrom(const std::string& path, std::string* problem) {
+    std::unique_ptr<MyMovie> saved = MyMovie::initWithURL(path, problem);
     if (!saved) return ioErr;
     const TimeValue now = m_movieView->currentTime();
     const bool selectionOnly = m_movieView->playsSelectionOnly();
@@ -91,22 +119,19 @@ void MyPlayer::canCloseDocument(ShouldCloseHandler shouldClose) {
 }
 
 void MyPlayer::alertDidEnd(int returnCode, const ShouldCloseHandler& shouldClose) {
-    bool close = true;
     if (returnCode == appkit::AlertFirstButtonReturn) {
-        if (!fileName().empty() && m_myMovie) {
-            const OSErr err = saveMovie(fileName());
-            close = err == noErr;
-            if (!close)
-                fnd::log(fnd::format("TarnTV: saving \"%s\" failed with error %d; the window stays open.\n",
-                                     fileName().c_str(), err));
-        } else {
-            fnd::log("TARN-TV Error: Need to use SaveAs... to save the Movie file with a name and location.\n");
-            close = false;
-        }
-    } else if (returnCode == appkit::AlertSecondButtonReturn) {
-        close = false;
+        // As the menu's Save: a movie without a name gets one through the
+        // save panel, and a save that fails says why; the window closes
+        // only once the movie is saved.
+        saveDocument([alive = std::weak_ptr<MyPlayer*>(m_alive), shouldClose](bool saved) {
+            const auto held = alive.lock();
+            if (!held || !*held) return;
+            if (!saved) fnd::log("TarnTV: \"" + (*held)->displayName() + "\" was not saved; its window stays open.");
+            if (shouldClose) shouldClose(**held, saved);
+        });
+        return;
     }
-    if (shouldClose) shouldClose(*this, close);
+    if (shouldClose) shouldClose(*this, returnCode != appkit::AlertSecondButtonReturn);
 }
 
 }  // namespace tarntv

@@ -1,11 +1,28 @@
 #include "appkit/document.h"
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include "appkit/application.h"
 #include "appkit/documentcontroller.h"
+#include "foundation/paths.h"
 
 namespace appkit {
+
+namespace {
+
+// One file under two names (a link, "..", a second spelling) is one file;
+// a path with nothing at it is compared by where it leads.
+bool sameFile(const std::string& a, const std::string& b) {
+    struct stat sa {}, sb {};
+    if (::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0) return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    std::error_code ea, eb;
+    const auto ra = std::filesystem::weakly_canonical(a, ea), rb = std::filesystem::weakly_canonical(b, eb);
+    return !ea && !eb && ra == rb;
+}
+
+}  // namespace
 
 Document::Document() : self_(std::make_shared<Document*>(this)) {}
 
@@ -20,8 +37,11 @@ void Document::setFileName(const std::string& path) {
 }
 
 std::string Document::displayName() const {
-    return fileName_.empty() ? "Untitled" : std::filesystem::path(fileName_).filename().string();
+    if (!fileName_.empty()) return fnd::lastPathComponent(fileName_);
+    return untitledNumber_ > 1 ? "Untitled " + std::to_string(untitledNumber_) : "Untitled";
 }
+
+bool Document::isFile(const std::string& path) const { return !fileName_.empty() && sameFile(fileName_, path); }
 
 void Document::setWindow(std::unique_ptr<Window> window) {
     if (window_) window_->setDelegate(nullptr);
@@ -49,41 +69,78 @@ void Document::updateChangeCount(ChangeType change) {
     }
 }
 
-void Document::saveDocument() {
+void Document::saveDocument(SaveDone done) {
     if (fileName_.empty()) {
-        saveDocumentAs();
+        saveDocumentAs(std::move(done));
         return;
     }
-    saveTo(fileName_);
+    saveTo(fileName_, std::move(done));
 }
 
-void Document::saveDocumentAs() {
+void Document::saveDocumentAs(SaveDone done) {
     SavePanelOptions panel;
     if (!fileName_.empty()) panel.directory = std::filesystem::path(fileName_).parent_path().string();
     panel.nameFieldValue = displayName();
     if (controller_) panel.requiredFileType = controller_->fileExtensionForType(fileType_);
-    if (!prepareSavePanel(panel)) return;
-    ModalServices::shared().runSavePanel(panel, [self = std::weak_ptr<Document*>(self_)](int response,
-                                                                                          const std::string& path) {
+    if (!prepareSavePanel(panel)) {
+        if (done) done(false);
+        return;
+    }
+    ModalServices::shared().runSavePanel(panel, [self = std::weak_ptr<Document*>(self_), done = std::move(done)](
+                                                    int response, const std::string& path) {
         const auto alive = self.lock();
-        if (response != OKButton || !alive || !*alive) return;
-        (*alive)->saveTo(path);
+        if (!alive || !*alive) return;
+        Document& document = **alive;
+        if (response != OKButton) {
+            if (done) done(false);
+            return;
+        }
+        const std::vector<Document*> open = document.controller_ ? document.controller_->documents() : std::vector<Document*>{};
+        for (const Document* other : open) {
+            if (other == &document || !other->readsFromFile(path)) continue;
+            document.tellSaveFailed(path,
+                                    {"\"" + fnd::lastPathComponent(path) + "\" is in use by the window \"" + other->displayName() +
+                                         "\". Close that window first, or save under another name.",
+                                     false},
+                                    done);
+            return;
+        }
+        document.saveTo(path, done);
     });
 }
 
-void Document::saveTo(const std::string& path) {
-    if (writeToFile(path, fileType_)) {
+void Document::saveTo(const std::string& path, SaveDone done) {
+    SaveFailure failure;
+    if (writeToFile(path, fileType_, failure)) {
         updateChangeCount(ChangeCleared);
         if (path != fileName_) setFileName(path);
+        if (done) done(true);
         return;
     }
-    if (window_)
-        ModalServices::shared().beginAlertSheet(
-            *window_,
-            {"The document \"" + displayName() + "\" could not be saved as \"" +
-                 std::filesystem::path(path).filename().string() + "\".",
-             "", {}},
-            {});
+    tellSaveFailed(path, failure, std::move(done));
+}
+
+void Document::tellSaveFailed(const std::string& path, const SaveFailure& failure, SaveDone done) {
+    if (!window_) {
+        if (done) done(false);
+        return;
+    }
+    Alert alert;
+    alert.messageText = "The document \"" + displayName() + "\" could not be saved" +
+                        (path == fileName_ ? std::string(".") : " as \"" + fnd::lastPathComponent(path) + "\".");
+    alert.informativeText = failure.reason;
+    if (failure.offerSaveAs) alert.buttons = {"Save As...", "Cancel"};
+    ModalServices::shared().beginAlertSheet(
+        *window_, alert,
+        [self = std::weak_ptr<Document*>(self_), offerSaveAs = failure.offerSaveAs, done = std::move(done)](int code) {
+            const auto alive = self.lock();
+            if (!alive || !*alive) return;
+            if (offerSaveAs && code == AlertFirstButtonReturn) {
+                (*alive)->saveDocumentAs(done);
+                return;
+            }
+            if (done) done(false);
+        });
 }
 
 void Document::close() {

@@ -17,11 +17,21 @@ namespace appkit {
 
 class DocumentController;
 
+// Why a document could not be written, in words for the user (the system's
+// reason where it has one). With `offerSaveAs` the alert offers to save
+// under another name instead: writing into that file now would damage it.
+struct SaveFailure {
+    std::string reason;
+    bool offerSaveAs = false;
+};
+
 class Document : public WindowDelegate {
 public:
     enum ChangeType { ChangeDone, ChangeUndone, ChangeCleared };
     // The answer to canCloseDocument: the document and whether it may close.
     using ShouldCloseHandler = std::function<void(Document& document, bool shouldClose)>;
+    // The end of a save the user asked for: whether the document was saved.
+    using SaveDone = std::function<void(bool saved)>;
 
     Document();
     ~Document() override;
@@ -31,8 +41,11 @@ public:
     // Reads the file it is opened from; false refuses the file, with the
     // reason (the system's words where it has them) in `problem`.
     virtual bool readFromFile(const std::string& path, const std::string& type, std::string& problem) = 0;
-    // Writes the document to `path`; false when it could not.
-    virtual bool writeToFile(const std::string& path, const std::string& type) = 0;
+    // Sets up a new untitled document of the type; false refuses it, with the
+    // reason in `problem`.
+    virtual bool initWithType(const std::string& /*type*/, std::string& /*problem*/) { return true; }
+    // Writes the document to `path`; false when it could not, saying why.
+    virtual bool writeToFile(const std::string& path, const std::string& type, SaveFailure& failure) = 0;
     // Builds the document's window (setWindow); called once, after reading.
     virtual void makeWindow() = 0;
     // The window is built; the document sets it up.
@@ -43,8 +56,14 @@ public:
     void setFileName(const std::string& path);
     const std::string& fileType() const { return fileType_; }
     void setFileType(const std::string& type) { fileType_ = type; }
-    // The window's title: the file's name, or "Untitled" without a file.
+    // The window's title: the file's name; without a file "Untitled", or
+    // "Untitled 2" and on while other untitled documents are open.
     virtual std::string displayName() const;
+    // Whether the document's file is the file at `path`, however named.
+    bool isFile(const std::string& path) const;
+    // Whether the document reads from the file at `path`: its own file, or
+    // another its contents stay in.
+    virtual bool readsFromFile(const std::string& path) const { return isFile(path); }
 
     // The controller that opened it, or null.
     DocumentController* documentController() const { return controller_; }
@@ -57,10 +76,13 @@ public:
     void updateChangeCount(ChangeType change);
     virtual bool isDocumentEdited() const { return changeCount_ != 0; }
 
-    // Saves to the document's file, or through the save panel without one.
-    virtual void saveDocument();
-    // Asks for a new file through the save panel; the document then takes it.
-    void saveDocumentAs();
+    // Saves to the document's file, or through the save panel without one;
+    // a save that fails says why on the window. `done` learns the outcome.
+    virtual void saveDocument(SaveDone done = {});
+    // Asks for a new file through the save panel; the document then takes
+    // it. A file another open document uses is refused, with the reason:
+    // two windows would show one title for two movies.
+    void saveDocumentAs(SaveDone done = {});
     // Adds to the save panel before it shows; false keeps it from showing.
     virtual bool prepareSavePanel(SavePanelOptions& /*panel*/) { return true; }
 
@@ -75,13 +97,17 @@ public:
 
 private:
     friend class DocumentController;
-    void saveTo(const std::string& path);
+    void saveTo(const std::string& path, SaveDone done);
+    // The alert of a save that failed, on the window; `done` learns whether
+    // a Save As it offered saved after all.
+    void tellSaveFailed(const std::string& path, const SaveFailure& failure, SaveDone done);
 
     DocumentController* controller_ = nullptr;
     std::string fileName_;
     std::string fileType_;
     std::unique_ptr<Window> window_;
     int changeCount_ = 0;
+    int untitledNumber_ = 0;  // 1 and on while untitled, from the controller
     bool closed_ = false;
     // Work waiting in the event loop (a panel's answer) finds the document gone through this.
     std::shared_ptr<Document*> self_;

@@ -22,6 +22,13 @@ DocumentController::~DocumentController() {
 }
 
 Document* DocumentController::openDocumentWithContentsOfFile(const std::string& path, bool display) {
+    // A file already open is brought forward: two windows on one file would
+    // each save over the other's edits.
+    for (const auto& open : documents_) {
+        if (open->closed_ || !open->isFile(path)) continue;
+        if (display) open->showWindows();
+        return open.get();
+    }
     std::unique_ptr<Document> document = makeDocument_();
     if (!document) return nullptr;
     const std::string type = typeFromFileExtension(path);
@@ -38,6 +45,11 @@ Document* DocumentController::openDocumentWithContentsOfFile(const std::string& 
 Document* DocumentController::openUntitledDocumentOfType(const std::string& type, bool display) {
     std::unique_ptr<Document> document = makeDocument_();
     if (!document) return nullptr;
+    std::string problem;
+    if (!document->initWithType(type, problem)) {
+        refuse(document->displayName(), problem);
+        return nullptr;
+    }
     document->setFileType(type);
     return addDocument(std::move(document), display);
 }
@@ -61,6 +73,15 @@ void DocumentController::openDocument(std::function<void()> afterwards) {
 }
 
 Document* DocumentController::addDocument(std::unique_ptr<Document> document, bool display) {
+    if (document->fileName_.empty()) {
+        // The lowest number no other untitled window shows.
+        int number = 1;
+        while (std::any_of(documents_.begin(), documents_.end(), [&](const auto& open) {
+            return open->fileName_.empty() && open->untitledNumber_ == number;
+        }))
+            ++number;
+        document->untitledNumber_ = number;
+    }
     document->controller_ = this;
     Document* added = document.get();
     documents_.push_back(std::move(document));

@@ -31,12 +31,15 @@ public:
 
     // Reads the file into a new document, showing its window when asked;
     // null when the file is refused: no window, and the reason in an alert
-    // that tells every file refused before the event loop gets to it.
+    // that tells every file refused before the event loop gets to it. A file
+    // an open document has (under any name) answers that document, its
+    // window brought to the front when shown.
     Document* openDocumentWithContentsOfFile(const std::string& path, bool display);
     // Runs `work` once no alert of refused files waits or is up: at once, or
     // when the user has answered it.
     void afterRefusalsAnswered(std::function<void()> work);
-    // A new document without a file.
+    // A new document without a file, set up by its initWithType (refused
+    // as a file is, when that fails).
     virtual Document* openUntitledDocumentOfType(const std::string& type, bool display);
     // "New": an untitled document of the default type.
     void newDocument();

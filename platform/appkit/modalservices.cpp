@@ -1,7 +1,11 @@
 #include "appkit/modalservices.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 
 #include "appkit/window.h"
@@ -14,6 +18,29 @@ ModalServices* g_shared = nullptr;
 std::string lowercase(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
     return text;
+}
+
+// The folder of the last file a panel was answered with: the next panel
+// opens there, as a person expects; the first in the user's home.
+std::string& lastFolder() {
+    static std::string folder;
+    return folder;
+}
+
+std::string userHome() {
+    if (const char* home = std::getenv("HOME"); home && *home) return home;
+    const passwd* user = ::getpwuid(::getuid());
+    return user && user->pw_dir ? user->pw_dir : "/";
+}
+
+std::string startingFolder(const std::string& asked) {
+    if (!asked.empty()) return asked;
+    return lastFolder().empty() ? userHome() : lastFolder();
+}
+
+void rememberFolderOf(const std::string& path) {
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    if (!folder.empty()) lastFolder() = folder.string();
 }
 }  // namespace
 
@@ -51,7 +78,9 @@ bool hasFileType(const std::string& path, const std::vector<std::string>& fileTy
                        [&](const std::string& type) { return lowercase(type) == extension; });
 }
 
-void ModalServices::runOpenPanel(const OpenPanelOptions& options, OpenPanelHandler didEnd) {
+void ModalServices::runOpenPanel(const OpenPanelOptions& asked, OpenPanelHandler didEnd) {
+    OpenPanelOptions options = asked;
+    options.directory = startingFolder(asked.directory);
     showOpenPanel(options, [options, didEnd = std::move(didEnd)](int response, const std::vector<std::string>& paths) {
         std::vector<std::string> chosen;
         if (response == OKButton)
@@ -62,16 +91,20 @@ void ModalServices::runOpenPanel(const OpenPanelOptions& options, OpenPanelHandl
                              return options.canChooseFiles && hasFileType(path, options.fileTypes);
                          });
         if (!options.allowsMultipleSelection && chosen.size() > 1) chosen.resize(1);
+        if (!chosen.empty()) rememberFolderOf(chosen.front());
         if (didEnd) didEnd(chosen.empty() ? CancelButton : OKButton, chosen);
     });
 }
 
-void ModalServices::runSavePanel(const SavePanelOptions& options, SavePanelHandler didEnd) {
+void ModalServices::runSavePanel(const SavePanelOptions& asked, SavePanelHandler didEnd) {
+    SavePanelOptions options = asked;
+    options.directory = startingFolder(asked.directory);
     showSavePanel(options, [type = options.requiredFileType, didEnd = std::move(didEnd)](int response,
                                                                                          const std::string& path) {
         std::string chosen = response == OKButton ? path : std::string();
         const bool named = !chosen.empty() && chosen.back() != '/';
         if (named && !type.empty() && !hasFileType(chosen, {type})) chosen += "." + type;
+        if (named) rememberFolderOf(chosen);
         if (didEnd) didEnd(named ? OKButton : CancelButton, named ? chosen : std::string());
     });
 }

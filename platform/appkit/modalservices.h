@@ -37,14 +37,14 @@ struct OpenPanelOptions {
     bool canChooseFiles = true;
     bool canChooseDirectories = false;
     bool allowsMultipleSelection = false;
-    std::string directory;               // where it opens; empty: where it last was
+    std::string directory;               // where it opens; empty: see runOpenPanel
     std::vector<std::string> fileTypes;  // extensions without the dot; empty: any file
 };
 
 class View;
 
 struct SavePanelOptions {
-    std::string directory;      // where it opens; empty: where it last was
+    std::string directory;      // where it opens; empty: see runSavePanel
     std::string nameFieldValue; // the name proposed
     std::string requiredFileType;  // extension without the dot, added to a name without it; empty: none
     View* accessoryView = nullptr; // shown below the file list while the panel is up; stays the caller's
@@ -76,6 +76,9 @@ public:
     virtual void beginSheet(Window& sheet, Window& window, SheetHandler didEnd = {});
     virtual void endSheet(Window& sheet, int returnCode = 0);
 
+    // A panel given no folder opens in the folder of the file the last
+    // panel was answered with, and the first in the user's home.
+    //
     // OK with the chosen paths, or Cancel and none. Only what the options
     // allow counts as chosen: folders when they may be chosen, files of the
     // given types (the extension compared without regard to case) when files

@@ -87,6 +87,9 @@ private:
         for (size_t i = titles.size(); i-- > 0;)
             buttons[i] = box->addButton(QString::fromStdString(titles[i]), QMessageBox::ActionRole);
         box->setDefaultButton(buttons.front());
+        // Escape presses Cancel, as on the platform; an alert of one button is dismissed by it too.
+        for (size_t i = 0; i < titles.size(); ++i)
+            if (titles[i] == "Cancel") box->setEscapeButton(buttons[i]);
         widenToShowTitle(*box);
         QObject::connect(box, &QMessageBox::buttonClicked, box,
                          [box, buttons, didEnd = std::move(didEnd)](QAbstractButton* clicked) {

@@ -7,7 +7,6 @@
 
 #include "TarnTV/myplayerbox.h"
 #include "TarnTV/myvideoout.h"
-#include "TarnTV/playerresources.h"
 #include "appkit/matrix.h"
 #include "appkit/notificationcenter.h"
 #include "foundation/log.h"
@@ -73,7 +72,7 @@ TEST_F(Player, AMovieOpenedWithShiftHeldOpensWhole) {
     // Shift let go, the next one opens at its half size.
     appkit::test::openMenuBarMenu(*first->window(), "File");
     appkit::test::dismissMenu();
-    MyPlayer* half = open(hd);
+    MyPlayer* half = open(writeMovie("vga2.mov", GreyMovie(640, 480, 1)));
     ASSERT_NE(half, nullptr);
     EXPECT_EQ(half->window()->frame().size.width, 336);
     EXPECT_EQ(half->window()->frame().size.height, 268);
@@ -100,14 +99,16 @@ TEST_F(Player, AMovieLargerThanTheScreenOpensFittingTheScreenInItsShape) {
     EXPECT_NEAR(content.width - tarntv::kMarginWidth, content.height - tarntv::kMarginHeight, 1) << "square as its movie";
 }
 
-TEST_F(Player, TheBlankDocumentHasNoTitleNoChangesAndNoDrawer) {
+// The blank movie as it comes is untitled, holds nothing of the user's and
+// cannot open its drawer; closing it asks nothing.
+TEST_F(Player, TheBlankDocumentIsUntitledUnchangedAndHasNoDrawer) {
     ASSERT_TRUE(controller_->applicationOpenUntitledFile());
     ASSERT_EQ(controller_->documents().size(), 1u);
     auto* blank = dynamic_cast<MyPlayer*>(controller_->documents()[0]);
     ASSERT_NE(blank, nullptr);
     EXPECT_TRUE(blank->isBlankDocument());
-    EXPECT_EQ(blank->fileName(), BlankMoviePath());
-    EXPECT_EQ(blank->window()->title(), " ");
+    EXPECT_EQ(blank->fileName(), "");
+    EXPECT_EQ(blank->window()->title(), "Untitled");
     blank->movieView()->setMarkIn(0);
     blank->movieView()->setMarkOut(10);
     EXPECT_FALSE(blank->isDocumentEdited());

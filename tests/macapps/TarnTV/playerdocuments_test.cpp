@@ -8,59 +8,13 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
-#include "appkit/matrix.h"
-#include "playerfixture.h"
-#include "quicktime/model/movies.h"
+#include "documentsfixture.h"
 
 using namespace playertest;
 using tarntv::MyPlayer;
 
 namespace {
-
-constexpr unsigned kCommand = appkit::CommandKeyMask;
-constexpr unsigned kShiftCommand = appkit::CommandKeyMask | appkit::ShiftKeyMask;
-// Ten frames of 20 at 600 a second; the edit cuts the second and third.
-constexpr TimeValue kWhole = 200;
-constexpr TimeValue kEdited = 160;
-
-moviefixture::Bytes fileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// The duration of the movie in the file; -1 when none opens there.
-TimeValue durationIn(const std::string& path) {
-    const movieview::MovieObject movie(path);
-    return movie.qtMovie() ? GetMovieDuration(movie.qtMovie()) : -1;
-}
-
-class PlayerDocuments : public PlayerTest {
-protected:
-    void type(MyPlayer& player, char16_t key, unsigned modifiers = 0) {
-        appkit::test::typeKeys(*player.window(), std::u16string(1, key), modifiers);
-        appkit::test::processEvents();
-    }
-    // Marks the second and third frames with the view's keys, and cuts them.
-    void cutTwoFrames(MyPlayer& player) {
-        for (char16_t key : {char16_t(appkit::HomeFunctionKey), char16_t(appkit::RightArrowFunctionKey), u'i',
-                             char16_t(appkit::RightArrowFunctionKey), char16_t(appkit::RightArrowFunctionKey), u'o'})
-            type(player, key);
-        type(player, u'x', kCommand);
-    }
-    // Save As... by its key: the accessory of the panel now up, waiting for its answer.
-    appkit::View* openSavePanel(MyPlayer& player) {
-        type(player, u'S', kShiftCommand);
-        return modal_.isSavePanelShown() ? modal_.savePanels().back().accessoryView : nullptr;
-    }
-    static appkit::Matrix* optionsOf(appkit::View& accessory) {
-        for (appkit::View* view : accessory.subviews())
-            if (auto* matrix = dynamic_cast<appkit::Matrix*>(view)) return matrix;
-        return nullptr;
-    }
-};
 
 enum class Step { SaveAs, Edit, Save, Quit };
 

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "appkit/documentcontroller.h"
@@ -37,10 +38,15 @@ public:
         text = readText(path);
         return true;
     }
-    bool writeToFile(const std::string& path, const std::string& type) override {
+    bool writeToFile(const std::string& path, const std::string& type, SaveFailure& failure) override {
+        if (refuseOwnFile && path == fileName()) {
+            failure = {"It was replaced.", true};
+            return false;
+        }
         writes.push_back(path + " " + type);
         std::ofstream out(path);
         out << text;
+        if (!out) failure = {"No such folder", false};
         return bool(out);
     }
     void makeWindow() override { setWindow(std::make_unique<Window>(Rect{100, 100, 300, 200})); }
@@ -56,6 +62,7 @@ public:
     std::string readType;
     std::vector<std::string> writes;
     int loaded = 0;
+    bool refuseOwnFile = false;  // as a file replaced since it was read
     View accessory{Rect{0, 0, 200, 40}};
     ShouldCloseHandler pendingClose;
 };
@@ -266,6 +273,7 @@ TEST_F(AppkitDocuments, AnUntitledDocumentSavesThroughThePanelWithItsAccessory) 
     ASSERT_EQ(services.alerts().size(), 1u);
     EXPECT_EQ(services.alerts()[0].window, document->window());
     EXPECT_EQ(services.alerts()[0].alert.messageText, "The document \"Draft.txt\" could not be saved as \"x.txt\".");
+    EXPECT_EQ(services.alerts()[0].alert.informativeText, "No such folder");
     EXPECT_TRUE(document->isDocumentEdited());
     EXPECT_EQ(document->fileName(), root.path() + "/Draft.txt");
 }
@@ -314,6 +322,125 @@ TEST_F(AppkitDocuments, TheQtSavePanelShowsTheAccessoryAndAnswers) {
     ASSERT_TRUE(test::answerSavePanel(std::nullopt));
     test::processEvents();
     EXPECT_EQ(note(document).writes.size(), 1u);
+}
+
+// One file is one document: opened again under any name, its window comes
+// to the front instead of a second window whose saves would undo the first's.
+TEST_F(AppkitDocuments, AFileOpenUnderAnyNameBringsItsDocumentForward) {
+    const std::string path = writeFile("notes.txt", "one");
+    std::filesystem::create_symlink(path, root.path() + "/link.txt");
+    Document* first = controller->openDocumentWithContentsOfFile(path, true);
+    Document* other = controller->openDocumentWithContentsOfFile(writeFile("other.txt", "two"), true);
+    ASSERT_TRUE(first && other);
+    for (const std::string& name : {path, root.path() + "/./notes.txt", root.path() + "/link.txt"}) {
+        other->window()->makeKeyAndOrderFront();
+        test::processEvents();
+        EXPECT_EQ(controller->openDocumentWithContentsOfFile(name, true), first) << name;
+        test::processEvents();
+        EXPECT_EQ(controller->currentDocument(), first) << name;
+        EXPECT_EQ(controller->documents().size(), 2u) << name;
+    }
+    EXPECT_EQ(note(first).loaded, 1) << "read once";
+}
+
+TEST_F(AppkitDocuments, UntitledDocumentsTakeTheLowestFreeNumber) {
+    RecordingModalServices services;
+    std::vector<Document*> untitled;
+    for (int i = 0; i < 3; ++i) untitled.push_back(controller->openUntitledDocumentOfType("Note", true));
+    const auto titles = [&] {
+        std::vector<std::string> shown;
+        for (Document* document : controller->documents()) shown.push_back(document->window()->title());
+        return shown;
+    };
+    EXPECT_EQ(titles(), (std::vector<std::string>{"Untitled", "Untitled 2", "Untitled 3"}));
+    untitled[1]->close();
+    controller->openUntitledDocumentOfType("Note", true);
+    EXPECT_EQ(titles(), (std::vector<std::string>{"Untitled", "Untitled 3", "Untitled 2"}));
+    services.scriptSavePanelAnswer(root.path() + "/named.txt");
+    untitled[0]->saveDocumentAs();
+    test::processEvents();
+    controller->openUntitledDocumentOfType("Note", true);
+    EXPECT_EQ(titles(), (std::vector<std::string>{"named.txt", "Untitled 3", "Untitled 2", "Untitled"}));
+}
+
+// A panel given no folder opens where the last one was answered.
+TEST_F(AppkitDocuments, ThePanelOfAnUntitledDocumentOpensWhereTheLastWasAnswered) {
+    RecordingModalServices services;
+    const std::string folder = root.path() + "/movies";
+    std::filesystem::create_directory(folder);
+    Document* document = controller->openUntitledDocumentOfType("Note", true);
+    services.scriptSavePanelAnswer(folder + "/first.txt");
+    document->saveDocumentAs();
+    test::processEvents();
+    Document* next = controller->openUntitledDocumentOfType("Note", true);
+    services.scriptSavePanelAnswer(std::nullopt);
+    next->saveDocument();
+    test::processEvents();
+    ASSERT_EQ(services.savePanels().size(), 2u);
+    EXPECT_EQ(services.savePanels()[1].directory, folder);
+    EXPECT_EQ(services.savePanels()[1].nameFieldValue, "Untitled");
+    services.scriptOpenPanelAnswer(std::nullopt);
+    controller->openDocument();
+    test::processEvents();
+    ASSERT_EQ(services.openPanels().size(), 1u);
+    EXPECT_EQ(services.openPanels()[0].directory, folder);
+}
+
+// Saving as a file another window shows (or reads from) would leave two
+// windows titled alike on different contents: refused, nothing written.
+TEST_F(AppkitDocuments, SaveAsOntoAFileAnotherDocumentUsesIsRefused) {
+    RecordingModalServices services;
+    const std::string taken = writeFile("taken.txt", "theirs");
+    controller->openDocumentWithContentsOfFile(taken, true);
+    Document* document = controller->openUntitledDocumentOfType("Note", true);
+    note(document).text = "mine";
+    document->updateChangeCount(Document::ChangeDone);
+    std::optional<bool> saved;
+    services.scriptSavePanelAnswer(root.path() + "/./taken.txt");
+    document->saveDocumentAs([&](bool ok) { saved = ok; });
+    test::processEvents();
+    ASSERT_EQ(services.alerts().size(), 1u);
+    EXPECT_EQ(services.alerts()[0].alert.messageText, "The document \"Untitled\" could not be saved as \"taken.txt\".");
+    EXPECT_EQ(services.alerts()[0].alert.informativeText,
+              "\"taken.txt\" is in use by the window \"taken.txt\". Close that window first, or save under another name.");
+    ASSERT_TRUE(services.answerAlert(AlertFirstButtonReturn));
+    EXPECT_EQ(saved, false);
+    EXPECT_EQ(readText(taken), "theirs");
+    EXPECT_TRUE(note(document).writes.empty());
+    EXPECT_EQ(document->window()->title(), "Untitled");
+    EXPECT_TRUE(document->isDocumentEdited());
+}
+
+// A save that would damage its file says why and offers Save As, which
+// saves; whoever asked (a close sheet) learns that the document was saved.
+TEST_F(AppkitDocuments, ASaveRefusedForItsFileOffersSaveAs) {
+    RecordingModalServices services;
+    Document* document = controller->openDocumentWithContentsOfFile(writeFile("a.txt", "a"), true);
+    note(document).refuseOwnFile = true;
+    note(document).text = "edited";
+    document->updateChangeCount(Document::ChangeDone);
+    std::vector<bool> outcomes;
+    const auto record = [&](bool ok) { outcomes.push_back(ok); };
+
+    document->saveDocument(record);
+    ASSERT_EQ(services.alerts().size(), 1u);
+    const Alert& told = services.alerts()[0].alert;
+    EXPECT_EQ(told.messageText, "The document \"a.txt\" could not be saved.");
+    EXPECT_EQ(told.informativeText, "It was replaced.");
+    EXPECT_EQ(told.buttons, (std::vector<std::string>{"Save As...", "Cancel"}));
+    ASSERT_TRUE(services.answerAlert(AlertSecondButtonReturn));
+    EXPECT_EQ(outcomes, (std::vector<bool>{false}));
+    EXPECT_TRUE(services.savePanels().empty());
+
+    services.scriptSavePanelAnswer(root.path() + "/b.txt");
+    document->saveDocument(record);
+    ASSERT_TRUE(services.answerAlert(AlertFirstButtonReturn));
+    test::processEvents();
+    EXPECT_EQ(outcomes, (std::vector<bool>{false, true}));
+    EXPECT_EQ(readText(root.path() + "/b.txt"), "edited");
+    EXPECT_EQ(readText(root.path() + "/a.txt"), "a");
+    EXPECT_EQ(document->window()->title(), "b.txt");
+    EXPECT_FALSE(document->isDocumentEdited());
 }
 
 }  // namespace
