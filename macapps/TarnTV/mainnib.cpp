@@ -92,8 +92,9 @@ void buildFileMenu(Menu& file, C& c) {
     addItem(file, "Save As...", "S", "saveDocumentAs:", [&c](Object&) {
         if (appkit::Document* document = c.currentDocument()) document->saveDocumentAs();
     });
-    // Reverting is never offered: marks are the only changes and a save keeps them.
-    addItem(file, "Revert to Saved", "", "revertDocumentToSaved:", [](Object&) {});
+    addItem(file, "Revert to Saved", "", "revertDocumentToSaved:", [&c](Object&) {
+        if (MyPlayer* player = currentPlayer(c)) player->revertDocumentToSaved();
+    });
 }
 
 void buildEditMenu(Menu& edit, C& c) {
@@ -116,7 +117,7 @@ std::unique_ptr<appkit::Window> buildPreferences(C& c) {
     window->setTitle("TarnTV Preferences");
     auto& box = window->contentView().addSubview(
         std::make_unique<appkit::Button>(Rect{20, 24, 280, 22}, appkit::Button::Kind::CheckBox));
-    box.setTitle("Moving a mark asks to save the movie");
+    box.setTitle(C::kPromptForSaveTitle);
     box.setAction([&c](Object&) { c.doPromptForSaveButton(); });
     c.m_prefPromptForSaveButton = &box;
     return window;

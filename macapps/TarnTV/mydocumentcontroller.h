@@ -19,6 +19,8 @@ namespace tarntv {
 class MyDocumentController : public appkit::DocumentController, public appkit::MenuItemValidator {
 public:
     static constexpr const char* kPromptForSaveKey = "PromptForSave";
+    // The preference's name, as the Preferences window and the help give it.
+    static constexpr const char* kPromptForSaveTitle = "Prompt for save on mark in/out";
     static constexpr int kDisabledItem = 1;
 
     MyDocumentController();

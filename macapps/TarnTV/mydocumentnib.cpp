@@ -83,11 +83,12 @@ void loadMyDocumentNib(MyPlayer& p) {
         &p.m_savePanelAccessory->addSubview(std::make_unique<appkit::ProgressIndicator>(Rect{260, 22, 90, 18}));
 
     // The repeats sheet.
-    p.m_MakeRepeatsWindow = std::make_unique<appkit::Window>(Rect{0, 0, 280, 96});
+    p.m_MakeRepeatsWindow = std::make_unique<appkit::Window>(Rect{0, 0, 280, 120});
     View& sheet = p.m_MakeRepeatsWindow->contentView();
-    sheet.addSubview(appkit::TextField::label({14, 60, 150, 20}, "Number of repeats:"));
-    p.m_repeatCountText = &sheet.addSubview(std::make_unique<appkit::TextField>(Rect{170, 58, 90, 22}));
+    sheet.addSubview(appkit::TextField::label({14, 84, 150, 20}, "Number of repeats:"));
+    p.m_repeatCountText = &sheet.addSubview(std::make_unique<appkit::TextField>(Rect{170, 82, 90, 22}));
     p.m_repeatCountText->setStringValue("1");
+    p.m_repeatLimitText = &sheet.addSubview(appkit::TextField::label({14, 52, 252, 20}, ""));
     appkit::Button& cancel = addButton(sheet, {80, 12, 90, 28}, "Cancel", 0);
     appkit::Button& ok = addButton(sheet, {176, 12, 90, 28}, "OK", MyPlayer::kRepeatsOKButton);
     cancel.setKeyEquivalent("\033");

@@ -79,7 +79,12 @@ public:
     void selectNone();
     void trimToSelection();
     void MakeRepeats();
+    // OK makes the repeats only for a count the movie takes (mostRepeats);
+    // another leaves the sheet up and says which it takes.
     void repeatSheetEnd(appkit::Object& button);
+    // Each repeat is a paste on the main thread, and the movie's time must
+    // count the whole: at most 999, fewer for a long movie; 0 for none.
+    int mostRepeats() const;
     void movePlayhead(float fraction);
     void menuNeedsUpdate(appkit::Menu& menu) override;
     bool validateMenuItem(appkit::MenuItem& item) override;
@@ -93,6 +98,8 @@ public:
     // Its own file, or one its movie's samples stay in.
     bool readsFromFile(const std::string& path) const override;
     void canCloseDocument(ShouldCloseHandler shouldClose) override;
+    // Asks, then reads the movie again from its file, the edits since gone.
+    void revertDocumentToSaved();
     void alertDidEnd(int returnCode, const ShouldCloseHandler& shouldClose);
     // The movie view stopped the movie: a sample of it could not be read.
     void movieCannotBeRead(OSErr err);
@@ -129,6 +136,7 @@ private:
     // writes there, and the file it was opened from stays as it was), or
     // the saved movie on a revert. The error, or 0, and why in *problem.
     OSErr takeMovieFrom(const std::string& path, std::string* problem = nullptr);
+    void revertToFile();
 
     appkit::Window* m_window = nullptr;
     MyMovieView* m_movieView = nullptr;
@@ -150,6 +158,7 @@ private:
 
     std::unique_ptr<appkit::Window> m_MakeRepeatsWindow;
     appkit::TextField* m_repeatCountText = nullptr;
+    appkit::TextField* m_repeatLimitText = nullptr;  // the counts the movie takes
 
     // Held while the document sets itself up; becoming main waits for it.
     // Both run on the main thread.

@@ -80,6 +80,29 @@ OSErr MyPlayer::saveMovie(const std::string& path) {
     return err;
 }
 
+void MyPlayer::revertDocumentToSaved() {
+    if (fileName().empty() || !isDocumentEdited() || !m_window) return;
+    const appkit::Alert alert{"Do you want to revert to the most recently saved version of the document \"" +
+                                  displayName() + "\"?",
+                              "Your current changes will be lost.",
+                              {"Revert", "Cancel"}};
+    appkit::ModalServices::shared().beginAlertSheet(
+        *m_window, alert, [alive = std::weak_ptr<MyPlayer*>(m_alive)](int returnCode) {
+            const auto held = alive.lock();
+            if (held && *held && returnCode == appkit::AlertFirstButtonReturn) (*held)->revertToFile();
+        });
+}
+
+void MyPlayer::revertToFile() {
+    std::string problem;
+    if (takeMovieFrom(m_movieFileString, &problem) == noErr) {
+        clearChanges();
+        return;
+    }
+    const appkit::Alert alert{"The document \"" + displayName() + "\" could not be reverted.", problem, {}};
+    appkit::ModalServices::shared().beginAlertSheet(*m_window, alert, [](int) {});
+}
+
 OSErr MyPlayer::takeMovieFrom(const std::string& path, std::string* problem) {
     std::unique_ptr<MyMovie> saved = MyMovie::initWithURL(path, problem);
     if (!saved) return ioErr;

@@ -7,6 +7,7 @@
 
 #include "TarnTV/myplayerbox.h"
 #include "TarnTV/myvideoout.h"
+#include "appkit/button.h"
 #include "appkit/matrix.h"
 #include "appkit/notificationcenter.h"
 #include "foundation/log.h"
@@ -191,6 +192,16 @@ TEST_F(Player, MarksCountAsChangesOnlyWithPromptForSave) {
         player->close();
         appkit::test::processEvents();
     }
+}
+
+// The help names the preference as the Preferences window does.
+TEST_F(Player, TheHelpNamesThePromptForSavePreferenceAsThePreferencesDo) {
+    std::string title;
+    for (appkit::View* view : nib_.preferencesWindow->contentView().subviews())
+        if (auto* box = dynamic_cast<appkit::Button*>(view)) title = box->title();
+    ASSERT_FALSE(title.empty());
+    ASSERT_NE(controller_->m_helpText, nullptr);
+    EXPECT_NE(controller_->m_helpText->string().find("\"" + title + "\""), std::string::npos) << title;
 }
 
 TEST_F(Player, TheCloseSheetsThreeAnswers) {
