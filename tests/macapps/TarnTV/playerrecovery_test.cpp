@@ -7,6 +7,7 @@
 
 #include "playerfixture.h"
 #include "quicktime/capture/capturejournal.h"
+#include "quicktime/movies/moviecreate.h"
 #include "quicktime/movies/moviestorage.h"
 #include "support/description.h"
 
