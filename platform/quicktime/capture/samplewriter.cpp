@@ -172,6 +172,7 @@ struct SampleWriter::State {
     std::atomic<bool> direct{false};  // direct I/O still to be tried or working
     bool closed = false, stopping = false;
     bool syncStopping = false;        // the writer's thread has ended
+    bool sampled = false;             // an add was answered noErr
     int draining = 0;                 // callers waiting for every sample to be on the file
     uint64_t reserved = 0;            // the file's blocks are allocated up to here, past its end
     bool reserving = true;            // the file system allocates ahead
@@ -333,6 +334,7 @@ std::shared_ptr<SampleWriter> SampleWriter::Continue(int fd, const std::string& 
     options.ringBytes = std::max<size_t>(options.ringBytes / kRingQuarter, 1) * kRingQuarter;
     std::shared_ptr<SampleWriter> writer(new SampleWriter(own, {journalFd, journalHeader.size()}, std::move(reader), id,
                                                           at + header.size(), std::move(options), path));
+    writer->continuedAt_ = at;
     if ((*err = journal.Replace()) != noErr) return nullptr;
     return writer;
 }
@@ -397,6 +399,7 @@ SampleWriter::~SampleWriter() {
         if (!state_->closed) GiveBackReserve(*state_);
         // Every sample taken is on the file.
         if (state_->kept) state_->kept->Remove();
+        if (!state_->closed && !state_->sampled) TakeBackContinuation();
     }
     if (directFd_ >= 0) ::close(directFd_);
     if (journalFd_ >= 0) ::close(journalFd_);
@@ -506,6 +509,7 @@ OSErr SampleWriter::Append(const void* bytes, size_t count, uint64_t* offset, Fa
         done += n;
     }
     s.end = direct ? RoundUp(at + count) : at + count;
+    s.sampled = true;
     *offset = at;
     if (entry) {
         JournalSamples journaled = *entry;
@@ -536,12 +540,28 @@ SampleWriter::Failure SampleWriter::Close() {
     if (s.failed.err == noErr) {
         s.closed = true;
         if (s.kept) s.kept->Remove();
+        // The save that follows goes after the movie saved before, as if the capture had not gone on.
+        if (!s.sampled && continuedAt_ > 0) {
+            // A file that cannot be cut keeps its empty 'mdat', which the save gives its size.
+            [[maybe_unused]] const int cut = ::ftruncate(fd_, static_cast<off_t>(continuedAt_));
+        }
         return {};
     }
     s.end = s.failed.lostFrom;
     s.journal.Lost(s.end);
     s.KeepJournal();
     return std::exchange(s.failed, {});
+}
+
+void SampleWriter::TakeBackContinuation() {
+    if (continuedAt_ == 0 || ::ftruncate(fd_, static_cast<off_t>(continuedAt_)) != 0) return;
+    // Only the journal this writer made: the path may name another by now.
+    const std::string journal = CaptureJournalPath(path_);
+    struct stat held {}, named {};
+    if (journalFd_ >= 0 && ::fstat(journalFd_, &held) == 0 && ::lstat(journal.c_str(), &named) == 0 &&
+        held.st_dev == named.st_dev && held.st_ino == named.st_ino && ::unlink(journal.c_str()) != 0) {
+        fnd::log("The journal of " + path_ + " was not removed: " + std::strerror(errno));
+    }
 }
 
 int SampleWriter::Reserve(uint64_t at, uint64_t count) {

@@ -209,6 +209,9 @@ private:
     void Sync();
     // The preparing thread: gives the ring its pages as far as the samples need.
     void Prepare();
+    // Once a writer that went on after a save has taken no sample, the file ends with the saved movie
+    // again and the writer's journal goes: a finished capture leaves no empty 'mdat' and no journal.
+    void TakeBackContinuation();
 
     // An entry queued for longer is kept outside the program, within kKeepEvery: a disk keeping up takes
     // each within a frame or two, and one behind takes a full queue within this (the queue holds 2.3 s of
@@ -230,6 +233,7 @@ private:
     std::string path_;
     int directFd_ = -1;  // -1 where the file system has no direct I/O
     int journalFd_;
+    uint64_t continuedAt_ = 0;  // where a writer that went on after a save began, 0 for a new file
     uint64_t journalEnd_;  // the writer's thread's
     bool journalBroken_ = false;  // the writer's thread's: a write to the journal failed
     bool directTried_ = false;  // the writer's thread's

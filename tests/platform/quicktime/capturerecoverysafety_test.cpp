@@ -25,6 +25,7 @@
 #include "base/byteorder.h"
 #include "capturefixture.h"
 #include "capturekill.h"
+#include "foundation/log.h"
 #include "movietestsupport.h"
 #include "quicktime/capture/capturejournal.h"
 #include "quicktime/capture/capturering.h"
@@ -361,6 +362,47 @@ TEST_F(CaptureRecoverySafety, CapturesKeepToTheUmaskAndTheirJournalsToTheirMovie
         ::umask(022);
     }
     ::umask(was);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CaptureRecoverySafety, AFinishedCaptureLeavesOnlyItsMovieWhichOpensWithoutAWord) {
+    // Added to its storage (and so going on into its file), then ended without another frame; or saved in
+    // place twice, the second time without a frame since the first.
+    for (const bool savedTwice : {false, true}) {
+        SCOPED_TRACE(savedTwice ? "saved in place twice" : "added to its storage");
+        {
+            Capture capture(Path(), kShape);
+            ASSERT_TRUE(capture.ok());
+            for (uint32_t n = 0; n < 3; ++n) ASSERT_EQ(capture.AddFrame(n), noErr);
+            ASSERT_EQ(capture.ShowAll(), noErr);
+            ASSERT_EQ(capture.Save(), noErr);
+            if (savedTwice) {
+                ASSERT_EQ(capture.SaveInPlace(), noErr);
+            }
+        }
+        std::vector<std::string> left;
+        for (const auto& entry : std::filesystem::directory_iterator(folder_.path())) {
+            left.push_back(entry.path().filename().string());
+        }
+        EXPECT_EQ(left, std::vector<std::string>{"capture.mov"});
+        const moviefixture::Bytes file = ReadAll(Path());
+        // The file ends with its movie: no empty data atom after it.
+        size_t last = 0;
+        for (size_t at = 0; at + 8 <= file.size() && load_be32(&file[at]) >= 8; at += load_be32(&file[at])) last = at;
+        ASSERT_GE(file.size(), last + 8);
+        EXPECT_EQ(load_be32(&file[last + 4]), uint32_t('moov'));
+        EXPECT_EQ(last + load_be32(&file[last]), file.size());
+        const fnd::LogCapture log;
+        ScopedMovie movie;
+        ASSERT_EQ(OpenFromPath(Path(), movie.out()), noErr) << GetMovieFileProblem();
+        EXPECT_EQ(GetMovieFileNotice(), "");
+        EXPECT_EQ(log.messages(), std::vector<std::string>{});
+        ExpectFrames(MediaOfType(movie.get(), VideoMediaType), kShape, 3, "reopened");
+        std::filesystem::remove(Path());
+    }
 }
 
 }  // namespace
