@@ -139,6 +139,11 @@ uint32_t SimMuxer::RepeatedOutputs() const {
     return repeats_;
 }
 
+size_t SimMuxer::QueuedOutputs() const {
+    std::lock_guard guard(lock_);
+    return showQueue_.size();
+}
+
 uint64_t SimMuxer::LateVerticals() const {
     std::lock_guard guard(lock_);
     return lateVerticals_;

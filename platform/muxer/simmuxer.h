@@ -214,6 +214,8 @@ public:
     // a picture while timed frames played, or the vertical was late. Each
     // hold is logged when a new picture ends it.
     uint32_t RepeatedOutputs() const;
+    // Output frames written to the card and waiting for a vertical to show them.
+    size_t QueuedOutputs() const;
     uint64_t LateVerticals() const;
     std::vector<AppliedSettings> Applied() const;
     MuxerNotes Notes() const;

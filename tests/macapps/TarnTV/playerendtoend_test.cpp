@@ -294,9 +294,12 @@ TEST_F(PlayerEndToEnd, ALoopWhoseTurnComesAfterTheLastFrameWasShownOutShowsEvery
     }
     ASSERT_EQ(GetMovieRate(movie), 0);
     // The loop shows the first frame now and prerolls the rest behind it
-    // once the card has taken it, at the next vertical.
+    // once the card has taken it, at the next vertical: the vertical comes
+    // once that frame waits on the card, however long the loop takes to give it.
     std::thread vertical([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const auto givingUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (muxer().QueuedOutputs() == 0 && std::chrono::steady_clock::now() < givingUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         muxer().Step(1);
     });
     appkit::test::processEvents();
