@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -42,11 +43,11 @@ std::string parentFolder(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// New files get the usual mode; a replaced file keeps its own.
+// New files get what the umask allows; a replaced file keeps its own mode.
 mode_t modeForReplacement(int folder, const std::string& name) {
     struct stat st {};
     if (::fstatat(folder, name.c_str(), &st, 0) == 0 && S_ISREG(st.st_mode)) return st.st_mode & 07777;
-    return 0644;
+    return 0666 & ~currentUmask();
 }
 
 // A new file of the folder under a name no other entry has, near the given one.
@@ -61,6 +62,19 @@ FileDescriptor createTemporary(int folder, const std::string& name, std::string*
 }
 
 }  // namespace
+
+mode_t currentUmask() {
+    if (FILE* status = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        unsigned mask = 0;
+        bool found = false;
+        while (!found && std::fgets(line, sizeof line, status)) found = std::sscanf(line, "Umask: %o", &mask) == 1;
+        std::fclose(status);
+        if (found) return static_cast<mode_t>(mask & 0777);
+    }
+    // Unknown: no one else may read a new file.
+    return 077;
+}
 
 FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
     if (this != &other) reset(other.release());

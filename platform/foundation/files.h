@@ -2,6 +2,8 @@
 // /Applications, ...) go through pathInRoot() first (root.h).
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <ctime>
 #include <optional>
@@ -54,8 +56,12 @@ std::optional<std::vector<uint8_t>> readFile(const std::string& path, size_t max
 std::optional<std::vector<uint8_t>> readFileAt(int folder, const std::string& path, size_t maxBytes,
                                                std::string* error = nullptr);
 
+// The program's umask, read without changing it (umask() would change it for
+// every thread for a moment).
+mode_t currentUmask();
+
 // Writes through a temporary file in the same folder, flushed and renamed over
-// the target. False leaves any old file untouched and no temporary behind,
+// the target; a new file takes the mode the umask allows, a replaced one keeps its own. False leaves any old file untouched and no temporary behind,
 // with errno telling why.
 // writeFileAtomicallyAt() writes the entry name of an open folder.
 bool writeFileAtomically(const std::string& path, std::string_view bytes);

@@ -6,12 +6,12 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <set>
 
 #include "base/byteorder.h"
+#include "foundation/files.h"
 #include "foundation/log.h"
 #include "quicktime/toolbox/memory.h"
 #include "quicktime/movies/moviestorage.h"  // up the layers: the alias data reference type and new-file flags
@@ -107,20 +107,6 @@ OSErr CopyData(int from, uint64_t offset, uint64_t size, int to, uint64_t at) {
         size -= static_cast<uint64_t>(moved);
     }
     return noErr;
-}
-
-// The program's umask, read without changing it (umask() would change it for every thread a moment).
-mode_t CurrentUmask() {
-    if (FILE* status = std::fopen("/proc/self/status", "re")) {
-        char line[256];
-        unsigned mask = 0;
-        bool found = false;
-        while (!found && std::fgets(line, sizeof line, status)) found = std::sscanf(line, "Umask: %o", &mask) == 1;
-        std::fclose(status);
-        if (found) return static_cast<mode_t>(mask & 0777);
-    }
-    // Unknown: no one else may read a new file.
-    return 077;
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
@@ -227,7 +213,7 @@ OSErr ReplacingFile::Open() {
     temporary_ = pattern;
     // The new file keeps the permissions of the one it replaces; mkostemp made it the owner's alone meanwhile.
     struct stat st {};
-    mode_ = ::stat(destination_.c_str(), &st) == 0 ? (st.st_mode & 07777) : (0666 & ~CurrentUmask());
+    mode_ = ::stat(destination_.c_str(), &st) == 0 ? (st.st_mode & 07777) : (0666 & ~fnd::currentUmask());
     return noErr;
 }
 

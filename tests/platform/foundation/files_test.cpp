@@ -69,6 +69,25 @@ protected:
     std::string at(const std::string& name) const { return root.path() + "/" + name; }
 };
 
+// A new file is no more open than the umask allows.
+TEST_F(Files, AnAtomicWriteMakesANewFileNoMoreOpenThanTheUmaskAllows) {
+    struct Case {
+        mode_t umask;
+        mode_t newMode;
+    };
+    for (const Case c : {Case{077, 0600}, Case{022, 0644}, Case{027, 0640}}) {
+        const mode_t previous = ::umask(c.umask);
+        EXPECT_EQ(fnd::currentUmask(), c.umask);
+        const std::string path = at(fnd::format("new-%03o", unsigned(c.umask)));
+        const bool written = fnd::writeFileAtomically(path, "bytes");
+        ::umask(previous);
+        ASSERT_TRUE(written);
+        struct stat st {};
+        ASSERT_EQ(::stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.newMode) << "umask " << std::oct << c.umask;
+    }
+}
+
 TEST_F(Files, ExistenceFoldersAndLinks) {
     ASSERT_TRUE(fnd::createDirectory(at("folder")));
     EXPECT_FALSE(fnd::createDirectory(at("folder")));
@@ -160,7 +179,7 @@ TEST_F(Files, AtomicWriteReplacesAndKeepsTheMode) {
     ASSERT_TRUE(fnd::writeFileAtomically(at("file"), "old"));
     struct stat st {};
     ASSERT_EQ(::stat(at("file").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0644u);
+    EXPECT_EQ(st.st_mode & 0777, 0666 & ~fnd::currentUmask());
     ASSERT_EQ(::chmod(at("file").c_str(), 0600), 0);
     ASSERT_TRUE(fnd::writeFileAtomically(at("file"), "new"));
     ASSERT_EQ(::stat(at("file").c_str(), &st), 0);
