@@ -39,7 +39,7 @@ FileDescriptor takeLock(int folder, std::chrono::milliseconds wait) {
     FileDescriptor own = reopen(folder);
     if (!own.valid()) return own;
     if (::flock(own.get(), LOCK_EX | LOCK_NB) == 0) return own;
-    if (errno != EWOULDBLOCK) return {};
+    if (errno != EWOULDBLOCK) return FileDescriptor();
 
     auto waiter = std::make_shared<Waiter>();
     std::thread([waiter, fd = std::move(own)]() mutable {
