@@ -502,9 +502,19 @@ bool setKeyboardLayouts(const std::string& layouts, bool useLast) {
     const std::string command =
         "setxkbmap -layout '" + layouts + "' -option '' -option grp:shift_caps_switch >/dev/null 2>&1";
     if (std::system(command.c_str()) != 0) return false;
+    // The key that switches acts in the server, whichever window has the
+    // keys, and none of the program's may (a test puts the layout back once
+    // its window is closed): nothing waits for Qt to meet the key itself.
+    // The server tells Qt of the new keymap and layout before any key sent
+    // after, so the next keys are read in the layout chosen.
+    const qt::x11::Key key = qt::x11::keyFor(useLast ? 0xFE0Eu /* ISO_Last_Group */ : 0xFE0Cu /* ISO_First_Group */);
+    if (!key.code) return false;
+    if (key.shifted) holdModifiers(ShiftKeyMask, true);
+    qt::x11::pressKey(key.code, true);
+    qt::x11::pressKey(key.code, false);
+    if (key.shifted) holdModifiers(ShiftKeyMask, false);
     qt::x11::sync();
-    processEvents();  // Qt reads the new keymap
-    realKeys({useLast ? 0xFE0Eu /* ISO_Last_Group */ : 0xFE0Cu /* ISO_First_Group */}, 0);
+    processEvents();
     return true;
 }
 
