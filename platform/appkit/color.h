@@ -20,6 +20,8 @@ struct Color {
     static Color lightGrayColor() { return {2.0f / 3.0f, 2.0f / 3.0f, 2.0f / 3.0f, 1}; }
     // The background of every window in the layer's fixed palette.
     static Color windowBackgroundColor() { return {0.93f, 0.93f, 0.93f, 1}; }
+    // The ring around the control that has the keyboard focus.
+    static Color keyboardFocusIndicatorColor() { return {0.23f, 0.51f, 0.87f, 1}; }
 
     friend bool operator==(const Color&, const Color&) = default;
 };

@@ -72,9 +72,14 @@ void moveMouse(View& view, Point point);
 // The cursor shown with the mouse at that point.
 Cursor::Shape cursorShapeAt(View& view, Point point);
 
-// Presses and releases each character in turn on the focused view; function
-// keys are given by their FunctionKey codes.
+// Presses and releases each character in turn on the focused view (of the
+// sheet or alert in front of the window, when one is up); function keys are
+// given by their FunctionKey codes.
 void typeKeys(Window& window, const std::u16string& characters, unsigned modifierFlags = 0);
+// Whether the view has the keyboard focus.
+bool hasKeyboardFocus(View& view);
+// Whether the control draws the focus ring (at the middle of its left edge).
+bool showsFocusRing(View& control);
 // On an X server: gives the keyboard these layouts (as setxkbmap's -layout
 // takes them, "us,ru") and switches to the first or the last of them with
 // the key a person switches with; false on any other platform or when refused.
@@ -120,6 +125,11 @@ std::optional<ShownAlert> shownAlert();
 // Writes the alert sheet shown now, title bar aside, as a PNG file; false with none up.
 bool grabShownAlertPng(const std::string& path);
 
+// The title of the alert's button that has the keyboard focus; none when
+// no alert is up or none of its buttons has it.
+std::optional<std::string> focusedAlertButton();
+// Whether the shown alert's button of that title draws the focus ring.
+bool alertButtonShowsFocusRing(const std::string& title);
 // Presses the button with that title on the alert sheet shown by the Qt
 // modal services; false when no such alert is up.
 bool pressAlertButton(const std::string& title);

@@ -4,13 +4,16 @@
 #include <QStyleOptionButton>
 #include <QTextLayout>
 
+#include "appkit/qt/keyviewloop.h"
 #include "appkit/qt/textlayout.h"
 
 namespace appkit::qt {
 
 ButtonWidget::ButtonWidget(QWidget* parent) : QAbstractButton(parent) {
-    // The platform's buttons take no keyboard focus.
+    // A click leaves the focus where it was; the keyboard reaches the
+    // button through the window's key-view loop, and Space clicks it.
     setFocusPolicy(Qt::NoFocus);
+    setInKeyViewLoop(*this, true);
     connect(this, &QAbstractButton::clicked, this, [this] {
         if (clickedByUser) clickedByUser();
     });
@@ -24,6 +27,8 @@ ButtonWidget::ButtonWidget(QWidget* parent) : QAbstractButton(parent) {
 
 void ButtonWidget::setLook(const ButtonLook& look) {
     look_ = look;
+    // A button that draws nothing could show no focus.
+    setInKeyViewLoop(*this, !look.transparent);
     setText(QString::fromStdString(look.title.string()));  // for accessibility only; the title is painted below
     update();
 }
@@ -33,6 +38,8 @@ void ButtonWidget::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     QStyleOptionButton option;
     option.initFrom(this);
+    // The ring below shows the focus; the style's own mark would read as the default button's.
+    option.state &= ~QStyle::State_HasFocus;
     if (isDown()) option.state |= QStyle::State_Sunken;
     option.state |= look_.on ? QStyle::State_On : QStyle::State_Off;
 
@@ -58,12 +65,14 @@ void ButtonWidget::paintEvent(QPaintEvent*) {
 
     QTextLayout layout;
     const Size extent = layOutText(layout, look_.title);
-    if (extent.width <= 0) return;
-    const bool centred = look_.kind == Button::Kind::Push || look_.kind == Button::Kind::Toggle;
-    const qreal x = centred ? textArea.left() + (textArea.width() - extent.width) / 2 : textArea.left();
-    const qreal y = textArea.top() + (textArea.height() - extent.height) / 2;
-    if (!isEnabled()) painter.setOpacity(0.5);
-    layout.draw(&painter, QPointF(x, y));
+    if (extent.width > 0) {
+        const bool centred = look_.kind == Button::Kind::Push || look_.kind == Button::Kind::Toggle;
+        const qreal x = centred ? textArea.left() + (textArea.width() - extent.width) / 2 : textArea.left();
+        const qreal y = textArea.top() + (textArea.height() - extent.height) / 2;
+        if (!isEnabled()) painter.setOpacity(0.5);
+        layout.draw(&painter, QPointF(x, y));
+    }
+    if (hasFocus()) drawFocusRing(painter, rect());
 }
 
 }  // namespace appkit::qt

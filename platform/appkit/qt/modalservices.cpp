@@ -7,13 +7,16 @@
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
+#include <QStyleOptionButton>
 #include <QSpacerItem>
 #include <algorithm>
 #include <cmath>
 
 #include "appkit/application.h"
 #include "appkit/modalservices.h"
+#include "appkit/qt/keyviewloop.h"
 #include "appkit/qt/qtsupport.h"
 #include "appkit/view.h"
 #include "appkit/window.h"
@@ -60,6 +63,26 @@ void widenToShowTitle(QMessageBox& box) {
                       grid->columnCount());
 }
 
+// A button of an alert. Tab moves the focus between them and Space clicks
+// the focused one, which shows its ring as the program's own buttons do;
+// Return stays the default button's, wherever the focus is.
+class AlertButton : public QPushButton {
+public:
+    explicit AlertButton(const QString& title) : QPushButton(title) { setAutoDefault(false); }
+
+protected:
+    void initStyleOption(QStyleOptionButton* option) const override {
+        QPushButton::initStyleOption(option);
+        option->state &= ~QStyle::State_HasFocus;  // the style's mark would read as the default button's
+    }
+    void paintEvent(QPaintEvent* event) override {
+        QPushButton::paintEvent(event);
+        if (!hasFocus()) return;
+        QPainter painter(this);
+        qt::drawFocusRing(painter, rect());
+    }
+};
+
 class QtModalServices : public ModalServices {
 public:
     void beginAlertSheet(Window& window, const Alert& alert, AlertHandler didEnd) override {
@@ -84,8 +107,10 @@ private:
         if (titles.empty()) titles.push_back("OK");
         // Added last to first, so that the first (the default) ends up rightmost as on the platform.
         std::vector<QPushButton*> buttons(titles.size());
-        for (size_t i = titles.size(); i-- > 0;)
-            buttons[i] = box->addButton(QString::fromStdString(titles[i]), QMessageBox::ActionRole);
+        for (size_t i = titles.size(); i-- > 0;) {
+            buttons[i] = new AlertButton(QString::fromStdString(titles[i]));
+            box->addButton(buttons[i], QMessageBox::ActionRole);
+        }
         box->setDefaultButton(buttons.front());
         // Escape presses Cancel, as on the platform; an alert of one button is dismissed by it too.
         for (size_t i = 0; i < titles.size(); ++i)

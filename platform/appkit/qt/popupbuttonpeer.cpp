@@ -1,11 +1,13 @@
 // The widget of a pop-up button: a closed combo box showing the selected
 // item's title, opening the button's menu with that item under the mouse.
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOptionComboBox>
 #include <QWidget>
 
 #include "appkit/popupbutton.h"
+#include "appkit/qt/keyviewloop.h"
 #include "appkit/qt/menus.h"
 #include "appkit/qt/qtsupport.h"
 #include "appkit/qt/viewwidget.h"
@@ -16,7 +18,11 @@ namespace {
 
 class PopUpWidget : public QWidget {
 public:
-    explicit PopUpWidget(PopUpButton& button) : button_(button) { setFocusPolicy(Qt::NoFocus); }
+    // Reached from the keyboard only, as a button is; Space opens the menu.
+    explicit PopUpWidget(PopUpButton& button) : button_(button) {
+        setFocusPolicy(Qt::NoFocus);
+        qt::setInKeyViewLoop(*this, true);
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -26,6 +32,7 @@ protected:
         option.currentText = shownTitle(option.currentText);
         style()->drawComplexControl(QStyle::CC_ComboBox, &option, &painter, this);
         style()->drawControl(QStyle::CE_ComboBoxLabel, &option, &painter, this);
+        if (hasFocus()) qt::drawFocusRing(painter, rect());
     }
 
 public:
@@ -38,12 +45,24 @@ public:
     }
 
 protected:
-
     void mousePressEvent(QMouseEvent* event) override {
         if (event->button() != Qt::LeftButton || !button_.isEnabled()) {
             event->ignore();
             return;
         }
+        openMenu();
+    }
+
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() != Qt::Key_Space || event->modifiers() != Qt::NoModifier || !button_.isEnabled()) {
+            QWidget::keyPressEvent(event);
+            return;
+        }
+        openMenu();
+    }
+
+private:
+    void openMenu() {
         PopUpButton& button = button_;
         const std::weak_ptr<void> lifetime = button.menu().lifetime();
         // Highlighted first, so that the validation sees the menu open.
@@ -57,10 +76,10 @@ protected:
             });
     }
 
-private:
     QStyleOptionComboBox styleOption() const {
         QStyleOptionComboBox option;
         option.initFrom(this);
+        option.state &= ~QStyle::State_HasFocus;  // the ring shows it
         option.editable = false;
         option.currentText = QString::fromStdString(button_.titleOfSelectedItem());
         return option;

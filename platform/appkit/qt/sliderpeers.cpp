@@ -6,6 +6,7 @@
 #include <QToolButton>
 #include <QWidget>
 
+#include "appkit/qt/keyviewloop.h"
 #include "appkit/qt/qtsupport.h"
 #include "appkit/qt/viewwidget.h"
 #include "appkit/slider.h"
@@ -26,8 +27,10 @@ protected:
         if (!isEnabled()) painter.setOpacity(kDisabledOpacity);
         QStyleOptionSlider option;
         initStyleOption(&option);
+        option.state &= ~QStyle::State_HasFocus;  // the ring shows it
         option.subControls = QStyle::SC_SliderGroove | QStyle::SC_SliderHandle;
         style()->drawComplexControl(QStyle::CC_Slider, &option, &painter, this);
+        if (hasFocus()) qt::drawFocusRing(painter, rect());
     }
 
 private:
@@ -39,7 +42,9 @@ public:
     explicit SliderPeer(Slider& slider) : QtViewPeer(new FadingSlider), slider_(slider) {
         QSlider* s = qslider();
         s->setRange(0, kSliderSteps);
+        // Reached from the keyboard only; the arrow keys then move the knob.
         s->setFocusPolicy(Qt::NoFocus);
+        qt::setInKeyViewLoop(*s, true);
         QObject::connect(s, &QSlider::valueChanged, s, [this](int position) {
             if (syncing_) return;
             // A click on the track moves at once; a drag ends when the knob is let go.

@@ -481,9 +481,11 @@ void typeKeys(Window& window, const std::u16string& characters, unsigned modifie
         realKeys(keysyms, modifierFlags);
         return;
     }
-    QWidget* target = top->focusWidget() ? top->focusWidget() : top;
+    if (QWidget* modal = QApplication::activeModalWidget()) top = modal;
     const auto modifiers = qt::qtModifiersFromFlags(modifierFlags);
     for (char16_t c : characters) {
+        // Each key goes where the focus is as it comes: a Tab moves it on.
+        QWidget* target = top->focusWidget() ? top->focusWidget() : top;
         int key = QChar(c).toUpper().unicode();
         QString text{QChar(c)};
         for (const auto& k : kKeys)
@@ -495,6 +497,22 @@ void typeKeys(Window& window, const std::u16string& characters, unsigned modifie
         QCoreApplication::sendEvent(target, &release);
     }
 }
+
+bool hasKeyboardFocus(View& view) { return qt::widgetOf(view)->hasFocus(); }
+
+namespace {
+bool ringAtLeftEdge(QWidget& control) {
+    const QImage image = control.grab().toImage();
+    if (image.isNull()) return false;
+    const QColor shown = image.pixelColor(1, image.height() / 2);
+    const QColor ring = qt::toQColor(Color::keyboardFocusIndicatorColor());
+    constexpr int kTolerance = 2;
+    return std::abs(shown.red() - ring.red()) <= kTolerance && std::abs(shown.green() - ring.green()) <= kTolerance &&
+           std::abs(shown.blue() - ring.blue()) <= kTolerance;
+}
+}  // namespace
+
+bool showsFocusRing(View& control) { return ringAtLeftEdge(*qt::widgetOf(control)); }
 
 bool setKeyboardLayouts(const std::string& layouts, bool useLast) {
     if (!realInput()) return false;
@@ -686,6 +704,26 @@ bool grabShownAlertPng(const std::string& path) {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
         auto* box = qobject_cast<QMessageBox*>(widget);
         if (box && box->isVisible()) return box->grab().save(QString::fromStdString(path), "PNG");
+    }
+    return false;
+}
+
+std::optional<std::string> focusedAlertButton() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* box = qobject_cast<QMessageBox*>(widget);
+        if (!box || !box->isVisible()) continue;
+        for (QAbstractButton* button : box->buttons())
+            if (button->hasFocus()) return button->text().toStdString();
+    }
+    return std::nullopt;
+}
+
+bool alertButtonShowsFocusRing(const std::string& title) {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* box = qobject_cast<QMessageBox*>(widget);
+        if (!box || !box->isVisible()) continue;
+        for (QAbstractButton* button : box->buttons())
+            if (button->text() == QString::fromStdString(title)) return ringAtLeftEdge(*button);
     }
     return false;
 }

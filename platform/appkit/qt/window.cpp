@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "appkit/application.h"
+#include "appkit/qt/keyviewloop.h"
 #include "appkit/qt/menubar.h"
 #include "appkit/qt/menus.h"
 #include "appkit/qt/qtsupport.h"
@@ -71,6 +72,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
+    // Tab and Shift+Tab from any widget of the window end here.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     Window& window_;
@@ -175,6 +178,12 @@ void WindowWidget::changeEvent(QEvent* event) {
         setWindowState(windowState() & ~Qt::WindowMaximized);
         window_.performZoom();
     }
+}
+
+bool WindowWidget::focusNextPrevChild(bool next) {
+    QWidget* target = qt::nextKeyView(*this, next);
+    if (target) target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return target != nullptr;
 }
 
 }  // namespace

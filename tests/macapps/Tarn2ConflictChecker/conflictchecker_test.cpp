@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <vector>
 
 #include "Tarn2ConflictChecker/mainnib.h"
 #include "appkit/modalservices.h"
@@ -96,6 +97,51 @@ TEST_F(ConflictChecker, ReturnContinuesAndTheListsTakeNoTyping) {
     EXPECT_EQ(controller.m_textView3->string(), components);
     for (appkit::TextView* view : {controller.m_textView1, controller.m_textView2, controller.m_textView3})
         EXPECT_FALSE(view->isEditable());
+}
+
+// Tab and Shift+Tab walk the page as a person reads it, the list first,
+// then the buttons from the left; the focused button shows its ring and
+// Space presses it, while Return stays the default button's.
+TEST_F(ConflictChecker, TabReachesEveryButtonAndSpacePressesTheFocusedOne) {
+    makeConflictingInstallation();
+    window->makeKeyAndOrderFront();
+    appkit::test::processEvents();
+    appkit::test::typeKeys(*window, u"\r");
+    ASSERT_EQ(controller.m_tabView->indexOfSelectedTabViewItem(), 1);
+    std::vector<appkit::View*> loop{controller.m_textView2};
+    for (const char* title : {"Back", "Refresh", "Remove Files", "Continue"}) {
+        loop.push_back(buttonTitled(page(1), title));
+        ASSERT_TRUE(loop.back()) << title;
+    }
+    window->makeFirstResponder(*controller.m_textView2);
+    const size_t n = loop.size();
+    for (size_t i = 1; i <= n; ++i) {
+        appkit::test::typeKeys(*window, u"\t");
+        EXPECT_TRUE(appkit::test::hasKeyboardFocus(*loop[i % n])) << "Tab " << i;
+    }
+    for (size_t i = 1; i <= n; ++i) {
+        appkit::test::typeKeys(*window, u"\t", appkit::ShiftKeyMask);
+        EXPECT_TRUE(appkit::test::hasKeyboardFocus(*loop[n - i])) << "Shift+Tab " << i;
+    }
+    // Now on the list: Refresh is two on.
+    appkit::test::typeKeys(*window, u"\t\t");
+    ASSERT_TRUE(appkit::test::hasKeyboardFocus(*loop[2]));
+    EXPECT_TRUE(appkit::test::showsFocusRing(*loop[2]));
+    EXPECT_FALSE(appkit::test::showsFocusRing(*loop[1]));
+    EXPECT_FALSE(appkit::test::showsFocusRing(*loop[4]));
+    appkit::test::typeKeys(*window, u" ");
+    EXPECT_TRUE(log.contains("refresh2()"));
+    EXPECT_EQ(controller.m_tabView->indexOfSelectedTabViewItem(), 1);
+
+    // Return, the focus on Refresh, goes on as Continue does.
+    appkit::test::typeKeys(*window, u"\r");
+    ASSERT_EQ(controller.m_tabView->indexOfSelectedTabViewItem(), 2);
+    appkit::Button* back = buttonTitled(page(2), "Back");
+    ASSERT_TRUE(back);
+    for (int i = 0; i < 3 && !appkit::test::hasKeyboardFocus(*back); ++i) appkit::test::typeKeys(*window, u"\t");
+    ASSERT_TRUE(appkit::test::hasKeyboardFocus(*back));
+    appkit::test::typeKeys(*window, u" ");
+    EXPECT_EQ(controller.m_tabView->indexOfSelectedTabViewItem(), 1);
 }
 
 TEST_F(ConflictChecker, ListsMatchesGroupedByFolderInTableOrder) {

@@ -122,6 +122,36 @@ TEST_F(Uninstaller, ScansAtLaunchAndListsGroupedByFolder) {
     appkit::test::grabPng(*window, appkit::test::artifactPath("uninstaller-files.png"));
 }
 
+// The removal is never a key away: no button has the focus until Tab
+// gives it one, so Space on the list page removes nothing; Tab reaches the
+// buttons in reading order and Space presses the one with the ring.
+TEST_F(Uninstaller, SpacePressesOnlyTheButtonTabReached) {
+    makeInstallation();
+    launch();
+    window->makeKeyAndOrderFront();
+    appkit::test::processEvents();
+    appkit::test::typeKeys(*window, u"\r");
+    ASSERT_EQ(shownPage(), 1);
+    appkit::test::typeKeys(*window, u" ");
+    EXPECT_EQ(shownPage(), 1);
+    EXPECT_TRUE(authorizer.requests().empty()) << "Space removed the files";
+
+    appkit::Button* back = buttonTitled(page(1), "Back");
+    appkit::Button* uninstall = buttonTitled(page(1), "Uninstall");
+    ASSERT_TRUE(back && uninstall);
+    window->makeFirstResponder(*controller->m_textView2);
+    appkit::test::typeKeys(*window, u"\t");
+    EXPECT_TRUE(appkit::test::hasKeyboardFocus(*back));
+    appkit::test::typeKeys(*window, u"\t");
+    EXPECT_TRUE(appkit::test::hasKeyboardFocus(*uninstall));
+    EXPECT_TRUE(appkit::test::showsFocusRing(*uninstall));
+    appkit::test::typeKeys(*window, u"\t", appkit::ShiftKeyMask);
+    ASSERT_TRUE(appkit::test::hasKeyboardFocus(*back));
+    appkit::test::typeKeys(*window, u" ");
+    EXPECT_EQ(shownPage(), 0);
+    EXPECT_TRUE(authorizer.requests().empty());
+}
+
 TEST_F(Uninstaller, NothingInstalled) {
     makeFolder("/Applications/Safari.app");
     launch();

@@ -7,8 +7,10 @@
 #include "appkit/button.h"
 #include "appkit/colorwell.h"
 #include "appkit/matrix.h"
+#include "appkit/popupbutton.h"
 #include "appkit/progressindicator.h"
 #include "appkit/slider.h"
+#include "appkit/textfield.h"
 #include "appkit/window.h"
 #include "appkittest.h"
 
@@ -123,6 +125,65 @@ TEST_F(AppkitControls, TheButtonOfReturnIsDrawnAsTheDefault) {
     };
     EXPECT_EQ(edge(10), edge(130)) << "two plain buttons look alike";
     EXPECT_NE(edge(250), edge(10)) << "the default button is drawn as one";
+    window.orderOut();
+}
+
+// Tab walks the window's controls as a person reads them, whatever order
+// they were made in: text fields, check boxes, pop-ups, sliders and buttons
+// alike, but none that is hidden, disabled or draws nothing; Shift+Tab walks
+// back. Space clicks the focused button and opens the focused pop-up; a
+// click focuses no button.
+TEST_F(AppkitControls, TabWalksTheControlsInReadingOrderAndSpaceClicksTheFocusedOne) {
+    const auto button = [&](const Rect& frame, const char* title, Button::Kind kind = Button::Kind::Push) -> Button& {
+        Button& b = content().addSubview(std::make_unique<Button>(frame, kind));
+        b.setTitle(title);
+        return b;
+    };
+    // Made from the bottom right.
+    Button& ok = button({300, 10, 90, 28}, "OK");
+    Button& cancel = button({200, 10, 90, 28}, "Cancel");
+    button({100, 10, 90, 28}, "Hidden").setHidden(true);
+    button({10, 10, 80, 28}, "Disabled").setEnabled(false);
+    button({10, 50, 80, 28}, "").setTransparent(true);
+    Slider& slider = content().addSubview(std::make_unique<Slider>(Rect{200, 100, 180, 20}));
+    PopUpButton& popUp = content().addSubview(std::make_unique<PopUpButton>(Rect{10, 100, 150, 24}));
+    popUp.addItemsWithTitles({"525i", "1080i"});
+    Button& check = button({10, 180, 180, 20}, "Loop", Button::Kind::CheckBox);
+    TextField& name = content().addSubview(std::make_unique<TextField>(Rect{10, 250, 200, 22}));
+    name.setEditable(true);
+    ActionProbe okProbe;
+    ok.setAction(okProbe.action());
+    test::processEvents();
+
+    const std::vector<View*> loop{&name, &check, &popUp, &slider, &cancel, &ok};
+    const size_t n = loop.size();
+    window.makeFirstResponder(name);
+    for (size_t i = 1; i <= n; ++i) {
+        test::typeKeys(window, u"\t");
+        EXPECT_TRUE(test::hasKeyboardFocus(*loop[i % n])) << "Tab " << i;
+    }
+    for (size_t i = 1; i <= n; ++i) {
+        test::typeKeys(window, u"\t", ShiftKeyMask);
+        EXPECT_TRUE(test::hasKeyboardFocus(*loop[n - i])) << "Shift+Tab " << i;
+    }
+
+    test::typeKeys(window, u"\t ");
+    EXPECT_TRUE(test::hasKeyboardFocus(check));
+    EXPECT_TRUE(test::showsFocusRing(check));
+    EXPECT_EQ(check.state(), OnState);
+    test::typeKeys(window, u"\t ");
+    ASSERT_TRUE(test::shownMenu());
+    ASSERT_TRUE(test::chooseMenuItem("1080i"));
+    EXPECT_EQ(popUp.titleOfSelectedItem(), "1080i");
+    test::typeKeys(window, u"\t\t\t");
+    ASSERT_TRUE(test::hasKeyboardFocus(ok));
+    EXPECT_TRUE(test::showsFocusRing(ok));
+    EXPECT_FALSE(test::showsFocusRing(cancel));
+    test::typeKeys(window, u" ");
+    EXPECT_EQ(okProbe.count, 1);
+
+    click(cancel, centre(cancel));
+    EXPECT_TRUE(test::hasKeyboardFocus(ok)) << "a click leaves the focus where it was";
     window.orderOut();
 }
 

@@ -121,6 +121,40 @@ TEST_F(AppkitModalServices, QtAlertSheetAnswersWithThePressedButton) {
     window.orderOut();
 }
 
+// Tab moves the focus from button to button of an alert, the focused one
+// drawn with its ring; Space presses the focused button, Return the default
+// one wherever the focus is.
+TEST_F(AppkitModalServices, QtAlertButtonsTakeTheFocusFromTheKeyboard) {
+    window.makeKeyAndOrderFront();
+    std::vector<int> answers;
+    const Alert alert{"Save changes?", "", {"Save", "Cancel", "Don't Save"}};
+    const auto focusOn = [&](const std::string& title) {
+        for (int i = 0; i < 3 && test::focusedAlertButton() != title; ++i) test::typeKeys(window, u"\t");
+        return test::focusedAlertButton() == title;
+    };
+    ModalServices::shared().beginAlertSheet(window, alert, [&](int code) { answers.push_back(code); });
+    test::processEvents();
+    ASSERT_TRUE(test::shownAlert());
+    ASSERT_TRUE(focusOn("Cancel"));
+    EXPECT_TRUE(test::alertButtonShowsFocusRing("Cancel"));
+    EXPECT_FALSE(test::alertButtonShowsFocusRing("Save"));
+    test::typeKeys(window, u"\t", ShiftKeyMask);
+    EXPECT_NE(test::focusedAlertButton(), "Cancel");
+    ASSERT_TRUE(focusOn("Cancel"));
+    test::typeKeys(window, u"\r");
+    EXPECT_EQ(answers, (std::vector<int>{AlertFirstButtonReturn}));
+
+    ModalServices::shared().beginAlertSheet(window, alert, [&](int code) { answers.push_back(code); });
+    test::processEvents();
+    ASSERT_TRUE(test::shownAlert());
+    ASSERT_TRUE(focusOn("Don't Save"));
+    test::typeKeys(window, u" ");
+    EXPECT_EQ(answers, (std::vector<int>{AlertFirstButtonReturn, AlertThirdButtonReturn}));
+    test::processEvents();
+    EXPECT_FALSE(test::shownAlert());
+    window.orderOut();
+}
+
 // Untitled windows and alerts carry the program's name as people know it,
 // whole, not the name of its file.
 TEST_F(AppkitModalServices, WindowsAndAlertsAreTitledWithTheProgramsName) {
