@@ -22,6 +22,21 @@ bool sameFile(const std::string& a, const std::string& b) {
     return !ea && !eb && ra == rb;
 }
 
+// A name beside the file that no file has yet, for a copy of it where the
+// file itself cannot be written: "Name copy.ext", "Name copy 2.ext" and on.
+std::string freeNameBeside(const std::string& path) {
+    constexpr int kTries = 1000;
+    const std::filesystem::path file(path);
+    const std::string stem = file.stem().string(), extension = file.extension().string();
+    std::string name;
+    for (int n = 1; n <= kTries; ++n) {
+        name = stem + " copy" + (n > 1 ? " " + std::to_string(n) : "") + extension;
+        std::error_code ec;
+        if (!std::filesystem::exists(file.parent_path() / name, ec) && !ec) break;
+    }
+    return name;
+}
+
 }  // namespace
 
 Document::Document() : self_(std::make_shared<Document*>(this)) {}
@@ -77,10 +92,12 @@ void Document::saveDocument(SaveDone done) {
     saveTo(fileName_, std::move(done));
 }
 
-void Document::saveDocumentAs(SaveDone done) {
+void Document::saveDocumentAs(SaveDone done) { runSavePanel(displayName(), std::move(done)); }
+
+void Document::runSavePanel(const std::string& proposedName, SaveDone done) {
     SavePanelOptions panel;
     if (!fileName_.empty()) panel.directory = std::filesystem::path(fileName_).parent_path().string();
-    panel.nameFieldValue = displayName();
+    panel.nameFieldValue = proposedName;
     if (controller_) panel.requiredFileType = controller_->fileExtensionForType(fileType_);
     if (!prepareSavePanel(panel)) {
         if (done) done(false);
@@ -132,11 +149,13 @@ void Document::tellSaveFailed(const std::string& path, const SaveFailure& failur
     if (failure.offerSaveAs) alert.buttons = {"Save As...", "Cancel"};
     ModalServices::shared().beginAlertSheet(
         *window_, alert,
-        [self = std::weak_ptr<Document*>(self_), offerSaveAs = failure.offerSaveAs, done = std::move(done)](int code) {
+        [self = std::weak_ptr<Document*>(self_), path, offerSaveAs = failure.offerSaveAs, done = std::move(done)](
+            int code) {
             const auto alive = self.lock();
             if (!alive || !*alive) return;
+            // The file refused is not proposed again: the panel offers a copy beside it.
             if (offerSaveAs && code == AlertFirstButtonReturn) {
-                (*alive)->saveDocumentAs(done);
+                (*alive)->runSavePanel(freeNameBeside(path), done);
                 return;
             }
             if (done) done(false);

@@ -79,9 +79,10 @@ public:
     // Saves to the document's file, or through the save panel without one;
     // a save that fails says why on the window. `done` learns the outcome.
     virtual void saveDocument(SaveDone done = {});
-    // Asks for a new file through the save panel; the document then takes
-    // it. A file another open document uses is refused, with the reason:
-    // two windows would show one title for two movies.
+    // Asks for a new file through the save panel, which proposes the
+    // document's name; the document then takes it. A file another open
+    // document uses is refused, with the reason: two windows would show one
+    // title for two movies.
     void saveDocumentAs(SaveDone done = {});
     // Adds to the save panel before it shows; false keeps it from showing.
     virtual bool prepareSavePanel(SavePanelOptions& /*panel*/) { return true; }
@@ -97,6 +98,8 @@ public:
 
 private:
     friend class DocumentController;
+    // The save panel, proposing that name in the folder of the document's file.
+    void runSavePanel(const std::string& proposedName, SaveDone done);
     void saveTo(const std::string& path, SaveDone done);
     // The alert of a save that failed, on the window; `done` learns whether
     // a Save As it offered saved after all.

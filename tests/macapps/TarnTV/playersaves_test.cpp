@@ -67,12 +67,17 @@ TEST_F(PlayerSaves, AFileReplacedUnderAnOpenMovieIsNotWrittenIntoAndSaveAsKeepsT
     EXPECT_NE(told.informativeText.find("replaced or changed by another program"), std::string::npos);
     EXPECT_EQ(told.buttons, (std::vector<std::string>{"Save As...", "Cancel"}));
     EXPECT_EQ(fileBytes(clip), replaced) << "written into";
-    ASSERT_TRUE(modal_.answerSavePanel(root_.path() + "/C1 edited.mov"));
+    // The panel proposes a name that can be saved, beside the file: Return takes it.
+    ASSERT_FALSE(modal_.savePanels().empty());
+    const appkit::SavePanelOptions& panel = modal_.savePanels().back();
+    EXPECT_EQ(panel.nameFieldValue, "C1 copy.mov");
+    EXPECT_EQ(panel.directory, root_.path());
+    ASSERT_TRUE(modal_.answerSavePanel(panel.directory + "/" + panel.nameFieldValue));
     appkit::test::processEvents();
 
-    EXPECT_EQ(player->window()->title(), "C1 edited.mov");
+    EXPECT_EQ(player->window()->title(), "C1 copy.mov");
     EXPECT_FALSE(player->isDocumentEdited());
-    EXPECT_EQ(decodedGreys(root_.path() + "/C1 edited.mov", kGreyFrame), greys(10, true));
+    EXPECT_EQ(decodedGreys(root_.path() + "/C1 copy.mov", kGreyFrame), greys(10, true));
     EXPECT_EQ(decodedGreys(clip, kGreyFrame), greys(6));
 }
 

@@ -433,9 +433,14 @@ TEST_F(AppkitDocuments, ASaveRefusedForItsFileOffersSaveAs) {
     EXPECT_TRUE(services.savePanels().empty());
 
     services.scriptSavePanelAnswer(root.path() + "/b.txt");
+    writeFile("a copy.txt", "an earlier copy");
     document->saveDocument(record);
     ASSERT_TRUE(services.answerAlert(AlertFirstButtonReturn));
     test::processEvents();
+    // The panel proposes a free name beside the file, not the file refused.
+    ASSERT_EQ(services.savePanels().size(), 1u);
+    EXPECT_EQ(services.savePanels()[0].nameFieldValue, "a copy 2.txt");
+    EXPECT_EQ(services.savePanels()[0].directory, root.path());
     EXPECT_EQ(outcomes, (std::vector<bool>{false, true}));
     EXPECT_EQ(readText(root.path() + "/b.txt"), "edited");
     EXPECT_EQ(readText(root.path() + "/a.txt"), "a");
