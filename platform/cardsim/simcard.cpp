@@ -185,6 +185,7 @@ void SimCard::SetInputFormat(int input, uint32_t videoFormat, bool autoTimed) {
         state_->inputAutoTimed[i] = autoTimed ? 1 : 0;
         RecomputeInputDetect();
         StoreInputTimecodeLocked(i);
+        if (config_.routesCrosspoint) RouteCrosspointOf(*state_);
     }
     SignalChange();
 }

@@ -148,21 +148,25 @@ std::array<uint32_t, kCrosspointRegisters> RouteCrosspoint(const CrosspointSetti
     const FormatGroup group = GroupOf(s.frameBufferFormat);
     // Named one by one: Clang 14 lets no lambda capture a structured binding.
     const uint32_t out1 = s.outputSelects[0], out2 = s.outputSelects[1], analog = s.outputSelects[2];
-    // Each output shows the picture, or the converter's when it carries the secondary format.
-    auto feedOutputs = [&](uint8_t sdiOut, uint8_t yuvOut) {
-        xpt.Set(kConversionMod, yuvOut);
-        xpt.Set(kSDIOut1, out1 == kSecondary && sdiOut != kDualLinkOut ? kUpDownConverter : sdiOut);
-        xpt.Set(kSDIOut2, out2 == kSecondary && sdiOut != kDualLinkOut ? kUpDownConverter : sdiOut);
-        xpt.Set(kAnalogOut, analog == kSecondary ? kUpDownConverter : yuvOut);
+    // Each output shows the picture, or the secondary format's picture when
+    // it carries that format.
+    auto feedOutputs = [&](uint8_t sdiOut, uint8_t yuvOut, uint8_t secondaryOut) {
+        xpt.Set(kSDIOut1, out1 == kSecondary && sdiOut != kDualLinkOut ? secondaryOut : sdiOut);
+        xpt.Set(kSDIOut2, out2 == kSecondary && sdiOut != kDualLinkOut ? secondaryOut : sdiOut);
+        xpt.Set(kAnalogOut, analog == kSecondary ? secondaryOut : yuvOut);
     };
     if (s.capture) {
         const bool dualLinkIn = s.inputSelect == kDualLinkSelect;
         const uint8_t input = s.inputSelect == 1 ? kInput2 : kInput1;
+        // The converter stands between an input at the secondary format and the frame buffer.
+        const bool converted = s.inputAtSecondary && !dualLinkIn;
+        const uint8_t captured = converted ? kUpDownConverter : input;
         const auto* row = std::ranges::find_if(
             kCaptureRows, [&](const CaptureRow& r) { return r.group == group && r.dualLinkIn == dualLinkIn; });
-        xpt.Set(std::span(row->chain.data(), row->chainLength), input);
-        const uint8_t yuvOut = row->yuvOut == kSelectedInput ? input : row->yuvOut;
-        feedOutputs(yuvOut, yuvOut);
+        xpt.Set(std::span(row->chain.data(), row->chainLength), captured);
+        const uint8_t yuvOut = row->yuvOut == kSelectedInput ? captured : row->yuvOut;
+        xpt.Set(kConversionMod, converted ? input : yuvOut);
+        feedOutputs(yuvOut, yuvOut, converted ? input : kUpDownConverter);
         // A dual-link input loops through as it came, one link to each output.
         if (dualLinkIn) {
             xpt.Set(kSDIOut1, kInput1);
@@ -176,7 +180,8 @@ std::array<uint32_t, kCrosspointRegisters> RouteCrosspoint(const CrosspointSetti
         return r.group == group && r.lut == lut && r.dualLink == dualLink;
     });
     xpt.Set(std::span(row->chain.data(), row->chainLength), 0);
-    feedOutputs(row->sdiOut, row->yuvOut);
+    xpt.Set(kConversionMod, row->yuvOut);
+    feedOutputs(row->sdiOut, row->yuvOut, kUpDownConverter);
     // Video plus key: the fill on output 1, the converter's key on output 2.
     if (out1 == kVideoPlusKey && !dualLink) {
         if (!xpt.IsSet(kCSC1Vid)) xpt.Set(kCSC1Vid, kFrameBuffer1Out);
@@ -186,16 +191,18 @@ std::array<uint32_t, kCrosspointRegisters> RouteCrosspoint(const CrosspointSetti
 }
 
 bool RoutesCrosspoint(uint32_t reg) {
-    constexpr uint32_t kInputs[] = {0, 1, 10010, 10012, 10013, 10014, 10027};
+    constexpr uint32_t kInputs[] = {0, 1, 10010, 10011, 10012, 10013, 10014, 10027};
     return std::ranges::find(kInputs, reg) != std::end(kInputs);
 }
 
 void RouteCrosspointOf(SimCardState& state) {
     const auto held = [&state](uint32_t reg) { return state.virtualRegisters[reg - kFirstVirtualRegister]; };
+    const uint32_t secondary = held(10011);
     const CrosspointSettings settings{
         .capture = (state.registers[1] & kCaptureModeBit) != 0,
         .frameBufferFormat = state.registers[1] >> 1 & 0xF,
         .inputSelect = held(10010),
+        .inputAtSecondary = secondary != 0 && state.inputFormat[held(10010) == 1 ? 1 : 0] == secondary,
         .outputSelects = {held(10012), held(10013), held(10014)},
         .gamma = held(10027),
         .dualLinkOutput = (state.registers[0] & kDualLinkOutputBit) != 0,

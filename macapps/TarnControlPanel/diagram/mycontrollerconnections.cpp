@@ -39,6 +39,10 @@ void MyController::drawWidgetConnections(appkit::GraphicsContext& gc) {
     drawTCBurnInModeString();
     if (board.has2KVideo) draw2KCropString();
 
+    // The card's one converter works on the selected input while it captures
+    // that input at the secondary format, else on the outputs.
+    const bool inputConverted = convertsSelectedInput(board, s);
+
     // SDI inputs first, then analog; each with its converter.
     std::vector<HWWidget*> inputs(m_InputWidgets.begin(), m_InputWidgets.end());
     inputs.insert(inputs.end(), m_AnalogInputWidgets.begin(), m_AnalogInputWidgets.end());
@@ -49,10 +53,10 @@ void MyController::drawWidgetConnections(appkit::GraphicsContext& gc) {
         // whose index it shares.
         const bool selected = int(i) == s.inputSelect && s.inputSelect != MAVK_INPUT_SELECT_DUAL_LINK;
         HWConverterWidget& converter = *m_InConverterWidgets[i];
-        drawConverter(converter, c, true, selected);
+        drawConverter(converter, c, true, selected && inputConverted);
         if (!selected) {
             view.drawStubFromWidget(gc, input, 0, kStubLength, LineColor(c));
-        } else if (c == kFormatTypeSecondary) {
+        } else if (c == kFormatTypeSecondary && inputConverted) {
             view.connectWidget(gc, input, 0, converter, 0, LineColor(kFormatTypeSecondary));
             view.drawLineFromWidget(gc, converter, 0, fb, LineColor(kFormatTypePrimary));
         } else {
@@ -80,7 +84,7 @@ void MyController::drawWidgetConnections(appkit::GraphicsContext& gc) {
     const bool sameOut = s.primaryOutFormat == s.secondaryFormat;
     // From the frame buffer's edge, through the converter when converted.
     const auto drawOutputLine = [&](HWWidget& output, HWConverterWidget& converter, ConversionFormatType c) {
-        if (c == kFormatTypeSecondary) {
+        if (c == kFormatTypeSecondary && !inputConverted) {
             view.drawLineFromEdgeOfWidget(gc, fb, converter, 0, LineColor(kFormatTypePrimary));
             view.connectWidget(gc, converter, 0, output, 0, LineColor(kFormatTypeSecondary));
         } else {
@@ -92,7 +96,7 @@ void MyController::drawWidgetConnections(appkit::GraphicsContext& gc) {
         HWConverterWidget& converter = *m_DigOutConverterWidgets[k];
         ConversionFormatType c = drawOutputWidget(output, int(k), s);
         if (sameOut) c = kFormatTypePrimary;
-        drawConverter(converter, c, false, true);
+        drawConverter(converter, c, false, !inputConverted);
         if (!dualLinkOut && !videoKeyOut) drawOutputLine(output, converter, c);
     }
 
@@ -115,7 +119,7 @@ void MyController::drawWidgetConnections(appkit::GraphicsContext& gc) {
         ConversionFormatType c = drawOutputWidget(output, kAnalogOutput, s);
         if (sameOut) c = kFormatTypePrimary;
         output.setLabel(getAnalogOutStatusString(), "AnalogFormat");
-        drawConverter(converter, c, false, true);
+        drawConverter(converter, c, false, !inputConverted);
         drawOutputLine(output, converter, c);
     }
 }
@@ -159,9 +163,9 @@ ConversionFormatType MyController::drawOutputWidget(HWWidget& widget, int index,
     return c;
 }
 
-void MyController::drawConverter(HWConverterWidget& converter, ConversionFormatType type, bool input, bool selected) {
+void MyController::drawConverter(HWConverterWidget& converter, ConversionFormatType type, bool input, bool converts) {
     const BoardState& s = m_currentBoardState;
-    const bool hidden = (input && !selected) || type != kFormatTypeSecondary || s.secondaryFormat == 0;
+    const bool hidden = !converts || type != kFormatTypeSecondary || s.secondaryFormat == 0;
     converter.setTransparent(hidden);
     if (hidden) return;
 

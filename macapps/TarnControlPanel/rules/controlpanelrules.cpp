@@ -112,6 +112,14 @@ ConversionFormatType InputFormatType(const OurBoardInfo& board, const BoardState
     return kFormatTypeMismatch;
 }
 
+bool convertsSelectedInput(const OurBoardInfo& board, const BoardState& state) {
+    if (state.boardMode != MAVK_MODE_CAPTURE || state.inputSelect < 0 ||
+        state.inputSelect >= MAVK_INPUT_SELECT_DUAL_LINK)
+        return false;
+    const int32_t format = state.inputFormat[state.inputSelect];
+    return InputFormatType(board, state, format) == kFormatTypeSecondary;
+}
+
 FormatCaption getInputVideoFormatString(const OurBoardInfo& board, const BoardState& state, int32_t index) {
     const int32_t format = state.inputFormat[index == 1 ? 1 : 0];
     return {VideoFormatName(format), InputFormatType(board, state, format)};

@@ -27,6 +27,12 @@ bool canConvertFormat(const OurBoardInfo& board, int32_t from, int32_t to);
 // secondary format when an input converter can bring it to the primary, 2
 // otherwise.
 ConversionFormatType InputFormatType(const OurBoardInfo& board, const BoardState& state, int32_t format);
+// Whether the card's one converter works on the selected input, not on the
+// outputs: only while it captures from an input at the secondary format,
+// which the converter brings to the primary on its way to the frame buffer
+// (the driver runs the bitfile that converts that way round). The outputs
+// at the secondary format then show that input as it came.
+bool convertsSelectedInput(const OurBoardInfo& board, const BoardState& state);
 // Input 0 or 1; 2 (dual link, carried on input 1) and any other index read input 1.
 FormatCaption getInputVideoFormatString(const OurBoardInfo& board, const BoardState& state, int32_t index);
 FormatCaption getGenlockFormatString(const OurBoardInfo& board, const BoardState& state);

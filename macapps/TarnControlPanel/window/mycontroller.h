@@ -204,7 +204,8 @@ public:
     void drawGenlockWidget(HWGenlockWidget& widget, const BoardState& state);
     // Output 0 and 1 the SDI outputs, 2 the analog output.
     ConversionFormatType drawOutputWidget(HWWidget& widget, int index, const BoardState& state);
-    void drawConverter(HWConverterWidget& converter, ConversionFormatType type, bool input, bool selected);
+    // A converter shows where it converts a signal of the secondary format.
+    void drawConverter(HWConverterWidget& converter, ConversionFormatType type, bool input, bool converts);
     // The frame buffer's status captions (mycontrollerdiagramlabels.cpp).
     void drawBoardModeString();
     // True when the keyer state changed and another redraw was asked for.

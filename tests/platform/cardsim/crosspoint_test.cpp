@@ -56,6 +56,25 @@ TEST(SimCrosspoint, TheDriverRoutesFromTheModeFormatSelectsAndGamma) {
     }
 }
 
+// Capturing from an input at the secondary format, the card brings it to
+// the primary through its one converter on the way to the frame buffer; the
+// outputs at the secondary format show the input as it came. Otherwise, and
+// when playing out, the converter works on the outputs.
+TEST(SimCrosspoint, AnInputAtTheSecondaryFormatIsCapturedThroughTheConverter) {
+    ScopedSimCards cards{RoutingBoard()};
+    SimConnection c;
+    constexpr uint32_t kSD525 = 32, k1080i = 1;
+    cards[0].SetInputFormat(1, kSD525);
+    for (const auto& [reg, value] : {std::pair{10027u, 2u}, {10011u, kSD525}, {10013u, 1u}, {1u, 1u}})
+        ASSERT_EQ(c.Write(reg, value), iokit::kIOReturnSuccess) << reg;
+    EXPECT_EQ(Crosspoint(c), (std::array<uint32_t, 5>{0x00010000, 0x00000006, 0x00010606, 0, 0}));
+    cards[0].SetInputFormat(1, k1080i);
+    EXPECT_EQ(Crosspoint(c), (std::array<uint32_t, 5>{0x00010000, 0x00000001, 0x00060101, 0, 0}));
+    cards[0].SetInputFormat(1, kSD525);
+    ASSERT_EQ(c.Write(1, 0), iokit::kIOReturnSuccess);
+    EXPECT_EQ(Crosspoint(c), (std::array<uint32_t, 5>{0x00080000, 0, 0x00060808, 0, 0}));
+}
+
 TEST(SimCrosspoint, AProgramsOwnRouteStaysUntilASettingChanges) {
     ScopedSimCards cards{RoutingBoard()};
     SimConnection c;

@@ -190,15 +190,35 @@ TEST_F(Diagram, TheConnectionPassOverSnapshots) {
          {{kIn1, {kFbIn, 218}, kLineBlue}, {kIn2, {117, 137}, kLineRed}, {{kFbOut, 218}, kOut1, kLineBlue},
           {{kFbOut, 137}, kOut2, kLineBlue}, {{kFbOut, 69}, kAnalogOut, kLineBlue}},
          false, false, 5},
-        {"input 1 up-converted, output 1 down-converted",
+        // The card's one converter: on the outputs while it plays out...
+        {"playing out, input 1 at the secondary: output 1 down-converted",
          [](BoardState& s) {
              s.secondaryFormat = s.inputFormat[0] = MAVK_FORMAT_525_5994;
              s.outputFormatSelect[0] = MAVK_OUTPUT_SELECT_SECONDARY;
          },
+         {{kIn1, {kFbIn, 218}, kLineGreen}, {{kFbOut, 218}, kOutConverterIn, kLineBlue},
+          {kOutConverterOut, kOut1, kLineGreen}, {{kFbOut, 137}, kOut2, kLineBlue}},
+         false, true, 6},
+        // ...on the input while it captures one at the secondary, which
+        // output 1 then shows as it came.
+        {"capturing input 1 at the secondary: input 1 up-converted",
+         [](BoardState& s) {
+             s.boardMode = MAVK_MODE_CAPTURE;
+             s.secondaryFormat = s.inputFormat[0] = MAVK_FORMAT_525_5994;
+             s.outputFormatSelect[0] = MAVK_OUTPUT_SELECT_SECONDARY;
+         },
          {{kIn1, kInConverterIn, kLineGreen}, {kInConverterOut, {kFbIn, 218}, kLineBlue},
-          {{kFbOut, 218}, kOutConverterIn, kLineBlue}, {kOutConverterOut, kOut1, kLineGreen},
-          {{kFbOut, 137}, kOut2, kLineBlue}},
-         true, true, 7},
+          {{kFbOut, 218}, kOut1, kLineGreen}, {{kFbOut, 137}, kOut2, kLineBlue}},
+         true, false, 6},
+        {"capturing input 1 at the primary: output 1 down-converted",
+         [](BoardState& s) {
+             s.boardMode = MAVK_MODE_CAPTURE;
+             s.secondaryFormat = MAVK_FORMAT_525_5994;
+             s.outputFormatSelect[0] = MAVK_OUTPUT_SELECT_SECONDARY;
+         },
+         {{kIn1, {kFbIn, 218}, kLineBlue}, {{kFbOut, 218}, kOutConverterIn, kLineBlue},
+          {kOutConverterOut, kOut1, kLineGreen}},
+         false, true, 6},
         {"an output at the secondary without one is a mismatch",
          [](BoardState& s) { s.outputFormatSelect[0] = MAVK_OUTPUT_SELECT_SECONDARY; },
          {{{kFbOut, 218}, kOut1, kLineRed}}, false, false, 5},
@@ -260,6 +280,7 @@ TEST_F(Diagram, BoxColoursCaptionsAndConverterTypes) {
     launchTarn2();
     const BoardState base = state();
     BoardState s = base;
+    s.boardMode = MAVK_MODE_CAPTURE;
     s.secondaryFormat = s.inputFormat[0] = MAVK_FORMAT_525_5994;
     s.outputFormatSelect[0] = MAVK_OUTPUT_SELECT_SECONDARY;
     pass(s);
@@ -272,9 +293,11 @@ TEST_F(Diagram, BoxColoursCaptionsAndConverterTypes) {
     EXPECT_EQ(Caption(*c().m_InputWidgets[1], "InputFormat"), "No Video");
     EXPECT_EQ(Caption(out1, "OutputFormat"), "525i29.97");
     EXPECT_EQ(CaptionColor(out1, "OutputFormat"), Color::calibrated(0, 0.25f, 0, 1));
-    // An SD picture into an HD frame buffer goes up, and back down.
+    // An SD picture captured into an HD frame buffer goes up; played out, down.
     EXPECT_EQ(c().m_InConverterWidgets[0]->converterType(), kUpConvert);
     EXPECT_EQ(c().m_InConverterWidgets[0]->converterDirection(), kConverterOnInput);
+    s.boardMode = MAVK_MODE_DISPLAY;
+    pass(s);
     EXPECT_EQ(c().m_DigOutConverterWidgets[0]->converterType(), kDownConvert);
     EXPECT_EQ(c().m_DigOutConverterWidgets[0]->converterDirection(), kConverterOnOutput);
     EXPECT_EQ(c().m_frameBufferWidget->bodyColor(), WidgetBodyColor(kFormatTypePrimary));
@@ -310,9 +333,12 @@ TEST_F(Diagram, TheTarn3ConvertsBetweenHDFormats) {
     ASSERT_EQ(s.primaryFormat, MAVK_FORMAT_1080i_5994);
     s.secondaryFormat = MAVK_FORMAT_720p_5994;
     s.outputFormatSelect[0] = MAVK_OUTPUT_SELECT_SECONDARY;
+    s.boardMode = MAVK_MODE_CAPTURE;
     pass(s);
     EXPECT_FALSE(c().m_InConverterWidgets[0]->isTransparent());
     EXPECT_EQ(c().m_InConverterWidgets[0]->converterType(), k720To1080);
+    s.boardMode = MAVK_MODE_DISPLAY;
+    pass(s);
     EXPECT_EQ(c().m_DigOutConverterWidgets[0]->converterType(), k1080To720);
     EXPECT_EQ(Caption(*c().m_DigOutConverterWidgets[0], "WidgetLabel"), "1080 to 720");
     // In pan mode the output converter's primary picture takes the pan colour.

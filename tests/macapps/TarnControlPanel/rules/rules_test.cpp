@@ -24,6 +24,22 @@ OurBoardInfo Board(MAVKBoardID id) {
     return info;
 }
 
+OurBoardInfo WithoutInputConverters(OurBoardInfo board) {
+    board.inputConverterCount = 0;
+    return board;
+}
+
+// 1080i29.97, with 525i29.97 (which an up-converter brings in) as the
+// secondary format and on input 1; input 2 at the primary.
+BoardState SDInputAt1080i() {
+    BoardState s;
+    s.primaryFormat = 2;
+    s.secondaryFormat = 32;
+    s.inputFormat[0] = 32;
+    s.inputFormat[1] = 2;
+    return s;
+}
+
 const appkit::Color kDarkGreen = appkit::Color::calibrated(0, 0.25f, 0, 1);
 
 TEST(ControlPanelRules, FormatNamesAreBoundedLookUps) {
@@ -118,13 +134,8 @@ TEST(ControlPanelRules, SecondaryFormatsAndConvertibility) {
 
 TEST(ControlPanelRules, InputAndReferenceCaptions) {
     const OurBoardInfo tarn2 = Board(BOARD_ID_TARN2);
-    OurBoardInfo noInputConverters = tarn2;
-    noInputConverters.inputConverterCount = 0;
-    BoardState s;
-    s.primaryFormat = 2;    // 1080i29.97
-    s.secondaryFormat = 32; // 525i29.97, which an up-converter brings in
-    s.inputFormat[0] = 32;
-    s.inputFormat[1] = 2;
+    const OurBoardInfo noInputConverters = WithoutInputConverters(tarn2);
+    BoardState s = SDInputAt1080i();
     s.referenceFormat = 17;
     struct Case {
         const OurBoardInfo* board;
@@ -175,6 +186,35 @@ TEST(ControlPanelRules, InputAndReferenceCaptions) {
     EXPECT_EQ(FormatLabelAttributes(kFormatTypeSecondary).foregroundColor, kDarkGreen);
     EXPECT_EQ(FormatLabelAttributes(kFormatTypePanMode).foregroundColor, kDarkBlue);
     EXPECT_EQ(FormatLabelAttributes(7).foregroundColor, kDarkRed);
+}
+
+// The card's one converter works on the selected input only while it
+// captures that input at the secondary format; otherwise on the outputs.
+TEST(ControlPanelRules, TheConverterWorksOnTheInputOnlyWhileCapturingItAtTheSecondary) {
+    const OurBoardInfo tarn2 = Board(BOARD_ID_TARN2);
+    const OurBoardInfo noInputConverters = WithoutInputConverters(tarn2);
+    BoardState base = SDInputAt1080i();
+    base.boardMode = MAVK_MODE_CAPTURE;
+    struct Case {
+        const char* what;
+        const OurBoardInfo* board;
+        void (*change)(BoardState&);
+        bool converts;
+    };
+    const Case cases[] = {
+        {"capturing input 1 at the secondary", &tarn2, [](BoardState&) {}, true},
+        {"playing out", &tarn2, [](BoardState& s) { s.boardMode = MAVK_MODE_DISPLAY; }, false},
+        {"capturing input 2 at the primary", &tarn2, [](BoardState& s) { s.inputSelect = 1; }, false},
+        {"capturing dual link", &tarn2, [](BoardState& s) { s.inputSelect = MAVK_INPUT_SELECT_DUAL_LINK; }, false},
+        {"an input select out of range", &tarn2, [](BoardState& s) { s.inputSelect = -1; }, false},
+        {"no secondary format", &tarn2, [](BoardState& s) { s.secondaryFormat = 0; }, false},
+        {"a board without input converters", &noInputConverters, [](BoardState&) {}, false},
+    };
+    for (const Case& c : cases) {
+        BoardState s = base;
+        c.change(s);
+        EXPECT_EQ(convertsSelectedInput(*c.board, s), c.converts) << c.what;
+    }
 }
 
 TEST(ControlPanelRules, AnalogOutputCaption) {

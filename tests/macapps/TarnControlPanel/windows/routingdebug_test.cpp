@@ -1,4 +1,5 @@
 #include "TarnControlPanel/diagram/diagramstyle.h"
+#include "TarnControlPanel/diagram/hwconverterwidget.h"
 #include "TarnControlPanel/diagram/hwframebufferwidget.h"
 #include "appkit/recordinggraphicscontext.h"
 #include "classes/mavkboardfeatures.h"
@@ -76,6 +77,37 @@ TEST_F(Routing, TheWindowShowsTheRouteTheCardTakes) {
     appkit::test::processEvents();
     EXPECT_TRUE(appkit::test::grabPng(*c().m_RoutingWindow,
                                       appkit::test::artifactPath("controlpanel-tarn2-routing-route.png")));
+}
+
+// At 1080i with an SD input at the secondary format, the window and the
+// diagram put the card's one converter in the same place: on output 2 while
+// the card plays out, between the input and the frame buffer while it
+// captures that input, which output 2 then shows as it came.
+TEST_F(Routing, TheWindowAndTheDiagramPutTheConverterInOnePlace) {
+    launchTarn2();
+    sim().SetInputFormat(1, MAVK_FORMAT_525_5994);
+    c().setSecondaryFormat(MAVK_FORMAT_525_5994);
+    c().setDig2OutFormatSelect(1);
+    const auto diagram = [&] {
+        poll();
+        appkit::RecordingGraphicsContext gc;
+        c().m_blockDiagramView->drawRect(gc, c().m_blockDiagramView->bounds());
+    };
+    diagram();
+    ASSERT_EQ(c().m_currentBoardState.primaryFormat, MAVK_FORMAT_1080i_5994);
+    EXPECT_NE(traces().find("Up/Down Cvt 1  =>  SDI Out 2\n"), std::string::npos) << traces();
+    EXPECT_EQ(traces().find("Up/Down Cvt 1  =>  Frame Buf In 1"), std::string::npos) << traces();
+    EXPECT_TRUE(c().m_InConverterWidgets[0]->isTransparent());
+    EXPECT_FALSE(c().m_DigOutConverterWidgets[1]->isTransparent());
+    EXPECT_EQ(c().m_DigOutConverterWidgets[1]->converterType(), kDownConvert);
+
+    ASSERT_TRUE(c().m_model->CMAVKCard::SetMode(MAVK_CHANNEL1, MAVK_MODE_CAPTURE));
+    diagram();
+    EXPECT_NE(traces().find("SDI In 1  =>  Up/Down Cvt 1  =>  Frame Buf In 1\n"), std::string::npos) << traces();
+    EXPECT_NE(traces().find("SDI In 1  =>  SDI Out 2\n"), std::string::npos) << traces();
+    EXPECT_FALSE(c().m_InConverterWidgets[0]->isTransparent());
+    EXPECT_EQ(c().m_InConverterWidgets[0]->converterType(), kUpConvert);
+    EXPECT_TRUE(c().m_DigOutConverterWidgets[1]->isTransparent());
 }
 
 TEST_F(Routing, TracesAndModulesFromTheCrosspointRegisters) {
