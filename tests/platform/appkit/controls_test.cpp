@@ -113,6 +113,8 @@ TEST_F(AppkitControls, TheButtonOfReturnIsDrawnAsTheDefault) {
     Button& continueButton = addButton(250);
     continueButton.setKeyEquivalent("\r");
     EXPECT_TRUE(continueButton.isDefaultButton());
+    // The pointer an earlier click left over a button would light it.
+    test::moveMouse(content(), {380, 280});
     test::processEvents();
     // The points of a button's edge and just inside it, from its left.
     const auto edge = [&](float left) {
