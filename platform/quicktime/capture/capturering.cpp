@@ -1,5 +1,6 @@
 #include "quicktime/capture/capturering.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mman.h>
@@ -11,8 +12,10 @@
 #include <bit>
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 
 #include "base/byteorder.h"
+#include "foundation/files.h"
 #include "foundation/log.h"
 
 namespace quicktime {
@@ -23,6 +26,7 @@ namespace {
 static_assert(std::endian::native == std::endian::little);
 
 constexpr uint8_t kRingMagic[8] = {'T', 'a', 'r', 'n', 'R', 'i', 'n', 'g'};
+constexpr const char* kRingSuffix = ".ring";
 constexpr uint32_t kRingVersion = 1;
 constexpr size_t kRingPage = 4096;
 
@@ -61,15 +65,33 @@ void AddBlock(RingSum& sum, const uint8_t* block) {
     sum.b[1] += sum.a[1];
 }
 
-// The ring's name in its folder.
-std::string RingName(const CaptureId& id, uint64_t dataFrom) {
+// How the names of the capture `id`'s rings begin.
+std::string RingPrefix(const CaptureId& id) {
     static constexpr char kDigits[] = "0123456789abcdef";
     std::string name = "tarn-capture-";
     for (const uint8_t byte : id) {
         name += kDigits[byte >> 4];
         name += kDigits[byte & 15];
     }
-    return name + "-" + std::to_string(dataFrom) + ".ring";
+    return name + "-";
+}
+
+// The ring's name in its folder.
+std::string RingName(const CaptureId& id, uint64_t dataFrom) {
+    return RingPrefix(id) + std::to_string(dataFrom) + kRingSuffix;
+}
+
+// Whether `name` in `folder` is a ring of the capture `id` that is the user's own, open as `fd`
+// and held by no one else (`fd` holds it from then on).
+bool OwnIdleRing(int folder, const char* name, int fd, const CaptureId& id) {
+    struct stat named {}, held {};
+    uint8_t header[kFixedEnd];
+    return ::fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(fd, &held) == 0 &&
+           S_ISREG(held.st_mode) && held.st_uid == ::geteuid() && held.st_dev == named.st_dev &&
+           held.st_ino == named.st_ino && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+           ::pread(fd, header, sizeof header, 0) == static_cast<ssize_t>(sizeof header) &&
+           std::memcmp(header, kRingMagic, sizeof kRingMagic) == 0 &&
+           std::memcmp(header + kIdAt, id.data(), id.size()) == 0;
 }
 
 // Adds `count` bytes to `sum`: whole blocks of 64, the last padded with zeros.
@@ -109,6 +131,29 @@ RingSum SumOf(const uint8_t* bytes, size_t count) {
 
 std::string CaptureRingPath(const CaptureId& id, uint64_t dataFrom) {
     return std::string(kCaptureRingFolder) + "/" + RingName(id, dataFrom);
+}
+
+std::vector<fnd::FileDescriptor> RemoveCaptureRings(const std::string& folder, const CaptureId& id) {
+    std::vector<fnd::FileDescriptor> removed;
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
+    if (!dir) return removed;
+    const std::string prefix = RingPrefix(id);
+    while (const dirent* entry = ::readdir(dir.get())) {
+        const std::string_view name = entry->d_name;
+        if (!name.starts_with(prefix) || !name.ends_with(kRingSuffix)) continue;
+        // Another user's file at the name is neither opened through a link nor removed; in /dev/shm no one
+        // else can put another file at the name of one of ours before it goes.
+        fnd::FileDescriptor fd(
+            ::openat(::dirfd(dir.get()), entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        if (!fd.valid() || !OwnIdleRing(::dirfd(dir.get()), entry->d_name, fd.get(), id)) continue;
+        if (::unlinkat(::dirfd(dir.get()), entry->d_name, 0) == 0) {
+            removed.push_back(std::move(fd));
+        } else {
+            fnd::log(fnd::format("The write queue %s/%s was not removed: %s", folder.c_str(), entry->d_name,
+                                 std::strerror(errno)));
+        }
+    }
+    return removed;
 }
 
 std::unique_ptr<CaptureRing> CaptureRing::Create(const std::string& folder, const CaptureId& id, uint64_t dataFrom,

@@ -37,6 +37,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/files.h"
 #include "quicktime/capture/capturejournal.h"
 #include "quicktime/model/moviebytes.h"
 #include "quicktime/capture/samplequeue.h"
@@ -68,6 +69,12 @@ constexpr uint64_t kMostRingSampleBytes = uint64_t{1} << 30;
 
 // Where the ring of the capture `id` whose samples start at `dataFrom` lies.
 std::string CaptureRingPath(const CaptureId& id, uint64_t dataFrom);
+
+// Removes the rings in `folder` of the capture `id`, whatever their start, that no writer or recovery holds:
+// a capture that replaced the capture's movie file leaves them nothing to go into. Only the user's own
+// files, never through a link. Answers those removed, still open: their memory goes back to the system
+// when they are closed, which for a ring of 384 MB takes a fifth of a second on a busy machine.
+std::vector<fnd::FileDescriptor> RemoveCaptureRings(const std::string& folder, const CaptureId& id);
 
 // The ring, as its writer holds it: made with memory for its records,
 // locked, and closed when done with; removed only by Remove().

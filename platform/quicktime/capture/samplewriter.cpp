@@ -14,6 +14,7 @@
 #include <cstring>
 #include <map>
 #include <new>
+#include <optional>
 #include <random>
 #include <string>
 #include <utility>
@@ -139,6 +140,18 @@ CaptureId NewCaptureId() {
     return id;
 }
 
+// The capture in the file at `path`, when the file is the user's own (not through a link): a capture
+// that replaces it takes the place of that capture's rings too.
+std::optional<CaptureId> OwnCaptureAt(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    OSErr err = noErr;
+    const std::shared_ptr<FileBytes> file = fd < 0 ? nullptr : FileBytes::Adopt(fd, path, &err);
+    struct stat st {};
+    CaptureId id{};
+    if (!file || !file->Status(&st) || st.st_uid != ::geteuid() || !FileCaptureId(*file, &id)) return std::nullopt;
+    return id;
+}
+
 double Seconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
@@ -152,8 +165,8 @@ struct SampleWriter::State {
 
     std::mutex lock;
     std::condition_variable changed;  // a sample taken or written, or the writer stopping
-    // The queue no longer empty, or the writer stopping: the keeper's thread, woken by nothing else, costs
-    // no add a wake-up.
+    // The queue no longer empty, a ring's memory to give back, or the writer stopping: the keeper's thread,
+    // woken by nothing else, costs no add a wake-up.
     std::condition_variable keeperWake;
     std::condition_variable syncWake;  // the writer done: the syncing thread's last sync
     std::condition_variable ringWake;  // more of the ring wanted, or made ready
@@ -179,8 +192,15 @@ struct SampleWriter::State {
     Figures figures;
     std::shared_ptr<FileBytes> file;
     JournalRecords journal;           // taken, not yet in the journal's file
+    std::vector<uint8_t> journalWriting;  // the records the writer's thread is writing into the journal's file
     std::map<uint32_t, size_t> journaledDescriptions;  // by track: a track is journaled once it is here
-    std::unique_ptr<CaptureRing> kept;  // where queued samples outlive the program; null without /dev/shm
+    // Where queued samples outlive the program: made once a sample has waited kKeepAfter, gone once every
+    // sample is on the file and named in the journal's; null meanwhile, and without /dev/shm.
+    std::unique_ptr<CaptureRing> kept;
+    // Rings removed whose memory the keeper's thread gives back, outside the lock and off the writer's
+    // thread: a ring of 384 MB takes a fifth of a second to free on a busy machine.
+    std::vector<std::unique_ptr<CaptureRing>> dropped;
+    std::vector<fnd::FileDescriptor> staleRings;  // of a capture whose movie this one replaced
     uint64_t keeping = kKeepingNone;  // the sequence of the entry being copied into `kept`
     bool keptAny = false;             // since `kept` last forgot its samples
     uint64_t journalAt = 0;           // where `journal`'s records go in the journal's file
@@ -188,6 +208,20 @@ struct SampleWriter::State {
     size_t journalKept = 0;           // of `journal`'s records, the bytes `kept` holds
 
     static constexpr uint64_t kKeepingNone = UINT64_MAX;
+    // Every sample taken is on the file, and every record of them in the journal's file: a ring kept would
+    // hold nothing a killed program needs.
+    bool AllWritten() const { return queue.Empty() && journal.Empty() && journalWritten == journalAt; }
+    // The kept ring goes: its name at once, so that a ring the next stall makes may take it, its memory from
+    // the keeper's thread.
+    void DropKept() {
+        kept->Remove();
+        dropped.push_back(std::move(kept));
+        keptAny = false;
+        keeperWake.notify_one();
+    }
+    void DropKeptOnceAllWritten() {
+        if (kept && AllWritten()) DropKept();
+    }
     // The journal's records taken since the last call go into the kept ring too.
     void KeepJournal() {
         const std::vector<uint8_t>& records = journal.Bytes();
@@ -274,6 +308,8 @@ std::shared_ptr<SampleWriter> SampleWriter::Create(const std::string& path, OSEr
     // until then a file already at the path stays as it was. Its journal takes the place of any other
     // after it, which names another capture until then.
     const CaptureId id = NewCaptureId();
+    const std::optional<CaptureId> replaced = OwnCaptureAt(path);
+    const std::string ringFolder = options.ringFolder;
     ReplacingFile file(path), journal(CaptureJournalPath(path));
     const std::vector<uint8_t> header = HeaderBlock(id), journalHeader = JournalRecords::Header(id);
     if ((*err = file.Open()) != noErr || (*err = journal.Open()) != noErr) return nullptr;
@@ -297,6 +333,9 @@ std::shared_ptr<SampleWriter> SampleWriter::Create(const std::string& path, OSEr
     std::shared_ptr<SampleWriter> writer(new SampleWriter(fd, {journalFd, journalHeader.size()}, std::move(reader), id,
                                                           kBlock, std::move(options), path));
     if ((*err = file.Replace()) != noErr || (*err = journal.Replace()) != noErr) return nullptr;
+    // A capture killed while its disk stalled left the samples it held in a ring, for its movie's next
+    // opening; its movie is gone now, and they with it.
+    if (replaced) writer->LetGoOf(RemoveCaptureRings(ringFolder, *replaced), "the file they were kept for is replaced");
     return writer;
 }
 
@@ -336,6 +375,9 @@ std::shared_ptr<SampleWriter> SampleWriter::Continue(int fd, const std::string& 
                                                           at + header.size(), std::move(options), path));
     writer->continuedAt_ = at;
     if ((*err = journal.Replace()) != noErr) return nullptr;
+    // The capture's samples before the save are in the saved movie: a ring of them that a killed writer left
+    // is of no more use, and would keep this writer's from its name.
+    writer->LetGoOf(RemoveCaptureRings(writer->ringFolder_, id), "the file's movie was saved since");
     return writer;
 }
 
@@ -353,25 +395,21 @@ SampleWriter::SampleWriter(int fd, JournalFile journal, std::shared_ptr<FileByte
       gather_(options.gather),
       fd_(fd),
       path_(std::move(path)),
+      id_(id),
+      start_(start),
+      ringFolder_(std::move(options.ringFolder)),
+      maxQueued_(options.maxQueued),
       journalFd_(journal.fd),
       journalEnd_(journal.end) {
     reader_ = std::make_shared<QueuedFileBytes>(state_);
     MakeRing(*state_);
     state_->journalAt = state_->journalWritten = journal.end;
-    std::string why;
-    state_->kept = CaptureRing::Create(options.ringFolder, id, start, state_->mostRing, options.maxQueued, journal.end,
-                                       &why);
-    if (!state_->kept) {
-        fnd::log(fnd::format("The write queue of %s cannot be kept outside the program (%s): the samples still "
-                             "queued when it is killed are lost",
-                             path_.c_str(), why.c_str()));
-    }
     // The same file again, for direct I/O, which a file system may not offer.
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
     directFd_ = ::open(self.c_str(), O_WRONLY | O_DIRECT | O_CLOEXEC);
     state_->direct = directFd_ >= 0;
     thread_ = std::thread([this] { Run(); });
-    if (state_->kept) keeper_ = std::thread([this] { Keep(); });
+    keeper_ = std::thread([this] { Keep(); });
     syncer_ = std::thread([this] { Sync(); });
     preparer_ = std::thread([this] { Prepare(); });
 }
@@ -392,13 +430,17 @@ SampleWriter::~SampleWriter() {
     }
     state_->syncWake.notify_all();
     syncer_.join();
-    if (keeper_.joinable()) keeper_.join();
+    keeper_.join();
     {
         // A closed file may be growing by the movie saved after its samples: only an open one gives back here.
         const std::lock_guard lock(state_->lock);
         if (!state_->closed) GiveBackReserve(*state_);
         // Every sample taken is on the file.
         if (state_->kept) state_->kept->Remove();
+        // The reader may keep the state for long after.
+        state_->kept.reset();
+        state_->dropped.clear();
+        state_->staleRings.clear();
         if (!state_->closed && !state_->sampled) TakeBackContinuation();
     }
     if (directFd_ >= 0) ::close(directFd_);
@@ -539,7 +581,7 @@ SampleWriter::Failure SampleWriter::Close() {
     GiveBackReserve(s);
     if (s.failed.err == noErr) {
         s.closed = true;
-        if (s.kept) s.kept->Remove();
+        if (s.kept) s.DropKept();
         // The save that follows goes after the movie saved before, as if the capture had not gone on.
         if (!s.sampled && continuedAt_ > 0) {
             // A file that cannot be cut keeps its empty 'mdat', which the save gives its size.
@@ -580,10 +622,15 @@ void SampleWriter::GiveBackReserve(State& s) {
 
 void SampleWriter::WriteJournal(std::unique_lock<std::mutex>& lock) {
     State& s = *state_;
-    const std::vector<uint8_t> records = s.journal.Take();
+    // Held in the state while they are written, for a ring made meanwhile (MakeKeptRing) to keep too.
+    s.journalWriting = s.journal.Take();
+    const std::vector<uint8_t>& records = s.journalWriting;
     s.journalAt += records.size();
     s.journalKept = 0;
-    if (journalFd_ < 0 || journalBroken_) return;
+    if (journalFd_ < 0 || journalBroken_) {
+        s.journalWriting.clear();
+        return;
+    }
     lock.unlock();
     // Through the page cache, which outlives the program: a record cut short ends the journal there.
     const OSErr err = WriteAt(journalFd_, records.data(), records.size(), journalEnd_);
@@ -596,6 +643,7 @@ void SampleWriter::WriteJournal(std::unique_lock<std::mutex>& lock) {
         journalBroken_ = true;
     }
     lock.lock();
+    s.journalWriting.clear();
     s.journalWritten = journalEnd_;
     if (s.kept && !journalBroken_) s.kept->JournalWritten(journalEnd_);
 }
@@ -629,6 +677,7 @@ void SampleWriter::Run() {
         s.changed.wait(lock, [&] { return oldestReady() || !s.journal.Empty() || (s.queue.Empty() && s.stopping); });
         if (!s.journal.Empty()) {
             WriteJournal(lock);
+            s.DropKeptOnceAllWritten();
             s.changed.notify_all();
             continue;
         }
@@ -705,6 +754,7 @@ void SampleWriter::Run() {
             if (s.queue.Oldest().kept) s.kept->Release(s.queue.Oldest().sequence);
             s.queue.PopOldest();
         }
+        s.DropKeptOnceAllWritten();
         s.changed.notify_all();
     }
 }
@@ -712,15 +762,26 @@ void SampleWriter::Run() {
 void SampleWriter::Keep() {
     State& s = *state_;
     std::unique_lock lock(s.lock);
+    const auto letGo = [&] { return !s.dropped.empty() || !s.staleRings.empty(); };
     while (!s.stopping) {
-        if (s.queue.Empty()) {
-            // What was kept is on the file: its memory goes back to the system.
-            if (s.keptAny) s.kept->Forget();
-            s.keptAny = false;
-            s.keeperWake.wait(lock, [&] { return s.stopping || !s.queue.Empty(); });
+        if (letGo()) {
+            auto dropped = std::exchange(s.dropped, {});
+            auto stale = std::exchange(s.staleRings, {});
+            lock.unlock();
+            dropped.clear();
+            stale.clear();
+            lock.lock();
             continue;
         }
-        s.keeperWake.wait_for(lock, kKeepEvery, [&] { return s.stopping; });
+        if (s.queue.Empty()) {
+            // What was kept is on the file: its memory goes back to the system. The ring itself went with the
+            // last sample but where the journal's file lags behind.
+            if (s.keptAny && s.kept) s.kept->Forget();
+            s.keptAny = false;
+            s.keeperWake.wait(lock, [&] { return s.stopping || !s.queue.Empty() || letGo(); });
+            continue;
+        }
+        s.keeperWake.wait_for(lock, kKeepEvery, [&] { return s.stopping || letGo(); });
         // Entries queued longer than the disk should take, oldest first.
         const auto due = std::chrono::steady_clock::now() - kKeepAfter;
         for (;;) {
@@ -731,6 +792,10 @@ void SampleWriter::Keep() {
                 return !next;
             });
             if (!next || s.stopping) break;
+            if (!s.kept) {
+                if (!MakeKeptRing(lock)) return;
+                continue;  // the queue moved on meanwhile
+            }
             // Its bytes stay where they are until it is popped, which waits for the copy.
             s.keeping = next->sequence;
             const char* const bytes = s.ring.data() + next->ringAt;
@@ -751,6 +816,40 @@ void SampleWriter::Keep() {
             if (SampleQueue::Entry* held = s.queue.Find(next->sequence)) held->kept = true;
         }
     }
+}
+
+void SampleWriter::LetGoOf(std::vector<fnd::FileDescriptor> staleRings, const char* why) {
+    if (staleRings.empty()) return;
+    fnd::log(fnd::format("Removed %zu write queue%s in %s left by a capture into %s killed while its disk stalled: %s",
+                         staleRings.size(), staleRings.size() == 1 ? "" : "s", ringFolder_.c_str(), path_.c_str(), why));
+    const std::lock_guard lock(state_->lock);
+    for (fnd::FileDescriptor& fd : staleRings) state_->staleRings.push_back(std::move(fd));
+    state_->keeperWake.notify_one();
+}
+
+bool SampleWriter::MakeKeptRing(std::unique_lock<std::mutex>& lock) {
+    State& s = *state_;
+    const uint64_t journalFrom = s.journalWritten;
+    lock.unlock();
+    std::string why;
+    std::unique_ptr<CaptureRing> ring =
+        CaptureRing::Create(ringFolder_, id_, start_, s.mostRing, maxQueued_, journalFrom, &why);
+    lock.lock();
+    if (!ring) {
+        fnd::log(fnd::format("The write queue of %s cannot be kept outside the program (%s): the samples still "
+                             "queued when it is killed are lost",
+                             path_.c_str(), why.c_str()));
+        return false;
+    }
+    // The journal's records from where its file ends: those being written into it, then those still to be.
+    ring->JournalWritten(s.journalWritten);
+    if (!s.journalWriting.empty()) ring->Journal(s.journalWritten, s.journalWriting.data(), s.journalWriting.size());
+    s.kept = std::move(ring);
+    s.journalKept = 0;
+    s.KeepJournal();
+    // The disk may have caught up while it was made.
+    s.DropKeptOnceAllWritten();
+    return true;
 }
 
 void SampleWriter::Sync() {

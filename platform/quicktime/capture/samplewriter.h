@@ -23,10 +23,12 @@
 // writer's own copies each sample queued for longer than kKeepAfter into a
 // file in /dev/shm (capturering.h), which keeps it with its place in the
 // file and the journal's records not yet in the journal, and which the movie
-// file's next opening finds. A disk keeping up leaves that file with the
-// journal's latest records only, and the file goes when the writer is closed.
-// Without /dev/shm, or room there, a line in the log says what is then not
-// kept.
+// file's next opening finds. The file is made when the first sample has
+// waited that long and goes once every sample is on the file and named in
+// the journal's: a disk keeping up makes none, and a killed program leaves
+// one only while a stall held samples back. A new capture to the movie's
+// path removes one so left. Without /dev/shm, or room there, a line in the
+// log says what is then not kept.
 //
 // What is in the page cache outlives the program but not the machine: a
 // thread of the writer's own makes the file's samples and then the journal
@@ -122,8 +124,9 @@ public:
         uint64_t lostFrom = UINT64_MAX;
     };
 
-    // Makes the file at `path`, replacing a regular file there; null, with
-    // the error, when it cannot be made.
+    // Makes the file at `path`, replacing a regular file there and the
+    // rings in the ring folder a killed capture into that file left; null,
+    // with the error, when it cannot be made.
     static std::shared_ptr<SampleWriter> Create(const std::string& path, OSErr* err, Options options);
     static std::shared_ptr<SampleWriter> Create(const std::string& path, OSErr* err) {
         return Create(path, err, Defaults());
@@ -205,6 +208,12 @@ private:
     OSErr Write(const SampleQueue::Entry& entry, const char* bytes);
     // The keeper's thread: copies the entries queued too long into the kept ring.
     void Keep();
+    // Makes the kept ring, for the first entry queued too long; `lock` is held, and let go while it is
+    // made. False, said in the log, when it cannot be made.
+    bool MakeKeptRing(std::unique_lock<std::mutex>& lock);
+    // Says why rings that a killed capture into the file left are removed, and has the keeper's thread give
+    // their memory back.
+    void LetGoOf(std::vector<fnd::FileDescriptor> staleRings, const char* why);
     // The syncing thread: makes what was written safe on the disk, the samples before the journal.
     void Sync();
     // The preparing thread: gives the ring its pages as far as the samples need.
@@ -231,6 +240,10 @@ private:
     std::chrono::milliseconds gather_;
     int fd_;
     std::string path_;
+    CaptureId id_;
+    uint64_t start_;  // where the samples start in the file
+    std::string ringFolder_;
+    size_t maxQueued_;
     int directFd_ = -1;  // -1 where the file system has no direct I/O
     int journalFd_;
     uint64_t continuedAt_ = 0;  // where a writer that went on after a save began, 0 for a new file
@@ -239,7 +252,7 @@ private:
     bool directTried_ = false;  // the writer's thread's
     std::mutex adding_;
     std::thread thread_;
-    std::thread keeper_;  // with a kept ring only
+    std::thread keeper_;
     std::thread syncer_;
     std::thread preparer_;
 };

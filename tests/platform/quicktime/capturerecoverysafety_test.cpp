@@ -3,8 +3,9 @@
 // open that runs out of memory fails with a reason, recovery writes only
 // into the files it read and only into the recovering user's own (another
 // user's capture is recovered in memory), a lock anyone who may read the
-// journal can take does not hold recovery up, and captures keep to the
-// user's umask.
+// journal can take does not hold recovery up, captures keep to the
+// user's umask, and another user's file at a write queue's name in /dev/shm
+// is neither followed nor removed.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -16,6 +17,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -29,6 +32,7 @@
 #include "movietestsupport.h"
 #include "quicktime/capture/capturejournal.h"
 #include "quicktime/capture/capturering.h"
+#include "quicktime/capture/samplewriter.h"
 #include "quicktime/movies/moviestorage.h"
 
 using namespace movietest;
@@ -58,7 +62,20 @@ protected:
         ASSERT_TRUE(capture.ok());
         for (uint32_t n = 0; n < frames; ++n) ASSERT_EQ(capture.AddFrame(n), noErr);
     }
-    testsupport::OutsideFolder folder_;
+    // A file of the user's outside the folder, holding kSecret, that nothing may write through a link.
+    std::string PrivateFile() const {
+        const std::string target = (elsewhere_.path() / "private").string();
+        WriteAll(target, kSecret);
+        return target;
+    }
+    // The write queue's file that a capture killed while its disk stalled left; empty unless it left one.
+    std::string KilledWhileStalled() const {
+        KillWhileStalled(Path(), kShape, 8, 3);
+        const std::vector<std::string> rings = RingsOf(Path());
+        return rings.size() == 1 ? rings[0] : std::string();
+    }
+    const moviefixture::Bytes kSecret = moviefixture::Bytes(8192, 0x5a);
+    testsupport::OutsideFolder folder_, elsewhere_;
 };
 
 TEST_F(CaptureRecoverySafety, AJournalMakesTheTablesHoldNoMoreThanTheFileCould) {
@@ -224,22 +241,18 @@ private:
 };
 
 TEST_F(CaptureRecoverySafety, AJournalSwappedForALinkWhileItsCaptureIsRecoveredIsWrittenOnlyWhereItWasRead) {
-    testsupport::OutsideFolder elsewhere;
-    const std::string target = (elsewhere.path() / "private").string();
-    const moviefixture::Bytes secret(8192, 0x5a);
-    WriteAll(target, secret);
-    KillWhileStalled(Path(), kShape, 8, 3);
-    const std::vector<std::string> rings = RingsOf(Path());
-    ASSERT_EQ(rings.size(), size_t{1});
+    const std::string target = PrivateFile();
+    const std::string ring = KilledWhileStalled();
+    ASSERT_NE(ring, "");
     {
-        JournalSwapper swapper(Path(), rings[0], target);
+        JournalSwapper swapper(Path(), ring, target);
         ASSERT_TRUE(swapper.ready());
         ScopedMovie movie;
         ASSERT_EQ(OpenFromPath(Path(), movie.out()), noErr) << GetMovieFileProblem();
         ExpectFrames(MediaOfType(movie.get(), VideoMediaType), kShape, 8, "recovered");
         EXPECT_TRUE(swapper.Stop()) << "the journal was not swapped";
     }
-    EXPECT_EQ(ReadAll(target), secret) << "recovery wrote through the link";
+    EXPECT_EQ(ReadAll(target), kSecret) << "recovery wrote through the link";
 }
 
 // Whether the test runs with the right to act as other users.
@@ -310,6 +323,95 @@ TEST_F(CaptureRecoverySafety, ACaptureOfAnotherUserIsRecoveredInMemoryAndItsFile
         std::filesystem::remove(rings[0]);
         std::filesystem::remove(JournalPath());
     }
+}
+
+// Files put at write queues' names, removed however the test ends.
+class Planted {
+public:
+    Planted() = default;
+    ~Planted() {
+        for (const std::string& path : paths_) std::filesystem::remove(path);
+    }
+    Planted(const Planted&) = delete;
+    Planted& operator=(const Planted&) = delete;
+
+    // A link at `path` to `target`, or a copy of `bytes`; another user's where the test may act as one.
+    void Link(const std::string& path, const std::string& target) {
+        paths_.push_back(path);
+        ASSERT_EQ(::symlink(target.c_str(), path.c_str()), 0) << path;
+        if (MayBeAnyone()) {
+            ASSERT_EQ(::lchown(path.c_str(), kOwner, kOwner), 0);
+        }
+    }
+    void Copy(const std::string& path, const moviefixture::Bytes& bytes) {
+        paths_.push_back(path);
+        WriteAll(path, bytes);
+        ASSERT_EQ(::chown(path.c_str(), kOwner, kOwner), 0);
+    }
+
+private:
+    std::vector<std::string> paths_;
+};
+
+// A write queue's name in /dev/shm is anyone's to take: the capture's identifier is in its movie file. A
+// new capture into the movie file removes the queue a killed capture left, and neither follows nor removes
+// what another user put beside it under the capture's names; a capture whose samples wait while its
+// queue's name is taken says that they are not kept, and goes on.
+TEST_F(CaptureRecoverySafety, AnotherUsersFileAtAWriteQueuesNameIsNeitherFollowedNorRemoved) {
+    const std::string target = PrivateFile();
+    const std::string left = KilledWhileStalled();
+    ASSERT_NE(left, "");
+    const moviefixture::Bytes ring = ReadAll(left);
+    const std::string names = left.substr(0, left.rfind('-') + 1);
+    {
+        Planted planted;
+        planted.Link(names + "8192.ring", target);
+        // A write queue of the capture's in all but its owner.
+        if (MayBeAnyone()) planted.Copy(names + "12288.ring", ring);
+        {
+            Capture capture(Path(), kShape);
+            ASSERT_TRUE(capture.ok());
+        }
+        EXPECT_FALSE(std::filesystem::exists(left)) << "the killed capture's write queue outlived its movie";
+        EXPECT_TRUE(std::filesystem::is_symlink(names + "8192.ring")) << "the link was removed";
+        if (MayBeAnyone()) {
+            EXPECT_EQ(ReadAll(names + "12288.ring"), ring) << "another user's file was changed";
+        }
+    }
+    EXPECT_EQ(ReadAll(target), kSecret) << "written through the link";
+
+    // The name a new capture's write queue would take.
+    std::atomic<bool> stalled{true};
+    quicktime::SampleWriter::Options options;
+    options.beforeWrite = [&](uint64_t) {
+        while (stalled) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    };
+    OSErr err = noErr;
+    const fnd::LogCapture log;
+    const std::shared_ptr<quicktime::SampleWriter> writer = quicktime::SampleWriter::Create(Path(), &err, options);
+    ASSERT_NE(writer, nullptr) << err;
+    const moviefixture::Bytes file = ReadAll(Path());
+    quicktime::CaptureId id;
+    std::copy_n(file.begin() + quicktime::kCaptureIdMarkAt + 4, id.size(), id.begin());
+    const std::string name = quicktime::CaptureRingPath(id, quicktime::SampleWriter::kBlock);
+    {
+        Planted planted;
+        planted.Link(name, target);
+        const moviefixture::Bytes frame = Frame(kShape, 0);
+        uint64_t offset = 0;
+        quicktime::SampleWriter::Failure failure;
+        EXPECT_EQ(writer->Append(frame.data(), frame.size(), &offset, &failure), noErr);
+        const auto waited = std::chrono::steady_clock::now();
+        while (!log.contains("cannot be kept outside the program") &&
+               std::chrono::steady_clock::now() - waited < std::chrono::seconds(10)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_TRUE(log.contains("cannot be kept outside the program")) << ::testing::PrintToString(log.messages());
+        stalled = false;
+        EXPECT_EQ(writer->Close().err, noErr);
+        EXPECT_TRUE(std::filesystem::is_symlink(name)) << "the link was removed";
+    }
+    EXPECT_EQ(ReadAll(target), kSecret) << "written through the link";
 }
 
 TEST_F(CaptureRecoverySafety, ALockAnyoneWhoMayReadTheJournalCanTakeDoesNotHoldUpRecovery) {

@@ -1,7 +1,8 @@
 // A small ext4 file system of a test's own, on a loop device over a file in
 // the test's folder, mounted there: a test can then cut its power (the file
 // system shut down without writing its log, as a power cut leaves a disk)
-// and mount it again, as the next start would. It needs root, loop devices
+// and mount it again, as the next start would, or freeze it, as a hung disk
+// holds its writers, and thaw it again. It needs root, loop devices
 // and mkfs.ext4; where it cannot be had, Why() says what is missing and the
 // test skips. Unmounted, and its loop device let go of, at the end.
 #pragma once
@@ -47,6 +48,7 @@ public:
         Mount();
     }
     ~LoopExt4() {
+        if (frozen_) Thaw();
         // A file a failed test left open holds the file system: it is then let go of once that is closed.
         if (mounted_ && ::umount2(mountPoint_.c_str(), 0) != 0) ::umount2(mountPoint_.c_str(), MNT_DETACH);
         // Set to clear itself, the device is let go of once its last user, this descriptor, is closed.
@@ -64,12 +66,16 @@ public:
     bool CutPower() {
         constexpr unsigned long kShutdown = _IOR('X', 125, uint32_t);
         constexpr uint32_t kNoLogFlush = 2;
-        const int fd = ::open(mountPoint_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         uint32_t flags = kNoLogFlush;
-        const bool cut = fd >= 0 && ::ioctl(fd, kShutdown, &flags) == 0;
-        if (fd >= 0) ::close(fd);
-        return cut;
+        return OnMountPoint(kShutdown, &flags);
     }
+    // Freezes the file system: every write into it waits until it thaws.
+    bool Freeze() { return frozen_ = OnMountPoint(_IOWR('X', 119, int)); }
+    bool Thaw() {
+        frozen_ = !OnMountPoint(_IOWR('X', 120, int));
+        return !frozen_;
+    }
+
     // Unmounts and mounts again, its log replayed; false, with Why(), when that fails (a file still open).
     bool Remount() {
         if (::umount2(mountPoint_.c_str(), 0) != 0) {
@@ -81,6 +87,14 @@ public:
     }
 
 private:
+    // The ioctl `request` on the mounted file system; whether it succeeded.
+    bool OnMountPoint(unsigned long request, void* argument = nullptr) {
+        const int fd = ::open(mountPoint_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const bool done = fd >= 0 && ::ioctl(fd, request, argument) == 0;
+        if (fd >= 0) ::close(fd);
+        return done;
+    }
+
     bool Attach(int file) {
         const int control = ::open("/dev/loop-control", O_RDWR | O_CLOEXEC);
         if (control < 0) {
@@ -138,6 +152,7 @@ private:
     std::string devicePath_;
     int device_ = -1;
     bool mounted_ = false;
+    bool frozen_ = false;
     std::string why_;
 };
 

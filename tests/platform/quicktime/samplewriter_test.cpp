@@ -2,7 +2,7 @@
 // up no add until the queue is full, samples read back while still queued,
 // a failed write is answered by the next add, samples queued together go
 // in one write and a lone one waits for company, their blocks are allocated ahead and what is left freed, the
-// samples a stalled disk holds back are kept outside the program, the
+// samples a stalled disk holds back are kept outside the program while it holds them, the
 // queue's ring is sized from the samples taken, given its pages beside the
 // adds, and reused in order however it wraps.
 #include <gtest/gtest.h>
@@ -73,6 +73,10 @@ public:
             isOpen_ = true;
         }
         open_.notify_all();
+    }
+    void Close() {
+        const std::lock_guard lock(lock_);
+        isOpen_ = false;
     }
 
 private:
@@ -158,12 +162,18 @@ TEST_F(SampleWriterTest, AStalledDiskHoldsUpNoAddUntilTheQueueIsFull) {
     }
 }
 
-// Samples held back by a stalled disk are copied out of the program with their places in the file, and
-// the copies' memory goes back once the disk has taken them.
-TEST_F(SampleWriterTest, SamplesQueuedLongerThanTheDiskShouldTakeAreKeptOutsideTheProgram) {
+// Samples held back by a stalled disk are copied out of the program with their places in the file, into a
+// file made for them once the first has waited and removed as soon as the disk has taken them all; a stall
+// after that makes it again. Without its folder, a line says what is then not kept.
+TEST_F(SampleWriterTest, SamplesQueuedLongerThanTheDiskShouldTakeAreKeptOutsideTheProgramWhileItHoldsThem) {
     constexpr size_t kBytes = 100 << 10;
     constexpr uint32_t kSamples = 4;
     const testsupport::OutsideFolder rings;
+    const auto ringFiles = [&rings] {
+        std::vector<std::string> files;
+        for (const auto& entry : std::filesystem::directory_iterator(rings.path())) files.push_back(entry.path());
+        return files;
+    };
     Gate disk;
     OSErr err = noErr;
     SampleWriter::Options options;
@@ -174,58 +184,81 @@ TEST_F(SampleWriterTest, SamplesQueuedLongerThanTheDiskShouldTakeAreKeptOutsideT
     ASSERT_NE(writer, nullptr) << err;
     // However the test ends, the disk opens before the writer waits for its samples to be written.
     const OpenWhenLeft openWhenLeft(disk);
-    std::vector<uint64_t> offsets(kSamples);
+    EXPECT_EQ(ringFiles(), std::vector<std::string>{}) << "a file made before any sample waited";
+    const auto waitUntilKept = [&](uint64_t samples) {
+        const auto waited = std::chrono::steady_clock::now();
+        while (writer->QueueFigures().samplesKept < samples &&
+               std::chrono::steady_clock::now() - waited < std::chrono::seconds(10)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_EQ(writer->QueueFigures().samplesKept, samples);
+    };
+    std::vector<uint64_t> offsets(kSamples + 1);
     SampleWriter::Failure failure;
     for (uint32_t n = 0; n < kSamples; ++n) {
         ASSERT_EQ(writer->Append(Sample(kBytes, n).data(), kBytes, &offsets[n], &failure), noErr) << n;
     }
-    const auto waited = std::chrono::steady_clock::now();
-    while (writer->QueueFigures().samplesKept < kSamples &&
-           std::chrono::steady_clock::now() - waited < std::chrono::seconds(10)) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ASSERT_EQ(writer->QueueFigures().samplesKept, kSamples);
+    waitUntilKept(kSamples);
 
-    const std::filesystem::directory_iterator ringFiles(rings.path());
-    ASSERT_NE(ringFiles, std::filesystem::directory_iterator()) << "no file keeps the samples";
-    const std::string ringPath = ringFiles->path().string();
+    ASSERT_EQ(ringFiles().size(), size_t{1}) << "no file keeps the samples";
+    const std::string ringPath = ringFiles()[0];
     const moviefixture::Bytes file = movietest::ReadAll(Path());
     quicktime::CaptureId id;
     std::copy_n(file.begin() + quicktime::kCaptureIdMarkAt + 4, id.size(), id.begin());
-    const auto readRing = [&](quicktime::CaptureRingContents* contents) {
+    EXPECT_EQ(ringPath, rings.path() / std::filesystem::path(quicktime::CaptureRingPath(id, kBlock)).filename());
+    {
         OSErr openErr = noErr;
         const auto ring = quicktime::FileBytes::Open(ringPath, &openErr);
+        quicktime::CaptureRingContents contents;
         std::string why;
-        EXPECT_TRUE(ring && quicktime::ReadCaptureRing(*ring, id, kBlock, file.size(), contents, &why)) << why;
-        return ring;
-    };
-    quicktime::CaptureRingContents contents;
-    const auto ring = readRing(&contents);
-    ASSERT_EQ(contents.entries.size(), size_t{kSamples});
-    for (uint32_t n = 0; n < kSamples; ++n) {
-        EXPECT_EQ(contents.entries[n].at, offsets[n]);
-        std::vector<uint8_t> kept(kBytes);
-        ASSERT_EQ(ring->Read(contents.entries[n].ringAt, kept.data(), kBytes), noErr);
-        EXPECT_EQ(kept, Sample(kBytes, n)) << "sample " << n;
+        ASSERT_TRUE(ring && quicktime::ReadCaptureRing(*ring, id, kBlock, file.size(), &contents, &why)) << why;
+        ASSERT_EQ(contents.entries.size(), size_t{kSamples});
+        for (uint32_t n = 0; n < kSamples; ++n) {
+            EXPECT_EQ(contents.entries[n].at, offsets[n]);
+            std::vector<uint8_t> kept(kBytes);
+            ASSERT_EQ(ring->Read(contents.entries[n].ringAt, kept.data(), kBytes), noErr);
+            EXPECT_EQ(kept, Sample(kBytes, n)) << "sample " << n;
+        }
     }
-
-    const auto memory = [&] {
-        struct stat st {};
-        return ::stat(ringPath.c_str(), &st) == 0 ? uint64_t(st.st_blocks) * 512 : 0;
-    };
-    const uint64_t keeping = memory();
     disk.Open();
     writer->Drain();
-    const auto freed = std::chrono::steady_clock::now();
-    while (memory() + kSamples * kBytes > keeping &&
-           std::chrono::steady_clock::now() - freed < std::chrono::seconds(10)) {
+    EXPECT_EQ(ringFiles(), std::vector<std::string>{}) << "the file stayed once the disk had taken its samples";
+
+    // The disk stalls again.
+    disk.Close();
+    ASSERT_EQ(writer->Append(Sample(kBytes, kSamples).data(), kBytes, &offsets[kSamples], &failure), noErr);
+    waitUntilKept(kSamples + 1);
+    EXPECT_EQ(ringFiles(), std::vector<std::string>{ringPath}) << "the second stall's samples are not kept";
+    disk.Open();
+    EXPECT_EQ(writer->Close().err, noErr);
+    EXPECT_EQ(ringFiles(), std::vector<std::string>{});
+    ExpectSamplesAt(Path(), offsets.data(), kSamples + 1, kBytes);
+}
+
+TEST_F(SampleWriterTest, WithoutTheFolderForSamplesKeptOutsideTheProgramALineSaysTheyAreNot) {
+    constexpr size_t kBytes = 100 << 10;
+    Gate disk;
+    const fnd::LogCapture log;
+    OSErr err = noErr;
+    SampleWriter::Options options;
+    options.ringFolder = (folder_.path() / "no such folder").string();
+    options.beforeWrite = [&](uint64_t) { disk.Pass(); };
+    const std::shared_ptr<SampleWriter> writer = SampleWriter::Create(Path(), &err, options);
+    ASSERT_NE(writer, nullptr) << err;
+    const OpenWhenLeft openWhenLeft(disk);
+    EXPECT_EQ(log.messages(), std::vector<std::string>{}) << "said before a sample waited";
+    uint64_t offset = 0;
+    SampleWriter::Failure failure;
+    ASSERT_EQ(writer->Append(Sample(kBytes, 0).data(), kBytes, &offset, &failure), noErr);
+    const auto waited = std::chrono::steady_clock::now();
+    while (!log.contains("cannot be kept outside the program") &&
+           std::chrono::steady_clock::now() - waited < std::chrono::seconds(10)) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    EXPECT_LE(memory() + kSamples * kBytes, keeping) << "the copies' memory went back";
-    readRing(&contents);
-    EXPECT_EQ(contents.entries.size(), 0u) << "what is on the file is no longer kept";
+    EXPECT_TRUE(log.contains("cannot be kept outside the program"));
+    disk.Open();
     EXPECT_EQ(writer->Close().err, noErr);
-    EXPECT_FALSE(std::filesystem::exists(ringPath));
+    ExpectSamplesAt(Path(), &offset, 1, kBytes);
 }
 
 TEST_F(SampleWriterTest, AFailedWriteIsAnsweredByTheNextAddAndWritingGoesOnFromTheLastWholeSample) {
@@ -465,9 +498,8 @@ TEST_F(SampleWriterTest, DirectSamplesFindTheirBlocksAllocatedAheadAndWhatIsLeft
     }
 }
 
-// Its pages come from the first sample on, as far as the samples need, and no add waits for them. Beside
-// it, the file in /dev/shm that keeps the samples a stalled disk holds back goes when the writer is closed;
-// without it, a line says what is then not kept.
+// Its pages come from the first sample on, as far as the samples need, and no add waits for them; no
+// file in /dev/shm is made for a writer that has not yet held a sample back, and none is left.
 TEST_F(SampleWriterTest, TheRingIsGivenItsPagesBesideTheAddsAsFarAsTheSamplesNeed) {
 #if defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "ThreadSanitizer's shadow pages grow the resident memory as the ring is written";
@@ -477,49 +509,38 @@ TEST_F(SampleWriterTest, TheRingIsGivenItsPagesBesideTheAddsAsFarAsTheSamplesNee
     // A folder of the test's own in /dev/shm, so that other programs' captures come and go unseen.
     const testsupport::OutsideFolder ringFolder(quicktime::kCaptureRingFolder);
     ASSERT_FALSE(ringFolder.path().empty()) << "no folder could be made in " << quicktime::kCaptureRingFolder;
-    const std::string kNoFolder = (folder_.path() / "no such folder").string();
-    for (const std::string& folder : {ringFolder.path().string(), kNoFolder}) {
-        SCOPED_TRACE(folder);
-        Gate pages;
-        SampleWriter::Options options;
-        options.ringBytes = kRing;
-        options.ringFolder = folder;
-        options.beforeRingReady = [&pages] { pages.Pass(); };
-        const auto ringFiles = [&ringFolder] {
-            std::vector<std::string> rings;
-            for (const auto& entry : std::filesystem::directory_iterator(ringFolder.path())) {
-                rings.push_back(entry.path());
-            }
-            return rings;
-        };
-        const std::vector<std::string> ringsBefore = ringFiles();
-        const uint64_t before = movietest::ResidentBytes();
-        const fnd::LogCapture log;
-        OSErr err = noErr;
-        const std::shared_ptr<SampleWriter> writer = SampleWriter::Create(Path(), &err, options);
-        ASSERT_NE(writer, nullptr) << err;
-        const uint64_t made = movietest::ResidentBytes();
-        EXPECT_LT(made, before + kNeeded / 4) << "the ring's pages came before a sample said how many it needs";
-        EXPECT_EQ(log.contains("cannot be kept outside the program"), folder == kNoFolder);
-        EXPECT_EQ(ringFiles().size(), ringsBefore.size() + (folder == kNoFolder ? 0 : 1));
-        // Adds go on while the pages are held up.
-        const std::vector<uint8_t> sample = Sample(kBytes, 0);
-        uint64_t offset = 0;
-        SampleWriter::Failure failure;
-        for (size_t n = 0; n < 4; ++n) ASSERT_EQ(writer->Append(sample.data(), kBytes, &offset, &failure), noErr);
-        pages.Open();
-        writer->WaitForRing();
-        const uint64_t ready = movietest::ResidentBytes();
-        EXPECT_GE(ready, made + kNeeded * 9 / 10) << "the ring did not get its pages";
-        EXPECT_LT(ready, made + kNeeded + kRing / 8) << "the ring got pages its samples do not need";
-        // A first pass round the ring finds its pages there.
-        for (size_t n = 0; n < SampleWriter::kRingSamples; ++n) {
-            ASSERT_EQ(writer->Append(sample.data(), kBytes, &offset, &failure), noErr);
-        }
-        EXPECT_LT(movietest::ResidentBytes(), ready + kNeeded / 4) << "the first pass faulted the ring in itself";
-        EXPECT_EQ(writer->Close().err, noErr);
-        EXPECT_EQ(ringFiles(), ringsBefore) << "the ring's file goes when the writer is closed";
+    const auto ringFiles = [&ringFolder] { return std::distance(std::filesystem::directory_iterator(ringFolder.path()), {}); };
+    Gate pages;
+    SampleWriter::Options options;
+    options.ringBytes = kRing;
+    options.ringFolder = ringFolder.path().string();
+    options.beforeRingReady = [&pages] { pages.Pass(); };
+    const uint64_t before = movietest::ResidentBytes();
+    const fnd::LogCapture log;
+    OSErr err = noErr;
+    const std::shared_ptr<SampleWriter> writer = SampleWriter::Create(Path(), &err, options);
+    ASSERT_NE(writer, nullptr) << err;
+    const uint64_t made = movietest::ResidentBytes();
+    EXPECT_LT(made, before + kNeeded / 4) << "the ring's pages came before a sample said how many it needs";
+    EXPECT_EQ(ringFiles(), 0) << "a file in /dev/shm before a sample was held back";
+    // Adds go on while the pages are held up.
+    const std::vector<uint8_t> sample = Sample(kBytes, 0);
+    uint64_t offset = 0;
+    SampleWriter::Failure failure;
+    for (size_t n = 0; n < 4; ++n) ASSERT_EQ(writer->Append(sample.data(), kBytes, &offset, &failure), noErr);
+    pages.Open();
+    writer->WaitForRing();
+    const uint64_t ready = movietest::ResidentBytes();
+    EXPECT_GE(ready, made + kNeeded * 9 / 10) << "the ring did not get its pages";
+    EXPECT_LT(ready, made + kNeeded + kRing / 8) << "the ring got pages its samples do not need";
+    // A first pass round the ring finds its pages there.
+    for (size_t n = 0; n < SampleWriter::kRingSamples; ++n) {
+        ASSERT_EQ(writer->Append(sample.data(), kBytes, &offset, &failure), noErr);
     }
+    EXPECT_LT(movietest::ResidentBytes(), ready + kNeeded / 4) << "the first pass faulted the ring in itself";
+    EXPECT_EQ(writer->Close().err, noErr);
+    EXPECT_EQ(ringFiles(), 0) << "a file in /dev/shm outlived the writer's close";
+    EXPECT_FALSE(log.contains("cannot be kept outside the program"));
 }
 
 // No descriptor beyond the next one can be opened, for the life of the object.
