@@ -437,12 +437,13 @@ SampleWriter::~SampleWriter() {
         if (!state_->closed) GiveBackReserve(*state_);
         // Every sample taken is on the file.
         if (state_->kept) state_->kept->Remove();
-        // The reader may keep the state for long after.
-        state_->kept.reset();
-        state_->dropped.clear();
-        state_->staleRings.clear();
         if (!state_->closed && !state_->sampled) TakeBackContinuation();
     }
+    // The reader may keep the state for long after: the rings' memory goes now, outside the lock, which
+    // only the reader still takes, and it never looks at them.
+    state_->kept.reset();
+    state_->dropped.clear();
+    state_->staleRings.clear();
     if (directFd_ >= 0) ::close(directFd_);
     if (journalFd_ >= 0) ::close(journalFd_);
     ::close(fd_);
