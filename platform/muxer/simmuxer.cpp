@@ -327,7 +327,17 @@ bool SimMuxer::HasStreamError() {
     return answers_.streamError || streamsStopped_;
 }
 
-void SimMuxer::FlushOutput(TimeRecord*, int32_t) { RequestCompletion(); }
+void SimMuxer::FlushOutput(TimeRecord*, int32_t) {
+    {
+        // A prompt request still pending was for frames the client now
+        // takes back, and it hands none over while it flushes: served, it
+        // would put a frame without a picture on the card, and the client's
+        // next frame would go on air a vertical late.
+        std::lock_guard guard(lock_);
+        promptPending_ = false;
+    }
+    RequestCompletion();
+}
 
 void SimMuxer::NotifyFramesQueued() {
     std::lock_guard guard(lock_);

@@ -22,7 +22,8 @@
 // had its repeat count; message 4 with the period's captured picture. Stepped
 // mode runs periods only when a test asks (Step); free mode follows the
 // card's verticals. Prompt requests (NotifyFramesQueued in transfer mode 0,
-// FlushOutput, StopStreaming) are served at once in both.
+// FlushOutput, StopStreaming) are served at once in both; a flush drops a
+// frame request not yet served, which was for the frames it takes back.
 //
 // Every vertical is a period, whether or not the thread was in time for it.
 // A vertical that passed while the thread was still busy (free mode, counted

@@ -37,9 +37,6 @@ void ReportSkipped(Movie movie, uint32_t track, const TrackFrame& from, const Tr
                          skipped, static_cast<long long>(from.start)));
 }
 
-// Two verticals of the slowest card rate, 23.98 frames a second, and some.
-constexpr std::chrono::milliseconds kPrerollWaitForFrameNow{100};
-
 // How often an output that failed is offered a frame: often enough that it
 // shows the movie again a moment after it works, seldom enough that the
 // frame's reading and drawing cost nothing worth a core.
@@ -214,12 +211,18 @@ void FrameRouting::Schedule(TrackRouter& router, const VisualTrackFrame& now, in
     // An output hands the card its timed frames before any frame given it
     // now, so a frame given now that it has not taken yet would reach the
     // card after later ones: nothing is scheduled behind it until it has.
-    // A preroll just after such a frame (a loop's return to its start, shown
-    // before it plays again) waits the card's next vertical or two for it:
-    // the frames after it, handed over only once the clock is starting,
-    // would come too late for the card.
-    if (preroll) router.AwaitFrameNowTaken(kPrerollWaitForFrameNow);
-    if (router.FrameNowOnItsWay()) return;
+    if (router.FrameNowOnItsWay()) {
+        if (!preroll) return;
+        // A preroll just after such a frame (a loop's return to its start,
+        // shown before it plays again) cannot leave the frames after it for
+        // later: handed over once the clock runs, the first of them would
+        // come too late for the card, however quickly the output then takes
+        // the frame given now. The output gives that frame back, and it goes
+        // again with its time, the first of those prerolled behind it.
+        router.Flush();
+        router.shown = {};
+        router.next.reset();
+    }
     // Starting, or catching up with a movie that ran past what was handed
     // over. Played backward from the end of a frame, the frame before it
     // comes first.

@@ -179,10 +179,6 @@ void TrackRouter::Flush() {
     if (sequence_ && InFlight() > 0) CDSequenceFlush(sequence_);
 }
 
-void TrackRouter::AwaitFrameNowTaken(std::chrono::milliseconds longest) const {
-    AwaitAtMost(longest, [&] { return !FrameNowOnItsWay(); });
-}
-
 void TrackRouter::EndPlay() {
     if (sequence_) CDSequenceFlush(sequence_);
 }

@@ -10,7 +10,6 @@
 // never completes is let go of then.
 #pragma once
 
-#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -51,8 +50,6 @@ public:
     // The last frame was handed over now and the codec has not completed it:
     // a video output completes such a frame once it has taken it for the card.
     bool FrameNowOnItsWay() const { return drewNow_ && InFlight() > 0; }
-    // Waits, at most `longest`, until no frame given now is on its way.
-    void AwaitFrameNowTaken(std::chrono::milliseconds longest) const;
     // The last frame was handed over with its time and the codec completed it
     // before the hand-over returned: a video output completes a timed frame
     // only once it is shown, so this one was refused (too late for the card,

@@ -6,8 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
-#include <thread>
 #include <vector>
 
 #include "endtoendfixture.h"
@@ -293,19 +291,14 @@ TEST_F(PlayerEndToEnd, ALoopWhoseTurnComesAfterTheLastFrameWasShownOutShowsEvery
         seen.push_back(OnScreen(NtscFrameOnCard));
     }
     ASSERT_EQ(GetMovieRate(movie), 0);
-    // The loop shows the first frame now and prerolls the rest behind it
-    // once the card has taken it, at the next vertical: the vertical comes
-    // once that frame waits on the card, however long the loop takes to give it.
-    std::thread vertical([&] {
-        const auto givingUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (muxer().QueuedOutputs() == 0 && std::chrono::steady_clock::now() < givingUp)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        muxer().Step(1);
-    });
+    // The loop shows the first frame now and prerolls the rest, behind it
+    // once the output has taken it for the card, or with it when the output
+    // has not yet (a busy machine): either way before the clock starts. The
+    // vertical comes once the first frame waits on the card.
     appkit::test::processEvents();
-    vertical.join();
-    seen.push_back(OnScreen(NtscFrameOnCard));
-    for (int period = 1; period < kNtscFrames; ++period) {
+    ASSERT_NE(GetMovieRate(movie), 0);
+    ASSERT_TRUE(appkit::test::waitFor([&] { return muxer().QueuedOutputs() > 0; }, "the loop's first frame on the card"));
+    for (int period = 0; period < kNtscFrames; ++period) {
         MoviesTask(movie, 0);
         muxer().Step(1);
         seen.push_back(OnScreen(NtscFrameOnCard));
@@ -313,8 +306,7 @@ TEST_F(PlayerEndToEnd, ALoopWhoseTurnComesAfterTheLastFrameWasShownOutShowsEvery
     player->movieView()->stop();
     // The first pass from the standing frame; the card holds its last frame
     // (-1: no new picture) until the loop's turn; then the whole next pass,
-    // where handed over behind a clock already starting its second and third
-    // frames were refused as late.
+    // none of its frames refused as late.
     std::vector<int> expected;
     for (int frame = 1; frame < kNtscFrames; ++frame) expected.push_back(frame);
     expected.insert(expected.end(), {-1, -1});

@@ -150,6 +150,39 @@ TEST_F(SimMuxerTest, FlushAndStopCompleteEveryFrameBeforeTheyReturn) {
     EXPECT_THAT(output.MessagesIn(3), ElementsAre(kShown)) << "no frames once stopped";
 }
 
+TEST_F(SimMuxerTest, AFlushDropsThePromptRequestForTheFramesItTakesBack) {
+    Apply(kMuxerOutput, MAVK_FORMAT_525_5994, MAVK_FBF_8BIT_YCBCR);
+    Pictures pictures(8);
+    FakeClient output(muxer(), kMuxerOutput, 0);
+    output.fill = pictures.Filler({1});
+    std::mutex gate;
+    std::condition_variable lent;
+    FrameOut* kept = nullptr;
+    output.keep = [&](uint32_t message, void* frame) {
+        std::lock_guard guard(gate);
+        if (message != kNew || kept) return false;
+        kept = static_cast<FrameOut*>(frame);
+        lent.notify_all();
+        return true;
+    };
+    // The frame lent at once is still being filled, so the second request
+    // waits; then the client takes back what it had queued.
+    muxer().NotifyFramesQueued();
+    {
+        std::unique_lock guard(gate);
+        lent.wait(guard, [&] { return kept != nullptr; });
+    }
+    muxer().NotifyFramesQueued();
+    muxer().FlushOutput(nullptr, 0);
+    muxer().ReleaseFrame(kept);
+    muxer().Step(1);
+    // No frame was lent for the flushed frames: the one filled goes on air.
+    EXPECT_THAT(output.MessagesIn(0), ElementsAre(kNew));
+    const std::vector<muxersim::ShownFrame> shown = muxer().ShownFrames();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_TRUE(shown[0].picture);
+}
+
 TEST_F(SimMuxerTest, FlushFromInsideTheCallbackRunsAtOnce) {
     Apply(kMuxerOutput, MAVK_FORMAT_525_5994, MAVK_FBF_8BIT_YCBCR);
     Pictures pictures(8);
