@@ -17,14 +17,23 @@ protected:
     }
 };
 
-// Registers the card computes on every read rather than holds.
-constexpr uint32_t kCountingRegisters[] = {18, 28};
+// The bits of a register that the card moves rather than holds: registers
+// 18 and 28, computed on every read, and the field-ID bits of register 21
+// that each vertical toggles. A card of a program runs in real time, so
+// these follow how many frames passed while it was set up, which a busy
+// machine makes more.
+struct MovingBits {
+    uint32_t reg;
+    uint32_t mask;
+};
+constexpr MovingBits kMovingBits[] = {{18, ~0u}, {21, 1u << 23 | 1u << 21 | 1u << 19}, {28, ~0u}};
 
-bool Counting(uint32_t reg) {
-    for (uint32_t counting : kCountingRegisters) {
-        if (counting == reg) return true;
+// The register's word without the bits the card moves.
+uint32_t Held(uint32_t reg, uint32_t word) {
+    for (const MovingBits& moving : kMovingBits) {
+        if (moving.reg == reg) return word & ~moving.mask;
     }
-    return false;
+    return word;
 }
 
 TEST_F(SimCardStartup, AFreshCardIsWhatInitBoardMakesOfIt) {
@@ -46,8 +55,7 @@ TEST_F(SimCardStartup, AFreshCardIsWhatInitBoardMakesOfIt) {
             testing::internal::GetCapturedStdout();
         }
         for (uint32_t reg = 0; reg < cardsim::kRegisterCount; ++reg) {
-            if (Counting(reg)) continue;
-            EXPECT_EQ(booted.Reg(reg), byHand.Reg(reg)) << name << " register " << reg;
+            EXPECT_EQ(Held(reg, booted.Reg(reg)), Held(reg, byHand.Reg(reg))) << name << " register " << reg;
         }
         for (uint32_t reg = 10000; reg < 10000 + cardsim::kVirtualRegisterCount; ++reg) {
             EXPECT_EQ(booted.VReg(reg), byHand.VReg(reg)) << name << " virtual register " << reg;
