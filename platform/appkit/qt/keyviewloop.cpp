@@ -1,6 +1,5 @@
 #include "appkit/qt/keyviewloop.h"
 
-#include <QApplication>
 #include <QPainter>
 #include <QVariant>
 #include <QWidget>

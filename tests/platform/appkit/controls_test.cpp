@@ -177,7 +177,15 @@ TEST_F(AppkitControls, TabWalksTheControlsInReadingOrderAndSpaceClicksTheFocused
     ASSERT_TRUE(test::shownMenu());
     ASSERT_TRUE(test::chooseMenuItem("1080i"));
     EXPECT_EQ(popUp.titleOfSelectedItem(), "1080i");
-    test::typeKeys(window, u"\t\t\t");
+    // On the slider the arrow keys move the knob, each move sent as the user's.
+    ActionProbe sliderProbe;
+    slider.setAction(sliderProbe.action());
+    test::typeKeys(window, u"\t");
+    ASSERT_TRUE(test::hasKeyboardFocus(slider));
+    test::typeKeys(window, std::u16string(1, RightArrowFunctionKey));
+    EXPECT_GT(slider.doubleValue(), 0);
+    EXPECT_EQ(sliderProbe.count, 1);
+    test::typeKeys(window, u"\t\t");
     ASSERT_TRUE(test::hasKeyboardFocus(ok));
     EXPECT_TRUE(test::showsFocusRing(ok));
     EXPECT_FALSE(test::showsFocusRing(cancel));
