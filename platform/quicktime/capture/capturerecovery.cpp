@@ -384,7 +384,11 @@ uint64_t WriteEntries(const FileBytes& movie, const std::shared_ptr<const FileBy
 // own (`files`), through the descriptors they were read from.
 void TakeQueuedSamples(const FileBytes& movie, CaptureFiles& files, const CaptureId& id, uint64_t dataFrom,
                        std::string* said) {
-    const std::string ringPath = CaptureRingPath(id, dataFrom);
+    // A writer makes one ring at a time for its samples from `dataFrom`; another user may have put files
+    // beside it under its names, which come after the user's own.
+    const std::vector<std::string> rings = CaptureRings(id, dataFrom);
+    if (rings.empty()) return;
+    const std::string& ringPath = rings.front();
     const int fd = ::open(ringPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return;
     const auto leave = [&](const std::string& why) { *said = "its write queue " + ringPath + " is left as it is: " + why; };

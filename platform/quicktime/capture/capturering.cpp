@@ -12,6 +12,7 @@
 #include <bit>
 #include <cerrno>
 #include <cstring>
+#include <random>
 #include <string_view>
 
 #include "base/byteorder.h"
@@ -76,9 +77,10 @@ std::string RingPrefix(const CaptureId& id) {
     return name + "-";
 }
 
-// The ring's name in its folder.
-std::string RingName(const CaptureId& id, uint64_t dataFrom) {
-    return RingPrefix(id) + std::to_string(dataFrom) + kRingSuffix;
+// A name for a new ring in its folder: no one can tell it beforehand.
+std::string NewRingName(const CaptureId& id, uint64_t dataFrom) {
+    std::random_device random;
+    return CaptureRingPrefix(id, dataFrom) + fnd::format("%08x%08x", random(), random()) + kRingSuffix;
 }
 
 // Whether `name` in `folder` is a ring of the capture `id` that is the user's own, open as `fd`
@@ -129,8 +131,25 @@ RingSum SumOf(const uint8_t* bytes, size_t count) {
     return sum;
 }
 
-std::string CaptureRingPath(const CaptureId& id, uint64_t dataFrom) {
-    return std::string(kCaptureRingFolder) + "/" + RingName(id, dataFrom);
+std::string CaptureRingPrefix(const CaptureId& id, uint64_t dataFrom) {
+    return RingPrefix(id) + std::to_string(dataFrom) + "-";
+}
+
+std::vector<std::string> CaptureRings(const CaptureId& id, uint64_t dataFrom) {
+    std::vector<std::string> own, others;
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(kCaptureRingFolder), ::closedir);
+    if (!dir) return own;
+    const std::string prefix = CaptureRingPrefix(id, dataFrom);
+    while (const dirent* entry = ::readdir(dir.get())) {
+        const std::string_view name = entry->d_name;
+        struct stat st {};
+        if (name.starts_with(prefix) && name.ends_with(kRingSuffix) &&
+            ::fstatat(::dirfd(dir.get()), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) {
+            (st.st_uid == ::geteuid() ? own : others).push_back(std::string(kCaptureRingFolder) + "/" + entry->d_name);
+        }
+    }
+    own.insert(own.end(), others.begin(), others.end());
+    return own;
 }
 
 std::vector<fnd::FileDescriptor> RemoveCaptureRings(const std::string& folder, const CaptureId& id) {
@@ -159,7 +178,7 @@ std::vector<fnd::FileDescriptor> RemoveCaptureRings(const std::string& folder, c
 std::unique_ptr<CaptureRing> CaptureRing::Create(const std::string& folder, const CaptureId& id, uint64_t dataFrom,
                                                  size_t sampleBytes, size_t entries, uint64_t journalAt,
                                                  std::string* why) {
-    const std::string path = folder + "/" + RingName(id, dataFrom);
+    std::string path = folder + "/" + NewRingName(id, dataFrom);
     if (entries == 0 || entries > kMostRingEntries || sampleBytes > kMostRingSampleBytes) {
         *why = fnd::format("%s: a write queue larger than any kept", path.c_str());
         return nullptr;
@@ -168,7 +187,12 @@ std::unique_ptr<CaptureRing> CaptureRing::Create(const std::string& folder, cons
     const size_t samplesAt = SamplesAt(entries, journalBytes);
     const size_t total = samplesAt + sampleBytes;
     // Never another's file: the name is the capture's own, and made afresh.
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    int fd = -1;
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        if (attempt > 0) path = folder + "/" + NewRingName(id, dataFrom);
+        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0 || errno != EEXIST) break;
+    }
     if (fd < 0) {
         *why = fnd::format("%s cannot be made: %s", path.c_str(), std::strerror(errno));
         return nullptr;

@@ -67,8 +67,14 @@ constexpr const char* kCaptureRingFolder = "/dev/shm";
 constexpr uint64_t kMostRingEntries = uint64_t{1} << 16;
 constexpr uint64_t kMostRingSampleBytes = uint64_t{1} << 30;
 
-// Where the ring of the capture `id` whose samples start at `dataFrom` lies.
-std::string CaptureRingPath(const CaptureId& id, uint64_t dataFrom);
+// How the names of the rings of the capture `id` whose samples start at `dataFrom` begin. A ring is made
+// under this and a random part, so that another user who can read the movie's header cannot take the name
+// before it.
+std::string CaptureRingPrefix(const CaptureId& id, uint64_t dataFrom);
+
+// The rings of that capture in kCaptureRingFolder that are regular files, the user's own first: the paths a
+// recovery may open (never through a link, and checked again once open).
+std::vector<std::string> CaptureRings(const CaptureId& id, uint64_t dataFrom);
 
 // Removes the rings in `folder` of the capture `id`, whatever their start, that no writer or recovery holds:
 // a capture that replaced the capture's movie file leaves them nothing to go into. Only the user's own

@@ -35,8 +35,8 @@ inline std::vector<std::string> RingsOf(const std::string& path) {
     if (head.size() < quicktime::kCaptureIdMarkAt + 20) return rings;
     quicktime::CaptureId id;
     std::copy_n(head.begin() + quicktime::kCaptureIdMarkAt + 4, id.size(), id.begin());
-    const std::string any = quicktime::CaptureRingPath(id, 0);
-    const std::string prefix = any.substr(0, any.rfind('-'));
+    const std::string any = quicktime::CaptureRingPrefix(id, 0);
+    const std::string prefix = std::string(quicktime::kCaptureRingFolder) + "/" + any.substr(0, any.rfind('-', any.size() - 2));
     for (const auto& entry : std::filesystem::directory_iterator(quicktime::kCaptureRingFolder)) {
         if (entry.path().string().rfind(prefix, 0) == 0) rings.push_back(entry.path().string());
     }

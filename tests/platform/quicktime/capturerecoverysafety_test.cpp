@@ -353,34 +353,35 @@ private:
     std::vector<std::string> paths_;
 };
 
-// A write queue's name in /dev/shm is anyone's to take: the capture's identifier is in its movie file. A
-// new capture into the movie file removes the queue a killed capture left, and neither follows nor removes
-// what another user put beside it under the capture's names; a capture whose samples wait while its
-// queue's name is taken says that they are not kept, and goes on.
+// Names in /dev/shm are anyone's to take, and the capture's identifier is in its movie file. A new capture
+// into the movie file removes the queue a killed capture left, and neither follows nor removes what another
+// user put beside it under the capture's names; a capture whose samples wait keeps them under a name no one
+// could take before it.
 TEST_F(CaptureRecoverySafety, AnotherUsersFileAtAWriteQueuesNameIsNeitherFollowedNorRemoved) {
     const std::string target = PrivateFile();
     const std::string left = KilledWhileStalled();
     ASSERT_NE(left, "");
     const moviefixture::Bytes ring = ReadAll(left);
-    const std::string names = left.substr(0, left.rfind('-') + 1);
+    // The killed capture's queue is named <capture>-<start>-<random part>.ring.
+    const std::string names = left.substr(0, left.rfind('-', left.rfind('-') - 1) + 1);
     {
         Planted planted;
-        planted.Link(names + "8192.ring", target);
+        planted.Link(names + "8192-0.ring", target);
         // A write queue of the capture's in all but its owner.
-        if (MayBeAnyone()) planted.Copy(names + "12288.ring", ring);
+        if (MayBeAnyone()) planted.Copy(names + "12288-0.ring", ring);
         {
             Capture capture(Path(), kShape);
             ASSERT_TRUE(capture.ok());
         }
         EXPECT_FALSE(std::filesystem::exists(left)) << "the killed capture's write queue outlived its movie";
-        EXPECT_TRUE(std::filesystem::is_symlink(names + "8192.ring")) << "the link was removed";
+        EXPECT_TRUE(std::filesystem::is_symlink(names + "8192-0.ring")) << "the link was removed";
         if (MayBeAnyone()) {
-            EXPECT_EQ(ReadAll(names + "12288.ring"), ring) << "another user's file was changed";
+            EXPECT_EQ(ReadAll(names + "12288-0.ring"), ring) << "another user's file was changed";
         }
     }
     EXPECT_EQ(ReadAll(target), kSecret) << "written through the link";
 
-    // The name a new capture's write queue would take.
+    // Names a new capture's write queue could take, planted before any sample waits.
     std::atomic<bool> stalled{true};
     quicktime::SampleWriter::Options options;
     options.beforeWrite = [&](uint64_t) {
@@ -393,23 +394,24 @@ TEST_F(CaptureRecoverySafety, AnotherUsersFileAtAWriteQueuesNameIsNeitherFollowe
     const moviefixture::Bytes file = ReadAll(Path());
     quicktime::CaptureId id;
     std::copy_n(file.begin() + quicktime::kCaptureIdMarkAt + 4, id.size(), id.begin());
-    const std::string name = quicktime::CaptureRingPath(id, quicktime::SampleWriter::kBlock);
+    const std::string guess = std::string(quicktime::kCaptureRingFolder) + "/" +
+                              quicktime::CaptureRingPrefix(id, quicktime::SampleWriter::kBlock);
     {
         Planted planted;
-        planted.Link(name, target);
+        for (const char* part : {"", "0", "0000000000000000", "ffffffffffffffff"}) planted.Link(guess + part + ".ring", target);
         const moviefixture::Bytes frame = Frame(kShape, 0);
         uint64_t offset = 0;
         quicktime::SampleWriter::Failure failure;
         EXPECT_EQ(writer->Append(frame.data(), frame.size(), &offset, &failure), noErr);
         const auto waited = std::chrono::steady_clock::now();
-        while (!log.contains("cannot be kept outside the program") &&
+        while (writer->QueueFigures().samplesKept < 1 && !log.contains("cannot be kept outside the program") &&
                std::chrono::steady_clock::now() - waited < std::chrono::seconds(10)) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        EXPECT_TRUE(log.contains("cannot be kept outside the program")) << ::testing::PrintToString(log.messages());
+        EXPECT_EQ(writer->QueueFigures().samplesKept, 1u) << ::testing::PrintToString(log.messages());
         stalled = false;
         EXPECT_EQ(writer->Close().err, noErr);
-        EXPECT_TRUE(std::filesystem::is_symlink(name)) << "the link was removed";
+        EXPECT_TRUE(std::filesystem::is_symlink(guess + "0.ring")) << "the link was removed";
     }
     EXPECT_EQ(ReadAll(target), kSecret) << "written through the link";
 }

@@ -205,7 +205,9 @@ TEST_F(SampleWriterTest, SamplesQueuedLongerThanTheDiskShouldTakeAreKeptOutsideT
     const moviefixture::Bytes file = movietest::ReadAll(Path());
     quicktime::CaptureId id;
     std::copy_n(file.begin() + quicktime::kCaptureIdMarkAt + 4, id.size(), id.begin());
-    EXPECT_EQ(ringPath, rings.path() / std::filesystem::path(quicktime::CaptureRingPath(id, kBlock)).filename());
+    EXPECT_EQ(std::filesystem::path(ringPath).parent_path(), rings.path());
+    EXPECT_TRUE(std::filesystem::path(ringPath).filename().string().starts_with(quicktime::CaptureRingPrefix(id, kBlock)))
+        << ringPath;
     {
         OSErr openErr = noErr;
         const auto ring = quicktime::FileBytes::Open(ringPath, &openErr);
@@ -228,7 +230,8 @@ TEST_F(SampleWriterTest, SamplesQueuedLongerThanTheDiskShouldTakeAreKeptOutsideT
     disk.Close();
     ASSERT_EQ(writer->Append(Sample(kBytes, kSamples).data(), kBytes, &offsets[kSamples], &failure), noErr);
     waitUntilKept(kSamples + 1);
-    EXPECT_EQ(ringFiles(), std::vector<std::string>{ringPath}) << "the second stall's samples are not kept";
+    ASSERT_EQ(ringFiles().size(), size_t{1}) << "the second stall's samples are not kept";
+    EXPECT_TRUE(ringFiles()[0].starts_with(ringPath.substr(0, ringPath.rfind('-') + 1))) << ringFiles()[0];
     disk.Open();
     EXPECT_EQ(writer->Close().err, noErr);
     EXPECT_EQ(ringFiles(), std::vector<std::string>{});
