@@ -10,7 +10,15 @@
 
 // Decoder::Frame<L, kB64A, kFilter>(args) decodes a whole frame in lanes L;
 // a decoder with Decoder::kAvx512 true takes Avx512Lanes at that level,
-// others their AVX2 form.
+// others their AVX2 form, as every decoder does in a build whose compiler
+// takes the 512-bit lanes only in files compiled for AVX-512 throughout
+// (componentsupport/CMakeLists.txt).
+#if defined(TARN_AVX2_LANES_AT_AVX512)
+inline constexpr bool kAvx512LanesBuilt = false;
+#else
+inline constexpr bool kAvx512LanesBuilt = true;
+#endif
+
 template <class Decoder, class Args>
 class DecodeFrameBodies {
 public:
@@ -42,7 +50,7 @@ private:
     }
     template <bool kB64A, bool kFilter>
     TARN_TARGET_AVX512 static void Avx512(const Args& args) {
-        if constexpr (Decoder::kAvx512) {
+        if constexpr (Decoder::kAvx512 && kAvx512LanesBuilt) {
             Decoder::template Frame<Avx512Lanes, kB64A, kFilter>(args);
         } else {
             Decoder::template Frame<Avx2Lanes, kB64A, kFilter>(args);
