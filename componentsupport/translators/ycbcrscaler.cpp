@@ -35,6 +35,12 @@ constexpr uint32_t kTenBits = 0x3FF;
 
 uint32_t Pairs(uint32_t width) { return (width + 1) / 2; }
 
+// The second pixel of pair `p` of a row of the width; the first again in
+// an odd width's last pair. Worked by value: std::min would take its
+// arguments by reference, which under AddressSanitizer fences two stack
+// slots for every pixel pair of the frame.
+uint32_t SecondOfPair(uint32_t p, uint32_t width) { return 2 * p + 1 < width ? 2 * p + 1 : width - 1; }
+
 // The samples a row of the width holds: whole pairs, and whole groups of
 // 'v210'.
 uint32_t StreamSamples(Packing packing, uint32_t width) {
@@ -153,13 +159,16 @@ void YCbCrScaler::Scale(const YCbCrPicture& from, const YCbCrFrame& to) {
         const uint16_t* cr = cb + lumaCount / 2;
         uint8_t* line = to.data + size_t{y} * to.rowBytes;
         if (packing == Packing::Bytes) {
-            const auto level = [](uint16_t sample) { return static_cast<uint8_t>(std::min((sample + 2) >> 2, 255)); };
+            const auto level = [](uint16_t sample) {
+                const int byte = (sample + 2) >> 2;
+                return static_cast<uint8_t>(byte < 255 ? byte : 255);
+            };
             for (uint32_t p = 0; p < toPairs; ++p) {
                 uint8_t* pair = line + size_t{p} * 4;
                 pair[0] = level(mix(cb, acrossChroma[p]));
                 pair[1] = level(mix(luma, across[2 * p]));
                 pair[2] = level(mix(cr, acrossChroma[p]));
-                pair[3] = level(mix(luma, across[std::min(2 * p + 1, to.width - 1)]));
+                pair[3] = level(mix(luma, across[SecondOfPair(p, to.width)]));
             }
             continue;
         }
@@ -167,7 +176,7 @@ void YCbCrScaler::Scale(const YCbCrPicture& from, const YCbCrFrame& to) {
             scaled_[p * 4] = mix(cb, acrossChroma[p]);
             scaled_[p * 4 + 1] = mix(luma, across[2 * p]);
             scaled_[p * 4 + 2] = mix(cr, acrossChroma[p]);
-            scaled_[p * 4 + 3] = mix(luma, across[std::min(2 * p + 1, to.width - 1)]);
+            scaled_[p * 4 + 3] = mix(luma, across[SecondOfPair(p, to.width)]);
         }
         // A row's last group is filled out with its last pixel pair.
         for (uint32_t n = toPairs * 4; n < samples; ++n) scaled_[n] = scaled_[n - 4];
