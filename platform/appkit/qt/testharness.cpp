@@ -210,21 +210,29 @@ void realMove(QPoint global) {
 
 // Two clicks of a test are two clicks, as a person's are: a press where
 // the last one was, too soon after it, waits out the double-click time.
+// Qt measures it between the times the server stamps on the presses, and a
+// busy server may stamp a press well after it was sent: the time counts
+// from when the program met the last press, by when it was stamped.
+struct LastPress {
+    QElapsedTimer met;
+    QPoint at;
+    uint8_t button = 0;
+};
+LastPress g_lastPress;
+
 void waitOutDoubleClick(QPoint at, uint8_t button) {
-    static struct {
-        QElapsedTimer time;
-        QPoint at;
-        uint8_t button = 0;
-    } last;
     const QStyleHints& hints = *QGuiApplication::styleHints();
-    if (last.time.isValid() && last.button == button &&
-        (at - last.at).manhattanLength() <= hints.mouseDoubleClickDistance()) {
-        const qint64 left = hints.mouseDoubleClickInterval() - last.time.elapsed();
+    if (g_lastPress.met.isValid() && g_lastPress.button == button &&
+        (at - g_lastPress.at).manhattanLength() <= hints.mouseDoubleClickDistance()) {
+        const qint64 left = hints.mouseDoubleClickInterval() - g_lastPress.met.elapsed();
         if (left > 0) runUntil([] { return false; }, double(left + 1) / 1000);
     }
-    last.time.start();
-    last.at = at;
-    last.button = button;
+}
+
+void notePressMet(QPoint at, uint8_t button) {
+    g_lastPress.met.start();
+    g_lastPress.at = at;
+    g_lastPress.button = button;
 }
 
 // A press of the button at `from`, moves in `steps` equal moves to `to`
@@ -241,6 +249,7 @@ void realDrag(QPoint from, QPoint to, int steps, unsigned modifierFlags, uint8_t
     DeliveryWatcher pressed([](QEvent& e) { return e.type() == QEvent::MouseButtonPress; });
     qt::x11::pressButton(true, button);
     pressed.wait();
+    notePressMet(from, button);
     for (int i = 1; i <= steps; ++i) realMove(from + (to - from) * i / steps);
     DeliveryWatcher released([](QEvent& e) { return e.type() == QEvent::MouseButtonRelease; });
     qt::x11::pressButton(false, button);
