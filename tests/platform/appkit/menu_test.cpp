@@ -283,6 +283,10 @@ TEST_F(AppkitMenus, AMenuOfTheBarOpensWithTheModifierKeysHeld) {
     mainMenu.addItemWithTitle("Window").setSubmenu(std::move(window_));
     Application::setMainMenu(&mainMenu);
     window.makeKeyAndOrderFront();
+    // The window manager has put the window up before the bar moves its
+    // top: its late answer to the showing would put the window back where
+    // it was for a moment, and a click aimed then would meet the content.
+    ASSERT_TRUE(test::waitFor([&] { return window.isMainWindow(); }));
     window.setShowsMainMenu(true);
 
     const unsigned optionCommand = AlternateKeyMask | CommandKeyMask;
