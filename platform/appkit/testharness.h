@@ -59,6 +59,12 @@ Color pixelAt(Window& window, Point point);
 // switches programs (the offscreen platform never switches by itself).
 void setApplicationActive(bool active);
 
+// The window comes to the front with the keys, as a person's click on it
+// (or on its entry in the task bar) brings it: on an X server once the
+// window manager has put the program's windows up, however busy the
+// machine; offscreen, as the program's own request does.
+void bringToFront(Window& window);
+
 // The user drags the window's corner to this size.
 void resizeByUser(Window& window, Size size);
 

@@ -594,6 +594,15 @@ void rightClick(View& view, Point point) {
     QCoreApplication::sendEvent(hit.target, &event);
 }
 
+void bringToFront(Window& window) {
+    if (realInput()) {
+        bringToFront(qt::widgetOf(window));
+    } else {
+        window.makeKeyAndOrderFront();
+        processEvents();
+    }
+}
+
 bool openMenuBarMenu(Window& window, const std::string& title, unsigned modifierFlags) {
     // A person's click comes after what the last one set going has happened.
     processEvents();

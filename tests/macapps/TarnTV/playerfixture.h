@@ -88,8 +88,10 @@ protected:
     // server once the server has given it the keys.
     void makeMain(tarntv::MyPlayer& player) {
         player.window()->makeKeyAndOrderFront();
-        appkit::test::processEvents();
-        appkit::test::waitFor([&] { return player.window()->isMainWindow(); });
+        // A window manager may keep the keys where they were (openbox does
+        // for a new window on a busy machine): the person then clicks it.
+        appkit::test::bringToFront(*player.window());
+        appkit::test::waitFor([&] { return player.window()->isMainWindow(); }, "the player's window main");
     }
 
     fnd::ScopedTestRoot root_;
