@@ -1,26 +1,15 @@
 #include "appkit/document.h"
 
-#include <sys/stat.h>
-
 #include <filesystem>
 
 #include "appkit/application.h"
 #include "appkit/documentcontroller.h"
+#include "foundation/files.h"
 #include "foundation/paths.h"
 
 namespace appkit {
 
 namespace {
-
-// One file under two names (a link, "..", a second spelling) is one file;
-// a path with nothing at it is compared by where it leads.
-bool sameFile(const std::string& a, const std::string& b) {
-    struct stat sa {}, sb {};
-    if (::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0) return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-    std::error_code ea, eb;
-    const auto ra = std::filesystem::weakly_canonical(a, ea), rb = std::filesystem::weakly_canonical(b, eb);
-    return !ea && !eb && ra == rb;
-}
 
 // A name beside the file that no file has yet, for a copy of it where the
 // file itself cannot be written: "Name copy.ext", "Name copy 2.ext" and on.
@@ -56,7 +45,7 @@ std::string Document::displayName() const {
     return untitledNumber_ > 1 ? "Untitled " + std::to_string(untitledNumber_) : "Untitled";
 }
 
-bool Document::isFile(const std::string& path) const { return !fileName_.empty() && sameFile(fileName_, path); }
+bool Document::isFile(const std::string& path) const { return !fileName_.empty() && fnd::sameFile(fileName_, path); }
 
 void Document::setWindow(std::unique_ptr<Window> window) {
     if (window_) window_->setDelegate(nullptr);

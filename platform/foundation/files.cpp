@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <random>
 
@@ -115,6 +116,14 @@ std::optional<std::vector<std::string>> directoryContents(const std::string& pat
         if (name != "." && name != "..") names.emplace_back(name);
     }
     return names;
+}
+
+bool sameFile(const std::string& a, const std::string& b) {
+    struct stat sa {}, sb {};
+    if (::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0) return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    std::error_code ea, eb;
+    const auto ra = std::filesystem::weakly_canonical(a, ea), rb = std::filesystem::weakly_canonical(b, eb);
+    return !ea && !eb && ra == rb;
 }
 
 std::optional<std::time_t> modificationDate(const std::string& path, bool followLinks) {

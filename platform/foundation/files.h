@@ -24,6 +24,10 @@ bool createDirectory(const std::string& path);
 // without "." and ".."; nullopt when the folder cannot be listed.
 std::optional<std::vector<std::string>> directoryContents(const std::string& path);
 
+// One file under two names (a link, "..", a second spelling) is one file;
+// a path with nothing at it is compared by where it leads.
+bool sameFile(const std::string& a, const std::string& b);
+
 // Last modification time; nullopt when nothing is there.
 std::optional<std::time_t> modificationDate(const std::string& path, bool followLinks);
 

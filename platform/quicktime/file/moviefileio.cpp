@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <set>
 
 #include "base/byteorder.h"
@@ -107,14 +106,6 @@ OSErr CopyData(int from, uint64_t offset, uint64_t size, int to, uint64_t at) {
         size -= static_cast<uint64_t>(moved);
     }
     return noErr;
-}
-
-bool SameFile(const std::string& a, const std::string& b) {
-    struct stat sa {}, sb {};
-    if (::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0) return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-    std::error_code ea, eb;
-    const auto ra = std::filesystem::weakly_canonical(a, ea), rb = std::filesystem::weakly_canonical(b, eb);
-    return !ea && !eb && ra == rb;
 }
 
 }  // namespace
@@ -250,7 +241,7 @@ bool ReadsFromFile(const MovieData& movie, const std::string& file) {
             }
         }
     }
-    return std::any_of(files.begin(), files.end(), [&](const std::string& read) { return SameFile(read, file); });
+    return std::any_of(files.begin(), files.end(), [&](const std::string& read) { return fnd::sameFile(read, file); });
 }
 
 bool IsMovieDataFile(const MovieData& movie, const std::string& destination) {
