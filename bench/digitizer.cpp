@@ -8,16 +8,22 @@
 // The 1080 'v210' capture into a movie file adds each frame handed out to a
 // movie made with its storage, which queues it for the file's writer, before
 // giving it back; "cpu_vs_memcpy" is the CPU time of the hand-out and the add
-// on this thread, and of the writer's thread until the save has every frame
-// on the file, over memcpy's of the frame (goal: at most 1.5);
-// "writer_vs_memcpy" the writer's part; after one pass round the writer's
-// ring, whose first touch "first_pass_cpu_vs_memcpy" gives per frame. The
-// Muxer's frames lie in frame memory, block-aligned as the simulated Muxer's
-// are.
+// on this thread, and of the writer's threads until the save has every frame
+// on the file and on the disk, over memcpy's of the frame (goal: at most 1.5);
+// "writer_vs_memcpy" the writer's part, timed once its ring has its pages.
+// at_frame_rate:1 hands a frame out each 1001/30000 s, as the card does (10 s);
+// at_frame_rate:0 one after another, faster than a disk that makes what it
+// takes safe each second keeps up with: the queue runs full and holds frames
+// for longer than a disk should, so the writer keeps them outside the program
+// as it does through a stall ("samples_kept", of 600; "waits_for_room", adds
+// that found the queue full). The Muxer's frames lie in frame memory,
+// block-aligned as the simulated Muxer's are.
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Brisa/digitizer.h"
@@ -179,6 +185,11 @@ public:
     // Into the movie's file, once every frame is written there.
     OSErr Save() { return AddMovieToStorage(movie_, storage_); }
     bool WaitForRing() { return quicktime::WaitForMovieWriteQueue(movie_); }
+    quicktime::SampleWriter::Figures QueueFigures() const {
+        quicktime::SampleWriter::Figures figures;
+        quicktime::MovieWriteQueueFigures(movie_, &figures);
+        return figures;
+    }
 
 private:
     testsupport::OutsideFolder folder_;
@@ -218,36 +229,54 @@ void BM_Digitizer_v210_1080_InPlace(benchmark::State& state) {
     InPlace(state, {2, 4, 0, 0, 0, 'v210', 'v210', 1080, 1920, false}, 1080 * 5120);
 }
 void BM_Digitizer_v210_1080_IntoMovieFile(benchmark::State& state) {
+    const bool atFrameRate = state.range(0) != 0;
     Rig rig({2, 4, 0, 0, 0, 'v210', 'v210', 1080, 1920, false});
     if (!HandsOut(state, rig, 1080 * 5120)) return;
     CaptureMovie movie(1920, 1080);
     if (!movie.ok()) return state.SkipWithError("no movie to capture into");
     // The writer's ring gets its pages from the first frame on, beside the capture, which at the frame rate
-    // comes round to them long after; this one adds as fast as it can, so it is timed from the next frame,
-    // once they are there. The first pass round the ring (70 frames) then costs what later ones do.
+    // comes round to them long after; this one may add faster, so it is timed from the next frame, once
+    // they are there.
     OSErr err = noErr;
     rig.OneFrame([&](Ptr data, int32_t size) { err = movie.Add(data, size); });
     if (err != noErr || !movie.WaitForRing()) return state.SkipWithError("the first frame was not added");
-    // This thread's parts apart; the writer's thread (the process's only other) whole, to the save.
+    // This thread's parts apart; the writer's threads (the process's only others) whole, to the save.
     framebench::CpuTime captureTime(CLOCK_THREAD_CPUTIME_ID), copyTime(CLOCK_THREAD_CPUTIME_ID);
     const auto otherThreads = [] {
         return framebench::CpuTime::Now(CLOCK_PROCESS_CPUTIME_ID) - framebench::CpuTime::Now(CLOCK_THREAD_CPUTIME_ID);
     };
     const double othersBefore = otherThreads();
     framebench::AlignedBuffer from(rig.FrameBytes()), to(rig.FrameBytes());
-    framebench::RunBesideReference(
-        state, rig.FrameBytes(), "copy",
-        captureTime.Of([&] { rig.OneFrame([&](Ptr data, int32_t size) { err = err ? err : movie.Add(data, size); }); }),
-        copyTime.Of([&] {
-            std::memcpy(to.data(), from.data(), rig.FrameBytes());
-            benchmark::DoNotOptimize(to.data());
-        }));
+    const auto capture = captureTime.Of(
+        [&] { rig.OneFrame([&](Ptr data, int32_t size) { err = err ? err : movie.Add(data, size); }); });
+    const auto copy = copyTime.Of([&] {
+        std::memcpy(to.data(), from.data(), rig.FrameBytes());
+        benchmark::DoNotOptimize(to.data());
+    });
+    if (atFrameRate) {
+        using Clock = std::chrono::steady_clock;
+        const auto framePeriod = std::chrono::nanoseconds(1001000000000LL / 30000);
+        const Clock::time_point begun = Clock::now();
+        int64_t frame = 0;
+        for (auto _ : state) {
+            std::this_thread::sleep_until(begun + frame++ * framePeriod);
+            const Clock::time_point start = Clock::now();
+            capture();
+            state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+            copy();
+        }
+    } else {
+        framebench::RunBesideReference(state, rig.FrameBytes(), "copy", capture, copy);
+    }
+    const quicktime::SampleWriter::Figures figures = movie.QueueFigures();
     if (err == noErr) err = movie.Save();
     const double writerSeconds = otherThreads() - othersBefore;
     if (err != noErr) state.SkipWithError("a frame was not added or the movie not saved");
     const double copySeconds = copyTime.seconds();
     state.counters["cpu_vs_memcpy"] = copySeconds > 0 ? (captureTime.seconds() + writerSeconds) / copySeconds : 0;
     state.counters["writer_vs_memcpy"] = copySeconds > 0 ? writerSeconds / copySeconds : 0;
+    state.counters["samples_kept"] = static_cast<double>(figures.samplesKept);
+    state.counters["waits_for_room"] = static_cast<double>(figures.waitsForRoom);
 }
 void BM_Digitizer_2vuy_525_FromFifthLine(benchmark::State& state) {
     InPlace(state, {32, 4, 2, 2, 1, '2vuy', '2vuy', 480, 720, false}, 480 * 1440);
@@ -264,7 +293,13 @@ void BM_Digitizer_dvhp_720p_WithSubcode(benchmark::State& state) {
 
 BENCHMARK(BM_Digitizer_v210_1080_InPlace)->UseManualTime()->Unit(benchmark::kMicrosecond);
 // Each iteration writes a frame: 5.5 MB of disk a frame.
-BENCHMARK(BM_Digitizer_v210_1080_IntoMovieFile)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(600);
+BENCHMARK(BM_Digitizer_v210_1080_IntoMovieFile)
+    ->ArgName("at_frame_rate")
+    ->Arg(1)
+    ->Arg(0)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(300);
 BENCHMARK(BM_Digitizer_2vuy_525_FromFifthLine)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Digitizer_2vuy_525_Scaled320x240)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Digitizer_dvc_WithCaptions)->UseManualTime()->Unit(benchmark::kMillisecond);
