@@ -455,6 +455,10 @@ SampleWriter::Figures SampleWriter::QueueFigures() const {
     const std::lock_guard lock(state_->lock);
     Figures figures = state_->figures;
     figures.ringBytes = state_->queue.RingBytes();
+    state_->queue.Walk([&](const SampleQueue::Entry& e) {
+        if (!e.kept && e.sequence >= state_->giveUpBelow) ++figures.samplesOnlyInMemory;
+        return true;
+    });
     return figures;
 }
 

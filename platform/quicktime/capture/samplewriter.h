@@ -116,6 +116,8 @@ public:
         OSErr lostTo = noErr;
         // Entries queued so long that they were copied outside the program (capturering.h).
         uint64_t samplesKept = 0;
+        // Entries queued now that a program killed now would lose: neither on the file nor kept outside it.
+        size_t samplesOnlyInMemory = 0;
     };
     // A write that failed: its error, and where the file now ends; the
     // samples from there on are lost.

@@ -40,17 +40,6 @@ protected:
 constexpr FrameShape kFrozenShape{720, 64};
 constexpr uint32_t kBeforeTheFreeze = 6, kFrozen = 5;
 
-// Polls `done` every 10 ms for up to a minute, as a child that must not hang its parent does.
-template <typename Done>
-bool WaitFor(Done done) {
-    const auto began = std::chrono::steady_clock::now();
-    while (!done()) {
-        if (std::chrono::steady_clock::now() - began > std::chrono::minutes(1)) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
-
 // A child capturing into `path`: its first frames reach the disk, which the parent then freezes; the
 // frames added after it are kept in the write queue's file, and the child waits to be killed. Answers
 // once the child is dead and the disk thawed.

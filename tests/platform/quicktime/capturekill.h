@@ -19,6 +19,7 @@
 #include "capturefixture.h"
 #include "quicktime/capture/capturering.h"
 #include "quicktime/capture/samplewriter.h"
+#include "quicktime/movies/moviestorage.h"
 
 namespace capturetest {
 
@@ -43,6 +44,17 @@ inline std::vector<std::string> RingsOf(const std::string& path) {
     return rings;
 }
 
+// Polls `done` every 10 ms for up to a minute, as a child that must not hang its parent does.
+template <typename Done>
+bool WaitFor(Done done) {
+    const auto began = std::chrono::steady_clock::now();
+    while (!done()) {
+        if (std::chrono::steady_clock::now() - began > std::chrono::minutes(1)) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
 // While set, the child's writer's thread waits before each write, as on a disk that has stopped taking them.
 inline std::atomic<bool> gDiskStalled{false};
 
@@ -56,8 +68,8 @@ inline void StallingWriters() {
     };
 }
 
-// A capture into `path` whose disk stops taking writes after `stalledAt` of `frames` frames, killed a second
-// after it has added them all: the frames after the stall lie only in its write queue's file.
+// A capture into `path` whose disk stops taking writes after `stalledAt` of `frames` frames, killed once it
+// has added them all and every frame not on the file is kept: those lie only in its write queue's file.
 inline void KillWhileStalled(const std::string& path, FrameShape shape, uint32_t frames, uint32_t stalledAt) {
     int done[2];
     ASSERT_EQ(::pipe(done), 0);
@@ -69,8 +81,11 @@ inline void KillWhileStalled(const std::string& path, FrameShape shape, uint32_t
         for (uint32_t n = 0; n < frames && capture.ok() && capture.AddFrame(n) == noErr; ++n) {
             if (n + 1 == stalledAt) gDiskStalled = true;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-        const char said = 1;
+        const auto kept = [&] {
+            quicktime::SampleWriter::Figures figures;
+            return quicktime::MovieWriteQueueFigures(capture.movie(), &figures) && figures.samplesOnlyInMemory == 0;
+        };
+        const char said = WaitFor(kept) ? 1 : 0;
         [[maybe_unused]] const ssize_t wrote = ::write(done[1], &said, 1);
         ::pause();
         ::_exit(1);
@@ -82,6 +97,7 @@ inline void KillWhileStalled(const std::string& path, FrameShape shape, uint32_t
     ::waitpid(child, nullptr, 0);
     ::close(done[0]);
     ASSERT_EQ(read, 1) << "the child's capture stopped";
+    ASSERT_EQ(said, 1) << "the frames queued behind the stalled disk were not kept within a minute";
 }
 
 }  // namespace capturetest

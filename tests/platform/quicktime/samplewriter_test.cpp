@@ -198,7 +198,10 @@ TEST_F(SampleWriterTest, SamplesQueuedLongerThanTheDiskShouldTakeAreKeptOutsideT
     for (uint32_t n = 0; n < kSamples; ++n) {
         ASSERT_EQ(writer->Append(Sample(kBytes, n).data(), kBytes, &offsets[n], &failure), noErr) << n;
     }
+    const SampleWriter::Figures stalled = writer->QueueFigures();
+    EXPECT_EQ(stalled.samplesOnlyInMemory + stalled.samplesKept, kSamples) << "none is on the file yet";
     waitUntilKept(kSamples);
+    EXPECT_EQ(writer->QueueFigures().samplesOnlyInMemory, 0u);
 
     ASSERT_EQ(ringFiles().size(), size_t{1}) << "no file keeps the samples";
     const std::string ringPath = ringFiles()[0];
