@@ -253,9 +253,10 @@ void FirstReadInFreshProcess(benchmark::State& state, Layout layout) {
     double readSeconds = 0, bareSeconds = 0;
     for (auto _ : state) {
         const double read = RunThisProgram({kReadSamples, movieFile.path}, errors);
-        const double bare = RunThisProgram({kReadRanges, movieFile.path, ranges}, errors);
+        const double bare = read < 0 ? -1 : RunThisProgram({kReadRanges, movieFile.path, ranges}, errors);
         if (read < 0 || bare < 0) {
-            state.SkipWithError(("a reader process failed; its errors are in " + errors).c_str());
+            const Bytes said = ReadFile(errors);
+            state.SkipWithError(("a reader process failed: " + std::string(said.begin(), said.end())).c_str());
             return;
         }
         readSeconds += read;
