@@ -65,6 +65,12 @@ void setApplicationActive(bool active);
 // machine; offscreen, as the program's own request does.
 void bringToFront(Window& window);
 
+// Returns once the window manager has answered every move, resize and
+// mapping the program asked of it before (a window's `frame` then says
+// what the manager gave it), however busy the machine; offscreen, and on a
+// server without a manager, once the events before are handled.
+void awaitWindowManager();
+
 // The user drags the window's corner to this size.
 void resizeByUser(Window& window, Size size);
 

@@ -1,6 +1,7 @@
 #include "appkit/testharness.h"
 
 #include <QAbstractButton>
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -260,11 +261,38 @@ void realDrag(QPoint from, QPoint to, int steps, unsigned modifierFlags, uint8_t
     processEvents();
 }
 
+// Returns once the window manager has answered every move, resize and
+// mapping the program asked of it before, and Qt has met those answers.
+// Until then the server may show a window where it stood, and Qt, having
+// met an answer to an older request, agree with it: a click there would
+// find the window gone from under it.
+class ManagerAnswer : public QAbstractNativeEventFilter {
+public:
+    ManagerAnswer() { qApp->installNativeEventFilter(this); }
+    ~ManagerAnswer() override { qApp->removeNativeEventFilter(this); }
+    void wait() {
+        if (!roundTrip_.asked()) return;
+        waitFor([this] { return answered_; }, "the window manager's answer");
+        processEvents();
+    }
+
+protected:
+    bool nativeEventFilter(const QByteArray& type, void* event, qintptr*) override {
+        if (type == "xcb_generic_event_t" && roundTrip_.isAnswer(event)) answered_ = true;
+        return false;
+    }
+
+private:
+    qt::x11::ManagerRoundTrip roundTrip_;
+    bool answered_ = false;
+};
+
 // The point of the screen where the server shows that point of the
-// top-level widget. A window manager places and sizes a window once asked,
-// and Qt learns of it after: a click waits for the two to agree, and failing
-// that goes where the server shows the window.
+// top-level widget, once the window manager has answered what the program
+// asked of the window; should Qt still not agree with the server, the click
+// goes where the server shows the window.
 QPoint onScreen(QWidget* top, QPointF inTop) {
+    ManagerAnswer().wait();
     const auto shown = [top] { return qt::x11::windowRect(top->winId()); };
     waitFor([&] { return shown() == QRect(top->mapToGlobal(QPoint(0, 0)), top->size()); },
             "the window where the server shows it");
@@ -592,6 +620,11 @@ void rightClick(View& view, Point point) {
     const QPoint local = hit.target->mapFrom(hit.top, hit.inTop).toPoint();
     QContextMenuEvent event(QContextMenuEvent::Mouse, local, hit.top->mapToGlobal(hit.inTop).toPoint());
     QCoreApplication::sendEvent(hit.target, &event);
+}
+
+void awaitWindowManager() {
+    if (realInput()) ManagerAnswer().wait();
+    processEvents();
 }
 
 void bringToFront(Window& window) {

@@ -1,8 +1,11 @@
 #include "appkit/qt/x11input.h"
 
 #include <QGuiApplication>
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <string_view>
+#include <vector>
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
@@ -47,6 +50,48 @@ struct Keymap {
         return xcb_get_keyboard_mapping_keysyms(reply.get())[key * symbolsPerKey() + column];
     }
 };
+
+xcb_atom_t atom(xcb_connection_t* c, std::string_view name) {
+    const std::unique_ptr<xcb_intern_atom_reply_t, FreeReply> reply(
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(name.size()), name.data()), nullptr));
+    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+}
+
+// The values of a property of 32-bit items (atoms, windows), none when unset.
+std::vector<uint32_t> property32(xcb_connection_t* c, xcb_window_t window, xcb_atom_t name, xcb_atom_t type) {
+    constexpr uint32_t kMostItems = 4096;
+    const std::unique_ptr<xcb_get_property_reply_t, FreeReply> reply(
+        xcb_get_property_reply(c, xcb_get_property(c, 0, window, name, type, 0, kMostItems), nullptr));
+    if (!reply || reply->format != 32) return {};
+    const auto* items = static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
+    return {items, items + xcb_get_property_value_length(reply.get()) / 4};
+}
+
+// Whether a window manager runs that says it answers the request: its
+// check window is there and names itself, as the window manager standard
+// has a live manager's do.
+bool managerAnswersFrameExtents(xcb_connection_t* c) {
+    const xcb_window_t root = rootWindow(c);
+    const xcb_atom_t check = atom(c, "_NET_SUPPORTING_WM_CHECK");
+    const std::vector<uint32_t> manager = property32(c, root, check, XCB_ATOM_WINDOW);
+    if (manager.size() != 1 || property32(c, manager[0], check, XCB_ATOM_WINDOW) != manager) return false;
+    const std::vector<uint32_t> supported = property32(c, root, atom(c, "_NET_SUPPORTED"), XCB_ATOM_ATOM);
+    return std::ranges::find(supported, atom(c, "_NET_REQUEST_FRAME_EXTENTS")) != supported.end();
+}
+
+void sendToManager(xcb_connection_t* c, xcb_window_t window, std::string_view message, uint32_t first,
+                   uint32_t second) {
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = atom(c, message);
+    event.data.data32[0] = first;
+    event.data.data32[1] = second;
+    xcb_send_event(c, 0, rootWindow(c), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&event));
+    xcb_flush(c);
+}
 
 }  // namespace
 
@@ -105,22 +150,34 @@ QRect windowRect(uint32_t window) {
 }
 
 void activateFromTaskBar(uint32_t window) {
+    // The request comes from a pager or task bar (2), for the person.
+    if (xcb_connection_t* c = connection()) sendToManager(c, window, "_NET_ACTIVE_WINDOW", 2, XCB_CURRENT_TIME);
+}
+
+ManagerRoundTrip::ManagerRoundTrip() {
     xcb_connection_t* c = connection();
-    if (!c) return;
-    static constexpr char kName[] = "_NET_ACTIVE_WINDOW";
-    const std::unique_ptr<xcb_intern_atom_reply_t, FreeReply> atom(
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof kName - 1, kName), nullptr));
-    if (!atom) return;
-    xcb_client_message_event_t message{};
-    message.response_type = XCB_CLIENT_MESSAGE;
-    message.format = 32;
-    message.window = window;
-    message.type = atom->atom;
-    message.data.data32[0] = 2;  // the request comes from a pager or task bar, for the person
-    message.data.data32[1] = XCB_CURRENT_TIME;
-    xcb_send_event(c, 0, rootWindow(c), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&message));
+    if (!c || !managerAnswersFrameExtents(c)) return;
+    extents_ = atom(c, "_NET_FRAME_EXTENTS");
+    const xcb_window_t root = rootWindow(c);
+    window_ = xcb_generate_id(c);
+    const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, window_, root, -1, -1, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                      XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
+    sendToManager(c, window_, "_NET_REQUEST_FRAME_EXTENTS", 0, 0);
+}
+
+ManagerRoundTrip::~ManagerRoundTrip() {
+    xcb_connection_t* c = connection();
+    if (!c || !window_) return;
+    xcb_destroy_window(c, window_);
     xcb_flush(c);
+}
+
+bool ManagerRoundTrip::isAnswer(const void* event) const {
+    const auto* generic = static_cast<const xcb_generic_event_t*>(event);
+    if (!window_ || (generic->response_type & 0x7F) != XCB_PROPERTY_NOTIFY) return false;
+    const auto* change = static_cast<const xcb_property_notify_event_t*>(event);
+    return change->window == window_ && change->atom == extents_ && change->state == XCB_PROPERTY_NEW_VALUE;
 }
 
 uint32_t keyboardFocus() {

@@ -43,6 +43,28 @@ QRect windowRect(uint32_t window);
 // that keeps a program from taking the keys for itself (openbox) grants it.
 void activateFromTaskBar(uint32_t window);
 
+// A round trip through the window manager: it is asked the frame it would
+// put around an unmapped window of the caller's own (_NET_REQUEST_FRAME_EXTENTS)
+// and answers by setting that window's _NET_FRAME_EXTENTS. A manager
+// handles what it is sent in turn, so the answer comes after its answers
+// to every move, resize and mapping asked of it before: those answers are
+// then on their way to the program, ahead of this one.
+class ManagerRoundTrip {
+public:
+    ManagerRoundTrip();
+    ~ManagerRoundTrip();
+    ManagerRoundTrip(const ManagerRoundTrip&) = delete;
+    ManagerRoundTrip& operator=(const ManagerRoundTrip&) = delete;
+    // False, nothing asked, when no window manager runs that answers it.
+    bool asked() const { return window_ != 0; }
+    // Whether the X event, as Qt's native event filters get it, is the answer.
+    bool isAnswer(const void* event) const;
+
+private:
+    uint32_t window_ = 0;
+    uint32_t extents_ = 0;  // the atom of _NET_FRAME_EXTENTS
+};
+
 // The window that has the keyboard now (0 for none), by its X id.
 uint32_t keyboardFocus();
 

@@ -496,9 +496,9 @@ TEST_F(AppkitMenus, EveryTitleOfTheBarCanBeClickedAtAnyWidth) {
     for (float width : {900.f, 376.f, 120.f}) {
         const Rect frame{100, 100, width, 200};
         window.setFrame(frame, true);
-        // The window manager answers each change of the window in turn: an
-        // answer to the last one may come in after the frame was set.
-        EXPECT_TRUE(test::waitFor([&] { return window.frame() == frame; })) << "the rows lie above the content";
+        // Answers to older changes of the window may still be on their way.
+        test::awaitWindowManager();
+        EXPECT_EQ(window.frame(), frame) << "the rows lie above the content";
         for (const auto& title : titles) {
             ASSERT_TRUE(test::openMenuBarMenu(window, title)) << title << " at " << width;
             EXPECT_TRUE(chooseMenuItem("In " + title)) << title << " at " << width;
