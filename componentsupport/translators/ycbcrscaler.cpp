@@ -1,6 +1,8 @@
 #include "componentsupport/translators/ycbcrscaler.h"
 
-#include <algorithm>
+#include <emmintrin.h>
+
+#include <cstring>
 
 #include "base/byteorder.h"
 
@@ -53,6 +55,34 @@ uint64_t PackedLineBytes(Packing packing, uint32_t width) {
     return uint64_t{(width + kV210GroupPixels - 1) / kV210GroupPixels} * kV210GroupBytes;
 }
 
+// Rows of `count` samples mixed by the second's weight in 256ths; a loop
+// the compiler makes wide.
+void MixRows(const uint16_t* first, const uint16_t* second, uint32_t weight, uint16_t* mixed, size_t count) {
+    for (size_t n = 0; n < count; ++n)
+        mixed[n] = static_cast<uint16_t>((first[n] * (256 - weight) + second[n] * weight + 128) >> 8);
+}
+
+// A pixel pair's four samples (taps as YCbCrScaler::PairTaps holds them),
+// each mixed from its two source samples by their weights, in 10 bits.
+// Under AddressSanitizer each load and store is checked, which took most of
+// the scaler's time: the taps are read in two loads and each two source
+// samples in one.
+__m128i MixPair(const uint16_t* luma, const uint16_t* cb, const uint16_t* cr, const uint32_t* at,
+                const int16_t* weights) {
+    const auto both = [](const uint16_t* samples) {
+        uint32_t two;
+        std::memcpy(&two, samples, sizeof two);
+        return static_cast<int>(two);
+    };
+    const __m128i indexes = _mm_load_si128(reinterpret_cast<const __m128i*>(at));
+    const auto index = [](__m128i lanes) { return static_cast<uint32_t>(_mm_cvtsi128_si32(lanes)); };
+    const __m128i sources =
+        _mm_setr_epi32(both(cb + index(indexes)), both(luma + index(_mm_srli_si128(indexes, 4))),
+                       both(cr + index(_mm_srli_si128(indexes, 8))), both(luma + index(_mm_srli_si128(indexes, 12))));
+    const __m128i sums = _mm_madd_epi16(sources, _mm_load_si128(reinterpret_cast<const __m128i*>(weights)));
+    return _mm_srli_epi32(_mm_add_epi32(sums, _mm_set1_epi32(128)), 8);
+}
+
 }  // namespace
 
 bool YCbCrScaler::Takes(OSType format) { return FindScaledFormat(format) != nullptr; }
@@ -71,20 +101,16 @@ bool YCbCrScaler::Fits(const YCbCrPicture& from, const YCbCrFrame& to) {
            to.rowBytes >= LineBytes(to.format, to.width);
 }
 
-std::vector<YCbCrScaler::Tap> YCbCrScaler::Taps(uint32_t from, uint32_t to) {
+void YCbCrScaler::Taps(uint32_t from, uint32_t to, std::vector<Tap>* taps) {
     // Output sample i's centre, (i + 1/2) * from / to, lies at that position
     // minus a half in source samples; in 256ths.
-    std::vector<Tap> taps(to);
-    const uint32_t last = from - 1;
+    taps->resize(to);
+    const uint64_t last = from - 1;
     for (uint32_t i = 0; i < to; ++i) {
         const int64_t at = (int64_t{2 * i + 1} * from - to) * 256 / (int64_t{2} * to);
-        const auto position = static_cast<uint64_t>(std::max<int64_t>(at, 0));
-        Tap& tap = taps[i];
-        tap.first = static_cast<uint32_t>(std::min<uint64_t>(position >> 8, last));
-        tap.weight = tap.first == last ? 0 : static_cast<uint32_t>(position & 0xFF);
-        tap.second = std::min(tap.first + 1, last);
+        const uint64_t position = at > 0 ? static_cast<uint64_t>(at) : 0;
+        (*taps)[i] = (position >> 8) >= last ? last << 8 : position;
     }
-    return taps;
 }
 
 const uint16_t* YCbCrScaler::UnpackedRow(const YCbCrPicture& from, uint32_t row, int slot) {
@@ -95,17 +121,18 @@ const uint16_t* YCbCrScaler::UnpackedRow(const YCbCrPicture& from, uint32_t row,
     const uint8_t* line = from.data + size_t{row} * from.rowBytes;
     // Luma, then Cb, then Cr, each as long as whole 'v210' groups make it.
     const size_t lumaCount = StreamSamples(Packing::V210, from.width) / 2;
-    out.resize(lumaCount * 2);
+    out.resize(lumaCount * 2 + 1);
     uint16_t* luma = out.data();
     uint16_t* cb = luma + lumaCount;
     uint16_t* cr = cb + lumaCount / 2;
     if (packing == Packing::Bytes) {
         for (uint32_t p = 0; p < pairs; ++p) {
-            const uint8_t* pair = line + size_t{p} * 4;
-            cb[p] = static_cast<uint16_t>(pair[0] << 2);
-            luma[2 * p] = static_cast<uint16_t>(pair[1] << 2);
-            cr[p] = static_cast<uint16_t>(pair[2] << 2);
-            luma[2 * p + 1] = static_cast<uint16_t>(pair[3] << 2);
+            const uint32_t pair = load_le32(line + size_t{p} * 4);
+            const uint16_t twoLuma[2] = {static_cast<uint16_t>((pair >> 8 & 0xFF) << 2),
+                                         static_cast<uint16_t>((pair >> 24) << 2)};
+            cb[p] = static_cast<uint16_t>((pair & 0xFF) << 2);
+            std::memcpy(luma + size_t{2} * p, twoLuma, sizeof twoLuma);
+            cr[p] = static_cast<uint16_t>((pair >> 16 & 0xFF) << 2);
         }
     } else {
         const auto sample = [](uint32_t word, int k) { return static_cast<uint16_t>((word >> (10 * k)) & kTenBits); };
@@ -131,26 +158,38 @@ void YCbCrScaler::Scale(const YCbCrPicture& from, const YCbCrFrame& to) {
     const Packing packing = FindScaledFormat(to.format)->packing;
     rowHeld_[0] = rowHeld_[1] = -1;
 
-    const uint32_t toPairs = Pairs(to.width);
-    const std::vector<Tap> down = Taps(from.height, to.height);
-    const std::vector<Tap> across = Taps(from.width, to.width);
-    const std::vector<Tap> acrossChroma = Taps(Pairs(from.width), toPairs);
     const size_t lumaCount = StreamSamples(Packing::V210, from.width) / 2;
-    mixed_.resize(lumaCount * 2);
-    const uint32_t samples = StreamSamples(packing, to.width);
-    scaled_.resize(samples);
+    const size_t rowSamples = lumaCount * 2;
+    Taps(from.height, to.height, &down_);
+    Taps(from.width, to.width, &across_);
+    Taps(Pairs(from.width), Pairs(to.width), &acrossChroma_);
+    // A row's pairs, and those that fill out its last 'v210' group, which
+    // repeat its last pair.
+    const uint32_t toPairs = Pairs(to.width);
+    const uint32_t rowPairs = StreamSamples(packing, to.width) / 4;
+    pairTaps_.resize(rowPairs);
+    for (uint32_t p = 0; p < rowPairs; ++p) {
+        const uint32_t q = p < toPairs ? p : toPairs - 1;
+        const Tap taps[4] = {acrossChroma_[q], across_[2 * q], acrossChroma_[q], across_[SecondOfPair(q, to.width)]};
+        for (int k = 0; k < 4; ++k) {
+            const auto weight = static_cast<int16_t>(taps[k] & 0xFF);
+            pairTaps_[p].at[k] = static_cast<uint32_t>(taps[k] >> 8);
+            pairTaps_[p].weights[2 * k] = static_cast<int16_t>(256 - weight);
+            pairTaps_[p].weights[2 * k + 1] = weight;
+        }
+    }
+    mixed_.resize(rowSamples + 1);
 
-    const auto mix = [](const uint16_t* s, const Tap& t) {
-        return static_cast<uint16_t>((s[t.first] * (256 - t.weight) + s[t.second] * t.weight + 128) >> 8);
-    };
     for (uint32_t y = 0; y < to.height; ++y) {
-        const Tap& v = down[y];
-        // Down first, at the source's width; a row that falls on a source row is that row.
-        const uint16_t* row = UnpackedRow(from, v.first, static_cast<int>(v.first % 2));
-        if (v.weight != 0) {
-            const uint16_t* next = UnpackedRow(from, v.second, static_cast<int>(v.second % 2));
-            for (size_t n = 0; n < mixed_.size(); ++n)
-                mixed_[n] = static_cast<uint16_t>((row[n] * (256 - v.weight) + next[n] * v.weight + 128) >> 8);
+        const Tap down = down_[y];
+        const auto first = static_cast<uint32_t>(down >> 8);
+        const auto weight = static_cast<uint32_t>(down & 0xFF);
+        // Down first, at the source's width; a row that falls on a source row is
+        // that row.
+        const uint16_t* row = UnpackedRow(from, first, static_cast<int>(first % 2));
+        if (weight != 0) {
+            const uint16_t* next = UnpackedRow(from, first + 1, static_cast<int>((first + 1) % 2));
+            MixRows(row, next, weight, mixed_.data(), rowSamples);
             row = mixed_.data();
         }
         // Then across, into the frame's stream of samples.
@@ -158,30 +197,31 @@ void YCbCrScaler::Scale(const YCbCrPicture& from, const YCbCrFrame& to) {
         const uint16_t* cb = luma + lumaCount;
         const uint16_t* cr = cb + lumaCount / 2;
         uint8_t* line = to.data + size_t{y} * to.rowBytes;
+        const PairTaps* taps = pairTaps_.data();
         if (packing == Packing::Bytes) {
-            const auto level = [](uint16_t sample) {
-                const int byte = (sample + 2) >> 2;
-                return static_cast<uint8_t>(byte < 255 ? byte : 255);
-            };
-            for (uint32_t p = 0; p < toPairs; ++p) {
-                uint8_t* pair = line + size_t{p} * 4;
-                pair[0] = level(mix(cb, acrossChroma[p]));
-                pair[1] = level(mix(luma, across[2 * p]));
-                pair[2] = level(mix(cr, acrossChroma[p]));
-                pair[3] = level(mix(luma, across[SecondOfPair(p, to.width)]));
+            // Rounded to 8 bits, 1023 made 255 by the narrowing.
+            for (uint32_t p = 0; p < rowPairs; ++p) {
+                const __m128i bytes = _mm_srli_epi32(
+                    _mm_add_epi32(MixPair(luma, cb, cr, taps[p].at, taps[p].weights), _mm_set1_epi32(2)), 2);
+                const __m128i words = _mm_packs_epi32(bytes, bytes);
+                const __m128i narrowed = _mm_packus_epi16(words, words);
+                store_le32(line + size_t{p} * 4, static_cast<uint32_t>(_mm_cvtsi128_si32(narrowed)));
             }
             continue;
         }
-        for (uint32_t p = 0; p < toPairs; ++p) {
-            scaled_[p * 4] = mix(cb, acrossChroma[p]);
-            scaled_[p * 4 + 1] = mix(luma, across[2 * p]);
-            scaled_[p * 4 + 2] = mix(cr, acrossChroma[p]);
-            scaled_[p * 4 + 3] = mix(luma, across[SecondOfPair(p, to.width)]);
+        // Three pairs make a group of four words.
+        for (uint32_t g = 0; g < rowPairs / 3; ++g) {
+            uint64_t pairs[3];
+            for (uint32_t k = 0; k < 3; ++k) {
+                const __m128i mixed = MixPair(luma, cb, cr, taps[g * 3 + k].at, taps[g * 3 + k].weights);
+                pairs[k] = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_packs_epi32(mixed, mixed)));
+            }
+            const auto sample = [&](uint32_t n) {
+                return static_cast<uint32_t>(pairs[n / 4] >> (16 * (n % 4))) & kTenBits;
+            };
+            uint8_t* group = line + size_t{g} * kV210GroupBytes;
+            for (uint32_t w = 0; w < 4; ++w)
+                store_le32(group + w * 4, sample(w * 3) | sample(w * 3 + 1) << 10 | sample(w * 3 + 2) << 20);
         }
-        // A row's last group is filled out with its last pixel pair.
-        for (uint32_t n = toPairs * 4; n < samples; ++n) scaled_[n] = scaled_[n - 4];
-        for (uint32_t n = 0; n < samples; n += 3)
-            store_le32(line + n / 3 * 4,
-                       uint32_t{scaled_[n]} | uint32_t{scaled_[n + 1]} << 10 | uint32_t{scaled_[n + 2]} << 20);
     }
 }

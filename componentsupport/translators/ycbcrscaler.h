@@ -47,20 +47,29 @@ public:
     void Scale(const YCbCrPicture& from, const YCbCrFrame& to);
 
 private:
-    // One output sample's two source samples and the second one's weight
-    // in 256ths.
-    struct Tap {
-        uint32_t first;
-        uint32_t second;
-        uint32_t weight;
+    // An output sample's nearer source sample and the weight of the one
+    // after it, in 256ths: (index << 8) | weight, the weight 0 at the last
+    // source sample.
+    using Tap = uint64_t;
+    static void Taps(uint32_t from, uint32_t to, std::vector<Tap>* taps);
+    // An output pixel pair's four samples in stream order (Cb, Y', Cr,
+    // Y'): the index of each one's nearer source sample in its plane of an
+    // unpacked row, and the weights of that sample and the one after it, in
+    // 256ths, side by side.
+    struct alignas(16) PairTaps {
+        uint32_t at[4];
+        int16_t weights[8];
     };
-    static std::vector<Tap> Taps(uint32_t from, uint32_t to);
     // Source row `row` unpacked into slot `slot` of the row cache.
     const uint16_t* UnpackedRow(const YCbCrPicture& from, uint32_t row, int slot);
 
-    // Two unpacked source rows (luma, Cb, Cr) and which rows they hold.
+    // Two unpacked source rows (luma, Cb, Cr, and one sample more, which a
+    // tap of weight 0 reads) and which rows they hold.
     std::vector<uint16_t> rows_[2];
     int64_t rowHeld_[2] = {-1, -1};
     std::vector<uint16_t> mixed_;
-    std::vector<uint16_t> scaled_;
+    std::vector<Tap> down_;
+    std::vector<Tap> across_;
+    std::vector<Tap> acrossChroma_;
+    std::vector<PairTaps> pairTaps_;
 };
