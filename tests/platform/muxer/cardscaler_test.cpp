@@ -1,7 +1,7 @@
 // The card's output scaler on its own: flat pictures stay flat in every
-// format pair, a ramp stays the ramp it was, every sample of the frame is
-// drawn, nothing past the picture's bytes is read, and what it cannot draw
-// it refuses with a reason.
+// format pair, a ramp stays the ramp it was, every sample is the mix its
+// place names, every sample of the frame is drawn, nothing past the
+// picture's bytes is read, and what it cannot draw it refuses with a reason.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,7 +23,7 @@ uint32_t LineBytes(OSType format, uint32_t width) {
     return format == 'v210' ? (width + 5) / 6 * 16 : (width + 1) / 2 * 4;
 }
 uint32_t RowBytes(OSType format, uint32_t width) {
-    return format == 'v210' ? (width + 47) / 48 * 128 : width * 2;
+    return format == 'v210' ? (width + 47) / 48 * 128 : (width + 1) / 2 * 4;
 }
 
 // The 10-bit samples of a row, in the stream order Cb Y' Cr Y'.
@@ -64,14 +64,16 @@ struct Picture {
     HostPicture picture;
 };
 
+// A picture of one size and format drawn into a frame of another.
+struct Scaling {
+    OSType from;
+    uint32_t width, height;
+    OSType to;
+    uint32_t frameWidth, frameHeight;
+};
+
 TEST(CardScaler, FlatPicturesFillTheWholeFrameFlatInEveryFormatPair) {
-    struct Case {
-        OSType from;
-        uint32_t width, height;
-        OSType to;
-        uint32_t frameWidth, frameHeight;
-    };
-    constexpr Case cases[] = {
+    constexpr Scaling cases[] = {
         {'2vuy', 1280, 1080, '2vuy', 1920, 1080}, {'2vuy', 960, 720, '2vuy', 1280, 720},
         {'2vuy', 1440, 1080, '2vuy', 1920, 1080}, {'2vuy', 360, 243, '2vuy', 720, 486},
         {'v210', 1280, 1080, 'v210', 1920, 1080}, {'v210', 640, 540, '2vuy', 1920, 1080},
@@ -80,7 +82,7 @@ TEST(CardScaler, FlatPicturesFillTheWholeFrameFlatInEveryFormatPair) {
     // 8-bit values, so that every format holds them exactly.
     constexpr uint32_t kLuma = 0xB4 << 2, kCb = 0x30 << 2, kCr = 0xD0 << 2;
     CardScaler scaler;
-    for (const Case& c : cases) {
+    for (const Scaling& c : cases) {
         const Picture from(c.from, c.width, c.height,
                            [](uint32_t, uint32_t, int k) { return k == 1 ? kLuma : k == 0 ? kCb : kCr; });
         const FrameShape frame{c.frameWidth, c.frameHeight, RowBytes(c.to, c.frameWidth), c.to};
@@ -116,6 +118,77 @@ TEST(CardScaler, ARampIsEnlargedLinearly) {
         }
     }
     EXPECT_LE(worst, 1.0) << "10-bit steps between the card's mix and the exact one";
+}
+
+// The scaler's arithmetic written plainly, one sample at a time: output
+// sample i of `to` is centred at (i + 1/2) * from / to - 1/2 source samples,
+// in 256ths rounded down and held at the edges, and mixed from the two
+// nearest source samples in 10 bits, down first and then across, each step
+// rounded; '2vuy' takes the result rounded to 8 bits.
+struct ReferenceTap {
+    uint32_t first, second, weight;
+};
+ReferenceTap TapOf(uint32_t i, uint32_t from, uint32_t to) {
+    const int64_t at = std::max<int64_t>((int64_t{2} * i + 1) * from - to, 0) * 256 / (int64_t{2} * to);
+    const uint32_t first = static_cast<uint32_t>(std::min<int64_t>(at / 256, from - 1));
+    return {first, std::min(first + 1, from - 1), first == from - 1 ? 0 : static_cast<uint32_t>(at % 256)};
+}
+uint32_t MixOf(uint32_t a, uint32_t b, uint32_t weight) { return (a * (256 - weight) + b * weight + 128) >> 8; }
+
+// Stream sample n (Cb Y' Cr Y') of a row, in 10 bits.
+uint32_t StreamSample(OSType format, const uint8_t* row, uint32_t n) {
+    return format == 'v210' ? (load_le32(row + n / 3 * 4) >> (10 * (n % 3))) & 0x3FF : uint32_t{row[n]} << 2;
+}
+
+TEST(CardScaler, EverySampleIsTheMixItsPlaceNamesWhateverTheSizesAndFormats) {
+    // Odd widths, widths between whole 'v210' groups, larger and smaller
+    // both ways, one row or column, one size the same.
+    constexpr Scaling cases[] = {
+        {'2vuy', 7, 5, '2vuy', 13, 11},   {'v210', 13, 9, 'v210', 31, 4},  {'2vuy', 50, 30, 'v210', 17, 45},
+        {'v210', 64, 48, '2vuy', 21, 13}, {'Qrez', 1, 1, '2vuy', 9, 3},    {'2vuy', 40, 1, 'v210', 7, 6},
+        {'v210', 6, 20, 'v210', 6, 33},   {'2vuy', 19, 8, '2vuy', 19, 9},
+    };
+    CardScaler scaler;
+    for (const Scaling& c : cases) {
+        const Picture from(c.from, c.width, c.height,
+                           [](uint32_t x, uint32_t y, int k) { return (x * 97 + y * 61 + k * 331) * 7 % 1021; });
+        const FrameShape frame{c.frameWidth, c.frameHeight, RowBytes(c.to, c.frameWidth), c.to};
+        const std::span<const uint8_t> drawn = scaler.Scale(from.picture, frame);
+        ASSERT_FALSE(drawn.empty());
+        // Source sample n of row y in 10 bits, and where pixel x's luma and
+        // pair p's Cb lie in the stream.
+        const auto source = [&](uint32_t y, uint32_t n) {
+            return StreamSample(c.from, from.bytes.data() + size_t{y} * from.rowBytes, n);
+        };
+        const uint32_t pairs = (c.width + 1) / 2, framePairs = (c.frameWidth + 1) / 2;
+        int wrong = 0;
+        for (uint32_t y = 0; y < c.frameHeight; ++y) {
+            const ReferenceTap down = TapOf(y, c.height, c.frameHeight);
+            const auto at = [&](uint32_t n) {
+                return MixOf(source(down.first, n), source(down.second, n), down.weight);
+            };
+            for (uint32_t n = 0; n < framePairs * 4; ++n) {
+                const uint32_t p = n / 4;
+                const int kind = static_cast<int>(n % 4);
+                uint32_t expected;
+                if (kind % 2 == 0) {
+                    const ReferenceTap across = TapOf(p, pairs, framePairs);
+                    expected = MixOf(at(across.first * 4 + kind), at(across.second * 4 + kind), across.weight);
+                } else {
+                    const uint32_t x = std::min(2 * p + kind / 2, c.frameWidth - 1);
+                    const ReferenceTap across = TapOf(x, c.width, c.frameWidth);
+                    expected = MixOf(at(across.first * 2 + 1), at(across.second * 2 + 1), across.weight);
+                }
+                const uint8_t* row = drawn.data() + size_t{y} * frame.rowBytes;
+                if (c.to == 'v210') {
+                    wrong += StreamSample(c.to, row, n) != expected;
+                } else {
+                    wrong += row[n] != std::min<uint32_t>((expected + 2) >> 2, 255);
+                }
+            }
+        }
+        EXPECT_EQ(wrong, 0) << c.width << "x" << c.height << " to " << c.frameWidth << "x" << c.frameHeight;
+    }
 }
 
 TEST(CardScaler, WhatItCannotDrawIsRefusedWithAReason) {
