@@ -47,15 +47,15 @@ public:
     void Scale(const YCbCrPicture& from, const YCbCrFrame& to);
 
 private:
-    // An output sample's nearer source sample and the weight of the one
-    // after it, in 256ths: (index << 8) | weight, the weight 0 at the last
-    // source sample.
+    // The source sample at or before an output sample's centre and the
+    // weight of the one after it, in 256ths: (index << 8) | weight, the
+    // weight 0 at the last source sample.
     using Tap = uint64_t;
     static void Taps(uint32_t from, uint32_t to, std::vector<Tap>* taps);
     // An output pixel pair's four samples in stream order (Cb, Y', Cr,
-    // Y'): the index of each one's nearer source sample in its plane of an
-    // unpacked row, and the weights of that sample and the one after it, in
-    // 256ths, side by side.
+    // Y'): the index in its plane of an unpacked row of each one's source
+    // sample at or before its centre, and the weights of that sample and
+    // the one after it, in 256ths, side by side.
     struct alignas(16) PairTaps {
         uint32_t at[4];
         int16_t weights[8];
