@@ -15,7 +15,7 @@
 // at_frame_rate:0 one after another, faster than a disk that makes what it
 // takes safe each second keeps up with: the queue runs full and holds frames
 // for longer than a disk should, so the writer keeps them outside the program
-// as it does through a stall ("samples_kept", of 600; "waits_for_room", adds
+// as it does through a stall ("samples_kept", of 300; "waits_for_room", adds
 // that found the queue full). The Muxer's frames lie in frame memory,
 // block-aligned as the simulated Muxer's are.
 #include <chrono>
