@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/byteorder.h"
+
 namespace quicktime::pictures {
 
 namespace {
@@ -83,12 +85,13 @@ void Rec601To709(const DecompressDestination& picture) {
     const uint8_t* luma = table.luma + PairTable::kLumaBias;
     for (int row = 0; row < picture.height; ++row) {
         uint8_t* p = picture.base + static_cast<ptrdiff_t>(row) * picture.rowBytes;
+        // A pair read and written as one word (Cb Y'0 Cr Y'1 from its low
+        // byte): a quarter of the memory accesses of byte-wise ones.
         for (int pair = 0; pair < picture.width / 2; ++pair, p += 4) {
-            const PairChange change = table.pairs[static_cast<size_t>(p[0] << 8 | p[2])];
-            p[0] = change.cb;
-            p[2] = change.cr;
-            p[1] = luma[p[1] + change.dy];
-            p[3] = luma[p[3] + change.dy];
+            const uint32_t word = load_le32(p);
+            const PairChange change = table.pairs[(word & 0xFF) << 8 | (word >> 16 & 0xFF)];
+            const auto moved = [&](int shift) { return uint32_t{luma[static_cast<int>(word >> shift & 0xFF) + change.dy]}; };
+            store_le32(p, uint32_t{change.cb} | moved(8) << 8 | uint32_t{change.cr} << 16 | moved(24) << 24);
         }
     }
 }
