@@ -2,6 +2,7 @@
 
 #include <emmintrin.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "base/byteorder.h"
@@ -62,25 +63,58 @@ void MixRows(const uint16_t* first, const uint16_t* second, uint32_t weight, uin
         mixed[n] = static_cast<uint16_t>((first[n] * (256 - weight) + second[n] * weight + 128) >> 8);
 }
 
-// A pixel pair's four samples (taps as YCbCrScaler::PairTaps holds them),
-// each mixed from its two source samples by their weights, in 10 bits.
-// Under AddressSanitizer each load and store is checked, which took most of
-// the scaler's time: the taps are read in two loads and each two source
-// samples in one.
-__m128i MixPair(const uint16_t* luma, const uint16_t* cb, const uint16_t* cr, const uint32_t* at,
-                const int16_t* weights) {
+// A pixel pair's four samples in stream order (Cb, Y', Cr, Y'), each mixed
+// from its two source samples by their weights, in 10 bits. Under
+// AddressSanitizer each load and store is checked, which took most of the
+// scaler's time: the taps are read in one load, and Cb and Cr with the two
+// after them in another, as the row holds them side by side.
+__m128i MixPair(const uint16_t* luma, const uint16_t* chroma, const YCbCrScaler::PairTaps& taps) {
     const auto both = [](const uint16_t* samples) {
         uint32_t two;
         std::memcpy(&two, samples, sizeof two);
-        return static_cast<int>(two);
+        return _mm_cvtsi32_si128(static_cast<int>(two));
     };
-    const __m128i indexes = _mm_load_si128(reinterpret_cast<const __m128i*>(at));
-    const auto index = [](__m128i lanes) { return static_cast<uint32_t>(_mm_cvtsi128_si32(lanes)); };
-    const __m128i sources =
-        _mm_setr_epi32(both(cb + index(indexes)), both(luma + index(_mm_srli_si128(indexes, 4))),
-                       both(cr + index(_mm_srli_si128(indexes, 8))), both(luma + index(_mm_srli_si128(indexes, 12))));
-    const __m128i sums = _mm_madd_epi16(sources, _mm_load_si128(reinterpret_cast<const __m128i*>(weights)));
+    const __m128i lanes = _mm_load_si128(reinterpret_cast<const __m128i*>(&taps));
+    const auto index = [](__m128i v) { return static_cast<uint32_t>(_mm_cvtsi128_si32(v)); };
+    // Cb Cb' Cr Cr' beside Y'0 Y'0' Y'1 Y'1'.
+    const __m128i chromaPairs = _mm_shufflelo_epi16(
+        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(chroma + size_t{2} * index(lanes))), _MM_SHUFFLE(3, 1, 2, 0));
+    const __m128i lumaPairs = _mm_unpacklo_epi32(both(luma + index(_mm_srli_si128(lanes, 4))),
+                                                 both(luma + index(_mm_srli_si128(lanes, 8))));
+    const __m128i sources = _mm_unpacklo_epi32(chromaPairs, lumaPairs);
+    // Each sample's weight w beside 256 - w for the one before.
+    const __m128i after = _mm_unpacklo_epi8(_mm_srli_si128(lanes, 12), _mm_setzero_si128());
+    const __m128i weights = _mm_unpacklo_epi16(_mm_sub_epi16(_mm_set1_epi16(256), after), after);
+    const __m128i sums = _mm_madd_epi16(sources, weights);
     return _mm_srli_epi32(_mm_add_epi32(sums, _mm_set1_epi32(128)), 8);
+}
+
+// A row's 10-bit samples rounded to 8 bits, 1023 made 255 by the narrowing;
+// sixteen to a store.
+void PackBytes(const uint16_t* samples, size_t count, uint8_t* line) {
+    size_t n = 0;
+    const __m128i two = _mm_set1_epi16(2);
+    for (; n + 16 <= count; n += 16) {
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(samples + n));
+        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(samples + n + 8));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(line + n),
+                         _mm_packus_epi16(_mm_srli_epi16(_mm_add_epi16(low, two), 2),
+                                          _mm_srli_epi16(_mm_add_epi16(high, two), 2)));
+    }
+    for (; n < count; ++n) line[n] = static_cast<uint8_t>(std::min((samples[n] + 2) >> 2, 255));
+}
+
+// A row's 10-bit samples as 'v210' groups: three pairs make four words.
+void PackV210(const uint16_t* samples, size_t groups, uint8_t* line) {
+    for (size_t g = 0; g < groups; ++g) {
+        uint16_t s[12];
+        std::memcpy(s, samples + g * 12, sizeof s);
+        const auto word = [&](int w) {
+            return static_cast<int>(uint32_t{s[3 * w]} | uint32_t{s[3 * w + 1]} << 10 | uint32_t{s[3 * w + 2]} << 20);
+        };
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(line + g * kV210GroupBytes),
+                         _mm_setr_epi32(word(0), word(1), word(2), word(3)));
+    }
 }
 
 }  // namespace
@@ -113,41 +147,62 @@ void YCbCrScaler::Taps(uint32_t from, uint32_t to, std::vector<Tap>* taps) {
     }
 }
 
-const uint16_t* YCbCrScaler::UnpackedRow(const YCbCrPicture& from, uint32_t row, int slot) {
-    std::vector<uint16_t>& out = rows_[slot];
-    if (rowHeld_[slot] == row) return out.data();
+const uint16_t* YCbCrScaler::UnpackedRow(const YCbCrPicture& from, uint32_t row) {
     const Packing packing = FindScaledFormat(from.format)->packing;
     const uint32_t pairs = Pairs(from.width);
     const uint8_t* line = from.data + size_t{row} * from.rowBytes;
-    // Luma, then Cb, then Cr, each as long as whole 'v210' groups make it.
+    // The luma, then Cb and Cr side by side, each as long as whole 'v210'
+    // groups make it, and the pair after the last, which a tap of weight 0
+    // reads.
     const size_t lumaCount = StreamSamples(Packing::V210, from.width) / 2;
-    out.resize(lumaCount * 2 + 1);
-    uint16_t* luma = out.data();
-    uint16_t* cb = luma + lumaCount;
-    uint16_t* cr = cb + lumaCount / 2;
+    unpacked_.resize(lumaCount * 2 + 2);
+    uint16_t* luma = unpacked_.data();
+    uint16_t* chroma = luma + lumaCount;
     if (packing == Packing::Bytes) {
-        for (uint32_t p = 0; p < pairs; ++p) {
+        // Four pairs at a time: in 16-bit lanes the luma lies in the high
+        // bytes, Cb and Cr alternate in the low ones.
+        uint32_t p = 0;
+        for (; p + 4 <= pairs; p += 4) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + size_t{p} * 4));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(luma + size_t{2} * p), _mm_slli_epi16(_mm_srli_epi16(v, 8), 2));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(chroma + size_t{2} * p),
+                             _mm_slli_epi16(_mm_and_si128(v, _mm_set1_epi16(0xFF)), 2));
+        }
+        for (; p < pairs; ++p) {
             const uint32_t pair = load_le32(line + size_t{p} * 4);
-            const uint16_t twoLuma[2] = {static_cast<uint16_t>((pair >> 8 & 0xFF) << 2),
-                                         static_cast<uint16_t>((pair >> 24) << 2)};
-            cb[p] = static_cast<uint16_t>((pair & 0xFF) << 2);
+            const auto sample = [&](int shift) { return static_cast<uint16_t>((pair >> shift & 0xFF) << 2); };
+            const uint16_t twoLuma[2] = {sample(8), sample(24)}, twoChroma[2] = {sample(0), sample(16)};
             std::memcpy(luma + size_t{2} * p, twoLuma, sizeof twoLuma);
-            cr[p] = static_cast<uint16_t>((pair >> 16 & 0xFF) << 2);
+            std::memcpy(chroma + size_t{2} * p, twoChroma, sizeof twoChroma);
         }
-    } else {
-        const auto sample = [](uint32_t word, int k) { return static_cast<uint16_t>((word >> (10 * k)) & kTenBits); };
-        for (size_t g = 0; g < lumaCount / kV210GroupPixels; ++g) {
-            const uint8_t* group = line + g * kV210GroupBytes;
-            const uint32_t w0 = load_le32(group), w1 = load_le32(group + 4), w2 = load_le32(group + 8),
-                           w3 = load_le32(group + 12);
-            uint16_t* y = luma + g * 6;
-            uint16_t* b = cb + g * 3;
-            uint16_t* r = cr + g * 3;
-            b[0] = sample(w0, 0), y[0] = sample(w0, 1), r[0] = sample(w0, 2);
-            y[1] = sample(w1, 0), b[1] = sample(w1, 1), y[2] = sample(w1, 2);
-            r[1] = sample(w2, 0), y[3] = sample(w2, 1), b[2] = sample(w2, 2);
-            y[4] = sample(w3, 0), r[2] = sample(w3, 1), y[5] = sample(w3, 2);
-        }
+        return unpacked_.data();
+    }
+    // A group's samples gathered first and stored a run at a time.
+    const auto sample = [](uint32_t word, int k) { return static_cast<uint16_t>((word >> (10 * k)) & kTenBits); };
+    for (size_t g = 0; g < lumaCount / kV210GroupPixels; ++g) {
+        const uint8_t* group = line + g * kV210GroupBytes;
+        const uint32_t w0 = load_le32(group), w1 = load_le32(group + 4), w2 = load_le32(group + 8),
+                       w3 = load_le32(group + 12);
+        const uint16_t y[6] = {sample(w0, 1), sample(w1, 0), sample(w1, 2), sample(w2, 1), sample(w3, 0), sample(w3, 2)};
+        const uint16_t c[6] = {sample(w0, 0), sample(w0, 2), sample(w1, 1), sample(w2, 0), sample(w2, 2), sample(w3, 1)};
+        std::memcpy(luma + g * 6, y, sizeof y);
+        std::memcpy(chroma + g * 6, c, sizeof c);
+    }
+    return unpacked_.data();
+}
+
+const uint16_t* YCbCrScaler::AcrossRow(const YCbCrPicture& from, uint32_t row, int slot) {
+    std::vector<uint16_t>& out = rows_[slot];
+    if (rowHeld_[slot] == row) return out.data();
+    const size_t lumaCount = StreamSamples(Packing::V210, from.width) / 2;
+    const uint16_t* luma = UnpackedRow(from, row);
+    const uint16_t* chroma = luma + lumaCount;
+    // Two pairs to a store; the taps come in whole twos.
+    const PairTaps* taps = pairTaps_.data();
+    for (size_t p = 0; p < pairTaps_.size(); p += 2) {
+        const __m128i first = MixPair(luma, chroma, taps[p]);
+        const __m128i second = MixPair(luma, chroma, taps[p + 1]);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out.data() + 4 * p), _mm_packs_epi32(first, second));
     }
     rowHeld_[slot] = row;
     return out.data();
@@ -158,70 +213,42 @@ void YCbCrScaler::Scale(const YCbCrPicture& from, const YCbCrFrame& to) {
     const Packing packing = FindScaledFormat(to.format)->packing;
     rowHeld_[0] = rowHeld_[1] = -1;
 
-    const size_t lumaCount = StreamSamples(Packing::V210, from.width) / 2;
-    const size_t rowSamples = lumaCount * 2;
     Taps(from.height, to.height, &down_);
     Taps(from.width, to.width, &across_);
     Taps(Pairs(from.width), Pairs(to.width), &acrossChroma_);
-    // A row's pairs, and those that fill out its last 'v210' group, which
-    // repeat its last pair.
+    // A row's pairs, and those that fill out its last 'v210' group and
+    // make their count even, which repeat its last pair.
     const uint32_t toPairs = Pairs(to.width);
     const uint32_t rowPairs = StreamSamples(packing, to.width) / 4;
-    pairTaps_.resize(rowPairs);
-    for (uint32_t p = 0; p < rowPairs; ++p) {
+    pairTaps_.resize(rowPairs + rowPairs % 2);
+    for (uint32_t p = 0; p < pairTaps_.size(); ++p) {
         const uint32_t q = p < toPairs ? p : toPairs - 1;
-        const Tap taps[4] = {acrossChroma_[q], across_[2 * q], acrossChroma_[q], across_[SecondOfPair(q, to.width)]};
-        for (int k = 0; k < 4; ++k) {
-            const auto weight = static_cast<int16_t>(taps[k] & 0xFF);
-            pairTaps_[p].at[k] = static_cast<uint32_t>(taps[k] >> 8);
-            pairTaps_[p].weights[2 * k] = static_cast<int16_t>(256 - weight);
-            pairTaps_[p].weights[2 * k + 1] = weight;
-        }
+        const Tap chroma = acrossChroma_[q], first = across_[2 * q], second = across_[SecondOfPair(q, to.width)];
+        const auto weight = [](Tap tap) { return static_cast<uint8_t>(tap & 0xFF); };
+        pairTaps_[p] = {static_cast<uint32_t>(chroma >> 8),
+                        {static_cast<uint32_t>(first >> 8), static_cast<uint32_t>(second >> 8)},
+                        {weight(chroma), weight(first), weight(chroma), weight(second)}};
     }
-    mixed_.resize(rowSamples + 1);
+    const size_t rowSamples = pairTaps_.size() * 4;
+    for (std::vector<uint16_t>& row : rows_) row.resize(rowSamples);
+    mixed_.resize(rowSamples);
 
     for (uint32_t y = 0; y < to.height; ++y) {
         const Tap down = down_[y];
         const auto first = static_cast<uint32_t>(down >> 8);
         const auto weight = static_cast<uint32_t>(down & 0xFF);
-        // Down first, at the source's width; a row that falls on a source row is
-        // that row.
-        const uint16_t* row = UnpackedRow(from, first, static_cast<int>(first % 2));
+        // A row that falls on a source row is that row scaled across.
+        const uint16_t* row = AcrossRow(from, first, static_cast<int>(first % 2));
         if (weight != 0) {
-            const uint16_t* next = UnpackedRow(from, first + 1, static_cast<int>((first + 1) % 2));
+            const uint16_t* next = AcrossRow(from, first + 1, static_cast<int>((first + 1) % 2));
             MixRows(row, next, weight, mixed_.data(), rowSamples);
             row = mixed_.data();
         }
-        // Then across, into the frame's stream of samples.
-        const uint16_t* luma = row;
-        const uint16_t* cb = luma + lumaCount;
-        const uint16_t* cr = cb + lumaCount / 2;
         uint8_t* line = to.data + size_t{y} * to.rowBytes;
-        const PairTaps* taps = pairTaps_.data();
         if (packing == Packing::Bytes) {
-            // Rounded to 8 bits, 1023 made 255 by the narrowing.
-            for (uint32_t p = 0; p < rowPairs; ++p) {
-                const __m128i bytes = _mm_srli_epi32(
-                    _mm_add_epi32(MixPair(luma, cb, cr, taps[p].at, taps[p].weights), _mm_set1_epi32(2)), 2);
-                const __m128i words = _mm_packs_epi32(bytes, bytes);
-                const __m128i narrowed = _mm_packus_epi16(words, words);
-                store_le32(line + size_t{p} * 4, static_cast<uint32_t>(_mm_cvtsi128_si32(narrowed)));
-            }
-            continue;
-        }
-        // Three pairs make a group of four words.
-        for (uint32_t g = 0; g < rowPairs / 3; ++g) {
-            uint64_t pairs[3];
-            for (uint32_t k = 0; k < 3; ++k) {
-                const __m128i mixed = MixPair(luma, cb, cr, taps[g * 3 + k].at, taps[g * 3 + k].weights);
-                pairs[k] = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_packs_epi32(mixed, mixed)));
-            }
-            const auto sample = [&](uint32_t n) {
-                return static_cast<uint32_t>(pairs[n / 4] >> (16 * (n % 4))) & kTenBits;
-            };
-            uint8_t* group = line + size_t{g} * kV210GroupBytes;
-            for (uint32_t w = 0; w < 4; ++w)
-                store_le32(group + w * 4, sample(w * 3) | sample(w * 3 + 1) << 10 | sample(w * 3 + 2) << 20);
+            PackBytes(row, size_t{rowPairs} * 4, line);
+        } else {
+            PackV210(row, rowPairs / 3, line);
         }
     }
 }

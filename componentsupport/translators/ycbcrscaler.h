@@ -1,7 +1,9 @@
 // Scales a Y'CbCr 4:2:2 picture to fill a frame of any other size, each
-// output sample mixed from its two nearest source samples across and down
-// (sample centres aligned, the edge samples held beyond the first and last
-// centres), computing in 10 bits. It reads and writes '2vuy' (and 'Qrez',
+// output sample mixed from its two nearest source samples across, then from
+// two such mixes of neighbouring rows down (sample centres aligned, the edge
+// samples held beyond the first and last centres), computing in 10 bits.
+// Across first, so that a row of the picture is scaled across once however
+// many rows of the frame it makes. It reads and writes '2vuy' (and 'Qrez',
 // which is laid out as '2vuy') and 'v210'. Nothing is read outside the
 // picture's rows nor written outside the frame's.
 #pragma once
@@ -46,25 +48,30 @@ public:
     // answers false.
     void Scale(const YCbCrPicture& from, const YCbCrFrame& to);
 
+    // An output pixel pair's taps: the source sample at or before the
+    // centre of its Cb and Cr (a pair of the source) and of each pixel's
+    // luma, and the weight of the sample after each, in 256ths, in stream
+    // order (Cb, Y', Cr, Y').
+    struct alignas(16) PairTaps {
+        uint32_t chroma;
+        uint32_t luma[2];
+        uint8_t weights[4];
+    };
+
 private:
     // The source sample at or before an output sample's centre and the
     // weight of the one after it, in 256ths: (index << 8) | weight, the
     // weight 0 at the last source sample.
     using Tap = uint64_t;
     static void Taps(uint32_t from, uint32_t to, std::vector<Tap>* taps);
-    // An output pixel pair's four samples in stream order (Cb, Y', Cr,
-    // Y'): the index in its plane of an unpacked row of each one's source
-    // sample at or before its centre, and the weights of that sample and
-    // the one after it, in 256ths, side by side.
-    struct alignas(16) PairTaps {
-        uint32_t at[4];
-        int16_t weights[8];
-    };
-    // Source row `row` unpacked into slot `slot` of the row cache.
-    const uint16_t* UnpackedRow(const YCbCrPicture& from, uint32_t row, int slot);
+    // Source row `row` unpacked: its luma, then its Cb and Cr side by side.
+    const uint16_t* UnpackedRow(const YCbCrPicture& from, uint32_t row);
+    // Source row `row` scaled across to the frame's width, as 10-bit samples
+    // in stream order, in slot `slot` of the row cache.
+    const uint16_t* AcrossRow(const YCbCrPicture& from, uint32_t row, int slot);
 
-    // Two unpacked source rows (luma, Cb, Cr, and one sample more, which a
-    // tap of weight 0 reads) and which rows they hold.
+    std::vector<uint16_t> unpacked_;
+    // Two source rows scaled across, and which rows they hold.
     std::vector<uint16_t> rows_[2];
     int64_t rowHeld_[2] = {-1, -1};
     std::vector<uint16_t> mixed_;

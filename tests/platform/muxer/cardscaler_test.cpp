@@ -123,7 +123,7 @@ TEST(CardScaler, ARampIsEnlargedLinearly) {
 // The scaler's arithmetic written plainly, one sample at a time: output
 // sample i of `to` is centred at (i + 1/2) * from / to - 1/2 source samples,
 // in 256ths rounded down and held at the edges, and mixed from the two
-// nearest source samples in 10 bits, down first and then across, each step
+// nearest source samples in 10 bits, across first and then down, each step
 // rounded; '2vuy' takes the result rounded to 8 bits.
 struct ReferenceTap {
     uint32_t first, second, weight;
@@ -162,23 +162,22 @@ TEST(CardScaler, EverySampleIsTheMixItsPlaceNamesWhateverTheSizesAndFormats) {
         };
         const uint32_t pairs = (c.width + 1) / 2, framePairs = (c.frameWidth + 1) / 2;
         int wrong = 0;
+        // Frame stream sample n mixed across in source row y.
+        const auto across = [&](uint32_t y, uint32_t n) {
+            const uint32_t p = n / 4;
+            const uint32_t kind = n % 4;
+            if (kind % 2 == 0) {
+                const ReferenceTap tap = TapOf(p, pairs, framePairs);
+                return MixOf(source(y, tap.first * 4 + kind), source(y, tap.second * 4 + kind), tap.weight);
+            }
+            const uint32_t x = std::min(2 * p + kind / 2, c.frameWidth - 1);
+            const ReferenceTap tap = TapOf(x, c.width, c.frameWidth);
+            return MixOf(source(y, tap.first * 2 + 1), source(y, tap.second * 2 + 1), tap.weight);
+        };
         for (uint32_t y = 0; y < c.frameHeight; ++y) {
             const ReferenceTap down = TapOf(y, c.height, c.frameHeight);
-            const auto at = [&](uint32_t n) {
-                return MixOf(source(down.first, n), source(down.second, n), down.weight);
-            };
             for (uint32_t n = 0; n < framePairs * 4; ++n) {
-                const uint32_t p = n / 4;
-                const int kind = static_cast<int>(n % 4);
-                uint32_t expected;
-                if (kind % 2 == 0) {
-                    const ReferenceTap across = TapOf(p, pairs, framePairs);
-                    expected = MixOf(at(across.first * 4 + kind), at(across.second * 4 + kind), across.weight);
-                } else {
-                    const uint32_t x = std::min(2 * p + kind / 2, c.frameWidth - 1);
-                    const ReferenceTap across = TapOf(x, c.width, c.frameWidth);
-                    expected = MixOf(at(across.first * 2 + 1), at(across.second * 2 + 1), across.weight);
-                }
+                const uint32_t expected = MixOf(across(down.first, n), across(down.second, n), down.weight);
                 const uint8_t* row = drawn.data() + size_t{y} * frame.rowBytes;
                 if (c.to == 'v210') {
                     wrong += StreamSample(c.to, row, n) != expected;
