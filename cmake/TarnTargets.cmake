@@ -55,9 +55,15 @@ endfunction()
 # Pixel loops written for GCC's vectoriser, and the lane bodies that lean on
 # its inlining, are compiled at -O3 in every optimised build, so that their
 # speed does not follow the build type; debug builds keep their own level.
+# The fuzzing build traces every comparison for its fuzzers, which learn
+# nothing from those of the pixel loops: traced, the loops of a frame cost
+# more than all else an input runs.
 # Call it in the folder that creates the sources' library.
 function(tarn_pixel_code)
     set_property(SOURCE ${ARGN} APPEND PROPERTY COMPILE_OPTIONS "$<$<NOT:$<CONFIG:Debug>>:-O3>")
+    if(CMAKE_CXX_FLAGS MATCHES "sanitize=fuzzer")
+        set_property(SOURCE ${ARGN} APPEND PROPERTY COMPILE_OPTIONS -fno-sanitize-coverage=trace-cmp)
+    endif()
 endfunction()
 
 find_package(GTest REQUIRED)
