@@ -57,12 +57,16 @@ endfunction()
 # speed does not follow the build type; debug builds keep their own level.
 # The fuzzing build traces every comparison for its fuzzers, which learn
 # nothing from those of the pixel loops: traced, the loops of a frame cost
-# more than all else an input runs.
+# more than all else an input runs. Nor does it check their pointer
+# arithmetic for overflow, which AddressSanitizer's check of where each
+# access lands leaves nothing to find: checked, the 10-bit RGB lanes took
+# half as long again.
 # Call it in the folder that creates the sources' library.
 function(tarn_pixel_code)
     set_property(SOURCE ${ARGN} APPEND PROPERTY COMPILE_OPTIONS "$<$<NOT:$<CONFIG:Debug>>:-O3>")
     if(CMAKE_CXX_FLAGS MATCHES "sanitize=fuzzer")
-        set_property(SOURCE ${ARGN} APPEND PROPERTY COMPILE_OPTIONS -fno-sanitize-coverage=trace-cmp)
+        set_property(SOURCE ${ARGN} APPEND PROPERTY COMPILE_OPTIONS -fno-sanitize-coverage=trace-cmp
+                                                                    -fno-sanitize=pointer-overflow)
     endif()
 endfunction()
 
