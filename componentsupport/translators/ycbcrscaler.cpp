@@ -183,8 +183,10 @@ const uint16_t* YCbCrScaler::UnpackedRow(const YCbCrPicture& from, uint32_t row)
         const uint8_t* group = line + g * kV210GroupBytes;
         const uint32_t w0 = load_le32(group), w1 = load_le32(group + 4), w2 = load_le32(group + 8),
                        w3 = load_le32(group + 12);
-        const uint16_t y[6] = {sample(w0, 1), sample(w1, 0), sample(w1, 2), sample(w2, 1), sample(w3, 0), sample(w3, 2)};
-        const uint16_t c[6] = {sample(w0, 0), sample(w0, 2), sample(w1, 1), sample(w2, 0), sample(w2, 2), sample(w3, 1)};
+        const uint16_t y[6] = {sample(w0, 1), sample(w1, 0), sample(w1, 2),
+                               sample(w2, 1), sample(w3, 0), sample(w3, 2)};
+        const uint16_t c[6] = {sample(w0, 0), sample(w0, 2), sample(w1, 1),
+                               sample(w2, 0), sample(w2, 2), sample(w3, 1)};
         std::memcpy(luma + g * 6, y, sizeof y);
         std::memcpy(chroma + g * 6, c, sizeof c);
     }

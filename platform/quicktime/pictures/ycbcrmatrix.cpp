@@ -90,7 +90,9 @@ void Rec601To709(const DecompressDestination& picture) {
         for (int pair = 0; pair < picture.width / 2; ++pair, p += 4) {
             const uint32_t word = load_le32(p);
             const PairChange change = table.pairs[(word & 0xFF) << 8 | (word >> 16 & 0xFF)];
-            const auto moved = [&](int shift) { return uint32_t{luma[static_cast<int>(word >> shift & 0xFF) + change.dy]}; };
+            const auto moved = [&](int shift) {
+                return uint32_t{luma[static_cast<int>(word >> shift & 0xFF) + change.dy]};
+            };
             store_le32(p, uint32_t{change.cb} | moved(8) << 8 | uint32_t{change.cr} << 16 | moved(24) << 24);
         }
     }
