@@ -5,10 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <condition_variable>
-#include <deque>
-#include <optional>
 #include <system_error>
 #include <thread>
 #include <cerrno>
@@ -19,7 +18,9 @@
 #include <utility>
 #include <vector>
 
-#if defined(__SANITIZE_ADDRESS__)
+#include "base/sanitizers.h"
+
+#if TARN_ADDRESS_SANITIZER
 #include <sanitizer/asan_interface.h>
 #define TARN_POISON(address, bytes) ASAN_POISON_MEMORY_REGION(address, bytes)
 #define TARN_UNPOISON(address, bytes) ASAN_UNPOISON_MEMORY_REGION(address, bytes)
@@ -32,11 +33,7 @@ namespace quicktime {
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
+constexpr bool kSanitized = TARN_ADDRESS_SANITIZER != 0;
 
 // Under AddressSanitizer, the addresses blocks were taken from stay fenced
 // until this many more have been.
@@ -213,16 +210,13 @@ private:
         block->mapping = room;
         block->mappingBytes = roomBytes;
         TARN_POISON(room, roomBytes);
-        std::optional<Block> released;
+        Block released;
         {
             std::lock_guard guard(lock_);
-            fencedAddresses_.push_back(fenced);
-            if (fencedAddresses_.size() > kFencedAddresses) {
-                released = fencedAddresses_.front();
-                fencedAddresses_.pop_front();
-            }
+            released = std::exchange(fencedAddresses_[nextFenced_], fenced);
+            nextFenced_ = (nextFenced_ + 1) % kFencedAddresses;
         }
-        if (released) Free(*released);
+        if (released.data) Free(released);
         return true;
     }
 
@@ -231,7 +225,11 @@ private:
     std::vector<Block> blocks_;
     size_t bytes_ = 0;
     bool trimming_ = false;
-    std::deque<Block> fencedAddresses_;
+    // The addresses fenced last, in a ring that allocates nothing: a fuzz
+    // target's run that allocates more than it frees is run again and
+    // searched for leaks.
+    std::array<Block, kFencedAddresses> fencedAddresses_{};
+    size_t nextFenced_ = 0;  // the oldest, replaced next
 };
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/sanitizers.h"
 #include "quicktime/toolbox/framememory.h"
 
 namespace {
@@ -21,7 +22,7 @@ using quicktime::FrameMemory;
 
 constexpr size_t kHD2vuyFrame = size_t{3840} * 1080;
 
-#if defined(__SANITIZE_ADDRESS__)
+#if TARN_ADDRESS_SANITIZER
 constexpr bool kMovedOn = true;
 #else
 constexpr bool kMovedOn = false;
@@ -103,7 +104,7 @@ TEST(FrameMemory, AResizeThatFitsKeepsTheBlockAndALargerOneReplacesIt) {
 // A codec reading past a sample is caught by AddressSanitizer, in frame
 // memory as past a heap block, also once a block is reused for a smaller frame.
 TEST(FrameMemoryDeathTest, BytesPastTheSizeAreFencedUnderAddressSanitizer) {
-#if defined(__SANITIZE_ADDRESS__)
+#if TARN_ADDRESS_SANITIZER
     for (const size_t size : {size_t{1000}, kHD2vuyFrame}) {
         FrameMemory block(size + 4096);
         block.resize(size);
@@ -121,7 +122,7 @@ TEST(FrameMemoryDeathTest, BytesPastTheSizeAreFencedUnderAddressSanitizer) {
 
 // A block kept for reuse is as unreadable as a freed heap block until it is taken again.
 TEST(FrameMemoryDeathTest, ABlockKeptForReuseIsFencedUnderAddressSanitizer) {
-#if defined(__SANITIZE_ADDRESS__)
+#if TARN_ADDRESS_SANITIZER
     for (const size_t size : {FrameMemory::kKeptFrom, kHD2vuyFrame}) {
         const volatile char* bytes = nullptr;
         {
@@ -139,7 +140,7 @@ TEST(FrameMemoryDeathTest, ABlockKeptForReuseIsFencedUnderAddressSanitizer) {
 // bytes: under AddressSanitizer the block is taken again at a new address,
 // and a write through the old one is reported, as into a freed heap block.
 TEST(FrameMemoryDeathTest, ABlockTakenAgainLeavesItsOldAddressFencedUnderAddressSanitizer) {
-#if defined(__SANITIZE_ADDRESS__)
+#if TARN_ADDRESS_SANITIZER
     for (const size_t size : {FrameMemory::kKeptFrom, kHD2vuyFrame}) {
         volatile char* stale = nullptr;
         {

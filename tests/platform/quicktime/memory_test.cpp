@@ -3,6 +3,7 @@
 #include <cstring>
 #include <thread>
 
+#include "base/sanitizers.h"
 #include "quicktime/toolbox/framememory.h"
 #include "quicktime/toolbox/memory.h"
 
@@ -99,7 +100,7 @@ TEST(Memory, APointerOfAFramesSizeReusesTheOneLetGoOf) {
     const size_t kept = quicktime::FrameMemory::KeptBytes();
     Ptr next = NewPtr(kFrame);
     EXPECT_LT(quicktime::FrameMemory::KeptBytes(), kept);
-#if !defined(__SANITIZE_ADDRESS__)
+#if !TARN_ADDRESS_SANITIZER
     EXPECT_EQ(next, first);
 #endif
     EXPECT_EQ(GetPtrSize(next), kFrame);
@@ -109,7 +110,7 @@ TEST(Memory, APointerOfAFramesSizeReusesTheOneLetGoOf) {
 // A pointer written through after its DisposePtr is reported, as a freed
 // heap block's would be, although its block went on to the next NewPtr.
 TEST(MemoryDeathTest, AWriteThroughAPointerDisposedOfIsReportedUnderAddressSanitizer) {
-#if defined(__SANITIZE_ADDRESS__)
+#if TARN_ADDRESS_SANITIZER
     constexpr Size kFrame = 1920 * 1080 * 2;
     Ptr stale = NewPtr(kFrame);
     ASSERT_NE(stale, nullptr);

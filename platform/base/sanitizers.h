@@ -1,0 +1,15 @@
+// Whether this file is built for AddressSanitizer. GCC says so with a macro;
+// the fuzzing build's Clang only through __has_feature, so a test of the
+// macro alone left the sanitizer's fences out of the fuzz targets.
+#pragma once
+
+#if defined(__SANITIZE_ADDRESS__)
+#define TARN_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TARN_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if !defined(TARN_ADDRESS_SANITIZER)
+#define TARN_ADDRESS_SANITIZER 0
+#endif
