@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "base/sanitizers.h"
 #include "componentsupport/translators/rowbands.h"
 #include "componentsupport/translators/stagedlookup.h"
 #include "componentsupport/translators/translatorconvention.h"
@@ -106,6 +107,13 @@ inline uint8_t* RowAt(char* frame, int row, int rowBytes, int multiple) {
     return reinterpret_cast<uint8_t*>(frame) + row * RowAdvance(rowBytes, multiple);
 }
 
+// A row's bytes read and written, checked whole where AddressSanitizer does
+// not check each access (the fuzzing build).
+inline void CheckRow(const uint8_t* s, size_t read, uint8_t* d, size_t written) {
+    CheckAccess(s, read, Access::Read);
+    CheckAccess(d, written, Access::Write);
+}
+
 // ---- 10-bit RGB to '2vuy' and 'r4fl' ----
 
 // Each code's direct look-up with the source levels expanded to 0 … 1023,
@@ -176,6 +184,7 @@ TARN_LANES_INLINE void EncodeTwoVuyFrame(const char* src, char* dst, int width, 
     for (int row = 0; row < height; ++row) {
         const uint8_t* s = RowAt(src, row, srcRowBytes, kRowMultiple);
         uint8_t* d = RowAt(dst, row, dstRowBytes, kRowMultiple);
+        CheckRow(s, size_t{8} * pairs, d, size_t{4} * pairs);
         __m128d carry = _mm_set1_pd(512.0);
         int j = 0;
         for (; j + kPairs <= pairs; j += kPairs) {
@@ -228,6 +237,7 @@ TARN_LANES_INLINE void EncodeR4flFrame(const char* src, char* dst, int width, in
     for (int row = 0; row < height; ++row) {
         const uint8_t* s = RowAt(src, row, srcRowBytes, kRowMultiple);
         uint8_t* d = RowAt(dst, row, dstRowBytes, kR4flRowMultiple);
+        CheckRow(s, size_t{4} * width, d, size_t{16} * width);
         int x = 0;
         for (; x + L::kCount <= width; x += L::kCount) {
             EncodeR4flPixels<L>(s + 4 * x, d + 16 * x, bigEndian, codes, wide);
@@ -403,6 +413,7 @@ TARN_LANES_INLINE void DecodeTwoVuyFrame(const char* src, char* dst, int width, 
     for (int row = 0; row < height; ++row) {
         const uint8_t* s = RowAt(src, row, srcRowBytes, kRowMultiple);
         uint8_t* d = RowAt(dst, row, dstRowBytes, kRowMultiple);
+        CheckRow(s, size_t{4} * pairs, d, size_t{8} * pairs);
         for (int first = 0; first < pairs; first += kChunk / 2) {
             const int end = std::min(pairs, first + kChunk / 2);
             int j = first;
@@ -487,6 +498,7 @@ TARN_LANES_INLINE void DecodeR4flFrame(const char* src, char* dst, int width, in
     for (int row = 0; row < height; ++row) {
         const uint8_t* s = RowAt(src, row, srcRowBytes, kR4flRowMultiple);
         uint8_t* d = RowAt(dst, row, dstRowBytes, kRowMultiple);
+        CheckRow(s, size_t{16} * width, d, size_t{4} * width);
         for (int first = 0; first < width; first += kChunk) {
             const int end = std::min(width, first + kChunk);
             int x = first;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "base/byteorder.h"
+#include "base/sanitizers.h"
 
 namespace {
 
@@ -151,6 +152,7 @@ const uint16_t* YCbCrScaler::UnpackedRow(const YCbCrPicture& from, uint32_t row)
     const Packing packing = FindScaledFormat(from.format)->packing;
     const uint32_t pairs = Pairs(from.width);
     const uint8_t* line = from.data + size_t{row} * from.rowBytes;
+    CheckAccess(line, PackedLineBytes(packing, from.width), Access::Read);
     // The luma, then Cb and Cr side by side, each as long as whole 'v210'
     // groups make it, and the pair after the last, which a tap of weight 0
     // reads.
@@ -247,6 +249,7 @@ void YCbCrScaler::Scale(const YCbCrPicture& from, const YCbCrFrame& to) {
             row = mixed_.data();
         }
         uint8_t* line = to.data + size_t{y} * to.rowBytes;
+        CheckAccess(line, PackedLineBytes(packing, to.width), Access::Write);
         if (packing == Packing::Bytes) {
             PackBytes(row, size_t{rowPairs} * 4, line);
         } else {

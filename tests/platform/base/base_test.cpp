@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <memory>
 #include <thread>
 
 #include "base/byteorder.h"
 #include "base/clock.h"
 #include "base/cpufeatures.h"
 #include "base/fourcc.h"
+#include "base/sanitizers.h"
 #include "base/types.h"
 
 TEST(FourCC, BuildsMostSignificantFirstAndPrints) {
@@ -85,4 +87,20 @@ TEST(CpuFeatures, VectorUnitIsTheBaseline) {
     if (ProcessorFeatures().avx2) {
         EXPECT_TRUE(ProcessorFeatures().ssse3);
     }
+}
+
+// Loops built without the sanitizer's check of each access check what they
+// will touch whole: a run of bytes that ends past its heap block is
+// reported as the access it stands for, one within the block is not.
+TEST(CheckAccessDeathTest, ARunPastItsBlockIsReportedUnderAddressSanitizer) {
+#if TARN_ADDRESS_SANITIZER
+    constexpr size_t kBytes = 100;
+    const std::unique_ptr<char[]> block(new char[kBytes]);
+    CheckAccess(block.get(), kBytes, Access::Read);
+    CheckAccess(block.get() + kBytes, 0, Access::Write);
+    EXPECT_DEATH(CheckAccess(block.get() + 50, kBytes - 49, Access::Read), "READ of size 51");
+    EXPECT_DEATH(CheckAccess(block.get() - 1, 2, Access::Write), "WRITE of size 2 ");
+#else
+    GTEST_SKIP() << "built without AddressSanitizer";
+#endif
 }
