@@ -65,6 +65,11 @@
 // another open-ended 'mdat' after the saved movie, which the next save sizes
 // in turn, and journals its samples afresh, so that a capture cut short
 // after a save reads back as the saved movie and the samples after it.
+//
+// Each thread's work lies in a file of its own: the adds, the ring and the
+// reader in samplewriterqueue.cpp, the writes in samplewriterwrites.cpp,
+// the keeper in samplewriterkeeper.cpp, the syncs in samplewritersyncer.cpp;
+// what they share in samplewriterstate.h.
 #pragma once
 
 #include <chrono>
