@@ -487,19 +487,19 @@ void SysTestController::stopSimultaneousDMA() {
 
 namespace {
 
-// The transactions' rates (bytes per microsecond, MB/s of 1,000,000 bytes)
-// and their average; transactions without time are left out.
-appkit::PropertyArray transactionRates(const std::vector<TimeStamp>& log, uint32_t frame, double* average) {
+// The transactions' rates in MB/s of 1,048,576 bytes, the MB of the result
+// texts; transactions without time are left out.
+appkit::PropertyArray transactionRates(const std::vector<TimeStamp>& log, uint32_t frame) {
+    constexpr double kMicrosecondsPerSecond = 1000000.0;
+    constexpr double kBytesPerMB = 1048576.0;
     appkit::PropertyArray points;
     points.reserve(log.size());
-    double sum = 0;
     for (size_t i = 0; i < log.size(); ++i) {
         if (log[i].end <= log[i].start) continue;
-        const double y = static_cast<double>(frame) / static_cast<double>(log[i].end - log[i].start);
+        const double seconds = static_cast<double>(log[i].end - log[i].start) / kMicrosecondsPerSecond;
+        const double y = static_cast<double>(frame) / seconds / kBytesPerMB;
         points.emplace_back(appkit::Point{static_cast<float>(i), static_cast<float>(y)});
-        sum += y;
     }
-    *average = points.empty() ? 0.0 : sum / static_cast<double>(points.size());
     return points;
 }
 
@@ -507,30 +507,34 @@ appkit::PropertyArray transactionRates(const std::vector<TimeStamp>& log, uint32
 
 void SysTestController::makeIOGraph() {
     const uint32_t frame = m_diskThumpThread->testFrameSize();
-    double average = 0;
+    // The average line and the log give the phase's own speed (its bytes
+    // over its time), the figure of the result texts: a mean of the points
+    // would weigh a quick transaction as much as a slow one.
+    const float readSpeed = m_diskThumpThread->readSpeed();
     m_dictRead.clear();
-    m_dataRead = transactionRates(m_diskThumpThread->readDataArray(), frame, &average);
+    m_dataRead = transactionRates(m_diskThumpThread->readDataArray(), frame);
     m_dictRead["GraphColor"] = kReadColor;
     m_dictRead["GraphXLabel"] = std::string("Frame");
     m_dictRead["GraphYLabel"] = std::string("MB/sec");
     m_dictRead["GraphTitle"] = std::string("I/O Transactions");
     m_dictRead["GraphLegend"] = std::string("Read");
     m_dictRead["GraphXTicks"] = int64_t{10};
-    fnd::log(fnd::format("Average read rate = %3.2f\n", average));
+    fnd::log(fnd::format("Average read rate = %3.2f\n", readSpeed));
     m_dictRead["GraphData"] = m_dataRead;
-    m_dictRead["GraphHLines"] = appkit::PropertyArray{static_cast<float>(average)};
+    m_dictRead["GraphHLines"] = appkit::PropertyArray{readSpeed};
     m_dictRead["GraphHLineColor"] = kReadAverageColor;
 
     m_graphView->resetArrays();
     m_graphView->addGraph(m_dictRead);
     if (m_currentTest != kTestReadFile) {
         m_dictWrite.clear();
-        m_dataWrite = transactionRates(m_diskThumpThread->writeDataArray(), frame, &average);
+        const float writeSpeed = m_diskThumpThread->writeSpeed();
+        m_dataWrite = transactionRates(m_diskThumpThread->writeDataArray(), frame);
         m_dictWrite["GraphColor"] = kWriteColor;
         m_dictWrite["GraphLegend"] = std::string("Write");
-        fnd::log(fnd::format("Average write rate = %3.2f\n", average));
+        fnd::log(fnd::format("Average write rate = %3.2f\n", writeSpeed));
         m_dictWrite["GraphData"] = m_dataWrite;
-        m_dictWrite["GraphHLines"] = appkit::PropertyArray{static_cast<float>(average)};
+        m_dictWrite["GraphHLines"] = appkit::PropertyArray{writeSpeed};
         m_dictWrite["GraphHLineColor"] = kWriteAverageColor;
         m_graphView->addGraph(m_dictWrite);
     }

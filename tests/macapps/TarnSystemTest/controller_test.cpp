@@ -97,6 +97,36 @@ TEST_F(Controller, ASingleTestEndsInItsTransactionGraphAndTexts) {
     }
 }
 
+// One figure for each phase wherever it shows: the result text, the graph's
+// average line and the log (a mean of the transactions' rates in MB of
+// 1,000,000 bytes once stood in the last two).
+TEST_F(Controller, TheAverageLineAndTheLogGiveTheResultTextsSpeed) {
+    launch();
+    fnd::LogCapture log;
+    controller->doStartButton();
+    ASSERT_TRUE(runToResults());
+    const auto& graphs = controller->m_graphView->graphs();
+    ASSERT_EQ(graphs.size(), 2u);
+    struct Phase {
+        const char* name;
+        const char* title;
+        float speed;
+        appkit::TextField* text;
+    };
+    const Phase phases[] = {{"read", "Read", nib.diskThumpThread->readSpeed(), nib.readResults},
+                            {"write", "Write", nib.diskThumpThread->writeSpeed(), nib.writeResults}};
+    for (size_t graph = 0; graph < std::size(phases); ++graph) {
+        const Phase& phase = phases[graph];
+        ASSERT_GT(phase.speed, 0) << phase.name;
+        EXPECT_EQ(phase.text->stringValue(), fnd::format("%s: %3.1f MB/s", phase.title, phase.speed));
+        const std::string line = fnd::format("Average %s rate = %3.2f\n", phase.name, phase.speed);
+        EXPECT_TRUE(log.contains(line)) << line << " is not among the log's lines";
+        const std::vector<float> average = appkit::graph::numbersOf(graphs[graph], "GraphHLines");
+        ASSERT_EQ(average.size(), 1u);
+        EXPECT_FLOAT_EQ(average[0], phase.speed) << phase.name;
+    }
+}
+
 TEST_F(Controller, AFrameSizeSweepGrowsAPointPerSizeAndAStopAddsNone) {
     launch();
     chooseTest(kTestSweepVideoFrame);
