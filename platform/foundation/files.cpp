@@ -44,25 +44,28 @@ std::string parentFolder(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// New files get what the umask allows; a replaced file keeps its own mode.
+}  // namespace
+
 mode_t modeForReplacement(int folder, const std::string& name) {
     struct stat st {};
-    if (::fstatat(folder, name.c_str(), &st, 0) == 0 && S_ISREG(st.st_mode)) return st.st_mode & 07777;
+    // A link, or a file another user left at the name, says nothing of who may read what replaces it.
+    if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+        st.st_uid == ::geteuid()) {
+        return st.st_mode & 0777;
+    }
     return 0666 & ~currentUmask();
 }
 
-// A new file of the folder under a name no other entry has, near the given one.
-FileDescriptor createTemporary(int folder, const std::string& name, std::string* temp) {
+FileDescriptor createTemporaryAt(int folder, const std::string& name, std::string* temporary) {
     std::random_device random;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        *temp = "." + name + format(".%08x", random());
-        FileDescriptor fd(::openat(folder, temp->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        *temporary = "." + name + format(".%08x", random());
+        FileDescriptor fd(
+            ::openat(folder, temporary->c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (fd.valid() || errno != EEXIST) return fd;
     }
     return FileDescriptor();
 }
-
-}  // namespace
 
 mode_t currentUmask() {
     if (FILE* status = std::fopen("/proc/self/status", "re")) {
@@ -173,7 +176,7 @@ bool writeFileAtomically(const std::string& path, std::string_view bytes) {
 
 bool writeFileAtomicallyAt(int folder, const std::string& name, std::string_view bytes) {
     std::string temp;
-    FileDescriptor fd = createTemporary(folder, name, &temp);
+    FileDescriptor fd = createTemporaryAt(folder, name, &temp);
     if (!fd.valid()) return false;
     const bool written = ::fchmod(fd.get(), modeForReplacement(folder, name)) == 0 && writeAll(fd.get(), bytes) &&
                          ::fsync(fd.get()) == 0 && fd.close() &&

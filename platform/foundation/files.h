@@ -64,8 +64,19 @@ std::optional<std::vector<uint8_t>> readFileAt(int folder, const std::string& pa
 // every thread for a moment).
 mode_t currentUmask();
 
+// The mode of a file written in place of the entry `name` of the open folder:
+// the entry's own when it is a regular file of this user's, met without
+// following a link, less any set-id or sticky bit; otherwise what the umask
+// allows a new file.
+mode_t modeForReplacement(int folder, const std::string& name);
+
+// A new file of the open folder, readable and writable by its owner alone,
+// under a name near `name` that no other entry has (`*temporary`); never
+// made through a link.
+FileDescriptor createTemporaryAt(int folder, const std::string& name, std::string* temporary);
+
 // Writes through a temporary file in the same folder, flushed and renamed over
-// the target; a new file takes the mode the umask allows, a replaced one keeps its own. False leaves any old file untouched and no temporary behind,
+// the target, in the mode modeForReplacement() gives. False leaves any old file untouched and no temporary behind,
 // with errno telling why.
 // writeFileAtomicallyAt() writes the entry name of an open folder.
 bool writeFileAtomically(const std::string& path, std::string_view bytes);

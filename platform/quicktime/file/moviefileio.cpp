@@ -192,33 +192,30 @@ std::vector<uint8_t> TopAtomHeader(OSType type, uint64_t payload) {
 
 ReplacingFile::~ReplacingFile() {
     if (fd_ >= 0) ::close(fd_);
-    if (!temporary_.empty()) ::unlink(temporary_.c_str());
+    if (!temporaryName_.empty()) ::unlinkat(folder_.get(), temporaryName_.c_str(), 0);
 }
 
 OSErr ReplacingFile::Open() {
     const size_t slash = destination_.rfind('/');
-    const std::string name = slash == std::string::npos ? destination_ : destination_.substr(slash + 1);
-    std::string pattern = FolderOf(destination_) + "/." + name + ".XXXXXX";
-    fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd_ < 0) return FileError(errno);
-    temporary_ = pattern;
-    // The new file keeps the permissions of the one it replaces; mkostemp made it the owner's alone meanwhile.
-    struct stat st {};
-    mode_ = ::stat(destination_.c_str(), &st) == 0 ? (st.st_mode & 07777) : (0666 & ~fnd::currentUmask());
+    name_ = slash == std::string::npos ? destination_ : destination_.substr(slash + 1);
+    // The folder is opened once: whatever its path names later, the file is made, kept and renamed in this one.
+    folder_.reset(::open(FolderOf(destination_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder_.valid()) return FileError(errno);
+    fnd::FileDescriptor made = fnd::createTemporaryAt(folder_.get(), name_, &temporaryName_);
+    if (!made.valid()) return FileError(errno);
+    fd_ = made.release();
+    temporary_ = FolderOf(destination_) + "/" + temporaryName_;
+    mode_ = fnd::modeForReplacement(folder_.get(), name_);
     return noErr;
 }
 
 OSErr ReplacingFile::Replace() {
     if (::fchmod(fd_, mode_) != 0) return FileError(errno);
     if (const OSErr err = FlushFile(fd_)) return err;
-    if (::rename(temporary_.c_str(), destination_.c_str()) != 0) return FileError(errno);
-    temporary_.clear();
+    if (::renameat(folder_.get(), temporaryName_.c_str(), folder_.get(), name_.c_str()) != 0) return FileError(errno);
+    temporaryName_.clear();
     // The rename itself reaches the disk with its folder.
-    const int folder = ::open(FolderOf(destination_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        ::fsync(folder);
-        ::close(folder);
-    }
+    ::fsync(folder_.get());
     return noErr;
 }
 

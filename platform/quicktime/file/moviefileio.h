@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/files.h"
 #include "quicktime/model/moviebytes.h"
 #include "quicktime/model/moviemodel.h"
 
@@ -67,9 +68,9 @@ std::vector<uint8_t> TopAtomHeader(OSType type, uint64_t payload);
 
 // A temporary file in the destination's folder that takes the
 // destination's place once it is complete; removed if it never does, so
-// the destination stays as it was. Until then only its owner may open it;
-// then it takes the mode of the file it replaces, or that of a new file
-// under the program's umask.
+// the destination stays as it was. The folder is opened once, so a path
+// repointed meanwhile changes nothing. Until then only its owner may open
+// it; then it takes the mode fnd::modeForReplacement() gives.
 class ReplacingFile {
 public:
     explicit ReplacingFile(std::string destination) : destination_(std::move(destination)) {}
@@ -85,6 +86,9 @@ public:
     int Descriptor() const { return fd_; }
     // Where the file lies until it takes the destination's place.
     const std::string& TemporaryPath() const { return temporary_; }
+    // The destination's folder, open since Open(), and the destination's name in it.
+    int Folder() const { return folder_.get(); }
+    const std::string& Name() const { return name_; }
     // Flushes the file and renames it over the destination.
     OSErr Replace();
     // Hands the descriptor over to the caller (after Replace, it is open on the destination).
@@ -92,7 +96,9 @@ public:
 
 private:
     std::string destination_;
-    std::string temporary_;
+    std::string name_;
+    fnd::FileDescriptor folder_;
+    std::string temporary_, temporaryName_;
     int fd_ = -1;
     mode_t mode_ = 0;
 };

@@ -88,6 +88,49 @@ TEST_F(Files, AnAtomicWriteMakesANewFileNoMoreOpenThanTheUmaskAllows) {
     }
 }
 
+// A replaced file gives its mode only when it is a regular file of the user's own, met as itself, and never a
+// set-id or sticky bit; a link, or what another user left at the name, gives none.
+TEST_F(Files, AnAtomicWriteTakesNoModeFromALinkOrAnotherUsersFile) {
+    struct Case {
+        const char* name;
+        bool link;
+        uid_t owner;
+        mode_t was;
+        mode_t mode;  // under umask 077
+    };
+    const Case kCases[] = {
+        {"a link to a file open to all", true, ::geteuid(), 0666, 0600},
+        {"a link to a set-id file", true, ::geteuid(), 06777, 0600},
+        {"another user's file", false, 4343, 0666, 0600},
+        {"the user's own set-id file", false, ::geteuid(), 06755, 0755},
+        {"the user's own file", false, ::geteuid(), 0640, 0640},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        if (c.owner != ::geteuid() && ::geteuid() != 0) continue;  // giving a file away needs root
+        const std::string path = at("prefs.plist"), target = at("target");
+        std::filesystem::remove(path);
+        ASSERT_TRUE(fnd::writeFileAtomically(c.link ? target : path, "old"));
+        const std::string planted = c.link ? target : path;
+        ASSERT_EQ(::chown(planted.c_str(), c.owner, c.owner), 0);
+        ASSERT_EQ(::chmod(planted.c_str(), c.was), 0);
+        if (c.link) {
+            ASSERT_EQ(::symlink(target.c_str(), path.c_str()), 0);
+        }
+        const mode_t previous = ::umask(077);
+        const bool written = fnd::writeFileAtomically(path, "new");
+        ::umask(previous);
+        ASSERT_TRUE(written);
+        struct stat st {};
+        ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.mode);
+        if (c.link) {
+            ASSERT_EQ(::stat(target.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, c.was) << "the link's target changed";
+        }
+    }
+}
+
 TEST_F(Files, ExistenceFoldersAndLinks) {
     ASSERT_TRUE(fnd::createDirectory(at("folder")));
     EXPECT_FALSE(fnd::createDirectory(at("folder")));

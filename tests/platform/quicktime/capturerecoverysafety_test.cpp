@@ -468,6 +468,86 @@ TEST_F(CaptureRecoverySafety, CapturesKeepToTheUmaskAndTheirJournalsToTheirMovie
     ::umask(was);
 }
 
+// The movie flattened into a new file at `path`, as the player's Save As writes it; whether it was.
+bool SaveAs(Movie movie, const std::string& path) {
+    Handle ref = nullptr;
+    OSType type = 0;
+    if (QTNewDataReferenceFromFullPathCFString(path, kQTNativeDefaultPathStyle, 0, &ref, &type) != noErr) return false;
+    const Movie flat =
+        FlattenMovieDataToDataRef(movie, flattenAddMovieToDataFork | flattenForceMovieResourceBeforeMovieData, ref, type,
+                                  'ZbTV', smSystemScript, createMovieFileDeleteCurFile | createMovieFileDontCreateResFile);
+    DisposeHandle(ref);
+    if (flat) DisposeMovie(flat);
+    return flat != nullptr;
+}
+
+// Whatever another user left at the name a capture or a Save As writes, the new file takes no mode from it:
+// only a regular file of the user's own, met as itself, gives its mode, and never a set-id or sticky bit.
+TEST_F(CaptureRecoverySafety, AFileWrittenOverAPlantTakesNoModeFromIt) {
+    struct Case {
+        const char* name;
+        bool link;           // a link to the plant elsewhere, or the plant itself at the name
+        bool anotherUsers;   // the plant is another user's
+        mode_t plantMode;
+        mode_t mode;         // of the new movie and its journal, under umask 077
+    };
+    constexpr Case kCases[] = {
+        {"a link to a file open to all", true, false, 0666, 0600},
+        {"a link to a set-id file open to all", true, false, 06777, 0600},
+        {"a link to another user's file open to all", true, true, 0666, 0600},
+        {"another user's file open to all", false, true, 0666, 0600},
+        {"another user's set-id file", false, true, 06777, 0600},
+        {"the user's own set-id file", false, false, 06755, 0755},
+        {"the user's own sticky file", false, false, 01640, 0640},
+        {"the user's own file", false, false, 0644, 0644},
+    };
+    const std::string source = (elsewhere_.path() / "source.mov").string();
+    {
+        Capture capture(source, kShape);
+        ASSERT_TRUE(capture.ok());
+        ASSERT_EQ(capture.AddFrame(0), noErr);
+        ASSERT_EQ(capture.ShowAll(), noErr);
+        ASSERT_EQ(capture.Save(), noErr);
+    }
+    ScopedMovie saved;
+    ASSERT_EQ(OpenFromPath(source, saved.out()), noErr) << GetMovieFileProblem();
+    ASSERT_EQ(::chmod(folder_.path().c_str(), 0777), 0);
+    const std::string plant = (elsewhere_.path() / "plant").string();
+    const mode_t was = ::umask(077);
+    for (const Case& c : kCases) {
+        for (const bool capturing : {true, false}) {
+            SCOPED_TRACE(testing::Message() << c.name << (capturing ? ", captured over" : ", saved as over"));
+            if (c.anotherUsers && !MayBeAnyone()) continue;
+            std::filesystem::remove(Path());
+            std::filesystem::remove(JournalPath());
+            const std::string planted = c.link ? plant : Path();
+            WriteAll(planted, kSecret);
+            if (c.anotherUsers) {
+                ASSERT_EQ(::chown(planted.c_str(), kOther, kOther), 0);
+            }
+            ASSERT_EQ(::chmod(planted.c_str(), c.plantMode), 0);
+            if (c.link) {
+                ASSERT_EQ(::symlink(plant.c_str(), Path().c_str()), 0);
+            }
+            if (capturing) {
+                Capture capture(Path(), kShape);
+                ASSERT_TRUE(capture.ok());
+                ASSERT_EQ(capture.AddFrame(0), noErr);
+                EXPECT_EQ(ModeOf(Path()), c.mode);
+                EXPECT_EQ(ModeOf(JournalPath()), c.mode) << "the journal";
+            } else {
+                ASSERT_TRUE(SaveAs(saved.get(), Path())) << GetMovieFileProblem();
+                EXPECT_EQ(ModeOf(Path()), c.mode);
+            }
+            if (c.link) {
+                EXPECT_EQ(ReadAll(plant), kSecret) << "written through the link";
+                EXPECT_EQ(ModeOf(plant), c.plantMode) << "the link's target changed its mode";
+            }
+        }
+    }
+    ::umask(was);
+}
+
 }  // namespace
 
 namespace {
