@@ -25,6 +25,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -77,6 +78,13 @@ public:
     const std::vector<uint8_t>& Bytes() const { return bytes_; }
     // Hands the records over, leaving none.
     std::vector<uint8_t> Take() { return std::exchange(bytes_, {}); }
+    // Hands over the first `count` bytes, whole records, leaving the rest.
+    std::vector<uint8_t> Take(size_t count) {
+        if (count == bytes_.size()) return Take();
+        std::vector<uint8_t> taken(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(count));
+        bytes_.erase(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(count));
+        return taken;
+    }
 
 private:
     // Opens a record of `type`; the caller adds its fields and Close()s it.

@@ -292,8 +292,7 @@ SampleWriter::Failure SampleWriter::Close() {
         return {};
     }
     s.end = s.failed.lostFrom;
-    s.journal.Lost(s.end);
-    s.KeepJournal();
+    s.JournalLost(s.end);
     return std::exchange(s.failed, {});
 }
 

@@ -34,10 +34,13 @@
 // thread of the writer's own makes the file's samples and then the journal
 // safe on the disk (fdatasync) every kSyncEvery while samples are written,
 // and once more when the writer is done, so that a power cut loses only the
-// samples of the last two seconds or so. The journal names its samples before
-// they are written; a sample it names beyond where the file ends on the
-// disk is not read back, and the file system puts no size on the disk
-// before the bytes under it.
+// samples of the last two seconds or so. A journal's record goes into its
+// file only once the samples it names are on their way to the disk (a
+// direct write done, a page-cache write handed to the disk and done): the
+// flush that makes the record safe, whoever asks for it, makes them safe
+// too, and no direct write puts a size on the disk over page-cache bytes
+// that are not there. A sample named beyond where the file ends on the disk
+// is not read back.
 //
 // A sample of 64 KB or more is written with direct I/O at a block-aligned
 // offset, the last block padded with zeros, from the ring's block-aligned

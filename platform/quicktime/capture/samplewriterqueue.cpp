@@ -116,7 +116,8 @@ std::shared_ptr<const MovieBytes> QueuedFileReader(std::shared_ptr<SampleWriter:
 void WaitUntilWritten(SampleWriter::State& s, std::unique_lock<std::mutex>& lock) {
     ++s.draining;
     s.changed.notify_all();
-    s.changed.wait(lock, [&] { return s.queue.Empty() && s.journal.Empty(); });
+    // After a failed write, the records of the samples it lost wait for the record that says so.
+    s.changed.wait(lock, [&] { return s.queue.Empty() && (s.journal.Empty() || s.failed.err != noErr); });
     --s.draining;
 }
 
@@ -128,8 +129,7 @@ OSErr SampleWriter::Append(const void* bytes, size_t count, uint64_t* offset, Fa
     const auto answer = [&] {
         *failure = std::exchange(s.failed, {});
         s.end = failure->lostFrom;
-        s.journal.Lost(failure->lostFrom);
-        s.KeepJournal();
+        s.JournalLost(failure->lostFrom);
         return failure->err;
     };
     if (s.closed) return paramErr;
@@ -195,6 +195,7 @@ OSErr SampleWriter::Append(const void* bytes, size_t count, uint64_t* offset, Fa
     if (entry) {
         JournalSamples journaled = *entry;
         journaled.offset = at;
+        s.heldRecords.push_back({s.journalAt + s.journal.Bytes().size(), s.end});
         s.journal.Samples(journaled);
         s.KeepJournal();
         s.changed.notify_all();

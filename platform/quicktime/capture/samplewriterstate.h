@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -56,6 +57,13 @@ struct SampleWriter::State {
     Figures figures;
     std::shared_ptr<FileBytes> file;
     JournalRecords journal;           // taken, not yet in the journal's file
+    // A record of samples goes into the journal's file only once they are on the file: where in the journal's
+    // file each such record not yet there goes, and where its samples end in the movie's file.
+    struct HeldRecord {
+        uint64_t journalAt;
+        uint64_t samplesEnd;
+    };
+    std::deque<HeldRecord> heldRecords;
     std::vector<uint8_t> journalWriting;  // the records the writer's thread is writing into the journal's file
     std::map<uint32_t, size_t> journaledDescriptions;  // by track: a track is journaled once it is here
     // Where queued samples outlive the program: made once a sample has waited kKeepAfter, gone once every
@@ -85,6 +93,22 @@ struct SampleWriter::State {
     }
     void DropKeptOnceAllWritten() {
         if (kept && AllWritten()) DropKept();
+    }
+    // Of `journal`'s records, the bytes that may go into the journal's file now: those before the first whose
+    // samples are not yet on the file. Whatever then makes the journal safe on the disk makes what it names
+    // safe with it (the writer's thread hands page-cache samples to the disk before it goes on).
+    size_t WritableJournal() const {
+        for (const HeldRecord& held : heldRecords) {
+            if (held.samplesEnd > written) return static_cast<size_t>(held.journalAt - journalAt);
+        }
+        return journal.Bytes().size();
+    }
+    // The samples taken from `from` on were lost to a failed write: the records of them go into the journal's
+    // file with the record that says so after them.
+    void JournalLost(uint64_t from) {
+        journal.Lost(from);
+        heldRecords.clear();
+        KeepJournal();
     }
     // The journal's records taken since the last call go into the kept ring too.
     void KeepJournal() {

@@ -58,10 +58,11 @@ void SampleWriter::GiveBackReserve(State& s) {
 void SampleWriter::WriteJournal(std::unique_lock<std::mutex>& lock) {
     State& s = *state_;
     // Held in the state while they are written, for a ring made meanwhile (MakeKeptRing) to keep too.
-    s.journalWriting = s.journal.Take();
+    s.journalWriting = s.journal.Take(s.WritableJournal());
     const std::vector<uint8_t>& records = s.journalWriting;
     s.journalAt += records.size();
-    s.journalKept = 0;
+    s.journalKept -= std::min(s.journalKept, records.size());
+    while (!s.heldRecords.empty() && s.heldRecords.front().journalAt < s.journalAt) s.heldRecords.pop_front();
     if (journalFd_ < 0 || journalBroken_) {
         s.journalWriting.clear();
         return;
@@ -95,7 +96,17 @@ OSErr SampleWriter::Write(const SampleQueue::Entry& entry, const char* bytes) {
         ::close(directFd_);
         directFd_ = -1;
     }
-    return WriteAt(fd_, from, entry.direct ? entry.slot : entry.bytes, entry.at);
+    const size_t count = entry.direct ? entry.slot : entry.bytes;
+    if (const OSErr err = WriteAt(fd_, from, count, entry.at)) return err;
+    // On its way to the disk before the write after it: a direct write beyond bytes still only in the page
+    // cache puts a size on the disk that covers them, where a power cut leaves zeros; and a journal's record
+    // naming them, written next, is made safe on the disk only by a flush that takes them too.
+    constexpr unsigned kWritten = SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER;
+    if (::sync_file_range(fd_, static_cast<off_t>(entry.at), static_cast<off_t>(count), kWritten) != 0 &&
+        (errno == EIO || errno == ENOSPC)) {
+        return errno == ENOSPC ? dskFulErr : ioErr;
+    }
+    return noErr;
 }
 
 void SampleWriter::Run() {
@@ -109,8 +120,9 @@ void SampleWriter::Run() {
     };
     const auto oldestReady = [&] { return !s.queue.Empty() && !s.queue.Oldest().filling; };
     for (;;) {
-        s.changed.wait(lock, [&] { return oldestReady() || !s.journal.Empty() || (s.queue.Empty() && s.stopping); });
-        if (!s.journal.Empty()) {
+        s.changed.wait(lock,
+                       [&] { return oldestReady() || s.WritableJournal() > 0 || (s.queue.Empty() && s.stopping); });
+        if (s.WritableJournal() > 0) {
             WriteJournal(lock);
             s.DropKeptOnceAllWritten();
             s.changed.notify_all();

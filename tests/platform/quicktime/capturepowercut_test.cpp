@@ -3,17 +3,24 @@
 // log, as a power cut leaves it, once the writer says its frames are safe
 // on the disk; mounted again, the file opens with every one of those frames
 // byte for byte, and nothing that was not added.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "capturefixture.h"
 #include "loopext4.h"
 #include "movietestsupport.h"
+#include "quicktime/capture/capturejournal.h"
 #include "quicktime/capture/samplewriter.h"
+#include "support/description.h"
 
 using namespace movietest;
 using namespace capturetest;
@@ -86,6 +93,148 @@ TEST_F(CapturePowerCut, EveryFrameTheWriterMadeSafeComesBackAfterAPowerCut) {
         EXPECT_GE(count, int32_t(kSafe));
         EXPECT_LE(count, int32_t(kSafe + kAfter));
         ExpectFrames(media, shape, uint32_t(std::max(count, 0)), "after the power cut");
+    }
+}
+
+// Cuts the power of `disk` just before the movie layer's writers make their `writes`th write, once what the
+// journal at `journal` holds then is safe on the disk: as a sync of the journal would leave it at that moment,
+// whatever the movie's own syncs had made safe before. The journal then names no sample from where that write
+// goes on.
+class CutAtWrite {
+public:
+    CutAtWrite(LoopExt4& disk, std::string journal, int writes) : saved_(quicktime::SampleWriter::Defaults()) {
+        quicktime::SampleWriter::Defaults().beforeWrite = [this, &disk, journal, writes](uint64_t at) {
+            if (++writes_ != writes) return;
+            const int fd = ::open(journal.c_str(), O_RDONLY | O_CLOEXEC);
+            const bool synced = fd >= 0 && ::fdatasync(fd) == 0;
+            namesUnwritten_ = fd < 0 || NamesFrom(fd, at);
+            if (fd >= 0) ::close(fd);
+            cut_ = synced && disk.CutPower();
+            done_ = true;
+        };
+    }
+    ~CutAtWrite() { quicktime::SampleWriter::Defaults() = saved_; }
+    CutAtWrite(const CutAtWrite&) = delete;
+    CutAtWrite& operator=(const CutAtWrite&) = delete;
+
+    bool Done() const { return done_; }
+    bool Cut() const { return cut_; }
+    // Whether the journal named samples not yet written when the power was cut.
+    bool NamedUnwritten() const { return namesUnwritten_; }
+
+private:
+    static bool NamesFrom(int fd, uint64_t at) {
+        std::vector<uint8_t> bytes(size_t{1} << 20);
+        const ssize_t got = ::pread(fd, bytes.data(), bytes.size(), 0);
+        quicktime::JournalContents contents;
+        if (got < 0 || !quicktime::ReadJournal(bytes.data(), size_t(got), &contents)) return true;
+        return std::any_of(contents.samples.begin(), contents.samples.end(), [&](const quicktime::JournalSamples& s) {
+            return s.offset + uint64_t{s.bytesEach} * s.count > at;
+        });
+    }
+
+    quicktime::SampleWriter::Options saved_;
+    std::atomic<int> writes_{0};
+    std::atomic<bool> done_{false}, cut_{false}, namesUnwritten_{false};
+};
+
+// A track of samples whose sizes go round `sizes`, sample n drawn as frame n of its track.
+struct MixedTrack {
+    std::vector<size_t> sizes;
+    uint32_t seed;  // sets the track's frames apart from the other's
+
+    size_t Bytes(uint32_t n) const { return sizes[n % sizes.size()]; }
+    moviefixture::Bytes Sample(uint32_t n) const {
+        moviefixture::Bytes sample(Bytes(n));
+        DrawFrame(sample.data(), sample.size(), n + seed);
+        return sample;
+    }
+};
+
+// What a capture's movie holds of `track` after the cut: each sample it recovered is the one added, byte for
+// byte; how many it recovered.
+int32_t ExpectRecovered(Movie movie, long index, const MixedTrack& track) {
+    const Media media = GetTrackMedia(GetMovieIndTrackType(movie, index, VideoMediaType, movieTrackMediaType));
+    const int32_t count = media ? GetMediaSampleCount(media) : 0;
+    movietest::ScopedHandle data;
+    for (int32_t n = 0; n < count; ++n) {
+        const moviefixture::Bytes expected = track.Sample(uint32_t(n));
+        const OSErr err = GetMediaSample(media, data.get(), 0, nullptr, TimeValue(n) * kFrameDuration, nullptr,
+                                         nullptr, nullptr, nullptr, 1, nullptr, nullptr);
+        const auto* bytes = reinterpret_cast<const uint8_t*>(*data.get());
+        const bool same = err == noErr && size_t(GetHandleSize(data.get())) == expected.size() &&
+                          std::equal(expected.begin(), expected.end(), bytes);
+        const bool zeros = err == noErr && std::all_of(bytes, bytes + GetHandleSize(data.get()),
+                                                       [](uint8_t b) { return b == 0; });
+        if (!same) {
+            ADD_FAILURE() << "track " << index << ", sample " << n << " of " << count << " is not the one added ("
+                          << (zeros ? "zeros" : "other bytes") << ", " << err << ")";
+            break;
+        }
+    }
+    return count;
+}
+
+// Samples under 64 KB go through the page cache, larger ones straight to the disk: the journal made safe and
+// the power cut before any of a capture's first writes, every sample recovered is the one added, whatever
+// sizes lie beside it.
+TEST_F(CapturePowerCut, EverySampleRecoveredIsTheOneAddedWhereSmallSamplesLieBesideLargeOnes) {
+    struct Mix {
+        const char* what;
+        std::vector<MixedTrack> tracks;
+    };
+    const Mix mixes[] = {
+        {"a frame's sound beside each frame", {{{120 << 10}, 0}, {{6400}, 1 << 20}}},
+        {"one track of 40 to 90 KB", {{{40 << 10, 90 << 10, 52 << 10, 71 << 10, 63 << 10, 66 << 10}, 0}}},
+    };
+    for (const Mix& mix : mixes) {
+        for (int writes = 4; writes <= 9; ++writes) {
+            SCOPED_TRACE(std::string(mix.what) + ", cut before write " + std::to_string(writes));
+            LoopExt4 disk(folder_.path() / (std::to_string(mix.tracks.size()) + "-" + std::to_string(writes)),
+                          uint64_t{32} << 20);
+            if (!disk.Why().empty()) GTEST_SKIP() << "no ext4 of the test's own to cut the power of: " << disk.Why();
+            const std::string path = (disk.MountPoint() / "capture.mov").string();
+            {
+                const CutAtWrite cut(disk, quicktime::CaptureJournalPath(path), writes);
+                Handle ref = nullptr;
+                OSType refType = 0;
+                DataHandler storage = nullptr;
+                ScopedMovie movie;
+                ASSERT_EQ(QTNewDataReferenceFromFullPathCFString(path, kQTPOSIXPathStyle, 0, &ref, &refType), noErr);
+                ASSERT_EQ(CreateMovieStorage(ref, refType, 'ZbTV', smSystemScript, createMovieFileDeleteCurFile,
+                                             &storage, movie.out()),
+                          noErr);
+                const testsupport::Description description('v210', 720, 64);
+                std::vector<Media> media;
+                for (size_t t = 0; t < mix.tracks.size(); ++t) {
+                    const Track track = NewMovieTrack(movie.get(), 720 << 16, 64 << 16, 0);
+                    media.push_back(NewTrackMedia(track, VideoMediaType, kScale, ref, refType));
+                    ASSERT_NE(media.back(), nullptr);
+                }
+                for (uint32_t n = 0; !cut.Done(); ++n) {
+                    for (size_t t = 0; t < mix.tracks.size(); ++t) {
+                        const moviefixture::Bytes sample = mix.tracks[t].Sample(n);
+                        AddMediaSample2(media[t], sample.data(), sample.size(), kFrameDuration, 0,
+                                        reinterpret_cast<SampleDescriptionHandle>(description.get()), 1, 0, nullptr);
+                    }
+                }
+                ASSERT_TRUE(cut.Cut());
+                EXPECT_FALSE(cut.NamedUnwritten()) << "the journal named samples not yet written";
+                CloseMovieStorage(storage);
+                DisposeHandle(ref);
+            }
+            ASSERT_TRUE(disk.Remount()) << disk.Why();
+            ScopedMovie movie;
+            int16_t refNum = 0;
+            const OSErr opened = OpenMovieFile(path, &refNum, fsRdPerm);
+            const OSErr read =
+                opened == noErr ? NewMovieFromFile(movie.out(), refNum, nullptr, nullptr, 0, nullptr) : opened;
+            CloseMovieFile(refNum);
+            ASSERT_EQ(read, noErr) << GetMovieFileProblem();
+            for (size_t t = 0; t < mix.tracks.size(); ++t) {
+                EXPECT_GT(ExpectRecovered(movie.get(), long(t + 1), mix.tracks[t]), 0) << "track " << t + 1;
+            }
+        }
     }
 }
 
