@@ -1,8 +1,8 @@
 #include "foundation/folderlock.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <condition_variable>
@@ -15,10 +15,35 @@
 namespace fnd {
 namespace {
 
-// The folder opened as a description of its own, so that its lock belongs to
-// it alone and closing it lets the lock go.
-FileDescriptor reopen(int folder) {
-    return FileDescriptor(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+// The whole of the folder's lock file, as an open file description's lock:
+// only a descriptor open for writing takes it, and closing it lets it go.
+struct flock WholeFile() {
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    return lock;
+}
+
+// The folder's lock file, opened anew for writing. It may be written by
+// those who may write the folder and by no one else, and read by no one
+// else either: a reader's lock would hold the writers off as surely as a
+// writer's. A user who may only read the folder cannot open it.
+FileDescriptor openLockFile(int folder) {
+    struct stat st {};
+    if (::fstat(folder, &st) != 0) return FileDescriptor();
+    const mode_t mode = S_IRUSR | S_IWUSR | ((st.st_mode & S_IWGRP) ? S_IRGRP | S_IWGRP : 0) |
+                        ((st.st_mode & S_IWOTH) ? S_IROTH | S_IWOTH : 0);
+    // Non-blocking, so that a FIFO put at its name cannot hang the program.
+    FileDescriptor fd(::openat(folder, FolderLock::kFileName, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode));
+    if (!fd.valid()) return fd;
+    struct stat file {};
+    if (::fstat(fd.get(), &file) != 0 || !S_ISREG(file.st_mode)) {
+        errno = EINVAL;
+        return FileDescriptor();
+    }
+    // Made under the umask, or by an older program: no more open than the folder's writers.
+    if (file.st_uid == ::geteuid() && (file.st_mode & 0777 & ~mode) != 0) ::fchmod(fd.get(), mode);
+    return fd;
 }
 
 // A blocking wait for the lock, handed to a thread of its own so that the
@@ -34,18 +59,22 @@ struct Waiter {
 };
 
 // The lock of the folder, waiting at most `wait` while another holder has it;
-// an invalid descriptor when it was not had.
-FileDescriptor takeLock(int folder, std::chrono::milliseconds wait) {
-    FileDescriptor own = reopen(folder);
+// an invalid descriptor when it was not had, with `*busy` saying whether
+// another holder kept it.
+FileDescriptor takeLock(int folder, std::chrono::milliseconds wait, bool* busy) {
+    *busy = false;
+    FileDescriptor own = openLockFile(folder);
     if (!own.valid()) return own;
-    if (::flock(own.get(), LOCK_EX | LOCK_NB) == 0) return own;
-    if (errno != EWOULDBLOCK) return FileDescriptor();
+    struct flock lock = WholeFile();
+    if (::fcntl(own.get(), F_OFD_SETLK, &lock) == 0) return own;
+    if (errno != EAGAIN && errno != EACCES) return FileDescriptor();
 
     auto waiter = std::make_shared<Waiter>();
     std::thread([waiter, fd = std::move(own)]() mutable {
+        struct flock lock = WholeFile();
         int result;
         do {
-            result = ::flock(fd.get(), LOCK_EX);
+            result = ::fcntl(fd.get(), F_OFD_SETLKW, &lock);
         } while (result != 0 && errno == EINTR);
         const std::lock_guard<std::mutex> guard(waiter->mutex);
         if (result == 0 && !waiter->abandoned) waiter->locked = std::move(fd);
@@ -56,6 +85,7 @@ FileDescriptor takeLock(int folder, std::chrono::milliseconds wait) {
     std::unique_lock<std::mutex> guard(waiter->mutex);
     waiter->done.wait_for(guard, wait, [&] { return waiter->finished; });
     waiter->abandoned = true;
+    *busy = !waiter->locked.valid();
     return std::move(waiter->locked);
 }
 
@@ -112,7 +142,7 @@ FolderLock::FolderLock(int folder, std::chrono::milliseconds wait) {
     struct stat st {};
     if (::fstat(folder, &st) != 0) return;
     turn_ = std::make_unique<Turn>(FolderId{st.st_dev, st.st_ino});
-    lock_ = takeLock(folder, wait);
+    lock_ = takeLock(folder, wait, &busy_);
     if (!lock_.valid()) turn_.reset();
 }
 

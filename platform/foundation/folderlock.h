@@ -1,7 +1,9 @@
-// An exclusive lock on a folder, shared with other programs (flock). The
-// threads of one program take it in the order they ask, each waiting for the
-// ones before it to let it go; another program's holder is waited for a
-// bounded time.
+// An exclusive lock on a folder, shared with other programs: a write lock on
+// a file in it that only those who may write the folder may open for
+// writing, so that a user who may only read the folder cannot hold its
+// writers off. The threads of one program take it in the order they ask,
+// each waiting for the ones before it to let it go; another program's holder
+// is waited for a bounded time.
 #pragma once
 
 #include <chrono>
@@ -23,12 +25,19 @@ public:
     FolderLock(FolderLock&&) noexcept;
 
     bool held() const { return lock_.valid(); }
+    // Not held because another program kept it for the whole wait (rather
+    // than because this user may not take it).
+    bool busy() const { return busy_; }
+
+    // The lock's file in the folder.
+    static constexpr const char* kFileName = ".lock";
 
     class Turn;
 
 private:
     std::unique_ptr<Turn> turn_;  // this thread's turn among the program's, while held
-    FileDescriptor lock_;         // the folder opened anew, holding the lock
+    FileDescriptor lock_;         // the lock's file opened anew, holding the lock
+    bool busy_ = false;
 };
 
 }  // namespace fnd

@@ -56,7 +56,7 @@ constexpr auto kFolderLockWait = std::chrono::seconds(2);
 // The folder's lock, or a line saying it stays taken.
 FolderLock lockFolder(int folder, const std::string& hostFolder) {
     FolderLock lock(folder, kFolderLockWait);
-    if (!lock.held())
+    if (lock.busy())
         log(format("Preferences: %s stays locked by another program; going on without writing", hostFolder.c_str()));
     return lock;
 }
@@ -214,8 +214,12 @@ bool PreferenceDomain::synchronize(PreferenceScope scope) {
     }
 
     const std::string name = fileName(name_, scope);
-    const FolderLock folderLock = lockFolder(folder.get(), std::filesystem::path(*path).parent_path());
-    if (!folderLock.held()) return false;
+    const std::string hostFolder = std::filesystem::path(*path).parent_path();
+    const FolderLock folderLock = lockFolder(folder.get(), hostFolder);
+    if (!folderLock.held()) {
+        if (!folderLock.busy()) log(format("Preferences: %s cannot be locked for writing", hostFolder.c_str()));
+        return false;
+    }
     auto merged = readOrSetAside(folder.get(), name, *path);
     if (!merged) return false;
     for (const auto& [key, change] : s.changes) {

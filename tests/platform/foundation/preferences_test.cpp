@@ -12,12 +12,14 @@
 #include <thread>
 
 #include "foundation/files.h"
+#include "foundation/folderlock.h"
 #include "foundation/log.h"
 #include "foundation/paths.h"
 #include "foundation/plist.h"
 #include "foundation/preferences.h"
 #include "foundation/root.h"
 #include "foundation/testroot.h"
+#include "support/anotheruser.h"
 #include "support/outsidefolder.h"
 
 namespace {
@@ -181,9 +183,12 @@ TEST_F(Preferences, AFolderLockedWithoutEndIsReportedAndNothingIsWritten) {
         ASSERT_TRUE(first.synchronize(kAnyUserCurrentHost));
     }
     const std::string folder = std::filesystem::path(filePath(kAnyUserCurrentHost)).parent_path();
-    const int held = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int held = ::open((folder + "/" + fnd::FolderLock::kFileName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     ASSERT_GE(held, 0);
-    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    ASSERT_EQ(::fcntl(held, F_OFD_SETLK, &lock), 0);
 
     fnd::LogCapture log;
     PreferenceDomain domain(kDomain);
@@ -194,6 +199,28 @@ TEST_F(Preferences, AFolderLockedWithoutEndIsReportedAndNothingIsWritten) {
 
     ::close(held);
     EXPECT_TRUE(domain.synchronize(kAnyUserCurrentHost));
+    EXPECT_EQ(PreferenceDomain(kDomain).integerValue("b", kAnyUserCurrentHost), 2);
+}
+
+// Another user who may only read the preference folder (0755, as usual) takes
+// the locks it can on it: preferences are still saved, without waiting.
+TEST_F(Preferences, AUserWhoMayOnlyReadTheFolderCannotStopASave) {
+    if (!testsupport::MayActAsAnotherUser()) GTEST_SKIP() << "acting as another user needs root (CI runs as root)";
+    PreferenceDomain domain(kDomain);
+    domain.setValue("a", int64_t{1}, kAnyUserCurrentHost);
+    ASSERT_TRUE(domain.synchronize(kAnyUserCurrentHost));
+    const std::filesystem::path folder = std::filesystem::path(filePath(kAnyUserCurrentHost)).parent_path();
+    for (std::filesystem::path at = folder; at.string().size() >= root.path().size(); at = at.parent_path()) {
+        ASSERT_EQ(::chmod(at.c_str(), 0755), 0) << at;
+    }
+    const testsupport::AnotherUsersHold reader(4343, [&] {
+        const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+        return fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    });
+    ASSERT_EQ(reader.Holding(), "");
+    const fnd::LogCapture log;
+    domain.setValue("b", int64_t{2}, kAnyUserCurrentHost);
+    EXPECT_TRUE(domain.synchronize(kAnyUserCurrentHost)) << ::testing::PrintToString(log.messages());
     EXPECT_EQ(PreferenceDomain(kDomain).integerValue("b", kAnyUserCurrentHost), 2);
 }
 
