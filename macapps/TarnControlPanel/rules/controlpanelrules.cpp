@@ -114,7 +114,7 @@ ConversionFormatType InputFormatType(const OurBoardInfo& board, const BoardState
 
 bool convertsSelectedInput(const OurBoardInfo& board, const BoardState& state) {
     if (state.boardMode != MAVK_MODE_CAPTURE || state.inputSelect < 0 ||
-        state.inputSelect >= MAVK_INPUT_SELECT_DUAL_LINK)
+        state.inputSelect >= int32_t(MAVK_INPUT_SELECT_DUAL_LINK))
         return false;
     const int32_t format = state.inputFormat[state.inputSelect];
     return InputFormatType(board, state, format) == kFormatTypeSecondary;
