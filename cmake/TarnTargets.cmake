@@ -72,6 +72,10 @@ endfunction()
 
 find_package(GTest REQUIRED)
 
+# How CTest starts a test program: one a build in the folder is still linking
+# is waited for (cmake/TarnRunTest.sh).
+set(TARN_RUN_TEST sh "${PROJECT_SOURCE_DIR}/cmake/TarnRunTest.sh" "${PROJECT_BINARY_DIR}")
+
 # Every test program's main (tests/support/suitemain.cpp).
 add_library(tarn_suitemain STATIC "${PROJECT_SOURCE_DIR}/tests/support/suitemain.cpp")
 target_link_libraries(tarn_suitemain PUBLIC GTest::gtest GTest::gmock)
@@ -123,7 +127,7 @@ function(tarn_test name)
     set(x11_environment ${environment})
     list(TRANSFORM x11_environment REPLACE "^QT_QPA_PLATFORM=.*" "QT_QPA_PLATFORM=set:xcb")
     foreach(filter IN LISTS ARG_X11_TESTS)
-        add_test(NAME "x11:${filter}" COMMAND ${name} "--gtest_filter=${filter}")
+        add_test(NAME "x11:${filter}" COMMAND ${TARN_RUN_TEST} $<TARGET_FILE:${name}> "--gtest_filter=${filter}")
         # The X server's pointer and keyboard serve one test at a time.
         set_tests_properties("x11:${filter}" PROPERTIES LABELS x11 RESOURCE_LOCK x11_input
                              ENVIRONMENT_MODIFICATION "${x11_environment}")
@@ -131,10 +135,11 @@ function(tarn_test name)
     set(suites_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake")
     string(CONCAT content
         "set(program [==[$<TARGET_FILE:${name}>]==])\n"
-        "set(suite_list [==[${CMAKE_CURRENT_BINARY_DIR}/${name}_suite_list.cmake]==])\n"
+        "set(suite_list [==[${CMAKE_CURRENT_BINARY_DIR}/${name}_suite_tests.cmake]==])\n"
         "set(directory [==[${CMAKE_CURRENT_BINARY_DIR}]==])\n"
         "set(environment [==[${environment}]==])\n"
         "set(cmake [==[${CMAKE_COMMAND}]==])\n"
+        "set(run_test [==[${TARN_RUN_TEST}]==])\n"
         "include([==[${PROJECT_SOURCE_DIR}/cmake/TarnTestSuites.cmake]==])\n")
     file(GENERATE OUTPUT "${suites_file}" CONTENT "${content}")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${suites_file}")
