@@ -401,6 +401,16 @@ private:
     void SayBufferDrops(uint32_t before);
     void ResizeInputPool(size_t bytes);  // lock_ held, nothing lent
     uint32_t TransportCounter() const;    // lock_ held
+    // A card call of the frame road, made only while the card answers; a
+    // failure that the card's silence explains makes it known (cardSilent_).
+    template <typename Call>
+    bool CallCard(Call call) {
+        if (cardSilent_) return false;
+        if (call()) return true;
+        NoteFailedCall();
+        return false;
+    }
+    void NoteFailedCall();
     bool OnMuxerThread() const { return std::this_thread::get_id() == threadID_; }
 
     const SimMuxerOptions options_;
@@ -476,6 +486,11 @@ private:
     std::deque<bool*> completions_;  // the requesters' done flags
     bool stopping_ = false;
     bool cardStopped_ = false;  // the card stopped answering: streams wait for it
+    // A call of either thread found the card not answering (its lock kept
+    // by another program past the wait): the card calls of the frame road
+    // are skipped until the vertical thread finds it answering, each of
+    // them would wait as long again in vain. Not under lock_.
+    mutable std::atomic<bool> cardSilent_ = false;
     // ...and its streams have stopped, what HasStreamError tells: the period
     // under way when it stopped has ended and the output's frames are back.
     bool streamsStopped_ = false;

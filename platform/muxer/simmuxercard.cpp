@@ -95,18 +95,22 @@ std::optional<SimMuxer::SetUpWords> SimMuxer::ReadSetUpWords() const {
         return registers;
     }();
     SetUpWords words{};
+    if (cardSilent_) return std::nullopt;
     try {
         simCard_->Regs(kRegisters, words);
     } catch (const cardsim::CardStateUnusable&) {
+        cardSilent_ = true;
         return std::nullopt;
     }
     return words;
 }
 
 size_t SimMuxer::FrameBufferBytes() const {
+    if (cardSilent_) return 0;
     try {
         return simCard_->CurrentFrameBufferSize();
     } catch (const cardsim::CardStateUnusable&) {
+        cardSilent_ = true;
         return 0;
     }
 }
@@ -117,7 +121,7 @@ Settings SimMuxer::ReadCard() {
     {
         std::lock_guard guard(lock_);
         settings = answers_.settings;
-        silent = cardStopped_;
+        silent = cardStopped_ || cardSilent_;
     }
     std::string unknown;
     {

@@ -186,7 +186,8 @@ void SimMuxer::RequestCompletion() {
 
 void SimMuxer::RunPeriod(std::unique_lock<std::mutex>& lock) {
     lock.unlock();
-    if (options_.mode == SimMuxerMode::Stepped) verticals_->WaitForVerticalInterrupt();
+    // In stepped mode a vertical the card gives is its answer.
+    if (options_.mode == SimMuxerMode::Stepped && verticals_->WaitForVerticalInterrupt()) cardSilent_ = false;
     const QYX::Brisa::Settings card = ReadCard();
     lock.lock();
     UpdateRate(card);
@@ -347,7 +348,7 @@ void SimMuxer::AdvanceDisplay(uint64_t period) {
             outputRegister_ = slot.cardFrame;
             {
                 std::lock_guard card(cardLock_);
-                card_->SetOutputFrame(kOutputChannel, slot.cardFrame);
+                CallCard([&] { return card_->SetOutputFrame(kOutputChannel, slot.cardFrame); });
             }
             EndHold();
             playingTimed_ = frame.attachedRecord == 2;
@@ -451,8 +452,10 @@ bool SimMuxer::WritePicture(const QYX::Brisa::DecompressRecord& record, uint32_t
             return false;
         }
         std::lock_guard lock(cardLock_);
-        return card_->DmaWrite(kEngine, cardFrame, HostWords(drawn.data()), 0,
-                               static_cast<uint32_t>(rows * cardRowBytes));
+        return CallCard([&] {
+            return card_->DmaWrite(kEngine, cardFrame, HostWords(drawn.data()), 0,
+                                   static_cast<uint32_t>(rows * cardRowBytes));
+        });
     }
 
     // A picture the card shows as it stands: its rows, as far as both it and the frame reach.
@@ -463,7 +466,9 @@ bool SimMuxer::WritePicture(const QYX::Brisa::DecompressRecord& record, uint32_t
     std::lock_guard lock(cardLock_);
     if (rowBytes == cardRowBytes) {
         const size_t bytes = std::min({std::min(sourceRows, rows) * rowBytes, sourceBytes});
-        return card_->DmaWrite(kEngine, cardFrame, HostWords(source), 0, static_cast<uint32_t>(bytes));
+        return CallCard([&] {
+            return card_->DmaWrite(kEngine, cardFrame, HostWords(source), 0, static_cast<uint32_t>(bytes));
+        });
     }
     // Rows of another length go one by one; longer ones are cut.
     bool written = true;
@@ -471,8 +476,10 @@ bool SimMuxer::WritePicture(const QYX::Brisa::DecompressRecord& record, uint32_t
         const size_t at = row * rowBytes;
         if (at >= sourceBytes) break;
         const size_t bytes = std::min({rowBytes, cardRowBytes, sourceBytes - at});
-        written = card_->DmaWrite(kEngine, cardFrame, HostWords(source + at), static_cast<uint32_t>(row * cardRowBytes),
-                                  static_cast<uint32_t>(bytes)) &&
+        written = CallCard([&] {
+                      return card_->DmaWrite(kEngine, cardFrame, HostWords(source + at),
+                                             static_cast<uint32_t>(row * cardRowBytes), static_cast<uint32_t>(bytes));
+                  }) &&
                   written;
     }
     return written;
@@ -533,7 +540,7 @@ void SimMuxer::CaptureInput(std::unique_lock<std::mutex>& lock, const QYX::Brisa
     // The card's input writes the picture into its current input frame.
     {
         std::lock_guard cardGuard(cardLock_);
-        card_->SetInputFrame(kInputChannel, cardFrame);
+        CallCard([&] { return card_->SetInputFrame(kInputChannel, cardFrame); });
     }
     uint8_t* memory = simCard_->FrameMemory() + size_t{cardFrame} * bufferBytes;
     {
@@ -543,8 +550,10 @@ void SimMuxer::CaptureInput(std::unique_lock<std::mutex>& lock, const QYX::Brisa
     bool read = false;
     if (free != input_.end()) {
         std::lock_guard cardGuard(cardLock_);
-        read = card_->DmaReadFrame(kEngine, cardFrame, HostWords(free->buffer.get()),
-                                   static_cast<uint32_t>(cardFrameBytes));
+        read = CallCard([&] {
+            return card_->DmaReadFrame(kEngine, cardFrame, HostWords(free->buffer.get()),
+                                       static_cast<uint32_t>(cardFrameBytes));
+        });
     }
     lock.lock();
 
@@ -553,7 +562,8 @@ void SimMuxer::CaptureInput(std::unique_lock<std::mutex>& lock, const QYX::Brisa
         return;
     }
     if (unsaidBufferDrops_ > 0) SayBufferDrops(n);
-    if (!read) Log("capture DMA of card frame " + std::to_string(cardFrame) + " failed");
+    // A card that stopped answering is said once, by the vertical thread.
+    if (!read && !cardSilent_) Log("capture DMA of card frame " + std::to_string(cardFrame) + " failed");
     QYX::Mux::Brisa::FrameIn& frame = free->frame;
     frame.frameID720p = 0;
     QYX::Mux::Brisa::FrameInInfo& info = frame.GetFrameInfo();

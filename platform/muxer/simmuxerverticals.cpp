@@ -18,22 +18,29 @@ void SimMuxer::Tick() {
     uint64_t lastWaitNs = 0;
     for (;;) {
         const uint64_t waitNs = AudioGetCurrentHostTime();
-        verticals_->WaitForVerticalInterrupt();
+        const bool waited = verticals_->WaitForVerticalInterrupt();
+        if (!waited) NoteFailedCall();
         // The card counts every vertical, also those that passed while this
         // thread was kept from running. A card that cannot tell its count
-        // has stopped answering: waiting on would spin on its failures.
+        // has stopped answering: waiting on would spin on its failures. A
+        // wait that the card's silence ended tells as much: asking its count
+        // would wait for the card's lock as long again.
         uint32_t count = 0;
-        const bool counted = verticals_->GetOutputVerticalInterruptCount(&count);
+        const bool counted = !cardSilent_ && verticals_->GetOutputVerticalInterruptCount(&count);
         const uint64_t now = AudioGetCurrentHostTime();
         std::unique_lock lock(lock_);
         if (stopping_) return;
         if (!counted) {
+            cardSilent_ = true;
             StopForSilentCard(lock);
             if (!AwaitAnswer(lock)) return;
             // The verticals of the silence were neither late nor a reset.
             lastCount.reset();
             continue;
         }
+        // A call of the frame road that failed as the card's lock was let
+        // go did not find it silent.
+        cardSilent_ = false;
         const uint32_t passed = lastCount ? VerticalsPassed(*lastCount, count, now - lastWaitNs) : 1;
         lastCount = count;
         lastWaitNs = waitNs;
@@ -44,6 +51,13 @@ void SimMuxer::Tick() {
         periodsDue_ = 1;
         changed_.notify_all();
     }
+}
+
+void SimMuxer::NoteFailedCall() {
+    // The card says why it answered as one that does not respond (its lock
+    // kept past the wait, its state file unusable); a call that failed for
+    // another reason leaves it answering.
+    if (!simCard_->NotAnsweringReason().empty()) cardSilent_ = true;
 }
 
 uint32_t SimMuxer::VerticalsPassed(uint32_t lastCount, uint32_t count, uint64_t elapsedNs) {
@@ -94,6 +108,7 @@ bool SimMuxer::AwaitAnswer(std::unique_lock<std::mutex>& lock) {
         if (counted) break;
     }
     cardStopped_ = streamsStopped_ = false;
+    cardSilent_ = false;
     bool restarted = false;
     for (Client& client : clients_) {
         client.streaming = client.streaming || client.awaitsCard;

@@ -1,13 +1,19 @@
 // The simulated Muxer's answers, settings, clients, fault switches and time.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <optional>
 #include <thread>
 
 #include "classes/mavkboardfeatures.h"
 #include "classes/mavkcard.h"
+#include "classes/mavksimcards.h"
 #include "iokit/ioreturn.h"
 #include "simmuxertest.h"
 
@@ -526,6 +532,72 @@ TEST_F(FreeSimMuxerTest, ACardThatStopsAnsweringStopsTheStreams) {
     EXPECT_THAT(LinesWith("stopped answering"),
                 ElementsAre("SimMuxer: the card stopped answering: the streams stop until it answers again"));
     EXPECT_TRUE(muxer().CheckBalanced()) << "every lent frame came back";
+}
+
+// Another program takes the card's lock while the Muxer captures (held here
+// where the card's input draws the signal, after the Muxer set the input
+// frame and before it moves the picture): each of the Muxer's threads waits
+// out the lock once, and only once, before the streams stop: the vertical
+// thread does not go on to wait as long again for the card's count, nor the
+// frame road for each call of its period. Let go, the card is taken up again.
+TEST_F(FreeSimMuxerTest, ACardLockedByAnotherProgramIsWaitedOutOncePerThread) {
+    constexpr uint32_t kInputFrameRegister = 4;  // channel 1's
+    constexpr uint32_t kInterruptCount = 5;      // the driver's selectors
+    muxer_.reset();
+    cards_.reset();
+    char pattern[] = "/tmp/tarn-muxer-lock-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string dir = pattern;
+    std::string error;
+    ASSERT_TRUE(MAVKAddSimCards("8:TARN2", dir, cardsim::ClockMode::RealTime, &error)) << error;
+    cardsim::SimCard& card = *cardsim::SimBus::Instance().Find(8, 0);
+    const int other = open((dir + "/t8-n0.tarnsim").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    {
+        muxersim::SimMuxerOptions options;
+        options.mode = muxersim::SimMuxerMode::Free;
+        muxersim::ScopedSimMuxer muxer(options);
+        ASSERT_TRUE(muxer);
+        QYX::Brisa::Settings settings = SettingsFor(MAVK_FORMAT_720p_6000, MAVK_FBF_8BIT_YCBCR, MAVK_FBF_8BIT_YCBCR);
+        muxer->ApplySettings(0, kMuxerInput, settings);
+        std::optional<FakeClient> input;
+        size_t callsBefore = 0;
+        muxer->ChangeSignal([&](muxersim::InputSignal&) {
+            const size_t framesSet = card.FieldWrites(kInputFrameRegister, 0xFFFFFFFF).size();
+            input.emplace(*muxer.get(), kMuxerInput, 1);
+            ASSERT_TRUE(WaitFor([&] { return card.FieldWrites(kInputFrameRegister, 0xFFFFFFFF).size() > framesSet; }));
+            callsBefore = card.Calls().size();
+            ASSERT_EQ(flock(other, LOCK_EX), 0);
+        });
+        // Each thread's wait for the lock ends after the card's lock wait; a
+        // bound only against a Muxer that never stops.
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        while (!muxer->HasStreamError() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(2ms);
+        ASSERT_TRUE(muxer->HasStreamError()) << "the streams stop";
+        std::vector<uint32_t> failed;
+        const std::vector<cardsim::SimCall> calls = card.Calls();
+        for (size_t i = callsBefore; i < calls.size(); ++i) {
+            if (calls[i].result != iokit::kIOReturnSuccess) failed.push_back(calls[i].selector);
+        }
+        EXPECT_LE(failed.size(), 2u) << "one lock wait for each thread: " << testing::PrintToString(failed);
+        EXPECT_THAT(failed, testing::Not(testing::Contains(kInterruptCount)))
+            << "a wait the card's silence ended is not followed by a count that waits as long";
+        ASSERT_EQ(flock(other, LOCK_UN), 0);
+        const size_t captured = input->Events().size();
+        EXPECT_TRUE(WaitFor([&] { return !muxer->HasStreamError(); }));
+        EXPECT_TRUE(WaitFor([&] { return input->Events().size() >= captured + 3; })) << "capture goes on";
+        std::vector<std::string> said;
+        for (const muxersim::LoggedLine& line : muxer->LoggedLines())
+            if (line.text.find("answer") != std::string::npos) said.push_back(line.text);
+        EXPECT_THAT(said, ElementsAre("SimMuxer: the card stopped answering (the card's state stays locked by another "
+                                      "program): the streams stop until it answers again",
+                                      "SimMuxer: the card answers again: the streams restart"));
+        input.reset();
+    }
+    close(other);
+    cardsim::SimBus::Instance().Clear();
+    std::filesystem::remove_all(dir);
 }
 
 // The card answers again (another program let go of its lock): one line
