@@ -104,7 +104,8 @@ public:
     // The movie view stopped the movie: a sample of it could not be read.
     void movieCannotBeRead(OSErr err);
     // The movie's video output failed (err), and the view stopped the
-    // movie; or it takes the movie's frames again (noErr).
+    // movie; or it takes the movie's frames again (noErr), and the view
+    // plays on a movie it stopped. The window says which in a line.
     void videoOutputChanged(OSErr err);
 
     static std::string stringForByteSize(uint64_t bytes);
@@ -176,7 +177,6 @@ private:
     bool m_bLoopMode = false;
     // The program's blank movie, made by New and not yet saved under a name.
     bool m_bBlankDocument = false;
-    bool m_outputSheetUp = false;  // the sheet that says the output failed
     // Work posted to the main thread finds the document gone through this.
     std::shared_ptr<MyPlayer*> m_alive;
 };

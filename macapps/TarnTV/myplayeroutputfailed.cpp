@@ -1,27 +1,24 @@
-// The movie's video output failing while the movie plays (its card stopped
-// answering: another program holds it, or it failed): the movie view has
-// stopped the movie, so that it does not stand still on the output's clock
-// as though playing; the user is told why in a sheet, as for a file that can
-// no longer be read. The card road's own line in the log says what became
-// of the card. Once the output takes the movie's frames again the card
-// shows the movie where it stopped, and Play goes on from there.
+// The movie's video output failing (its card stopped answering: another
+// program holds it, or it failed): the movie view has stopped a movie that
+// played, so that it does not stand still on the output's clock as though
+// playing, and plays it on from there once the output takes its frames
+// again. Meanwhile a line across the foot of the picture says so, and goes
+// when the output works; no alert is left up, out of date, for someone to
+// put away. The card road's own lines in the log say when the card stopped
+// answering and when it answered again.
 #include "TarnTV/myplayer.h"
-#include "appkit/modalservices.h"
 
 namespace tarntv {
 
 void MyPlayer::videoOutputChanged(OSErr err) {
-    if (err == noErr || !m_window || m_outputSheetUp) return;
-    const appkit::Alert alert{
-        "Play of \"" + displayName() + "\" stopped: its video output failed (error " + std::to_string(err) + ").",
-        "The card may have stopped answering: another program may be holding it, or it may have failed. "
-        "Once it answers, the card shows the movie again where it stopped, and Play goes on from there.",
-        {"OK"}};
-    m_outputSheetUp = true;
-    appkit::ModalServices::shared().beginAlertSheet(
-        *m_window, alert, [alive = std::weak_ptr<MyPlayer*>(m_alive)](int) {
-            if (const auto held = alive.lock(); held && *held) (*held)->m_outputSheetUp = false;
-        });
+    if (!m_movieView) return;
+    if (err == noErr) {
+        m_movieView->setNotice({});
+        return;
+    }
+    const std::string failed = "The card is not answering (error " + std::to_string(err) + "): ";
+    m_movieView->setNotice(failed + (m_movieView->resumesPlay() ? "play goes on when it answers."
+                                                                : "it shows the movie when it answers."));
 }
 
 }  // namespace tarntv

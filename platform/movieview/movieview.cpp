@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
+#include "appkit/attributedstring.h"
 #include "appkit/bezierpath.h"
 #include "appkit/graphicscontext.h"
 #include "movieview/movieobject.h"
@@ -39,6 +41,7 @@ void MovieView::setMovie(MovieObject* movie) {
     movie_ = movie;
     toldUnreadable_ = false;
     outputStatus_ = noErr;
+    resumeRate_ = 0;
     setNeedsDisplay();
     if (!movie_ || !movie_->qtMovie()) return;
 
@@ -132,9 +135,16 @@ void MovieView::idle() {
     // A movie played on an output that has failed would stand still on its
     // clock, redrawn a hundred times a second for nothing.
     const OSErr output = GetMovieVideoOutputStatus(movie_->qtMovie());
-    if (output != noErr && isPlaying()) stop();
+    if (output != noErr && isPlaying()) {
+        resumeRate_ = GetMovieRate(movie_->qtMovie());
+        stop();
+    }
     if (output != outputStatus_) {
         outputStatus_ = output;
+        // Prerolled, so that the first frames reach the output before the
+        // clock runs rather than each too late for it.
+        if (output == noErr && resumeRate_ != 0)
+            MCDoAction(controller_.get(), mcActionPrerollAndPlay, word(std::exchange(resumeRate_, 0)));
         if (videoOutput_) videoOutput_(output);
     }
     const double wanted = isPlaying() ? kPlayingIdlePeriod : kStoppedIdlePeriod;
@@ -167,7 +177,25 @@ void MovieView::drawRect(appkit::GraphicsContext& context, const appkit::Rect&) 
                               1);
         }
     }
+    drawNotice(context);
     drawBar(context);
+}
+
+void MovieView::setNotice(const std::string& notice) {
+    if (notice == notice_) return;
+    notice_ = notice;
+    setNeedsDisplay();
+}
+
+void MovieView::drawNotice(appkit::GraphicsContext& context) {
+    if (notice_.empty()) return;
+    constexpr float kMargin = 4;
+    const appkit::Rect area = movieRect();
+    const appkit::AttributedString text(notice_, appkit::TextAttributes::systemFont(12, appkit::Color::whiteColor()));
+    const float height = std::min(text.size().height + 2 * kMargin, area.size.height);
+    context.setColor(appkit::Color::blackColor());
+    context.fillRect({area.origin, {area.size.width, height}});
+    context.drawString(text, {area.origin.x + kMargin, area.origin.y + kMargin});
 }
 
 void MovieView::drawBar(appkit::GraphicsContext& context) {

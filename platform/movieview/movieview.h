@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "appkit/timer.h"
 #include "appkit/view.h"
@@ -66,8 +67,18 @@ public:
     // Called with each change of the movie's video output: the error when it
     // fails (its card stopped answering, say), noErr once it takes the
     // movie's frames again. The view stops the movie when the output fails,
-    // and keeps it stopped until it works.
+    // and keeps it stopped until it works; a movie it stopped so plays on
+    // from where it stands then, at the rate it had, prerolled, without a
+    // click. (A movie that stood still on a failed output would hand the
+    // output nothing and use a core to be redrawn for nothing.)
     void setVideoOutputHandler(std::function<void(OSErr)> handler) { videoOutput_ = std::move(handler); }
+    // Whether the view stopped the movie for its failed output and plays it
+    // on once the output works.
+    bool resumesPlay() const { return resumeRate_ != 0; }
+    // A line of text across the foot of the picture (empty: none), for what
+    // the window has to say while it lasts.
+    void setNotice(const std::string& notice);
+    const std::string& notice() const { return notice_; }
 
     bool acceptsFirstResponder() const override { return true; }
     void drawRect(appkit::GraphicsContext& context, const appkit::Rect& dirtyRect) override;
@@ -93,6 +104,7 @@ private:
     void release();
     void transport(MCTransport what, TimeValue barTime = 0);
     void drawBar(appkit::GraphicsContext& context);
+    void drawNotice(appkit::GraphicsContext& context);
 
     MovieObject* movie_ = nullptr;
     std::unique_ptr<MovieControllerRecord, DisposeController> controller_;
@@ -103,6 +115,8 @@ private:
     bool toldUnreadable_ = false;  // of the movie shown
     std::function<void(OSErr)> videoOutput_;
     OSErr outputStatus_ = noErr;  // of the movie shown, as last told
+    Fixed resumeRate_ = 0;  // the rate the movie played at when its output failed; 0: none to resume
+    std::string notice_;
 };
 
 }  // namespace movieview

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "endtoendfixture.h"
@@ -70,6 +71,43 @@ protected:
         return player;
     }
 };
+
+// The card stops answering while the movie plays (its video output fails):
+// the movie stops where it stands, with a line across its picture and no
+// alert; once the card answers, the movie plays on from there by itself,
+// prerolled, and the line goes.
+TEST_F(PlayerEndToEnd, PlayTheCardStoppedGoesOnFromWhereItStoodOnceTheCardAnswers) {
+    MyPlayer* player = Open("resume.mov", 120);
+    ASSERT_NE(player, nullptr);
+    makeMain(*player);
+    ASSERT_TRUE(player->videoOutRunning());
+    const Movie movie = player->movie()->qtMovie();
+    tarntv::MyMovieView& view = *player->movieView();
+    // The event loop runs the movie's tasks; the card's periods pass as it does.
+    const auto stepUntil = [&](const std::function<bool()>& done, const char* what) {
+        return appkit::test::waitFor(
+            [&] {
+                muxer().Step(1);
+                return done();
+            },
+            what);
+    };
+    view.start();
+    ASSERT_TRUE(stepUntil([&] { return GetMovieTime(movie, nullptr) >= 10 * 1001; }, "ten frames played"));
+    muxer().ChangeAnswers([](muxersim::MuxerAnswers& a) { a.streamError = true; });
+    ASSERT_TRUE(stepUntil([&] { return !view.isPlaying(); }, "the movie stopped"));
+    const TimeValue stood = GetMovieTime(movie, nullptr);
+    EXPECT_TRUE(view.resumesPlay());
+    EXPECT_EQ(view.notice(), "The card is not answering (error -50): play goes on when it answers.");
+    EXPECT_TRUE(modal_.alerts().empty()) << "no alert to be put away";
+
+    muxer().ChangeAnswers([](muxersim::MuxerAnswers& a) { a.streamError = false; });
+    ASSERT_TRUE(stepUntil([&] { return view.isPlaying(); }, "play going on by itself"));
+    EXPECT_EQ(view.notice(), "");
+    EXPECT_GE(GetMovieTime(movie, nullptr), stood) << "from where it stood, not from the start";
+    EXPECT_TRUE(stepUntil([&] { return GetMovieTime(movie, nullptr) >= stood + 5 * 1001; }, "five frames more"));
+    view.stop();
+}
 
 TEST_F(PlayerEndToEnd, TheMainWindowsMoviePlaysOutThroughTheCard) {
     MyPlayer* player = Open("ntsc.mov");
