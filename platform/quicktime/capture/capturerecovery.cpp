@@ -212,9 +212,11 @@ private:
 
 namespace {
 
-// AddFromJournal, and whether the journal names any samples at all (`namesSamples`).
+// AddFromJournal, and whether the journal names any samples at all (`namesSamples`). With `noneIsEmpty`, a whole
+// journal that names no sample that reached the file (a capture cut short before its first were safe on the disk)
+// adds nothing and says so, rather than refusing.
 bool AddJournal(MovieData& movie, const uint8_t* journal, size_t size, std::shared_ptr<const MovieBytes> file,
-                uint64_t dataFrom, std::string* notice, bool* namesSamples) {
+                uint64_t dataFrom, std::string* notice, bool* namesSamples, bool noneIsEmpty = false) {
     CaptureId id{};
     JournalContents contents;
     if (!FileCaptureId(*file, &id) || !ReadJournal(journal, size, &contents) || contents.id != id) {
@@ -243,7 +245,7 @@ bool AddJournal(MovieData& movie, const uint8_t* journal, size_t size, std::shar
     }
     const uint64_t samples = rebuild.Added();
     try {
-        if (samples == 0) RefuseInvalidMovie(problem.empty() ? "its journal names no sample that reached the file"
+        if (samples == 0 && !(noneIsEmpty && problem.empty())) RefuseInvalidMovie(problem.empty() ? "its journal names no sample that reached the file"
                                                               : "its journal names no sample that reached the file: " +
                                                                     problem);
         rebuild.Finish();
@@ -276,10 +278,14 @@ bool AddFromJournal(MovieData& movie, const uint8_t* journal, size_t size, std::
 }
 
 std::unique_ptr<MovieData> MovieFromJournal(const uint8_t* journal, size_t size,
-                                            std::shared_ptr<const MovieBytes> file, std::string* notice) {
+                                            std::shared_ptr<const MovieBytes> file, std::string* notice,
+                                            bool noneIsEmpty) {
     auto movie = BlankMovie();
     movie->file = file;
-    if (!AddFromJournal(*movie, journal, size, std::move(file), SampleWriter::kBlock, notice)) return nullptr;
+    bool namesSamples = false;
+    if (!AddJournal(*movie, journal, size, std::move(file), SampleWriter::kBlock, notice, &namesSamples, noneIsEmpty)) {
+        return nullptr;
+    }
     return movie;
 }
 
@@ -455,7 +461,9 @@ std::unique_ptr<MovieData> RecoverCapture(std::shared_ptr<const MovieBytes> file
     if (!OpenCaptureFiles(*movieFile, path, &files, notice)) return nullptr;
     std::string queued;
     TakeQueuedSamples(*movieFile, files, id, SampleWriter::kBlock, &queued);
-    auto movie = MovieFromJournal(files.bytes.data(), files.bytes.size(), std::move(file), notice);
+    // Cut short before any sample was safe on the disk, it opens empty; but not while a write queue left as it is
+    // may still hold its samples, which a save would give up.
+    auto movie = MovieFromJournal(files.bytes.data(), files.bytes.size(), std::move(file), notice, queued.empty());
     if (movie && !files.ours) {
         movie->readOnly = true;
         *notice += InMemoryOnly(files.whyNotOurs);

@@ -39,8 +39,12 @@ void RemoveCaptureJournal(const std::string& path);
 
 // The movie a journal's bytes describe, for samples in `file`; null, with
 // `notice` saying why, when it describes none. The journal is outside input.
+// With `noneIsEmpty`, a whole journal that names no sample that reached the
+// file (a capture cut short before its first were safe on the disk) gives an
+// empty movie, which a save in place makes whole.
 std::unique_ptr<MovieData> MovieFromJournal(const uint8_t* journal, size_t size,
-                                            std::shared_ptr<const MovieBytes> file, std::string* notice);
+                                            std::shared_ptr<const MovieBytes> file, std::string* notice,
+                                            bool noneIsEmpty = false);
 
 // Adds what a journal's bytes describe to `movie`, for samples in `file`
 // from `dataFrom` on: to the movie's tracks it names, or to new ones; false,

@@ -238,4 +238,45 @@ TEST_F(CapturePowerCut, EverySampleRecoveredIsTheOneAddedWhereSmallSamplesLieBes
     }
 }
 
+// Cut in its first seconds, before its first sync, between the first two and after the second, a capture
+// opens with what was made safe (perhaps nothing) and saves.
+TEST_F(CapturePowerCut, ACaptureCutInItsFirstSecondsOpensAndSaves) {
+    constexpr uint32_t kBurst = 20;
+    for (const FrameShape shape : kCutShapes) {
+        for (int syncs = 0; syncs <= 2; ++syncs) {
+            SCOPED_TRACE(std::to_string(shape.Bytes()) + " bytes a frame, cut after sync " + std::to_string(syncs));
+            LoopExt4 disk(folder_.path() / (std::to_string(shape.Bytes()) + "-" + std::to_string(syncs)),
+                          uint64_t{32} << 20);
+            if (!disk.Why().empty()) GTEST_SKIP() << "no ext4 of the test's own to cut the power of: " << disk.Why();
+            const std::string path = (disk.MountPoint() / "capture.mov").string();
+            uint32_t safe = 0;
+            {
+                SafeOnDisk synced;
+                Capture capture(path, shape);
+                ASSERT_TRUE(capture.ok());
+                uint32_t n = 0;
+                for (int sync = 1; sync <= syncs; ++sync) {
+                    for (const uint32_t end = n + kBurst; n < end;) ASSERT_EQ(capture.AddFrame(n++), noErr);
+                    synced.WaitFor(quicktime::SampleWriter::kBlock + uint64_t{n} * shape.Bytes());
+                    safe = n;
+                }
+                // Not yet synced: on the disk or not.
+                for (const uint32_t end = n + kBurst; n < end;) ASSERT_EQ(capture.AddFrame(n++), noErr);
+                ASSERT_TRUE(disk.CutPower());
+            }
+            ASSERT_TRUE(disk.Remount()) << disk.Why();
+            ScopedMovie movie;
+            ASSERT_EQ(OpenFromPath(path, movie.out()), noErr) << GetMovieFileProblem();
+            const Media media = GetTrackMedia(GetMovieIndTrackType(movie.get(), 1, VideoMediaType, movieTrackMediaType));
+            const int32_t count = media ? GetMediaSampleCount(media) : 0;
+            EXPECT_GE(count, int32_t(safe));
+            if (media) ExpectFrames(media, shape, uint32_t(count), "after the power cut");
+            ASSERT_EQ(SaveInPlace(movie.get()), noErr);
+            ScopedMovie saved;
+            ASSERT_EQ(OpenFromPath(path, saved.out()), noErr) << GetMovieFileProblem();
+            EXPECT_EQ(GetMovieFileNotice(), "");
+        }
+    }
+}
+
 }  // namespace
