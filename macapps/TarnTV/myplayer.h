@@ -94,7 +94,8 @@ public:
     void clearChanges();
     bool isDocumentEdited() const override;
     bool prepareSavePanel(appkit::SavePanelOptions& panel) override;
-    bool writeToFile(const std::string& path, const std::string& type, appkit::SaveFailure& failure) override;
+    bool writeToFile(const std::string& path, const std::string& type, appkit::SaveOperation operation,
+                     appkit::SaveFailure& failure) override;
     // Its own file, or one its movie's samples stay in.
     bool readsFromFile(const std::string& path) const override;
     void canCloseDocument(ShouldCloseHandler shouldClose) override;
@@ -128,8 +129,11 @@ private:
     void setOptionsMenuDelegate(appkit::MenuDelegate* delegate);
     void disposeStopCallBack();
     // Saves in place (the document's own file) or by the save option; the
-    // error, or 0.
-    OSErr saveMovie(const std::string& path);
+    // error, or 0. A Save As at the document's own path whose file was
+    // moved, deleted or replaced since writes a new file there.
+    OSErr saveMovie(const std::string& path, appkit::SaveOperation operation);
+    // A new file at `path` by the save option: self-contained or reference.
+    OSErr saveMovieToNewFile(const std::string& path);
     // Why the save to `path` failed with `err`, for the user; logged.
     appkit::SaveFailure saveFailure(const std::string& path, OSErr err) const;
     // The movie in the file at `path` becomes the document's movie: one

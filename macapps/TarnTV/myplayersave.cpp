@@ -36,8 +36,9 @@ bool MyPlayer::readsFromFile(const std::string& path) const {
            (m_myMovie && m_myMovie->qtMovie() && quicktime::MovieReadsFromFile(m_myMovie->qtMovie(), path));
 }
 
-bool MyPlayer::writeToFile(const std::string& path, const std::string&, appkit::SaveFailure& failure) {
-    const OSErr err = saveMovie(path);
+bool MyPlayer::writeToFile(const std::string& path, const std::string&, appkit::SaveOperation operation,
+                           appkit::SaveFailure& failure) {
+    const OSErr err = saveMovie(path, operation);
     if (err == noErr) return true;
     failure = saveFailure(path, err);
     return false;
@@ -51,33 +52,39 @@ appkit::SaveFailure MyPlayer::saveFailure(const std::string& path, OSErr err) co
         return {"The file was replaced or changed by another program since the movie was read from it, and "
                 "saving into it now would damage it. Save the movie under another name instead.",
                 true};
+    if (err == fnfErr && path == m_movieFileString)
+        return {"The file was moved or deleted since the movie was read from it. Save the movie again with "
+                "Save As, under its own name or another.",
+                true};
     if (problem.empty()) return {fnd::format("The movie layer answered error %d.", err)};
-    // The system's words, as a sentence.
+    // The system's words, as a sentence; a reference movie refused can be saved self-contained.
     problem[0] = char(std::toupper(static_cast<unsigned char>(problem[0])));
-    return {problem + "."};
+    return {problem + ".", err == couldNotResolveDataRef};
 }
 
-OSErr MyPlayer::saveMovie(const std::string& path) {
+OSErr MyPlayer::saveMovie(const std::string& path, appkit::SaveOperation operation) {
     if (!m_myMovie) return paramErr;
     m_progressIndicator->startAnimation();
-    OSErr err = noErr;
-    if (path == m_movieFileString) {
-        err = m_myMovie->updateMovieFile();
-    } else {
-        const int option = m_saveOptionMatrix->selectedCell() ? m_saveOptionMatrix->selectedCell()->tag() : -1;
-        if (option == kSaveFlattened) {
-            err = m_myMovie->flattenToFile(path, kCreator);
-        } else if (option == kSaveReference) {
-            err = m_myMovie->saveToFile(path, kCreator);
-        } else {
-            fnd::log(fnd::format("Unknown Save type: %d ??\n", option));
-            err = paramErr;
-        }
+    bool newFile = path != m_movieFileString;
+    OSErr err = newFile ? saveMovieToNewFile(path) : m_myMovie->updateMovieFile();
+    // Nothing was written in place: the file there is not the movie's any
+    // more. Chosen in the save panel, its name takes a new file.
+    if (!newFile && operation == appkit::SaveOperation::SaveAs && (err == fnfErr || err == invalidDataRef)) {
+        newFile = true;
+        err = saveMovieToNewFile(path);
     }
     m_progressIndicator->stopAnimation();
-    if (err == noErr && path != m_movieFileString) err = takeMovieFrom(path);
+    if (err == noErr && newFile) err = takeMovieFrom(path);
     if (err == noErr) clearChanges();
     return err;
+}
+
+OSErr MyPlayer::saveMovieToNewFile(const std::string& path) {
+    const int option = m_saveOptionMatrix->selectedCell() ? m_saveOptionMatrix->selectedCell()->tag() : -1;
+    if (option == kSaveFlattened) return m_myMovie->flattenToFile(path, kCreator);
+    if (option == kSaveReference) return m_myMovie->saveToFile(path, kCreator);
+    fnd::log(fnd::format("Unknown Save type: %d ??\n", option));
+    return paramErr;
 }
 
 void MyPlayer::revertDocumentToSaved() {

@@ -11,15 +11,16 @@ namespace appkit {
 
 namespace {
 
-// A name beside the file that no file has yet, for a copy of it where the
-// file itself cannot be written: "Name copy.ext", "Name copy 2.ext" and on.
+// A name beside the file that no file has yet, where the file itself could
+// not be written: its own name when nothing is there now (it was moved or
+// deleted), else "Name copy.ext", "Name copy 2.ext" and on.
 std::string freeNameBeside(const std::string& path) {
     constexpr int kTries = 1000;
     const std::filesystem::path file(path);
     const std::string stem = file.stem().string(), extension = file.extension().string();
     std::string name;
-    for (int n = 1; n <= kTries; ++n) {
-        name = stem + " copy" + (n > 1 ? " " + std::to_string(n) : "") + extension;
+    for (int n = 0; n <= kTries; ++n) {
+        name = stem + (n > 0 ? " copy" : "") + (n > 1 ? " " + std::to_string(n) : "") + extension;
         std::error_code ec;
         if (!std::filesystem::exists(file.parent_path() / name, ec) && !ec) break;
     }
@@ -78,7 +79,7 @@ void Document::saveDocument(SaveDone done) {
         saveDocumentAs(std::move(done));
         return;
     }
-    saveTo(fileName_, std::move(done));
+    saveTo(fileName_, SaveOperation::Save, std::move(done));
 }
 
 void Document::saveDocumentAs(SaveDone done) { runSavePanel(displayName(), std::move(done)); }
@@ -111,13 +112,13 @@ void Document::runSavePanel(const std::string& proposedName, SaveDone done) {
                                     done);
             return;
         }
-        document.saveTo(path, done);
+        document.saveTo(path, SaveOperation::SaveAs, done);
     });
 }
 
-void Document::saveTo(const std::string& path, SaveDone done) {
+void Document::saveTo(const std::string& path, SaveOperation operation, SaveDone done) {
     SaveFailure failure;
-    if (writeToFile(path, fileType_, failure)) {
+    if (writeToFile(path, fileType_, operation, failure)) {
         updateChangeCount(ChangeCleared);
         if (path != fileName_) setFileName(path);
         if (done) done(true);

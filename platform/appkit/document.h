@@ -25,6 +25,10 @@ struct SaveFailure {
     bool offerSaveAs = false;
 };
 
+// What a save writes into: the document's own file (Save), or a file chosen
+// in the save panel (Save As), which may be at the document's own path.
+enum class SaveOperation { Save, SaveAs };
+
 class Document : public WindowDelegate {
 public:
     enum ChangeType { ChangeDone, ChangeUndone, ChangeCleared };
@@ -45,7 +49,8 @@ public:
     // reason in `problem`.
     virtual bool initWithType(const std::string& /*type*/, std::string& /*problem*/) { return true; }
     // Writes the document to `path`; false when it could not, saying why.
-    virtual bool writeToFile(const std::string& path, const std::string& type, SaveFailure& failure) = 0;
+    virtual bool writeToFile(const std::string& path, const std::string& type, SaveOperation operation,
+                             SaveFailure& failure) = 0;
     // Builds the document's window (setWindow); called once, after reading.
     virtual void makeWindow() = 0;
     // The window is built; the document sets it up.
@@ -100,7 +105,7 @@ private:
     friend class DocumentController;
     // The save panel, proposing that name in the folder of the document's file.
     void runSavePanel(const std::string& proposedName, SaveDone done);
-    void saveTo(const std::string& path, SaveDone done);
+    void saveTo(const std::string& path, SaveOperation operation, SaveDone done);
     // The alert of a save that failed, on the window; `done` learns whether
     // a Save As it offered saved after all.
     void tellSaveFailed(const std::string& path, const SaveFailure& failure, SaveDone done);

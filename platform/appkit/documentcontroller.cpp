@@ -32,12 +32,17 @@ Document* DocumentController::openDocumentWithContentsOfFile(const std::string& 
     std::unique_ptr<Document> document = makeDocument_();
     if (!document) return nullptr;
     const std::string type = typeFromFileExtension(path);
+    // Read and kept by its absolute path, so that a Save As opens beside the
+    // file whatever folder the program was started in.
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+    const std::string file = ec ? path : absolute.string();
     std::string problem;
-    if (!document->readFromFile(path, type, problem)) {
+    if (!document->readFromFile(file, type, problem)) {
         refuse(path, problem);
         return nullptr;
     }
-    document->fileName_ = path;
+    document->fileName_ = file;
     document->setFileType(type);
     return addDocument(std::move(document), display);
 }

@@ -225,20 +225,54 @@ int ReplacingFile::Release() {
     return fd;
 }
 
-bool ReadsFromFile(const MovieData& movie, const std::string& file) {
-    std::set<std::string> files;
-    if (!movie.filePath.empty()) files.insert(movie.filePath);
+namespace {
+
+// The files the movie holds open to read its samples from (`withOwn`: and
+// the file it was opened from, whatever it holds).
+std::vector<const FileBytes*> OpenFilesOf(const MovieData& movie, bool withOwn) {
+    std::vector<const FileBytes*> open;
+    if (const FileBytes* own = movie.file ? movie.file->OnFile() : nullptr; own && withOwn) open.push_back(own);
     for (const auto& track : movie.tracks) {
         const MediaData& media = *track->media;
-        for (const DataReference& ref : media.dataReferences) {
-            if (!ref.IsSelf()) {
-                if (!ref.path.empty()) files.insert(ref.path);
-            } else if (const auto* file = dynamic_cast<const FileBytes*>(media.movieFile.get())) {
-                files.insert(file->Path());
-            }
-        }
+        const auto* file = dynamic_cast<const FileBytes*>(media.movieFile.get());
+        if (!file) continue;
+        for (const DataReference& ref : media.dataReferences)
+            if (ref.IsSelf()) open.push_back(file);
+    }
+    return open;
+}
+
+bool IsOpenOn(const FileBytes& file, const struct stat& at) {
+    struct stat st {};
+    return file.Status(&st) && st.st_dev == at.st_dev && st.st_ino == at.st_ino;
+}
+
+}  // namespace
+
+bool ReadsFromFile(const MovieData& movie, const std::string& file) {
+    // A file the movie holds open is read through its descriptor wherever it
+    // has gone since (moved, deleted), and whatever lies at its old path now
+    // is not read: it is the same file only when it is the one open.
+    const std::vector<const FileBytes*> open = OpenFilesOf(movie, true);
+    struct stat at {};
+    const bool exists = ::stat(file.c_str(), &at) == 0;
+    if (exists && std::any_of(open.begin(), open.end(), [&](const FileBytes* read) { return IsOpenOn(*read, at); }))
+        return true;
+    std::set<std::string> files;
+    if (!movie.filePath.empty() && !(movie.file && movie.file->OnFile())) files.insert(movie.filePath);
+    for (const auto& track : movie.tracks) {
+        for (const DataReference& ref : track->media->dataReferences)
+            if (!ref.IsSelf() && !ref.path.empty()) files.insert(ref.path);
     }
     return std::any_of(files.begin(), files.end(), [&](const std::string& read) { return fnd::sameFile(read, file); });
+}
+
+bool OpenFilesAreAtTheirPaths(const MovieData& movie) {
+    const std::vector<const FileBytes*> open = OpenFilesOf(movie, false);
+    return std::all_of(open.begin(), open.end(), [](const FileBytes* read) {
+        struct stat at {};
+        return ::stat(read->Path().c_str(), &at) == 0 && IsOpenOn(*read, at);
+    });
 }
 
 bool IsMovieDataFile(const MovieData& movie, const std::string& destination) {

@@ -103,9 +103,15 @@ private:
     mode_t mode_ = 0;
 };
 
-// True when `file` is a file the movie's samples are read from (the same
-// file, or the same resolved path when one of them does not exist).
+// True when `file` is a file the movie's samples are read from: one it
+// holds open (by what is open, not by the path it was opened at), or one it
+// names by path (the same file, or the same resolved path when one of them
+// does not exist).
 bool ReadsFromFile(const MovieData& movie, const std::string& file);
+// False when a file the movie holds open for samples is no longer the file
+// at the path it was opened at (moved, deleted or replaced since): a reference movie,
+// which names files by path, would point at nothing or at another movie.
+bool OpenFilesAreAtTheirPaths(const MovieData& movie);
 // The same for a save's destination, refused with a log line and the
 // thread's movie file problem naming why.
 bool IsMovieDataFile(const MovieData& movie, const std::string& destination);

@@ -290,6 +290,13 @@ OSErr SaveIntoOwnFile(MovieData& movie, Storage& storage) {
 // since opening, then the movie, its other samples named where they are.
 OSErr SaveAsReference(const MovieData& movie, const std::string& path) {
     if (IsMovieDataFile(movie, path)) return paramErr;
+    if (!OpenFilesAreAtTheirPaths(movie)) {
+        fnd::log(fnd::format("Not saving a reference movie to %s: a file its samples are in was moved or replaced",
+                             path.c_str()));
+        SetMovieFileProblem("the file the movie's samples are in was moved, deleted or replaced since the movie was "
+                            "read from it, so a reference movie would point at nothing; save it self-contained");
+        return couldNotResolveDataRef;
+    }
     const SaveLayout layout = KeepingLayout(movie, nullptr, path);
     ReplacingFile out(path);
     if (const OSErr err = out.Open()) return err;

@@ -93,7 +93,10 @@ OSErr CreateMovieStorage(Handle dataRef, OSType dataRefType, OSType creator, int
 // Writes the movie as a reference movie: its samples stay in the files they
 // are in, named by absolute path ('url ' entries), and only the samples
 // added since opening go into the new file. The movie made with the storage
-// is saved in place into its file instead.
+// is saved in place into its file instead. A movie whose samples are in a
+// file no longer at its path (moved, deleted or replaced since it was read)
+// is refused with couldNotResolveDataRef: a reference would name nothing, or
+// another movie.
 OSErr AddMovieToStorage(Movie theMovie, DataHandler dh);
 
 // Writes a self-contained copy of the movie ('ftyp', then 'moov', then one

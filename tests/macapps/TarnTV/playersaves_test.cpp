@@ -81,6 +81,77 @@ TEST_F(PlayerSaves, AFileReplacedUnderAnOpenMovieIsNotWrittenIntoAndSaveAsKeepsT
     EXPECT_EQ(decodedGreys(clip, kGreyFrame), greys(6));
 }
 
+// The open movie's file deleted, moved away or replaced from a shell: Save
+// says why and offers Save As, whose panel proposes the file's own name
+// where it is free; Save As under that name writes the edit into a new file
+// there (a reference movie, which would point at the file gone, is refused
+// with the reason), and a file moved away is left as it was.
+TEST_F(PlayerSaves, AFileGoneFromUnderAnOpenMovieIsSavedAnewUnderItsOwnName) {
+    const std::string clip = root_.path() + "/C1.mov", away = root_.path() + "/away/C1.mov";
+    std::filesystem::create_directory(root_.path() + "/away");
+    struct Case {
+        const char* what;
+        void (*takeAway)(const std::string& clip, const std::string& away, const std::string& other);
+        const char* reason;
+        const char* proposed;
+        bool triesReference;
+    };
+    const Case cases[] = {
+        {"deleted", [](const std::string& c, const std::string&, const std::string&) { std::filesystem::remove(c); },
+         "moved or deleted", "C1.mov", true},
+        {"moved away",
+         [](const std::string& c, const std::string& a, const std::string&) { std::filesystem::rename(c, a); },
+         "moved or deleted", "C1.mov", false},
+        {"replaced", [](const std::string& c, const std::string&, const std::string& o) { std::filesystem::rename(o, c); },
+         "replaced or changed by another program", "C1 copy.mov", true},
+    };
+    for (const Case& c : cases) {
+        writeMovie("C1.mov", GreyMovie(64, 48, 10));
+        MyPlayer* player = open(clip);
+        ASSERT_NE(player, nullptr) << c.what;
+        makeMain(*player);
+        cutTwoFrames(*player);
+        c.takeAway(clip, away, writeMovie("other.mov", GreyMovie(64, 48, 6)));
+
+        type(*player, u's', kCommand);
+        const appkit::Alert told = answerLastAlert(appkit::AlertFirstButtonReturn);  // Save As...
+        EXPECT_EQ(told.messageText, "The document \"C1.mov\" could not be saved.") << c.what;
+        EXPECT_NE(told.informativeText.find(c.reason), std::string::npos) << c.what << ": " << told.informativeText;
+        EXPECT_EQ(told.buttons, (std::vector<std::string>{"Save As...", "Cancel"})) << c.what;
+        ASSERT_TRUE(modal_.isSavePanelShown()) << c.what;
+        appkit::SavePanelOptions panel = modal_.savePanels().back();
+        EXPECT_EQ(panel.nameFieldValue, c.proposed) << c.what;
+        EXPECT_EQ(panel.directory, root_.path()) << c.what;
+        if (c.triesReference) {
+            ASSERT_TRUE(optionsOf(*panel.accessoryView)->selectCellWithTag(MyPlayer::kSaveReference));
+            ASSERT_TRUE(modal_.answerSavePanel(clip));
+            appkit::test::processEvents();
+            const appkit::Alert refused = answerLastAlert(appkit::AlertFirstButtonReturn);  // Save As... again
+            EXPECT_NE(refused.informativeText.find("a reference movie would point at nothing"), std::string::npos)
+                << c.what << ": " << refused.informativeText;
+            EXPECT_TRUE(player->isDocumentEdited()) << c.what;
+            ASSERT_TRUE(modal_.isSavePanelShown()) << c.what;
+            panel = modal_.savePanels().back();
+            ASSERT_TRUE(optionsOf(*panel.accessoryView)->selectCellWithTag(MyPlayer::kSaveFlattened));
+        }
+        ASSERT_TRUE(modal_.answerSavePanel(clip)) << c.what;
+        appkit::test::processEvents();
+
+        EXPECT_FALSE(modal_.isAlertShown()) << c.what;
+        EXPECT_EQ(player->window()->title(), "C1.mov") << c.what;
+        EXPECT_FALSE(player->isDocumentEdited()) << c.what;
+        EXPECT_EQ(decodedGreys(clip, kGreyFrame), greys(10, true)) << c.what;
+        // The next edit saves in place into the new file.
+        cutTwoFrames(*player);
+        type(*player, u's', kCommand);
+        EXPECT_FALSE(modal_.isAlertShown()) << c.what;
+        EXPECT_EQ(durationIn(clip), kEdited - 40) << c.what;
+        player->close();
+        appkit::test::processEvents();
+    }
+    EXPECT_EQ(decodedGreys(away, kGreyFrame), greys(10)) << "the file moved away is left as it was";
+}
+
 // Saving as a movie another window shows, or reads its frames from, would
 // leave two windows titled alike showing different movies, or a reference
 // movie pointing into a file that holds others: refused.

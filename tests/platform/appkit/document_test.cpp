@@ -38,7 +38,9 @@ public:
         text = readText(path);
         return true;
     }
-    bool writeToFile(const std::string& path, const std::string& type, SaveFailure& failure) override {
+    bool writeToFile(const std::string& path, const std::string& type, SaveOperation operation,
+                     SaveFailure& failure) override {
+        operations.push_back(operation);
         if (refuseOwnFile && path == fileName()) {
             failure = {"It was replaced.", true};
             return false;
@@ -61,6 +63,7 @@ public:
     std::string text;
     std::string readType;
     std::vector<std::string> writes;
+    std::vector<SaveOperation> operations;
     int loaded = 0;
     bool refuseOwnFile = false;  // as a file replaced since it was read
     View accessory{Rect{0, 0, 200, 40}};
@@ -446,6 +449,33 @@ TEST_F(AppkitDocuments, ASaveRefusedForItsFileOffersSaveAs) {
     EXPECT_EQ(readText(root.path() + "/a.txt"), "a");
     EXPECT_EQ(document->window()->title(), "b.txt");
     EXPECT_FALSE(document->isDocumentEdited());
+}
+
+// Opened by a path relative to the program's folder, the document keeps
+// its file's absolute path: a Save As offered after a refused Save opens
+// beside the file whatever the program's folder is since. Its Save and the
+// panel's are told apart.
+TEST_F(AppkitDocuments, AFileOpenedByARelativePathIsSavedAsBesideIt) {
+    RecordingModalServices services;
+    writeFile("a.txt", "a");
+    const std::filesystem::path started = std::filesystem::current_path();
+    std::filesystem::current_path(root.path());
+    const std::string folder = std::filesystem::current_path().string();
+    Document* document = controller->openDocumentWithContentsOfFile("a.txt", true);
+    std::filesystem::current_path(started);
+    ASSERT_NE(document, nullptr);
+    EXPECT_EQ(document->fileName(), folder + "/a.txt");
+    EXPECT_EQ(document->window()->title(), "a.txt");
+
+    note(document).refuseOwnFile = true;
+    services.scriptSavePanelAnswer(folder + "/b.txt");
+    document->saveDocument();
+    ASSERT_TRUE(services.answerAlert(AlertFirstButtonReturn));  // Save As...
+    test::processEvents();
+    ASSERT_EQ(services.savePanels().size(), 1u);
+    EXPECT_EQ(services.savePanels()[0].directory, folder);
+    EXPECT_EQ(note(document).operations, (std::vector<SaveOperation>{SaveOperation::Save, SaveOperation::SaveAs}));
+    EXPECT_EQ(readText(folder + "/b.txt"), "a");
 }
 
 }  // namespace
