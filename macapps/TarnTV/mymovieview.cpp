@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "TarnTV/mymovie.h"
 #include "appkit/notificationcenter.h"
 #include "foundation/log.h"
 #include "movieview/movieobject.h"
+#include "quicktime/movies/moviecreate.h"
 #include "quicktime/toolbox/fixmath.h"
 #include "quicktime/play/movieplayback.h"
 
@@ -313,7 +315,28 @@ void MyMovieView::deleteSelection() {
 }
 
 void MyMovieView::paste() {
-    editMarkedRange([this] { MovieView::paste(); }, false);
+    const Movie qt = qtMovie();
+    if (!placeholder_ || !qt) {
+        editMarkedRange([this] { MovieView::paste(); }, false);
+        return;
+    }
+    // Pasted over the whole placeholder, which leaves its tracks empty; they
+    // go once the paste has tracks of its own, or the saved movie would keep
+    // them (a black frame at its end).
+    std::vector<Track> placeholder;
+    for (int32_t i = 1; i <= GetMovieTrackCount(qt); ++i) placeholder.push_back(GetMovieIndTrack(qt, i));
+    markIn_ = 0;
+    markOut_ = movieDuration();
+    markSet_ = true;
+    editMarkedRange(
+        [&] {
+            MovieView::paste();
+            if (size_t(GetMovieTrackCount(qt)) <= placeholder.size()) return;
+            for (const Track track : placeholder) DisposeMovieTrack(track);
+            MCMovieChanged(movieController(), qt);
+            placeholder_ = false;
+        },
+        false);
 }
 
 OSErr MyMovieView::makeRepeats(int count) {

@@ -27,6 +27,9 @@ public:
     // or the movie's saved selection when it has one shorter than the movie.
     // A movie model (MyMovie) is read again after each edit.
     void setMovie(movieview::MovieObject* movie) override;
+    // The movie is a placeholder (the blank movie as it came): the first
+    // paste takes the place of all it shows, tracks and all.
+    void setPlaceholder(bool placeholder) { placeholder_ = placeholder; }
     // Told whenever a mark moves (the document counts it as a change).
     void setMarkChangeHandler(std::function<void()> handler) { markChanged_ = std::move(handler); }
 
@@ -104,6 +107,7 @@ private:
     bool markSet_ = false;
     bool kHeld_ = false;
     bool dragInProgress_ = false;
+    bool placeholder_ = false;
     std::function<void()> markChanged_;
 };
 

@@ -60,6 +60,7 @@ void MyPlayer::windowControllerDidLoadNib() {
     std::lock_guard startup(m_startupLock);
     m_movieView->setMovie(m_myMovie.get());
     m_movieView->setEditable(true);
+    m_movieView->setPlaceholder(m_bBlankDocument);
     setMovieInfo();
 
     const appkit::Size movie = MovieBoxSize(m_myMovie->qtMovie());

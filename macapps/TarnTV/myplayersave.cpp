@@ -125,6 +125,7 @@ OSErr MyPlayer::takeMovieFrom(const std::string& path, std::string* problem) {
     m_movieFileString = path;
     // The blank movie saved under a name is a movie of the user's from then on.
     m_bBlankDocument = false;
+    m_movieView->setPlaceholder(false);
     m_movieView->setEditable(true);
     m_movieView->setPlaysSelectionOnly(selectionOnly);
     suppressStepButtons();

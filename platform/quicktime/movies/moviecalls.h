@@ -43,6 +43,9 @@ Movie AdoptMovie(std::unique_ptr<MovieData> data);
 // A movie of no tracks, as NewMovie makes it.
 std::unique_ptr<MovieData> BlankMovie();
 void NameTrack(MovieData& movie, TrackData& track);
+// With the lock held: the track's, its media's and its handler's identifiers
+// answer nothing from now on.
+void ForgetTrackNames(const TrackData& track);
 // With the lock held: the movie's media writing into `writer`'s file forget
 // their samples from `failure.lostFrom` in the file on, which a failed write
 // lost; how many is logged and counted in the writer's figures.

@@ -279,6 +279,22 @@ Track NewMovieTrack(Movie theMovie, Fixed width, Fixed height, int16_t trackVolu
     }
 }
 
+void DisposeMovieTrack(Track theTrack) {
+    const auto lock = LockMovies();
+    const TrackData* track = FindTrack(theTrack);
+    MovieData* movie = track ? MovieOf(theTrack) : nullptr;
+    if (!movie) return;
+    const uint32_t trackID = track->trackID;
+    ForgetTrackNames(*track);
+    std::erase_if(movie->tracks, [&](const auto& each) { return each.get() == track; });
+    for (const auto& other : movie->tracks) {
+        for (auto& [type, ids] : other->references) std::erase(ids, trackID);
+        std::erase_if(other->references, [](const auto& reference) { return reference.second.empty(); });
+    }
+    movie->changed = true;
+    SetMoviesError(noErr);
+}
+
 Media NewTrackMedia(Track theTrack, OSType mediaType, TimeScale timeScale, Handle dataRef, OSType dataRefType) {
     const auto lock = LockMovies();
     TrackData* track = FindTrack(theTrack);

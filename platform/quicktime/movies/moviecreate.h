@@ -20,6 +20,9 @@ Movie NewMovie(int32_t flags);
 // A track without media (GetTrackMedia answers invalidMedia until
 // NewTrackMedia makes one): size 16.16, volume 8.8.
 Track NewMovieTrack(Movie theMovie, Fixed width, Fixed height, int16_t trackVolume);
+// Takes the track out of its movie (and other tracks' references to it);
+// its identifiers, its media's and its handler's answer nothing afterwards.
+void DisposeMovieTrack(Track theTrack);
 // The track's media. With no data reference (dataRef null) its samples are
 // held in memory until a save puts them into the movie's file; a data
 // reference may only name the file of a movie made with its storage, which

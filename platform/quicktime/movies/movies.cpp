@@ -170,6 +170,10 @@ void NameTrack(MovieData& movie, TrackData& track) {
     track.handlerId = NewId(movies, Kind::handler, {&movie, &track});
 }
 
+void ForgetTrackNames(const TrackData& track) {
+    for (uint32_t id : {track.trackId, track.mediaId, track.handlerId}) TheMovies().entries.erase(id);
+}
+
 Movie AdoptMovie(std::unique_ptr<MovieData> data) {
     Movies& movies = TheMovies();
     MovieData* movie = data.get();
@@ -285,9 +289,7 @@ void DisposeMovie(Movie theMovie) {
         MovieData* movie = FindMovie(theMovie);
         if (!movie) return;
         Movies& movies = TheMovies();
-        for (const auto& track : movie->tracks) {
-            for (uint32_t id : {track->trackId, track->mediaId, track->handlerId}) movies.entries.erase(id);
-        }
+        for (const auto& track : movie->tracks) ForgetTrackNames(*track);
         movies.entries.erase(movie->id);
         if (const auto owned = movies.owned.find(movie->id); owned != movies.owned.end()) {
             disposed = std::move(owned->second);

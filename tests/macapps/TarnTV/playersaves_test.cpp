@@ -216,7 +216,8 @@ TEST_F(PlayerSaves, AMovieOpenedAgainBringsItsWindowForward) {
 
 // File > New gives an untitled movie; once frames are pasted into it, it
 // is asked for on closing, and its Save asks for a name (in the folder last
-// used, never the program's own), after which the window closes.
+// used, never the program's own), after which the window closes. The saved
+// movie holds the frames pasted, without the blank movie's own frame.
 TEST_F(PlayerSaves, ANewMovieWithFramesIsAskedForAndSavedUnderAName) {
     const std::string folder = root_.path() + "/movies";
     std::filesystem::create_directory(folder);
@@ -260,6 +261,11 @@ TEST_F(PlayerSaves, ANewMovieWithFramesIsAskedForAndSavedUnderAName) {
     appkit::test::processEvents();
     EXPECT_EQ(controller_->documents().size(), 2u) << "closed once saved";
     EXPECT_EQ(durationIn(folder + "/new.mov"), pasted);
+    // The frames pasted and nothing of the blank movie's: no black frame, no second track.
+    EXPECT_EQ(pasted, kWhole);
+    EXPECT_EQ(decodedGreys(folder + "/new.mov", kGreyFrame), greys(10));
+    const movieview::MovieObject saved(folder + "/new.mov");
+    EXPECT_EQ(GetMovieTrackCount(saved.qtMovie()), 1);
 }
 
 // Each failed save says why, in the system's words where the system

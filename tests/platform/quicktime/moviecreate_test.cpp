@@ -192,6 +192,41 @@ TEST(MovieCreate, InsertingMediaMovesLaterEditsAndAppendsAtTheEnd) {
     for (const Case& c : cases) EXPECT_EQ(TrackTimeToMediaTime(c.movie, track), c.media) << "movie time " << c.movie;
 }
 
+// A track disposed of leaves its movie whole: the movie's atom names it no
+// more, nor does the reference to it, and its identifiers answer nothing.
+TEST(MovieCreate, ADisposedTrackLeavesNothingOfItsOwnBehind) {
+    testsupport::OutsideFolder folder;
+    const std::string path = (folder.path() / "movie.mov").string();
+    MovieRecipe recipe;
+    recipe.tracks = {SmallVideo(6, 100)};
+    WriteFile(path, BuildMovie(recipe).movie);
+    ScopedMovie movie;
+    ASSERT_EQ(OpenFromPath(path, movie.out()), noErr) << GetMovieFileProblem();
+    const TimeValue duration = GetMovieDuration(movie.get());
+    ASSERT_EQ(AddHiddenTimecodeTrack(movie.get(), 100), noErr);
+    const Track timecode = TrackOfType(movie.get(), TimeCodeMediaType);
+    const Media media = GetTrackMedia(timecode);
+    ClearMovieChanged(movie.get());
+
+    DisposeMovieTrack(timecode);
+    EXPECT_EQ(GetMoviesError(), noErr);
+    EXPECT_TRUE(HasMovieChanged(movie.get()));
+    EXPECT_EQ(GetMovieTrackCount(movie.get()), 1);
+    EXPECT_EQ(GetMovieDuration(movie.get()), duration);
+    EXPECT_EQ(GetTrackMedia(timecode), nullptr);
+    EXPECT_EQ(GetMoviesError(), invalidTrack);
+    EXPECT_EQ(GetMediaSampleCount(media), 0);
+    EXPECT_EQ(GetMoviesError(), invalidMedia);
+    ScopedHandle atom;
+    ASSERT_EQ(PutMovieIntoHandle(movie.get(), atom.get()), noErr);
+    const std::string bytes(*atom.get(), size_t(GetHandleSize(atom.get())));
+    EXPECT_EQ(bytes.find("tref"), std::string::npos);
+    EXPECT_EQ(bytes.find("tmcd"), std::string::npos);
+    DisposeMovieTrack(timecode);
+    EXPECT_EQ(GetMoviesError(), invalidTrack);
+    EXPECT_EQ(GetMovieTrackCount(movie.get()), 1);
+}
+
 TEST(MovieCreate, TheHiddenTimecodeTrackIsHeldInMemoryUntilASave) {
     testsupport::OutsideFolder folder;
     const std::string path = (folder.path() / "movie.mov").string();
