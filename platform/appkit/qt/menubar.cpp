@@ -1,5 +1,10 @@
 #include "appkit/qt/menubar.h"
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QTimer>
+
 #include "appkit/application.h"
 #include "appkit/menu.h"
 #include "appkit/qt/menus.h"
@@ -39,6 +44,21 @@ std::vector<size_t> splitIntoRows(const std::vector<BarMenu>& menus, int width) 
     return starts;
 }
 
+// A menu of the bar closed with Escape leaves the bar holding the keys (its
+// titles walked by the arrows) until a second Escape: the window's own keys
+// would do nothing, with nothing on the screen to say why. The keys go back
+// to where they were as soon as no menu of the bar is open.
+void giveKeysBackOnClose(QMenuBar& bar, QMenu& menu) {
+    QObject::connect(&menu, &QMenu::aboutToHide, &bar, [bar = QPointer<QMenuBar>(&bar)] {
+        // After the menu's Escape is done with: it hands the keys to the bar once the menu is hidden.
+        QTimer::singleShot(0, bar, [bar] {
+            if (!bar || !bar->hasFocus() || QApplication::activePopupWidget()) return;
+            QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QCoreApplication::sendEvent(bar, &escape);
+        });
+    });
+}
+
 }  // namespace
 
 void MenuBarRows::fit(int width, bool mainMenuChanged) {
@@ -50,7 +70,11 @@ void MenuBarRows::fit(int width, bool mainMenuChanged) {
     for (size_t row = 0; row < rowStarts_.size(); ++row) {
         auto* bar = new QMenuBar(&window_);
         const size_t end = row + 1 < rowStarts_.size() ? rowStarts_[row + 1] : menus.size();
-        for (size_t i = rowStarts_[row]; i < end; ++i) followMenu(*bar->addMenu(menus[i].title), *menus[i].menu, nullptr);
+        for (size_t i = rowStarts_[row]; i < end; ++i) {
+            QMenu& menu = *bar->addMenu(menus[i].title);
+            followMenu(menu, *menus[i].menu, nullptr);
+            giveKeysBackOnClose(*bar, menu);
+        }
         bar->show();
         rows_.push_back(bar);
     }

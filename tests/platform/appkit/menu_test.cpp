@@ -49,6 +49,15 @@ struct ModifierReader : MenuDelegate {
     }
 };
 
+// Takes the keys typed into its window.
+class KeyView : public View {
+public:
+    using View::View;
+    std::u16string typed;
+    bool acceptsFirstResponder() const override { return true; }
+    void keyDown(const Event& e) override { typed += e.characters; }
+};
+
 }  // namespace
 
 class AppkitMenus : public AppkitTest {
@@ -335,6 +344,34 @@ struct Offering : MenuDelegate {
 };
 
 }  // namespace
+
+// A menu of the bar closed with Escape gives the keys back to the window at
+// once, not after a second Escape.
+TEST_F(AppkitMenus, AfterAMenuIsClosedWithEscapeTheWindowTakesTheKeys) {
+    Menu mainMenu;
+    auto file = std::make_unique<Menu>("File");
+    file->addItemWithTitle("Open...");
+    mainMenu.addItemWithTitle("File").setSubmenu(std::move(file));
+    Application::setMainMenu(&mainMenu);
+    KeyView& view = window.contentView().addSubview(std::make_unique<KeyView>(Rect{0, 0, 400, 300}));
+    window.makeKeyAndOrderFront();
+    ASSERT_TRUE(test::waitFor([&] { return window.isMainWindow(); }));
+    window.setShowsMainMenu(true);
+    window.makeFirstResponder(view);
+
+    for (const char16_t key : {u' ', u'i', u'o'}) {
+        ASSERT_TRUE(test::openMenuBarMenu(window, "File"));
+        ASSERT_NE(shownMenu(), nullptr);
+        test::dismissMenu();  // Escape, on a server
+        test::processEvents();
+        ASSERT_EQ(shownMenu(), nullptr);
+        view.typed.clear();
+        test::typeKeys(window, std::u16string(1, key));
+        EXPECT_EQ(view.typed, std::u16string(1, key));
+    }
+    window.setShowsMainMenu(false);
+    window.orderOut();
+}
 
 TEST_F(AppkitMenus, AMenuOfTheBarThatOpenedEmptyOpensOnceRefilled) {
     Menu mainMenu;
