@@ -48,7 +48,7 @@ void ButtonWidget::paintEvent(QPaintEvent*) {
     case Button::Kind::Push:
     case Button::Kind::Toggle:
         if (look_.on) option.state |= QStyle::State_Sunken;
-        if (look_.isDefault) option.features |= QStyleOptionButton::DefaultButton;
+        if (look_.isDefault && isEnabled()) fillAsDefaultButton(option);
         style()->drawControl(QStyle::CE_PushButtonBevel, &option, &painter, this);
         break;
     case Button::Kind::CheckBox:

@@ -1,6 +1,7 @@
 #include "appkit/qt/keyviewloop.h"
 
 #include <QPainter>
+#include <QStyleOptionButton>
 #include <QVariant>
 #include <QWidget>
 #include <algorithm>
@@ -60,6 +61,16 @@ QWidget* nextKeyView(QWidget& window, bool forward) {
     if (at == order.end()) return forward ? order.front() : order.back();
     const size_t index = size_t(at - order.begin());
     return order[forward ? (index + 1) % order.size() : (index + order.size() - 1) % order.size()];
+}
+
+void fillAsDefaultButton(QStyleOptionButton& option) {
+    // A third of the way to white: the title stays readable on it.
+    constexpr float kTowardsWhite = 0.35f;
+    const Color ring = Color::keyboardFocusIndicatorColor();
+    const auto tint = [&](float c) { return c + (1 - c) * kTowardsWhite; };
+    const QColor face = toQColor({tint(ring.red), tint(ring.green), tint(ring.blue), 1});
+    option.palette.setColor(QPalette::Button, face);
+    option.features |= QStyleOptionButton::DefaultButton;
 }
 
 void drawFocusRing(QPainter& painter, const QRect& rect) {

@@ -9,6 +9,7 @@
 #include <QRect>
 
 class QPainter;
+class QStyleOptionButton;
 class QWidget;
 
 namespace appkit::qt {
@@ -22,5 +23,9 @@ QWidget* nextKeyView(QWidget& window, bool forward);
 
 // The ring of the focused control, inside the rectangle.
 void drawFocusRing(QPainter& painter, const QRect& rect);
+// The default button's face, filled with a tint of the ring's colour: a
+// focused button shows an outline on a plain face, so the two are never
+// taken for each other.
+void fillAsDefaultButton(QStyleOptionButton& option);
 
 }  // namespace appkit::qt

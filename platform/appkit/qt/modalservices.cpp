@@ -74,6 +74,7 @@ protected:
     void initStyleOption(QStyleOptionButton* option) const override {
         QPushButton::initStyleOption(option);
         option->state &= ~QStyle::State_HasFocus;  // the style's mark would read as the default button's
+        if (isDefault() && isEnabled()) qt::fillAsDefaultButton(*option);
     }
     void paintEvent(QPaintEvent* event) override {
         QPushButton::paintEvent(event);

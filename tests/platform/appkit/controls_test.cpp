@@ -100,8 +100,9 @@ TEST_F(AppkitControls, DisabledAndTransparentButtons) {
 }
 
 // The button Return clicks is drawn as its window's default, as the
-// wizards' Continue and a sheet's OK are: its frame differs from that of a
-// plain button of the same title and size, where two plain ones are alike.
+// wizards' Continue and a sheet's OK are: its frame and face differ from
+// those of a plain button of the same title and size, where two plain ones
+// are alike, and a plain one focused keeps its plain face.
 TEST_F(AppkitControls, TheButtonOfReturnIsDrawnAsTheDefault) {
     const auto addButton = [&](float x) -> Button& {
         Button& button = content().addSubview(std::make_unique<Button>(Rect{x, 10, 100, 28}));
@@ -109,7 +110,7 @@ TEST_F(AppkitControls, TheButtonOfReturnIsDrawnAsTheDefault) {
         return button;
     };
     addButton(10);
-    addButton(130);
+    Button& plain = addButton(130);
     Button& continueButton = addButton(250);
     continueButton.setKeyEquivalent("\r");
     EXPECT_TRUE(continueButton.isDefaultButton());
@@ -127,6 +128,18 @@ TEST_F(AppkitControls, TheButtonOfReturnIsDrawnAsTheDefault) {
     };
     EXPECT_EQ(edge(10), edge(130)) << "two plain buttons look alike";
     EXPECT_NE(edge(250), edge(10)) << "the default button is drawn as one";
+
+    // A button the keyboard focused shows its ring on a plain face: it is
+    // never drawn as the default, nor the default as focused.
+    const auto face = [&](float left) { return test::pixelAt(window, {left + 8, 24}); };
+    for (int i = 0; i < 3 && !test::showsFocusRing(plain); ++i) test::typeKeys(window, u"\t");
+    ASSERT_TRUE(test::showsFocusRing(plain));
+    EXPECT_FALSE(test::showsFocusRing(continueButton));
+    EXPECT_EQ(face(130), face(10)) << "focused, the face stays plain";
+    // Filled with the ring's blue, plainly, not a shade off the plain grey.
+    const auto blueness = [](const Color& c) { return c.blue - c.red; };
+    EXPECT_GT(blueness(face(250)), 0.15f) << "the default button's face is filled";
+    EXPECT_LT(blueness(face(130)), 0.05f);
     window.orderOut();
 }
 

@@ -138,6 +138,7 @@ TEST_F(AppkitModalServices, QtAlertButtonsTakeTheFocusFromTheKeyboard) {
     ASSERT_TRUE(focusOn("Cancel"));
     EXPECT_TRUE(test::alertButtonShowsFocusRing("Cancel"));
     EXPECT_FALSE(test::alertButtonShowsFocusRing("Save"));
+    test::grabShownAlertPng(test::artifactPath("alert-cancel-focused.png"));
     test::typeKeys(window, u"\t", ShiftKeyMask);
     EXPECT_NE(test::focusedAlertButton(), "Cancel");
     ASSERT_TRUE(focusOn("Cancel"));
