@@ -94,7 +94,12 @@ const char* const kNeedsDisplay =
     "set DISPLAY to an X display, or QT_QPA_PLATFORM=offscreen (nothing to see) or "
     "QT_QPA_PLATFORM=vnc:size=1100x800:port=5901 (see README.md)";
 
+// What a display given on the command line needs, said instead of DISPLAY's advice.
+const char* const kNeedsDisplayOption =
+    "name an X display that is running, as --display :0, or leave the option out to use DISPLAY";
+
 std::string g_programName;
+bool g_displayGiven = false;  // -display was on the command line
 
 QString environmentText(const ProgramUsage& usage) {
     QString text = QStringLiteral("\nEnvironment:\n");
@@ -145,8 +150,9 @@ void holdPlatformMessages(QtMsgType type, const QMessageLogContext& context, con
     const bool platform = context.category && QByteArray(context.category).startsWith("qt.qpa");
     if (type == QtFatalMsg) {
         const QString reason = g_held->empty() ? text : g_held->front().text;
-        std::fprintf(stderr, "%s: cannot open the display (%s): %s\n", g_programName.c_str(),
-                     reason.toLocal8Bit().constData(), kNeedsDisplay);
+        std::fprintf(stderr, "%s: cannot open the display%s (%s): %s\n", g_programName.c_str(),
+                     g_displayGiven ? " given by --display" : "", reason.toLocal8Bit().constData(),
+                     g_displayGiven ? kNeedsDisplayOption : kNeedsDisplay);
         std::fflush(stderr);
         std::_Exit(1);
     }
@@ -174,6 +180,7 @@ void createProgramApplication(int argc, char** argv) {
     static std::vector<char*> keptArgv;
     kept = {argc > 0 ? argv[0] : "tarn"};
     for (std::string& option : splitArguments(argc, argv).qtOptions) kept.push_back(std::move(option));
+    g_displayGiven = std::find(kept.begin(), kept.end(), "-display") != kept.end();
     keptArgv.clear();
     for (std::string& argument : kept) keptArgv.push_back(argument.data());
     keptArgv.push_back(nullptr);

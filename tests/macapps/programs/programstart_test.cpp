@@ -160,6 +160,16 @@ TEST(ProgramStartShared, AnswersDashHAndADisplayThatIsNotThere) {
     std::vector<std::string> gone = environment;
     gone.push_back("DISPLAY=:9876");
     expectDisplayLine(runToEnd(kPrograms[0], {}, root.path(), gone), "a display that is not there");
+    // One given by --display is taken as Qt's programs take it; the line says
+    // what to give it, not what to set DISPLAY to.
+    for (const std::vector<std::string>& given : {std::vector<std::string>{"--display", ":9876"},
+                                                  std::vector<std::string>{"-display=:9876"}}) {
+        const Ended ended = runToEnd(kPrograms[0], given, root.path(), environment);
+        EXPECT_EQ(ended.status, 1) << given[0] << "\n" << ended.err;
+        EXPECT_EQ(linesWith(ended.err, "display"), 1u) << given[0] << "\n" << ended.err;
+        EXPECT_NE(ended.err.find("cannot open the display given by --display"), std::string::npos) << ended.err;
+        EXPECT_EQ(ended.err.find("set DISPLAY"), std::string::npos) << ended.err;
+    }
 }
 
 TEST_P(ProgramStart, StopsOnARootItCannotUseNamingTheVariable) {
