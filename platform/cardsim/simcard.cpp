@@ -12,6 +12,7 @@
 #include "cardsim/simcardlock.h"
 #include "cardsim/simcrosspoint.h"
 #include "cardsim/simformats.h"
+#include "iokit/driverpatience.h"
 
 namespace cardsim {
 
@@ -360,6 +361,8 @@ bool SimCard::TakeFailure(std::map<uint32_t, std::pair<int32_t, int>>& failures,
 }
 
 void SimCard::ReportUnusableState(const CardStateUnusable& e) {
+    // The calling thread's next calls give up at once, if it gives up at all.
+    iokit::NoteDriverNotResponding();
     std::lock_guard lock(localMutex_);
     if (notAnswering_ == e.what()) return;
     notAnswering_ = e.what();

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "cardsim/simformats.h"
+#include "iokit/driverpatience.h"
 
 namespace cardsim {
 namespace {
@@ -65,20 +66,24 @@ int CardStateLock::FileOfThisProcess() {
 }
 
 void CardStateLock::Acquire() {
-    // A free lock is taken at once; only a busy one is waited for, up to a deadline.
+    // A free lock is taken at once; only a busy one is waited for, up to a
+    // deadline: the card's own, or the shorter one of a thread that must not
+    // wait long (a window's).
+    const std::chrono::nanoseconds wait =
+        iokit::ThisThreadsDriverWait().value_or(std::chrono::seconds(kCardLockWaitSeconds));
     std::optional<Clock::time_point> deadline;
     if (pthread_mutex_trylock(&threads_) != 0) {
-        deadline = Clock::now() + std::chrono::seconds(kCardLockWaitSeconds);
-        timespec until{};
-        clock_gettime(CLOCK_REALTIME, &until);
-        until.tv_sec += kCardLockWaitSeconds;
-        if (pthread_mutex_timedlock(&threads_, &until) != 0) StaysLocked();
+        deadline = Clock::now() + wait;
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME, &now);
+        const timespec until = AtNs(uint64_t(now.tv_sec) * 1000000000u + uint64_t(now.tv_nsec) + uint64_t(wait.count()));
+        if (wait.count() == 0 || pthread_mutex_timedlock(&threads_, &until) != 0) StaysLocked();
     }
     const int file = FileOfThisProcess();
     if (file < 0 || ::flock(file, LOCK_EX | LOCK_NB) == 0) return;
     // flock has no deadline of its own: a busy file is asked again at
     // growing intervals, short ones first since the card's lock is held briefly.
-    if (!deadline) deadline = Clock::now() + std::chrono::seconds(kCardLockWaitSeconds);
+    if (!deadline) deadline = Clock::now() + wait;
     std::chrono::microseconds pause{20};
     for (;;) {
         const int error = errno;

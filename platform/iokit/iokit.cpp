@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "iokit/driverpatience.h"
 #include "iokit/faults.h"
 #include "iokit/service.h"
 
@@ -231,7 +232,13 @@ IOReturn ConnectCallMethod(Handle connection, uint32_t selector, const uint64_t*
         (args.structOutSize > 0 && structOut == nullptr)) {
         return kIOReturnBadArgument;
     }
+    if (ThisThreadGaveUpOnDriver()) {
+        if (scalarOutCount) *scalarOutCount = 0;
+        if (structOutSize) *structOutSize = 0;
+        return kIOReturnNotResponding;
+    }
     const IOReturn result = open->client->CallMethod(selector, args);
+    if (result == kIOReturnNotResponding) NoteDriverNotResponding();
     if (scalarOutCount) *scalarOutCount = args.scalarOutCount;
     if (structOutSize) *structOutSize = args.structOutSize;
     return result;

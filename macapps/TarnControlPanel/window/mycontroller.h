@@ -14,7 +14,9 @@
 // the menu tables of mycontrollermenus.cpp.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -46,6 +48,7 @@
 #include "appkit/window.h"
 #include "classes/mavkboardscan.h"
 #include "foundation/plist.h"
+#include "iokit/driverpatience.h"
 #include "model/cmodel.h"
 
 class HWAnalogInputWidget;
@@ -111,6 +114,21 @@ public:
     bool m_bBoardOpen = false;        // a card was found and opened
     // The card's scan record, or the one made up when there is no card.
     std::unique_ptr<OurBoardInfo> m_pBoardInfo;
+    // The window's thread never waits long on the card: while another
+    // program holds it, a card call of this thread gives up after a moment,
+    // and the calls after it give up at once until the poll asks again.
+    // Set once the card is opened, on the thread the controller lives on.
+    std::optional<iokit::DriverPatience> m_cardPatience;
+    // How long: past the brief holds of a program playing or capturing, and
+    // well within the time a person waits for a click to be answered; a card
+    // that did not answer is asked again on every tick, more briefly still.
+    static constexpr std::chrono::milliseconds kCardWait{200};
+    static constexpr std::chrono::milliseconds kSilentCardWait{20};
+    // When the card stopped answering; nullopt while it answers. The window
+    // then keeps the last snapshot and says so.
+    std::optional<std::time_t> m_cardSilentSince;
+    bool m_bPolling = false;               // updateUI runs for the timer, not an action
+    bool m_bToldChangeNotApplied = false;  // since the card stopped answering
 
     // ---- The window's state -------------------------------------------------
     int m_tabSelect = -1;  // the selected tab's tag
@@ -140,6 +158,10 @@ public:
     void updateUI();
     // A new snapshot into *state; true when it differs from m_currentBoardState.
     bool getBoardState(BoardState* state);
+    // The card did not answer this cycle: the line says since when, the log
+    // once, and an action that could not reach it is told once.
+    void cardStoppedAnswering();
+    void cardAnswersAgain();
 
     // ---- Window, tabs and title (mycontrollerwindow.cpp) ----------------------
     void initTabButtonArray();

@@ -1,13 +1,22 @@
-// The poll: the timer, the refresh cycle and the snapshot of the card.
+// The poll: the timer, the refresh cycle and the snapshot of the card, and
+// what the window shows while the card does not answer.
 #include "TarnControlPanel/rules/formatgeometry.h"
+#include "TarnControlPanel/window/controlpanelalerts.h"
 #include "TarnControlPanel/window/mycontroller.h"
 #include "TarnControlPanel/window/tabdispatch.h"
+#include "foundation/log.h"
 #include "model/cardcall.h"
 
 namespace {
 
 // Driver-held: the mode the QuickTime components put the card in.
 constexpr uint32_t kQuickTimeModeRegister = 10031;
+
+std::string ClockTime(std::time_t t) {
+    std::tm local{};
+    localtime_r(&t, &local);
+    return fnd::format("%02d:%02d:%02d", local.tm_hour, local.tm_min, local.tm_sec);
+}
 
 }  // namespace
 
@@ -18,13 +27,26 @@ void MyController::startTimerWithPeriod(double seconds) {
 
 void MyController::stopTimer() { m_timer.reset(); }
 
-void MyController::TimerIRQ() { updateUI(); }
+void MyController::TimerIRQ() {
+    // Only the poll asks a card that stopped answering whether it answers again.
+    if (m_cardPatience) m_cardPatience->AskAgain(m_cardSilentSince ? kSilentCardWait : kCardWait);
+    m_bPolling = true;
+    updateUI();
+    m_bPolling = false;
+}
 
 void MyController::updateUI() {
     const int32_t source = m_model ? int32_t(m_model->GetReferenceSource(true)) : 3;
-    m_GenlockStatusString->setAttributedStringValue(getGenlockStatusString(source));
+    BoardState state;
+    const bool changed = getBoardState(&state);
+    // What a card that does not answer gave is the stored preferences, not
+    // the card: the window keeps what it last read.
+    if (m_cardPatience && m_cardPatience->FoundNotResponding()) return cardStoppedAnswering();
+    if (m_cardSilentSince) cardAnswersAgain();
 
-    if (getBoardState(&m_currentBoardState)) {
+    m_GenlockStatusString->setAttributedStringValue(getGenlockStatusString(source));
+    m_currentBoardState = state;
+    if (changed) {
         updateBlockDiagram();
         m_blockDiagramView->setNeedsDisplay();
     }
@@ -35,6 +57,33 @@ void MyController::updateUI() {
     // Kept current whether or not the window shows.
     if (m_pBoardInfo->boardID == BOARD_ID_TARN2 || m_pBoardInfo->boardID == BOARD_ID_VORN2) updateRoutingWindow();
     if (m_lutGraphWindow->isVisible() && m_pBoardInfo->hasColorCorrection) updateLUTWindow(false);
+    if (m_cardPatience && m_cardPatience->FoundNotResponding()) cardStoppedAnswering();
+}
+
+void MyController::cardStoppedAnswering() {
+    if (!m_cardSilentSince) {
+        m_cardSilentSince = std::time(nullptr);
+        fnd::log("The card stopped answering: the window shows it as last read until it answers again\n");
+    }
+    m_boardName->setStringValue(fnd::format("The card has not answered since %s: shown as last read; changes cannot "
+                                            "reach it",
+                                            ClockTime(*m_cardSilentSince).c_str()));
+    m_boardName->setTextColor(appkit::Color::redColor());
+    // An action ends in updateUI: what it changed did not reach the card.
+    if (!m_bPolling && !m_bToldChangeNotApplied) {
+        m_bToldChangeNotApplied = true;
+        ShowAlert(*m_mainWindow, "Note:",
+                  "The card is not answering, so the change was not applied to it. Make it again once the card "
+                  "answers.");
+    }
+}
+
+void MyController::cardAnswersAgain() {
+    fnd::log(fnd::format("The card answers again (it had not answered since %s)\n",
+                         ClockTime(*m_cardSilentSince).c_str()));
+    m_cardSilentSince.reset();
+    m_bToldChangeNotApplied = false;
+    setBoardName();
 }
 
 bool MyController::getBoardState(BoardState* state) {

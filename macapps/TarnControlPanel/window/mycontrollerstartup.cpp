@@ -33,6 +33,7 @@ MyController::MyController() : m_pBoardInfo(std::make_unique<OurBoardInfo>()) {
         {"DSKGraphicFiles", plist::Value(plist::Array{})},
     });
     connectToHardware();
+    if (m_bBoardOpen) m_cardPatience.emplace(kCardWait);
 }
 
 MyController::~MyController() {

@@ -3,8 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
+#include <atomic>
+#include <chrono>
+#include <optional>
+#include <thread>
 #include <vector>
 
+#include "iokit/driverpatience.h"
 #include "iokit/faults.h"
 #include "iokit/service.h"
 #include "iokit/window.h"
@@ -17,9 +23,14 @@ using namespace iokit;
 // structure reversed, and maps one word of memory.
 class EchoClient : public UserClient {
 public:
+    static constexpr uint32_t kSilentSelector = 2;  // answers as a driver that does not respond
+    static inline std::atomic<int> calls{0};
+
     explicit EchoClient(int* closed) : closed_(closed) {}
     ~EchoClient() override { ++*closed_; }
     IOReturn CallMethod(uint32_t selector, MethodArguments& a) override {
+        ++calls;
+        if (selector == kSilentSelector) return kIOReturnNotResponding;
         if (selector != 1) return kIOReturnUnsupported;
         const uint32_t n = std::min(a.scalarInCount, a.scalarOutCount);
         for (uint32_t i = 0; i < n; ++i) a.scalarsOut[i] = a.scalarsIn[i] * 2;
@@ -92,6 +103,25 @@ protected:
         return found;
     }
 
+    // The first "echo" service with a connection open on it; Release gives
+    // back the rest, the connection being the test's to close.
+    struct Opened {
+        Handle master = 0, iterator = 0, service = 0, connection = 0;
+    };
+    static Opened OpenFirstEcho() {
+        Opened o;
+        MasterPort(&o.master);
+        GetMatchingServices(o.master, ServiceMatching("echo"), &o.iterator);
+        o.service = IteratorNext(o.iterator);
+        EXPECT_EQ(ServiceOpen(o.service, TaskSelf(), 0, &o.connection), kIOReturnSuccess);
+        return o;
+    }
+    static void Release(const Opened& o) {
+        ObjectRelease(o.service);
+        ObjectRelease(o.iterator);
+        PortDeallocate(TaskSelf(), o.master);
+    }
+
     std::vector<std::shared_ptr<EchoService>> services_;
 };
 
@@ -123,11 +153,8 @@ TEST_F(IOKitTest, InjectedFailuresHitOnceAtTheirStep) {
 }
 
 TEST_F(IOKitTest, CallMethodCarriesScalarsAndStructuresBothWays) {
-    Handle master = 0, iterator = 0, connection = 0;
-    MasterPort(&master);
-    GetMatchingServices(master, ServiceMatching("echo"), &iterator);
-    const Handle service = IteratorNext(iterator);
-    ASSERT_EQ(ServiceOpen(service, TaskSelf(), 0, &connection), kIOReturnSuccess);
+    const Opened opened = OpenFirstEcho();
+    const Handle connection = opened.connection;
 
     const uint64_t in[2] = {0x1'0000'0001, 21};
     uint64_t out[3] = {};
@@ -161,9 +188,7 @@ TEST_F(IOKitTest, CallMethodCarriesScalarsAndStructuresBothWays) {
               kIOReturnNotOpen);
     EXPECT_EQ(ServiceClose(connection), kIOReturnNotOpen);
     // A connection is closed, never released as a plain object.
-    ObjectRelease(service);
-    ObjectRelease(iterator);
-    PortDeallocate(TaskSelf(), master);
+    Release(opened);
 }
 
 // Claims the second word of a two-word window and records what reaches it.
@@ -196,3 +221,54 @@ TEST(WindowAccess, ClaimedWordsReachTheDeviceAndTheRestIsMemory) {
 }
 
 }  // namespace
+
+// A thread that bounds its waits stops asking a driver that did not respond
+// until it asks again; the bound reaches the driver, is gone with the
+// patience, and belongs to its thread alone.
+TEST_F(IOKitTest, APatientThreadAsksADriverThatDidNotRespondOnlyWhenItAsksAgain) {
+    const Opened opened = OpenFirstEcho();
+    const Handle connection = opened.connection;
+    const auto call = [&](uint32_t selector) {
+        uint64_t out = 0;
+        uint32_t outCount = 1;
+        return ConnectCallMethod(connection, selector, nullptr, 0, nullptr, 0, &out, &outCount, nullptr, nullptr);
+    };
+    const auto callsReached = [](const std::function<void()>& calls) {
+        const int before = EchoClient::calls;
+        calls();
+        return EchoClient::calls - before;
+    };
+    using std::chrono::milliseconds;
+
+    EXPECT_EQ(ThisThreadsDriverWait(), std::nullopt) << "unbounded unless the thread bounds it";
+    EXPECT_EQ(callsReached([&] { call(EchoClient::kSilentSelector), call(EchoClient::kSilentSelector); }), 2)
+        << "a thread without patience asks every time";
+    {
+        DriverPatience patience(milliseconds(200));
+        EXPECT_EQ(ThisThreadsDriverWait(), milliseconds(200));
+        EXPECT_EQ(call(1), kIOReturnSuccess);
+        EXPECT_FALSE(patience.FoundNotResponding());
+        EXPECT_EQ(callsReached([&] {
+                      EXPECT_EQ(call(EchoClient::kSilentSelector), kIOReturnNotResponding);
+                      EXPECT_EQ(call(1), kIOReturnNotResponding);
+                      EXPECT_EQ(call(1), kIOReturnNotResponding);
+                  }),
+                  1);
+        EXPECT_TRUE(patience.FoundNotResponding());
+        EXPECT_EQ(ThisThreadsDriverWait(), milliseconds(0)) << "what reaches the driver only tries";
+        std::thread other([&] {
+            EXPECT_EQ(ThisThreadsDriverWait(), std::nullopt);
+            EXPECT_EQ(call(1), kIOReturnSuccess) << "another thread asks as ever";
+        });
+        other.join();
+        patience.AskAgain(milliseconds(20));
+        EXPECT_EQ(ThisThreadsDriverWait(), milliseconds(20));
+        EXPECT_EQ(callsReached([&] { EXPECT_EQ(call(1), kIOReturnSuccess); }), 1);
+        call(EchoClient::kSilentSelector);
+    }
+    EXPECT_EQ(ThisThreadsDriverWait(), std::nullopt);
+    EXPECT_EQ(callsReached([&] { EXPECT_EQ(call(1), kIOReturnSuccess); }), 1) << "the bound ends with the patience";
+
+    EXPECT_EQ(ServiceClose(connection), kIOReturnSuccess);
+    Release(opened);
+}
