@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <emmintrin.h>
 
 #include "base/byteorder.h"
 
@@ -46,55 +46,56 @@ constexpr int32_t kHalf = 1 << (kShift - 1);
 // Codes 0 and 255 are the interface's own.
 uint8_t Code(int32_t v) { return static_cast<uint8_t>(std::clamp(v, 1, 254)); }
 
-// Each Cb,Cr pair's new pair and what its luma moves by, looked up rather
-// than worked out: the table (256 KB) stays in the cache, the sums would
-// cost three times the decoding's own pass.
-struct PairChange {
-    uint8_t cb, cr;
-    int16_t dy;
-};
+// One pixel pair, Cb Y'0 Cr Y'1 from its low byte: the arithmetic as it
+// reads, for the pairs a row has past its last four.
+uint32_t MovedPair(uint32_t word) {
+    const int32_t cb = static_cast<int32_t>(word & 0xFF) - 128, cr = static_cast<int32_t>(word >> 16 & 0xFF) - 128;
+    const int32_t dy = (kYCb * cb + kYCr * cr + kHalf) >> kShift;
+    const auto luma = [&](int shift) { return uint32_t{Code(static_cast<int32_t>(word >> shift & 0xFF) + dy)}; };
+    const uint32_t newCb = Code(128 + ((kCbCb * cb + kCbCr * cr + kHalf) >> kShift));
+    const uint32_t newCr = Code(128 + ((kCrCb * cb + kCrCr * cr + kHalf) >> kShift));
+    return newCb | luma(8) << 8 | newCr << 16 | luma(24) << 24;
+}
 
-struct PairTable {
-    PairTable() : pairs(256 * 256) {
-        for (int32_t cb = -128; cb < 128; ++cb) {
-            for (int32_t cr = -128; cr < 128; ++cr) {
-                PairChange& change = pairs[static_cast<size_t>((cb + 128) << 8 | (cr + 128))];
-                change.cb = Code(128 + ((kCbCb * cb + kCbCr * cr + kHalf) >> kShift));
-                change.cr = Code(128 + ((kCrCb * cb + kCrCr * cr + kHalf) >> kShift));
-                change.dy = static_cast<int16_t>((kYCb * cb + kYCr * cr + kHalf) >> kShift);
-            }
-        }
-        for (int32_t i = 0; i < kLumaCodes; ++i) luma[static_cast<size_t>(i)] = Code(i - kLumaBias);
-    }
-    // Luma moved by at most a chroma difference's range, clamped.
-    static constexpr int32_t kLumaBias = 256;
-    static constexpr int32_t kLumaCodes = 256 + 2 * kLumaBias;
-    std::vector<PairChange> pairs;
-    uint8_t luma[kLumaCodes];
-};
+// Two weights for a 16-bit Cb,Cr lane pair, as _mm_madd_epi16 takes them.
+__m128i Weights(int32_t onCb, int32_t onCr) {
+    return _mm_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(onCb) & 0xFFFF | static_cast<uint32_t>(onCr) << 16));
+}
 
-const PairTable& Pairs() {
-    static const PairTable table;
-    return table;
+// Four pixel pairs at once, the same arithmetic: each pair's 16-bit lanes
+// hold Cb with Y'0 and Cr with Y'1 in their low and high bytes. A matrix's
+// own weight on Cb (or Cr) is one and a little, more than a 16-bit lane
+// holds, so the sample itself is added to what the little adds: in whole
+// numbers (c << 16 + w c + half) >> 16 is c + (w c + half) >> 16.
+__m128i MovedPairs(__m128i pairs) {
+    const __m128i chroma = _mm_and_si128(pairs, _mm_set1_epi16(0xFF));
+    const __m128i luma = _mm_srli_epi16(pairs, 8);
+    const __m128i centred = _mm_sub_epi16(chroma, _mm_set1_epi16(128));
+    const auto moved = [&](int32_t onCb, int32_t onCr) {
+        const __m128i sum = _mm_madd_epi16(centred, Weights(onCb, onCr));
+        return _mm_srai_epi32(_mm_add_epi32(sum, _mm_set1_epi32(kHalf)), kShift);
+    };
+    constexpr int32_t kOne = 1 << kShift;
+    const __m128i cbBy = moved(kCbCb - kOne, kCbCr), crBy = moved(kCrCb, kCrCr - kOne), yBy = moved(kYCb, kYCr);
+    const __m128i low = _mm_set1_epi32(0xFFFF);
+    const __m128i chromaBy = _mm_or_si128(_mm_and_si128(cbBy, low), _mm_slli_epi32(crBy, 16));
+    const __m128i lumaBy = _mm_or_si128(_mm_and_si128(yBy, low), _mm_slli_epi32(yBy, 16));
+    const auto code = [](__m128i v) { return _mm_min_epi16(_mm_max_epi16(v, _mm_set1_epi16(1)), _mm_set1_epi16(254)); };
+    return _mm_or_si128(code(_mm_add_epi16(chroma, chromaBy)), _mm_slli_epi16(code(_mm_add_epi16(luma, lumaBy)), 8));
 }
 
 }  // namespace
 
 void Rec601To709(const DecompressDestination& picture) {
-    const PairTable& table = Pairs();
-    const uint8_t* luma = table.luma + PairTable::kLumaBias;
+    const int pairs = picture.width / 2;
     for (int row = 0; row < picture.height; ++row) {
         uint8_t* p = picture.base + static_cast<ptrdiff_t>(row) * picture.rowBytes;
-        // A pair read and written as one word (Cb Y'0 Cr Y'1 from its low
-        // byte): a quarter of the memory accesses of byte-wise ones.
-        for (int pair = 0; pair < picture.width / 2; ++pair, p += 4) {
-            const uint32_t word = load_le32(p);
-            const PairChange change = table.pairs[(word & 0xFF) << 8 | (word >> 16 & 0xFF)];
-            const auto moved = [&](int shift) {
-                return uint32_t{luma[static_cast<int>(word >> shift & 0xFF) + change.dy]};
-            };
-            store_le32(p, uint32_t{change.cb} | moved(8) << 8 | uint32_t{change.cr} << 16 | moved(24) << 24);
+        int pair = 0;
+        for (; pair + 4 <= pairs; pair += 4, p += 16) {
+            const __m128i moved = MovedPairs(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p), moved);
         }
+        for (; pair < pairs; ++pair, p += 4) store_le32(p, MovedPair(load_le32(p)));
     }
 }
 
