@@ -122,7 +122,8 @@ std::shared_ptr<SampleWriter> SampleWriter::Create(const std::string& path, OSEr
     options.ringBytes = std::max<size_t>(options.ringBytes / kRingQuarter, 1) * kRingQuarter;
     std::shared_ptr<SampleWriter> writer(new SampleWriter(fd, {journalFd, journalHeader.size()}, std::move(reader), id,
                                                           kBlock, std::move(options), path));
-    if ((*err = file.Replace()) != noErr || (*err = journal.Replace()) != noErr) return nullptr;
+    if ((*err = file.ReplaceUnflushed()) != noErr || (*err = journal.ReplaceUnflushed()) != noErr) return nullptr;
+    writer->HandOverStart(::fcntl(file.Folder(), F_DUPFD_CLOEXEC, 0));
     // A capture killed while its disk stalled left the samples it held in a ring, for its movie's next
     // opening; its movie is gone now, and they with it.
     if (replaced) writer->LetGoOf(RemoveCaptureRings(ringFolder, *replaced), "the file they were kept for is replaced");
@@ -164,6 +165,7 @@ std::shared_ptr<SampleWriter> SampleWriter::Continue(int fd, const std::string& 
     std::shared_ptr<SampleWriter> writer(new SampleWriter(own, {journalFd, journalHeader.size()}, std::move(reader), id,
                                                           at + header.size(), std::move(options), path));
     writer->continuedAt_ = at;
+    writer->HandOverStart(-1);
     if ((*err = journal.Replace()) != noErr) return nullptr;
     // The capture's samples before the save are in the saved movie: a ring of them that a killed writer left
     // is of no more use, and would keep this writer's from its name.
@@ -182,6 +184,7 @@ SampleWriter::SampleWriter(int fd, JournalFile journal, std::shared_ptr<FileByte
       beforeWrite_(std::move(options.beforeWrite)),
       afterSync_(std::move(options.afterSync)),
       beforeRingReady_(std::move(options.beforeRingReady)),
+      beforeStart_(std::move(options.beforeStart)),
       gather_(options.gather),
       fd_(fd),
       path_(std::move(path)),

@@ -109,6 +109,8 @@ public:
         std::chrono::milliseconds gather{50};
         // Called on the thread that gives the ring its pages, before each step (tests hold it up).
         std::function<void()> beforeRingReady;
+        // Called on the syncing thread before it makes a new file's start safe on the disk (tests hold it up).
+        std::function<void()> beforeStart;
         // Where the ring's file goes (capturering.h): only the movie layer's own folder is found again when
         // the movie file is next opened.
         std::string ringFolder = kCaptureRingFolder;
@@ -136,7 +138,10 @@ public:
 
     // Makes the file at `path`, replacing a regular file there and the
     // rings in the ring folder a killed capture into that file left; null,
-    // with the error, when it cannot be made.
+    // with the error, when it cannot be made. The file and its journal take
+    // their places at once, their headers written; the syncing thread makes
+    // that safe on the disk, so that the caller (who may hold the movie
+    // calls' lock, or take frames) waits for no flush of the disk's cache.
     static std::shared_ptr<SampleWriter> Create(const std::string& path, OSErr* err, Options options);
     static std::shared_ptr<SampleWriter> Create(const std::string& path, OSErr* err) {
         return Create(path, err, Defaults());
@@ -226,6 +231,10 @@ private:
     void LetGoOf(std::vector<fnd::FileDescriptor> staleRings, const char* why);
     // The syncing thread: makes what was written safe on the disk, the samples before the journal.
     void Sync();
+    // Lets the syncing thread begin, first making a new file's start safe through its `folder` (-1: none).
+    void HandOverStart(int folder);
+    // The file, its journal and their names in `startFolder_` made safe on the disk.
+    void MakeStartSafe();
     // The preparing thread: gives the ring its pages as far as the samples need.
     void Prepare();
     // Once a writer that went on after a save has taken no sample, the file ends with the saved movie
@@ -247,6 +256,8 @@ private:
     std::function<void(uint64_t)> beforeWrite_;
     std::function<void(uint64_t)> afterSync_;
     std::function<void()> beforeRingReady_;
+    std::function<void()> beforeStart_;
+    int startFolder_ = -1;  // the syncing thread's once handed over
     std::chrono::milliseconds gather_;
     int fd_;
     std::string path_;

@@ -51,6 +51,7 @@ struct SampleWriter::State {
     bool closed = false, stopping = false;
     bool syncStopping = false;        // the writer's thread has ended
     bool sampled = false;             // an add was answered noErr
+    bool startHandedOver = false;     // the syncing thread may begin
     int draining = 0;                 // callers waiting for every sample to be on the file
     uint64_t reserved = 0;            // the file's blocks are allocated up to here, past its end
     bool reserving = true;            // the file system allocates ahead

@@ -212,10 +212,22 @@ OSErr ReplacingFile::Open() {
 OSErr ReplacingFile::Replace() {
     if (::fchmod(fd_, mode_) != 0) return FileError(errno);
     if (const OSErr err = FlushFile(fd_)) return err;
-    if (::renameat(folder_.get(), temporaryName_.c_str(), folder_.get(), name_.c_str()) != 0) return FileError(errno);
-    temporaryName_.clear();
+    if (const OSErr err = Rename()) return err;
     // The rename itself reaches the disk with its folder.
     ::fsync(folder_.get());
+    return noErr;
+}
+
+OSErr ReplacingFile::ReplaceUnflushed() {
+    if (::fchmod(fd_, mode_) != 0) return FileError(errno);
+    constexpr unsigned kWritten = SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER;
+    if (::sync_file_range(fd_, 0, 0, kWritten) != 0) return FileError(errno);
+    return Rename();
+}
+
+OSErr ReplacingFile::Rename() {
+    if (::renameat(folder_.get(), temporaryName_.c_str(), folder_.get(), name_.c_str()) != 0) return FileError(errno);
+    temporaryName_.clear();
     return noErr;
 }
 

@@ -91,10 +91,17 @@ public:
     const std::string& Name() const { return name_; }
     // Flushes the file and renames it over the destination.
     OSErr Replace();
+    // Renames it over the destination once its bytes are written to the disk, without waiting for the disk
+    // to make them or the rename safe (its cache flushed): the caller flushes the file and Folder() later.
+    // Whatever makes the rename safe makes those bytes safe too, so a power cut before then leaves the
+    // destination as it was or the file with them.
+    OSErr ReplaceUnflushed();
     // Hands the descriptor over to the caller (after Replace, it is open on the destination).
     int Release();
 
 private:
+    OSErr Rename();
+
     std::string destination_;
     std::string name_;
     fnd::FileDescriptor folder_;

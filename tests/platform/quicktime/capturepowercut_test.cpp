@@ -75,6 +75,7 @@ TEST_F(CapturePowerCut, EveryFrameTheWriterMadeSafeComesBackAfterAPowerCut) {
             SafeOnDisk safe;
             Capture capture(path, shape);
             ASSERT_TRUE(capture.ok());
+            safe.WaitFor(quicktime::SampleWriter::kBlock);
             for (uint32_t n = 0; n < kSafe; ++n) ASSERT_EQ(capture.AddFrame(n), noErr) << n;
             safe.WaitFor(quicktime::SampleWriter::kBlock + uint64_t{kSafe} * shape.Bytes());
             // Added after the last sync the test waited for: on the disk or not, but whole if they are there.
@@ -195,6 +196,7 @@ TEST_F(CapturePowerCut, EverySampleRecoveredIsTheOneAddedWhereSmallSamplesLieBes
             if (!disk.Why().empty()) GTEST_SKIP() << "no ext4 of the test's own to cut the power of: " << disk.Why();
             const std::string path = (disk.MountPoint() / "capture.mov").string();
             {
+                SafeOnDisk started;
                 const CutAtWrite cut(disk, quicktime::CaptureJournalPath(path), writes);
                 Handle ref = nullptr;
                 OSType refType = 0;
@@ -204,6 +206,7 @@ TEST_F(CapturePowerCut, EverySampleRecoveredIsTheOneAddedWhereSmallSamplesLieBes
                 ASSERT_EQ(CreateMovieStorage(ref, refType, 'ZbTV', smSystemScript, createMovieFileDeleteCurFile,
                                              &storage, movie.out()),
                           noErr);
+                started.WaitFor(quicktime::SampleWriter::kBlock);
                 const testsupport::Description description('v210', 720, 64);
                 std::vector<Media> media;
                 for (size_t t = 0; t < mix.tracks.size(); ++t) {
@@ -254,6 +257,8 @@ TEST_F(CapturePowerCut, ACaptureCutInItsFirstSecondsOpensAndSaves) {
                 SafeOnDisk synced;
                 Capture capture(path, shape);
                 ASSERT_TRUE(capture.ok());
+                // Cut once the file has taken its place: before, the path holds what it held.
+                synced.WaitFor(quicktime::SampleWriter::kBlock);
                 uint32_t n = 0;
                 for (int sync = 1; sync <= syncs; ++sync) {
                     for (const uint32_t end = n + kBurst; n < end;) ASSERT_EQ(capture.AddFrame(n++), noErr);

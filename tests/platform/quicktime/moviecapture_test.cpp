@@ -9,9 +9,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,6 +23,7 @@
 #include "foundation/log.h"
 #include "movietestsupport.h"
 #include "quicktime/toolbox/framememory.h"
+#include "quicktime/capture/samplewriter.h"
 #include "quicktime/movies/moviestorage.h"
 
 using namespace movietest;
@@ -114,6 +117,65 @@ TEST_F(MovieCapture, FramesGoIntoTheFileAsTheyAreAddedAndReadBackExactly) {
         EXPECT_NE(streams.find("timecode=00:00:00:00"), std::string::npos) << c.what << "\n" << streams;
     }
     if (!probing) GTEST_SKIP() << "read back by our reader only: ffprobe is not installed (scripts/setup installs it)";
+}
+
+// Holds a new capture's start (its file and journal made safe on the disk) on the writer's syncing thread
+// until let go, or a minute at most, saying then that it was held that long.
+class HeldStart {
+public:
+    HeldStart() : saved_(quicktime::SampleWriter::Defaults()) {
+        quicktime::SampleWriter::Defaults().beforeStart = [this] {
+            std::unique_lock lock(lock_);
+            reached_ = true;
+            changed_.notify_all();
+            if (!changed_.wait_for(lock, std::chrono::minutes(1), [&] { return letGo_; })) heldTooLong_ = true;
+        };
+    }
+    ~HeldStart() {
+        LetGo();
+        quicktime::SampleWriter::Defaults() = saved_;
+    }
+    HeldStart(const HeldStart&) = delete;
+    HeldStart& operator=(const HeldStart&) = delete;
+
+    void LetGo() {
+        const std::lock_guard lock(lock_);
+        letGo_ = true;
+        changed_.notify_all();
+    }
+    bool Reached() {
+        std::unique_lock lock(lock_);
+        return changed_.wait_for(lock, std::chrono::minutes(1), [&] { return reached_; });
+    }
+    bool HeldTooLong() {
+        const std::lock_guard lock(lock_);
+        return heldTooLong_;
+    }
+
+private:
+    quicktime::SampleWriter::Options saved_;
+    std::mutex lock_;
+    std::condition_variable changed_;
+    bool reached_ = false, letGo_ = false, heldTooLong_ = false;
+};
+
+// Making the movie and taking its first frames wait for none of the syncs that make its start safe: they
+// are the writer's own, and a save waits for them.
+TEST_F(MovieCapture, TheStartIsMadeSafeOffTheThreadThatTakesFrames) {
+    constexpr FrameShape kShape{720, 64};
+    const std::string path = Path("capture.mov");
+    HeldStart held;
+    Capture capture(path, kShape);
+    ASSERT_TRUE(capture.ok());
+    ASSERT_TRUE(held.Reached()) << "the start was not made on the writer's thread";
+    for (uint32_t n = 0; n < 5; ++n) ASSERT_EQ(capture.AddFrame(n), noErr) << n;
+    EXPECT_FALSE(held.HeldTooLong()) << "making the movie or adding frames waited for the start";
+    held.LetGo();
+    ASSERT_EQ(Finish(capture), noErr);
+    ScopedMovie reopened;
+    ASSERT_EQ(OpenFromPath(path, reopened.out()), noErr) << GetMovieFileProblem();
+    ExpectFrames(MediaOfType(reopened.get(), VideoMediaType), kShape, 5, "saved");
+    EXPECT_EQ(GetMovieFileNotice(), "");
 }
 
 TEST_F(MovieCapture, FramesWrittenBeforeTheMovieIsAddedLieInAnOpenEndedDataAtom) {
