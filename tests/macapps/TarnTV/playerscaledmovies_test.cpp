@@ -35,16 +35,24 @@ constexpr const char* kV210 = "-c:v v210";
 constexpr const char* kMjpeg = "-c:v mjpeg -q:v 3";
 constexpr const char* kDv = "-c:v dvvideo -pix_fmt yuv422p";
 
-constexpr FfmpegMovie kMovies[] = {
-    {"2vuy-sd", 720, 486, "30000/1001", k2vuy},      {"2vuy-960x720", 960, 720, "60000/1001", k2vuy},
-    {"2vuy-1280x720", 1280, 720, "60000/1001", k2vuy}, {"2vuy-1280x1080", 1280, 1080, "30000/1001", k2vuy},
+// Each codec's movies are a suite of their own, which CTest runs beside the
+// others: the two ffmpeg runs a movie takes cost a second of processor time.
+constexpr FfmpegMovie k2vuyMovies[] = {
+    {"2vuy-sd", 720, 486, "30000/1001", k2vuy},          {"2vuy-960x720", 960, 720, "60000/1001", k2vuy},
+    {"2vuy-1280x720", 1280, 720, "60000/1001", k2vuy},   {"2vuy-1280x1080", 1280, 1080, "30000/1001", k2vuy},
     {"2vuy-1440x1080", 1440, 1080, "30000/1001", k2vuy}, {"2vuy-1920x1080", 1920, 1080, "30000/1001", k2vuy},
-    {"v210-sd", 720, 486, "30000/1001", kV210},      {"v210-960x720", 960, 720, "60000/1001", kV210},
-    {"v210-1280x720", 1280, 720, "60000/1001", kV210}, {"v210-1280x1080", 1280, 1080, "30000/1001", kV210},
+};
+constexpr FfmpegMovie kV210Movies[] = {
+    {"v210-sd", 720, 486, "30000/1001", kV210},          {"v210-960x720", 960, 720, "60000/1001", kV210},
+    {"v210-1280x720", 1280, 720, "60000/1001", kV210},   {"v210-1280x1080", 1280, 1080, "30000/1001", kV210},
     {"v210-1440x1080", 1440, 1080, "30000/1001", kV210}, {"v210-1920x1080", 1920, 1080, "30000/1001", kV210},
-    {"mjpeg-sd", 720, 486, "30000/1001", kMjpeg},    {"mjpeg-960x720", 960, 720, "60000/1001", kMjpeg},
-    {"mjpeg-1280x720", 1280, 720, "60000/1001", kMjpeg}, {"mjpeg-1280x1080", 1280, 1080, "30000/1001", kMjpeg},
+};
+constexpr FfmpegMovie kMjpegMovies[] = {
+    {"mjpeg-sd", 720, 486, "30000/1001", kMjpeg},          {"mjpeg-960x720", 960, 720, "60000/1001", kMjpeg},
+    {"mjpeg-1280x720", 1280, 720, "60000/1001", kMjpeg},   {"mjpeg-1280x1080", 1280, 1080, "30000/1001", kMjpeg},
     {"mjpeg-1440x1080", 1440, 1080, "30000/1001", kMjpeg}, {"mjpeg-1920x1080", 1920, 1080, "30000/1001", kMjpeg},
+};
+constexpr FfmpegMovie kDvMovies[] = {
     {"dv-ntsc", 720, 480, "30000/1001", "-c:v dvvideo -pix_fmt yuv411p"},
     {"dvcprohd-1080i60", 1280, 1080, "30000/1001", kDv},
     {"dvcprohd-1080i50", 1440, 1080, "25", kDv},
@@ -183,13 +191,21 @@ protected:
     }
 };
 
+class PlayerScaled2vuyMovies : public PlayerScaledMovies {};
+class PlayerScaledV210Movies : public PlayerScaledMovies {};
+class PlayerScaledMjpegMovies : public PlayerScaledMovies {};
+class PlayerScaledDvMovies : public PlayerScaledMovies {};
+
 // The same on a VORN 2, the TARN 2's family with the 2K rasters.
 class PlayerScaledMoviesOn2K : public PlayerScaledMovies {
 protected:
     cardsim::SimCardConfig CardConfig() const override { return MAVKSimCardConfig(BOARD_ID_VORN2); }
 };
 
-TEST_F(PlayerScaledMovies, EveryMovieFillsTheCardFrameNearFfmpegsScale) { ExpectEachFillsTheCardFrame(kMovies); }
+TEST_F(PlayerScaled2vuyMovies, EachFillsTheCardFrameNearFfmpegsScale) { ExpectEachFillsTheCardFrame(k2vuyMovies); }
+TEST_F(PlayerScaledV210Movies, EachFillsTheCardFrameNearFfmpegsScale) { ExpectEachFillsTheCardFrame(kV210Movies); }
+TEST_F(PlayerScaledMjpegMovies, EachFillsTheCardFrameNearFfmpegsScale) { ExpectEachFillsTheCardFrame(kMjpegMovies); }
+TEST_F(PlayerScaledDvMovies, EachFillsTheCardFrameNearFfmpegsScale) { ExpectEachFillsTheCardFrame(kDvMovies); }
 
 // A mode of the picture's size and rate shows it, whatever codec the mode
 // lists: the picture is converted to the mode's pixel format on its way.
