@@ -7,14 +7,14 @@
 # neighbours in the target don't use. Files with compile options of their own
 # (tarn_pixel_code) are left out of the units by CMake, so they keep them; a
 # file that cannot share a unit says why beside its SKIP_UNITY_BUILD_INCLUSION.
-# In a unit a file is no longer the main file, which the subobject-linkage
-# warning mistakes for a header.
+# In a unit a file is no longer the main file, which GCC's subobject-linkage
+# warning mistakes for a header (Clang has no such warning).
 function(tarn_unity_build target)
     if(NOT TARN_UNITY_BUILD)
         return()
     endif()
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
-    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    target_compile_options(${target} PRIVATE $<$<COMPILE_LANG_AND_ID:CXX,GNU>:-Wno-subobject-linkage>)
 endfunction()
 
 # tarn_library(<target> [LINKED_BY_NEED] [DEPS <targets>...] [PRIVATE_DEPS <targets>...])
