@@ -30,7 +30,7 @@ private:
 class AppkitImage : public AppkitTest {
 protected:
     void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "appkit-images-XXXXXX").string();
+        std::string pattern = (std::filesystem::temp_directory_path() / "tarn-appkit-images-XXXXXX").string();
         ASSERT_TRUE(mkdtemp(pattern.data()));
         dir_ = pattern;
         setenv("TARN_RESOURCES", dir_.c_str(), 1);

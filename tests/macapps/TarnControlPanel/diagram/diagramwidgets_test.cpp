@@ -517,7 +517,7 @@ TEST_F(DiagramLines, TheBackgroundIsHalfTheBrushedImageOverTheWindowColour) {
 }
 
 TEST_F(DiagramLines, WithoutTheBackgroundImageOnlyTheFillIsDrawn) {
-    std::string dir = (std::filesystem::temp_directory_path() / "diagram-resources-XXXXXX").string();
+    std::string dir = (std::filesystem::temp_directory_path() / "tarn-diagram-resources-XXXXXX").string();
     ASSERT_TRUE(mkdtemp(dir.data()));
     setenv("TARN_RESOURCES", dir.c_str(), 1);
     BlockDiagramView view(Rect{0, 0, 600, 300});
