@@ -59,7 +59,8 @@ uint32_t MovedPair(uint32_t word) {
 
 // Two weights for a 16-bit Cb,Cr lane pair, as _mm_madd_epi16 takes them.
 __m128i Weights(int32_t onCb, int32_t onCr) {
-    return _mm_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(onCb) & 0xFFFF | static_cast<uint32_t>(onCr) << 16));
+    const uint32_t pair = (static_cast<uint32_t>(onCb) & 0xFFFF) | static_cast<uint32_t>(onCr) << 16;
+    return _mm_set1_epi32(static_cast<int32_t>(pair));
 }
 
 // Four pixel pairs at once, the same arithmetic: each pair's 16-bit lanes
