@@ -97,6 +97,8 @@ public:
     // stays ready for another run either way.
     void Program();
 
+    // The bitstream header's date and time; the driver's clock, GetTime(high, low), stays callable beside them.
+    using CMAVKStatus::GetTime;
     const std::string& GetDate() const { return _bitFile.Header().date; }
     const std::string& GetTime() const { return _bitFile.Header().time; }
     const std::string& GetDesignName() const { return _bitFile.Header().designName; }
