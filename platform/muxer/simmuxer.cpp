@@ -19,6 +19,18 @@ namespace {
 
 constexpr int32_t kParamErr = -50;
 
+// The Muxer's play trouble as its running totals say it, by PlayTrouble.
+constexpr fnd::TroubleTally::Describe kPlayTroubles[] = {
+    [](uint64_t times, uint64_t verticals) {
+        return "held the frame on air " + std::to_string(times) + " more time(s), for " + std::to_string(verticals) +
+               " vertical(s) in all: no new frame was ready";
+    },
+    [](uint64_t times, uint64_t verticals) {
+        return "late " + std::to_string(times) + " more time(s), for " + std::to_string(verticals) +
+               " vertical(s) in all, each a captured frame dropped or an output frame repeated";
+    },
+};
+
 bool IsDirection(int32_t direction) { return direction == kMuxerOutput || direction == kMuxerInput; }
 
 }  // namespace
@@ -46,7 +58,8 @@ SimMuxer::SimMuxer(std::unique_ptr<CMAVKCard> card, std::unique_ptr<CMAVKCard> v
       card_(std::move(card)),
       verticals_(std::move(verticals)),
       simCard_(simCard),
-      boardID_(card_->GetBoardID()) {
+      boardID_(card_->GetBoardID()),
+      playTrouble_(kPlayTroubles, "since the line before, while frames streamed: ", [this](const std::string& line) { Log(line); }) {
     InitAnswersFromBoard();
     const QYX::Brisa::Settings settings = ReadCard();
     {
@@ -291,6 +304,9 @@ void SimMuxer::StopStreaming(MuxerClient id) {
         if (client == nullptr) return;
         client->streaming = client->awaitsCard = false;
         output = channelOwner_[kMuxerOutput] == id;
+        // The last stream's end ends a run of trouble (the output's, at its completion).
+        if (std::none_of(clients_.begin(), clients_.end(), [](const Client& c) { return c.streaming; }))
+            playTrouble_.End();
     }
     if (output) RequestCompletion();
 }

@@ -77,6 +77,7 @@
 #include <vector>
 
 #include "classes/mavkcard.h"
+#include "foundation/troubletally.h"
 #include "componentsupport/runtime/muxerinterface.h"
 #include "muxer/cardscaler.h"
 #include "muxer/inputsignal.h"
@@ -469,6 +470,11 @@ private:
     // first of them, said in the log when a new picture ends the hold.
     uint64_t heldSince_ = 0;
     uint32_t heldFor_ = 0;
+    // Holds and late verticals while frames stream: the first of a run said
+    // as it comes, the rest counted and said when the run ends (a flush, a
+    // stop, the card's silence) or a minute after the last line.
+    enum PlayTrouble : size_t { kHeld, kLate };
+    fnd::TroubleTally playTrouble_;
     uint64_t lateVerticals_ = 0;
     InputTimecode inputTimecode_;
     int64_t hostTimeLead_ = 0;

@@ -110,6 +110,8 @@ void SimMuxer::Stop() {
     }
     if (ticker_.joinable()) ticker_.join();
     if (thread_.joinable()) thread_.join();
+    std::lock_guard guard(lock_);
+    playTrouble_.End();
 }
 
 bool SimMuxer::CheckBalanced() {
@@ -241,9 +243,11 @@ void SimMuxer::RunLatePeriods(std::unique_lock<std::mutex>& lock, uint64_t n) {
     lateVerticals_ += n;
     // A late vertical of an idle card loses nothing worth a line.
     if (capturing || playing)
-        Log("late for " + std::to_string(n) + " vertical(s) from period " + std::to_string(first) + ": " +
-            std::to_string(dropped) + " captured frame(s) dropped, " + std::to_string(repeated) +
-            " output frame(s) repeated");
+        playTrouble_.Note(kLate, n, [&] {
+            return "late for " + std::to_string(n) + " vertical(s) from period " + std::to_string(first) + ": " +
+                   std::to_string(dropped) + " captured frame(s) dropped, " + std::to_string(repeated) +
+                   " output frame(s) repeated";
+        }, AudioGetCurrentHostTime());
 }
 
 // ---- Callbacks -----------------------------------------------------------
@@ -313,6 +317,7 @@ void SimMuxer::CompleteOutput(std::unique_lock<std::mutex>& lock, bool everythin
         playingTimed_ = false;
         // Play ended: the last picture stayed on air as it should.
         heldFor_ = 0;
+        playTrouble_.End();
     }
     for (OutputSlot* slot : due) slot->state = OutState::Completing;
     for (OutputSlot* slot : due) {
@@ -372,8 +377,10 @@ void SimMuxer::CountHold(uint64_t period) {
 
 void SimMuxer::EndHold() {
     if (heldFor_ == 0) return;
-    Log("held the frame on air for " + std::to_string(heldFor_) + " vertical(s) from period " +
-        std::to_string(heldSince_) + ": no new frame was ready");
+    playTrouble_.Note(kHeld, heldFor_, [&] {
+        return "held the frame on air for " + std::to_string(heldFor_) + " vertical(s) from period " +
+               std::to_string(heldSince_) + ": no new frame was ready";
+    }, AudioGetCurrentHostTime());
     heldFor_ = 0;
 }
 

@@ -27,15 +27,24 @@ int FramesBetween(Movie movie, uint32_t track, TrackFrame from, const TrackFrame
     return frames;
 }
 
-// The movie ran past frames before they could be handed over (its task came
-// late): they never reach the output, which is said, with how many.
-void ReportSkipped(Movie movie, uint32_t track, const TrackFrame& from, const TrackFrame& resumed, bool forward) {
-    const int skipped = FramesBetween(movie, track, from, resumed, forward);
-    if (skipped == 0) return;
-    fnd::log(fnd::format("The movie ran past %d frame(s) from time %lld before they reached its video output; "
-                         "they were skipped.",
-                         skipped, static_cast<long long>(from.start)));
+uint64_t NowNs() {
+    return static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
 }
+
+// Frames that missed the output as its totals say them, by PlayTrouble.
+constexpr fnd::TroubleTally::Describe kPlayTroubles[] = {
+    [](uint64_t times, uint64_t frames) {
+        return fnd::format("frames refused as too late %llu more time(s), %llu frame(s) refused or passed over in all",
+                           static_cast<unsigned long long>(times), static_cast<unsigned long long>(frames));
+    },
+    [](uint64_t times, uint64_t frames) {
+        return fnd::format("the movie ran past frames %llu more time(s), %llu frame(s) in all, before they reached "
+                           "its video output",
+                           static_cast<unsigned long long>(times), static_cast<unsigned long long>(frames));
+    },
+};
 
 // How often an output that failed is offered a frame: often enough that it
 // shows the movie again a moment after it works, seldom enough that the
@@ -47,6 +56,12 @@ bool Before(const TrackFrame& a, const TrackFrame& b, bool forward) {
 }
 
 }  // namespace
+
+FrameRouting::FrameRouting()
+    : trouble_(kPlayTroubles, "Since the line before, while the movie played: ",
+               [](const std::string& line) { fnd::log(line); }) {}
+
+FrameRouting::~FrameRouting() { trouble_.End(); }
 
 void FrameRouting::SetWorld(CGrafPtr world) {
     if (world == world_) return;
@@ -121,7 +136,10 @@ void FrameRouting::Route(MoviePlayback& playback, int64_t t, const PlayRange& ra
         // Only a playing movie hands frames over ahead; a stopped one's frame stays.
         if (rate_ != 0) FlushAhead(t);
         // Stopped: the frame where it stopped may have been flushed unshown.
-        if (rate == 0) redraw_ = true;
+        if (rate == 0) {
+            redraw_ = true;
+            trouble_.End();
+        }
         rate_ = rate;
     }
     const auto now = std::chrono::steady_clock::now();
@@ -231,7 +249,16 @@ void FrameRouting::Schedule(TrackRouter& router, const VisualTrackFrame& now, in
         TrackFrame from = now.frame;
         if (!forward && (!from.Valid() || from.start == t) && t > 0) from = TrackFrameAt(playback.movie, now.track, t - 1);
         router.next = from == router.shown ? NeighbourFrame(playback.movie, now.track, from, forward) : from;
-        if (passed) ReportSkipped(playback.movie, now.track, *passed, *router.next, forward);
+        // The movie ran past frames before they could be handed over (its
+        // task came late): they never reach the output.
+        const int skipped = passed ? FramesBetween(playback.movie, now.track, *passed, *router.next, forward) : 0;
+        if (skipped > 0) {
+            trouble_.Note(kRanPast, static_cast<uint64_t>(skipped), [&] {
+                return fnd::format("The movie ran past %d frame(s) from time %lld before they reached its video "
+                                   "output; they were skipped.",
+                                   skipped, static_cast<long long>(passed->start));
+            }, NowNs());
+        }
     }
     // Frames the output refused in this task, and those passed over after them.
     int handed = 0, refused = 0, passedOver = 0;
@@ -272,9 +299,11 @@ void FrameRouting::Schedule(TrackRouter& router, const VisualTrackFrame& now, in
     }
     router.readAhead.Follow(*router.next, rate, playback.scale, range);
     if (refused == 0) return;
-    fnd::log(fnd::format("The video output refused %d frame(s) from time %lld as too late; %d more were passed over "
-                         "to catch up with the movie's time.",
-                         refused, static_cast<long long>(firstRefused), passedOver));
+    trouble_.Note(kRefused, static_cast<uint64_t>(refused + passedOver), [&] {
+        return fnd::format("The video output refused %d frame(s) from time %lld as too late; %d more were passed over "
+                           "to catch up with the movie's time.",
+                           refused, static_cast<long long>(firstRefused), passedOver);
+    }, NowNs());
 }
 
 }  // namespace quicktime

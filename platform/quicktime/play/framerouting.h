@@ -27,6 +27,7 @@
 #include <map>
 #include <memory>
 
+#include "foundation/troubletally.h"
 #include "quicktime/play/trackrouter.h"
 
 namespace quicktime {
@@ -43,6 +44,11 @@ constexpr int kFramesAhead = 8;
 
 class FrameRouting {
 public:
+    FrameRouting();
+    ~FrameRouting();
+    FrameRouting(const FrameRouting&) = delete;
+    FrameRouting& operator=(const FrameRouting&) = delete;
+
     void SetWorld(CGrafPtr world);
     CGrafPtr World() const { return world_; }
     void SetVideoOutput(ComponentInstance output, GWorldPtr outputWorld);
@@ -85,6 +91,11 @@ private:
     std::map<uint32_t, std::unique_ptr<TrackRouter>> routers_;  // by track
     OSErr outputFailure_ = noErr;
     std::chrono::steady_clock::time_point lastOffer_;  // of a frame to the output while it failed
+    // Frames that missed the output while the movie played (a busy machine):
+    // the first of a play said as it comes, the rest counted and said when
+    // the movie stops or a minute after the last line.
+    enum PlayTrouble : size_t { kRefused, kRanPast };
+    fnd::TroubleTally trouble_;
 };
 
 }  // namespace quicktime

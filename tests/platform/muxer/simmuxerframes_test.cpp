@@ -416,8 +416,47 @@ TEST_F(SimMuxerTest, FramesGivenBackWithoutAPictureWhileTimedFramesPlayAreRepeat
     for (const muxersim::LoggedLine& line : muxer().LoggedLines()) {
         if (line.text.find("held") != std::string::npos) holds.push_back(line.text);
     }
+    // The first is said as it comes, the second counted and said when the flush ended the run.
     EXPECT_THAT(holds, ElementsAre("SimMuxer: held the frame on air for 2 vertical(s) from period 2: no new frame was ready",
-                                   "SimMuxer: held the frame on air for 1 vertical(s) from period 5: no new frame was ready"));
+                                   "SimMuxer: since the line before, while frames streamed: held the frame on air 1 more "
+                                   "time(s), for 1 vertical(s) in all: no new frame was ready"));
+}
+
+// A busy machine: verticals come late and frames too late for the card, again
+// and again while a movie plays. The log says the first as it comes and the
+// rest in one line of totals when play ends, not a line each; the next play
+// starts a new count.
+TEST_F(SimMuxerTest, TroubleThatComesAgainAndAgainIsSaidOnceAndCounted) {
+    Apply(kMuxerOutput, MAVK_FORMAT_525_5994, MAVK_FBF_8BIT_YCBCR);
+    Pictures pictures(64);
+    auto picture = pictures.Filler({1});
+    bool late = false;  // the client has no picture this period
+    FakeClient output(muxer(), kMuxerOutput, 1);
+    output.fill = [&](FrameOut& frame) {
+        if (!late) picture(frame);
+    };
+    const auto playWithTrouble = [&] {
+        muxer().Step(2);
+        for (int i = 0; i < 10; ++i) {
+            late = true;
+            muxer().Step(2);
+            late = false;
+            muxer().Step(2);
+            muxer().MissVerticals(1);
+        }
+        TimeRecord now{};
+        muxer().FlushOutput(&now, 0);
+    };
+    playWithTrouble();
+    std::vector<std::string> said;
+    for (const muxersim::LoggedLine& line : muxer().LoggedLines()) said.push_back(line.text);
+    ASSERT_THAT(said, SizeIs(2)) << testing::PrintToString(said);
+    EXPECT_THAT(said[0], testing::StartsWith("SimMuxer: held the frame on air for "));
+    EXPECT_THAT(said[1], testing::StartsWith("SimMuxer: since the line before, while frames streamed: held the frame on "
+                                             "air 9 more time(s), for "));
+    EXPECT_THAT(said[1], testing::HasSubstr("; late 10 more time(s), for 10 vertical(s) in all"));
+    playWithTrouble();
+    EXPECT_THAT(muxer().LoggedLines(), SizeIs(4)) << "a play of its own, said as one";
 }
 
 TEST_F(SimMuxerTest, TheCapturePoolTakesTheNewFrameSizeOnceNothingIsLent) {

@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -301,6 +302,33 @@ TEST_F(MovieRouting, FramesTheMovieRanPastBeforeTheyWereHandedOverAreSaid) {
     ASSERT_EQ(frames.size(), 1u + quicktime::kFramesAhead + 5);  // then frames 16 to 20
     EXPECT_EQ(frames[1 + quicktime::kFramesAhead].tag, 16);
     EXPECT_TRUE(log.contains("ran past 6 frame(s) from time 900")) << testing::PrintToString(log.messages());
+}
+
+// Tasks late again and again, as on a busy machine: the first frames run
+// past are said as they come, the rest counted and said in one line of
+// totals when the movie stops, not a line each.
+TEST_F(MovieRouting, FramesRunPastAgainAndAgainAreSaidOnceAndCountedUntilTheMovieStops) {
+    fnd::LogCapture log;
+    Open(Frames(80));
+    ToOutput(Completion::byTest);
+    MoviesTask(movie_, 0);
+    codec_->Complete();
+    SetMovieRate(movie_, kRate1);
+    for (int late = 0; late < 4; ++late) {
+        MoviesTask(movie_, 0);
+        codec_->Complete(codec_->Pending());
+        clock_->Advance(1500);
+    }
+    MoviesTask(movie_, 0);
+    codec_->Complete(codec_->Pending());
+    ASSERT_THAT(log.messages(), testing::SizeIs(1)) << testing::PrintToString(log.messages());
+    SetMovieRate(movie_, 0);
+    MoviesTask(movie_, 0);
+    const auto said = log.messages();
+    ASSERT_THAT(said, testing::SizeIs(2)) << testing::PrintToString(said);
+    EXPECT_THAT(said[0], testing::HasSubstr("ran past 6 frame(s) from time 900"));
+    EXPECT_THAT(said[1], testing::StartsWith("Since the line before, while the movie played: the movie ran past frames 3 "
+                                             "more time(s), "));
 }
 
 TEST_F(MovieRouting, FramesRefusedAsTooLateAreSaidAndPlayResumesAheadOfTheMoviesTime) {
