@@ -82,8 +82,15 @@ void CardStateLock::Acquire() {
     const int file = FileOfThisProcess();
     if (file < 0 || ::flock(file, LOCK_EX | LOCK_NB) == 0) return;
     // flock has no deadline of its own: a busy file is asked again at
-    // growing intervals, short ones first since the card's lock is held briefly.
-    if (!deadline) deadline = Clock::now() + wait;
+    // growing intervals, short ones first since the card's lock is held
+    // briefly. One held longer than a moment is held by a program that
+    // stopped with it, and is asked twenty times a second: a thread that
+    // waits for it all along (a Muxer asking the card whether it answers
+    // again) costs next to nothing, and takes it a moment after it is let go.
+    constexpr auto kBriefHold = std::chrono::milliseconds(50);
+    constexpr auto kLongHoldPause = std::chrono::milliseconds(50);
+    const Clock::time_point busySince = Clock::now();
+    if (!deadline) deadline = busySince + wait;
     std::chrono::microseconds pause{20};
     for (;;) {
         const int error = errno;
@@ -95,8 +102,9 @@ void CardStateLock::Acquire() {
             pthread_mutex_unlock(&threads_);
             StaysLocked();
         }
-        std::this_thread::sleep_for(pause);
-        pause = std::min<std::chrono::microseconds>(pause * 2, std::chrono::milliseconds(2));
+        std::this_thread::sleep_for(std::min<Clock::duration>(pause, *deadline - Clock::now()));
+        const bool brief = Clock::now() - busySince < kBriefHold;
+        pause = std::min<std::chrono::microseconds>(pause * 2, brief ? std::chrono::milliseconds(2) : kLongHoldPause);
         if (::flock(file, LOCK_EX | LOCK_NB) == 0) return;
     }
 }
