@@ -161,7 +161,7 @@ size_t SegmentBytesFor(size_t count) {
 
 FrameMemory MemoryBytes::NewSegment(size_t count) {
     const size_t bytes = SegmentBytesFor(count);
-    return supply_ ? supply_->Take(bytes) : FrameMemory(bytes, FrameMemory::Pages::kSmall);
+    return supply_ ? supply_->Take(bytes) : FrameMemory(bytes);
 }
 
 uint64_t MemoryBytes::Append(const void* bytes, size_t count) {

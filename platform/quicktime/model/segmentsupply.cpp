@@ -44,7 +44,7 @@ void SegmentSupply::Run() {
         lock.unlock();
         FrameMemory segment;
         try {
-            segment = FrameMemory(kSegmentBytes, FrameMemory::Pages::kSmall);
+            segment = FrameMemory(kSegmentBytes);
             segment.FaultIn();
         } catch (const std::bad_alloc&) {
             // Adds make their segments themselves, or answer that there is no memory.
@@ -101,7 +101,7 @@ FrameMemory SegmentSupply::Claim::Take(size_t bytes) {
         const std::lock_guard lock(s.lock_);
         if (s.spare_.size() >= bytes) segment = std::move(s.spare_);
     }
-    if (segment.size() == 0) segment = FrameMemory(bytes, FrameMemory::Pages::kSmall);
+    if (segment.size() == 0) segment = FrameMemory(bytes);
     return segment;
 }
 

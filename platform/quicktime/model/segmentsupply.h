@@ -6,10 +6,12 @@
 //
 // One segment of kSegmentBytes is held ahead, whichever bytes grow and however
 // large their adds: sixteen growing media hold their own bytes and one spare,
-// not a spare and a thread each. The spare lies in ordinary pages, since
-// faulting huge pages in waits on the kernel's compaction of memory (up to
-// 0.6 s under load), and an add never waits for it: while it is being made,
-// the add's segment is fresh memory whose pages come as they are written.
+// not a spare and a thread each. The spare lies in huge pages: a frame copied
+// into 4 KB pages faulted in ahead still cost 15-27 ms on such a machine,
+// into huge ones 0.3-0.5 ms. Faulting huge pages in may wait on the kernel's
+// compaction of memory (up to 0.6 s under load), which is the thread's wait,
+// never an add's: while the spare is being made, the add's segment is fresh
+// memory whose pages come as they are written.
 // The thread ends once the spare is made; the spare is let go of when the
 // last bytes that grow are.
 #pragma once

@@ -252,7 +252,6 @@ void FrameMemory::Swap(FrameMemory& other) noexcept {
     std::swap(capacity_, other.capacity_);
     std::swap(mapping_, other.mapping_);
     std::swap(mappingBytes_, other.mappingBytes_);
-    std::swap(pages_, other.pages_);
 }
 
 void FrameMemory::resize(size_t size) {
@@ -293,7 +292,7 @@ void FrameMemory::resize(size_t size) {
     const auto start = (reinterpret_cast<uintptr_t>(mapping_) + unit - 1) & ~uintptr_t{unit - 1};
     data_ = reinterpret_cast<char*>(start);
     // Advice only: without huge pages the block is ordinary memory.
-    if (huge && pages_ == Pages::kHuge) madvise(data_, bytes, MADV_HUGEPAGE);
+    if (huge) madvise(data_, bytes, MADV_HUGEPAGE);
     capacity_ = bytes;
     size_ = size;
     // The mapping's room for alignment, before and after the block, is as

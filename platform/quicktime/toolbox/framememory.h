@@ -20,13 +20,8 @@ namespace quicktime {
 
 class FrameMemory {
 public:
-    // Small pages for memory that is faulted in while others wait: the kernel
-    // may compact memory before it gives a huge page, which took up to 0.6 s
-    // under load.
-    enum class Pages { kHuge, kSmall };
-
     FrameMemory() = default;
-    explicit FrameMemory(size_t size, Pages pages = Pages::kHuge) : pages_(pages) { resize(size); }
+    explicit FrameMemory(size_t size) { resize(size); }
     ~FrameMemory() { Release(); }
     FrameMemory(FrameMemory&& other) noexcept;
     FrameMemory& operator=(FrameMemory&& other) noexcept;
@@ -76,7 +71,6 @@ private:
     size_t capacity_ = 0;
     void* mapping_ = nullptr;  // the whole mapping of a large block
     size_t mappingBytes_ = 0;
-    Pages pages_ = Pages::kHuge;
 };
 
 }  // namespace quicktime

@@ -134,7 +134,10 @@ TEST(MemoryBytes, ManyGrowingBytesHoldTheirOwnAndOneSpareBetweenThem) {
         }
         WaitForTheSupply();
         EXPECT_EQ(quicktime::SegmentSupply::The().SpareBytes(), kSegment);
-        EXPECT_LT(movietest::ResidentBytes(), before + kMedia * kFrames * kV210Frame + kSegment + kSlack);
+        // Each media's bytes lie in huge pages, its last one partly written.
+        constexpr uint64_t kHuge = quicktime::FrameMemory::kHugePage;
+        constexpr uint64_t kEach = (kFrames * kV210Frame + kHuge - 1) / kHuge * kHuge;
+        EXPECT_LT(movietest::ResidentBytes(), before + kMedia * kEach + kSegment + kSlack);
     }
     WaitForTheSupply();
     EXPECT_EQ(quicktime::SegmentSupply::The().SpareBytes(), 0u) << "the spare outlived the last bytes that grow";
