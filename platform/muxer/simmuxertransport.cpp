@@ -429,8 +429,11 @@ bool SimMuxer::WritePicture(const QYX::Brisa::DecompressRecord& record, uint32_t
         picture = {reinterpret_cast<const uint8_t*>(record.fbData), record.fbSize, record.fbWidth, record.fbHeight,
                    record.fbRowBytes, record.fbFormat};
     } else {
-        picture = {reinterpret_cast<const uint8_t*>(record.srcData), record.srcDataSize, record.srcWidth,
-                   record.srcHeight, record.srcRowBytes, record.srcFormat};
+        // The codec names a 'Qrez' picture by the size it stands for; it
+        // holds half of it both ways.
+        const uint32_t held = record.srcFormat == 'Qrez' ? 2 : 1;
+        picture = {reinterpret_cast<const uint8_t*>(record.srcData), record.srcDataSize, record.srcWidth / held,
+                   record.srcHeight / held, record.srcRowBytes, record.srcFormat};
     }
     if (picture.data == nullptr || picture.rowBytes == 0) return false;
 

@@ -75,6 +75,14 @@ const CardReadyFormat* FindCardReady(OSType format) {
     return nullptr;
 }
 
+// Whether the picture is of the card frame's size. A 'Qrez' picture is
+// named by the size it stands for, twice the size it holds both ways, and a
+// 'Qrez' frame by the size it holds.
+bool FillsTheFrame(const DecompressRecord* r) {
+    const uint32_t held = r->srcFormat == kQrezPixelFormat && r->fbFormat == kQrezPixelFormat ? 2 : 1;
+    return r->srcWidth == r->fbWidth * held && r->srcHeight == r->fbHeight * held;
+}
+
 // The frame number a time value stands for: one less in reverse play, the
 // value itself without a duration, never below 0.
 uint32_t BurnInFrameNumber(const DecompressRecord* r) {
@@ -113,9 +121,7 @@ bool VideoOutput::VideoOutNeedsPreprocessing(const DecompressRecord* r) {
         return true;
     if (r->swapFields) return true;
     if (reinterpret_cast<uintptr_t>(r->srcData) % 8 != 0) return true;
-    if ((r->srcWidth != r->fbWidth || r->srcHeight != r->fbHeight) &&
-        (!r->halfSizeScaling || !muxer->SupportsHardwareScaling()))
-        return true;
+    if (!FillsTheFrame(r) && (!r->halfSizeScaling || !muxer->SupportsHardwareScaling())) return true;
     if (muxer->IsBurnInEnabled(0) && r->burnInMode != 0) return true;
     // Pulldown mixes fields into the converted picture, never into the
     // codec's own buffer.
@@ -157,10 +163,6 @@ int32_t VideoOutput::ConvertIntoCard(DecompressRecord* r) {
     char* const card = convertBuffer;
     const uint32_t cw = r->fbWidth, ch = r->fbHeight, crb = r->fbRowBytes;
     const uint32_t sw = r->srcWidth, sh = r->srcHeight, srb = r->srcRowBytes;
-
-    if (r->srcFormat == 'Qrez' && r->fbFormat == '2vuy' && !muxer->SupportsQrez()) {
-        return MoveFrame(r->srcData, sw / 2, sh / 2, srb, card, cw / 2, ch / 2, crb, '2vuy');
-    }
 
     formatConverter.SetScalarComponent(scaler.get(), r->srcFormat);
     formatConverter.SetSourceType(r->srcFormat);

@@ -100,18 +100,29 @@ int32_t VideoOutput::BandDecompress(DecompressRecord* record) {
                               ((geometry == 2 && is(360, 243)) || (geometry == 3 && is(360, 288)) ||
                                (geometry == 1 && (is(480, 360) || is(640, 360))) ||
                                (geometry == 0 && (is(640, 540) || is(720, 540) || is(960, 540))));
+    const int32_t modeFormat = local.videoOutFormat;
     record->qrezScaling = record->srcFormat == 'Qrez' && muxer->SupportsQrez();
     if (record->qrezScaling) local.videoOutFormat = 10;
     if (record->srcFormat == 'R10k' || record->srcFormat == 'R10g') local.videoOutFormat = 7;
 
     record->burnInMode = static_cast<uint32_t>(muxer->GetBurnInMode());
     record->fbData = nullptr;
-    record->fbWidth = static_cast<uint32_t>(local.GetFBWidth(false));
-    record->fbHeight = static_cast<uint32_t>(local.GetFBHeight(false));
-    record->fbFormat = local.GetFourCC(false);
-    record->fbRowBytes = static_cast<uint32_t>(local.GetRowBytes(false));
-    record->fbSize = static_cast<uint32_t>(local.GetFrameSize(false));
+    const auto describeFrame = [&] {
+        record->fbWidth = static_cast<uint32_t>(local.GetFBWidth(false));
+        record->fbHeight = static_cast<uint32_t>(local.GetFBHeight(false));
+        record->fbFormat = local.GetFourCC(false);
+        record->fbRowBytes = static_cast<uint32_t>(local.GetRowBytes(false));
+        record->fbSize = static_cast<uint32_t>(local.GetFrameSize(false));
+    };
+    describeFrame();
     record->fbGamma = kGamma22;
+    if (record->qrezScaling && VideoOutNeedsPreprocessing(record)) {
+        // The card's 'Qrez' scaler enlarges only a picture it takes as it
+        // stands; any other is enlarged here, into the mode's own frame.
+        record->qrezScaling = 0;
+        local.videoOutFormat = modeFormat;
+        describeFrame();
+    }
     if (VideoOutNeedsPreprocessing(record)) {
         std::lock_guard guard(workBufferLock_);
         GetFrameBuffer(&convertBuffer, &convertBufferSize, record->fbSize);

@@ -19,11 +19,15 @@ using QYX::Brisa::DecompressRecord;
 constexpr OSType kScaledFormat = k2vuyPixelFormat;
 
 // The 4:2:2 formats the scaler reads and draws as they are ('2Vuy' is laid
-// out as '2vuy').
+// out as '2vuy', 'Qrez' too, at the size it holds).
 OSType AsScaled(OSType format) {
     if (format == k2VuyCodecType) return k2vuyPixelFormat;
-    return format == k2vuyPixelFormat || format == kV210PixelFormat ? format : 0;
+    return format == k2vuyPixelFormat || format == kV210PixelFormat || format == kQrezPixelFormat ? format : 0;
 }
+
+// A 'Qrez' picture is named by the size it stands for and holds half of
+// it both ways; a 'Qrez' card frame is named by the size it holds.
+uint32_t Held(OSType format, uint32_t named) { return format == kQrezPixelFormat ? named / 2 : named; }
 
 // "a WxH 'code' picture into the card's WxH 'code' frame".
 std::string Describe(const DecompressRecord* r) {
@@ -37,7 +41,10 @@ std::string Describe(const DecompressRecord* r) {
 int32_t VideoOutput::ConvertPicture(const DecompressRecord* r, char* src, uint32_t srcWidth, uint32_t srcHeight,
                                     uint32_t srcRowBytes, char* dst, uint32_t dstWidth, uint32_t dstHeight,
                                     uint32_t dstRowBytes) {
-    if (formatConverter.KeepsWholePicture(srcWidth, srcHeight, dstWidth, dstHeight)) {
+    // A 'Qrez' picture is enlarged as the card's own 'Qrez' scaler enlarges
+    // it, so that the frames it scales and those scaled here look alike.
+    if (r->srcFormat != kQrezPixelFormat &&
+        formatConverter.KeepsWholePicture(srcWidth, srcHeight, dstWidth, dstHeight)) {
         return formatConverter.CConvertFrame(src, srcWidth, srcHeight, srcRowBytes, dst, dstWidth, dstHeight,
                                              dstRowBytes);
     }
@@ -53,8 +60,9 @@ int32_t VideoOutput::ScalePicture(const DecompressRecord* r, char* src, uint32_t
         scaled_ = what;
         if (logProducer) logProducer->LogMsg(0, "scales %s to fill it", what.c_str());
     }
-    YCbCrPicture from{reinterpret_cast<const uint8_t*>(src), 0, srcWidth, srcHeight, srcRowBytes,
-                      AsScaled(r->srcFormat)};
+    YCbCrPicture from{reinterpret_cast<const uint8_t*>(src), 0, Held(r->srcFormat, srcWidth),
+                      Held(r->srcFormat, srcHeight), srcRowBytes, AsScaled(r->srcFormat)};
+    if (from.width == 0 || from.height == 0) return kConvertSizeErr;
     if (from.format == 0) {
         // Made 4:2:2 at its own size first.
         from.format = kScaledFormat;
@@ -73,7 +81,7 @@ int32_t VideoOutput::ScalePicture(const DecompressRecord* r, char* src, uint32_t
         if (err != noErr) return err;
         from.data = reinterpret_cast<const uint8_t*>(scaleSource_);
     }
-    from.bytes = size_t{srcHeight - 1} * from.rowBytes + YCbCrScaler::LineBytes(from.format, srcWidth);
+    from.bytes = size_t{from.height - 1} * from.rowBytes + YCbCrScaler::LineBytes(from.format, from.width);
 
     YCbCrFrame to{reinterpret_cast<uint8_t*>(dst), dstWidth, dstHeight, dstRowBytes, AsScaled(r->fbFormat)};
     if (to.format != 0) {

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <span>
 #include <string>
@@ -18,6 +19,7 @@
 #include "base/fourcc.h"
 #include "endtoendfixture.h"
 #include "platform/quicktime/movietestsupport.h"
+#include "support/moviefixture.h"
 
 namespace {
 
@@ -86,6 +88,20 @@ constexpr FfmpegMovie kOddMovies[] = {
     {"mjpeg-1919x1080", 1919, 1080, "30000/1001", kMjpeg},
 };
 
+// 'Qrez' movies of the sizes and rates of display modes, which the card
+// shows whole, enlarged from the half size they hold.
+struct QrezMovie {
+    const char* name;
+    uint16_t width, height;
+    uint32_t timeScale, duration;
+};
+
+constexpr QrezMovie kQrezMovies[] = {
+    {"qrez-525", 720, 486, 30000, 1001},     {"qrez-625", 720, 576, 2500, 100},
+    {"qrez-720p", 1280, 720, 60000, 1001},   {"qrez-1080", 1920, 1080, 30000, 1001},
+};
+constexpr QrezMovie kQrez2KMovie = {"qrez-2k-1080", 2048, 1080, 24000, 1000};
+
 // The card frame's samples in 10-bit steps, a quarter of an 8-bit level:
 // Y'CbCr in the order Cb Y' Cr Y', 'v210' cut to 8 bits as ffmpeg's '2vuy'
 // is; 10-bit RGB (its words as stored, big-endian) in the order R G B.
@@ -125,17 +141,14 @@ protected:
                                           path));
         return path;
     }
-    // ffmpeg's decode of the movie's picture scaled to the frame, in 10-bit
-    // steps in the card frame's order: 8-bit '2vuy', or for an RGB frame
-    // R G B at the card's levels (64 to 940). A JPEG picture's colours are
-    // Rec. 601's; the platform's decompressor draws an HD one in Rec. 709's,
-    // as the card shows HD, and the card's RGB from it is the JPEG's.
-    std::vector<uint16_t> FfmpegScale(const std::string& path, const FfmpegMovie& m, int width, int height, bool rgb) {
-        const std::string raw = path + ".raw";
-        const bool to709 = m.codec == kMjpeg && m.height > 576 && !rgb;
-        EXPECT_TRUE(movietest::RunQuietly("ffmpeg -y -i " + path + " -frames:v 1 -vf scale=" + std::to_string(width) +
-                                          ":" + std::to_string(height) + (to709 ? ",colormatrix=bt601:bt709" : "") +
-                                          " -f rawvideo -pix_fmt " + (rgb ? "rgb48le " : "uyvy422 ") + raw));
+    // ffmpeg's decode of the movie's picture (`input` names it to ffmpeg)
+    // scaled to the frame, in 10-bit steps in the card frame's order: 8-bit
+    // '2vuy', or for an RGB frame R G B at the card's levels (64 to 940).
+    std::vector<uint16_t> FfmpegScale(const std::string& input, const std::string& raw, const std::string& filters,
+                                      int width, int height, bool rgb) {
+        EXPECT_TRUE(movietest::RunQuietly("ffmpeg -y " + input + " -frames:v 1 -vf scale=" + std::to_string(width) +
+                                          ":" + std::to_string(height) + filters + " -f rawvideo -pix_fmt " +
+                                          (rgb ? "rgb48le " : "uyvy422 ") + raw));
         std::ifstream in(raw, std::ios::binary);
         const std::vector<uint8_t> bytes(std::istreambuf_iterator<char>(in), {});
         std::vector<uint16_t> samples(rgb ? bytes.size() / 2 : bytes.size());
@@ -148,46 +161,90 @@ protected:
 
     // Plays each movie on the card and compares the card frames its
     // pictures land in, the one shown at once and the first timed one, with
-    // ffmpeg's.
+    // ffmpeg's. A JPEG picture's colours are Rec. 601's; the platform's
+    // decompressor draws an HD one in Rec. 709's, as the card shows HD, and
+    // the card's RGB from it is the JPEG's.
     void ExpectEachFillsTheCardFrame(std::span<const FfmpegMovie> movies) {
         for (const FfmpegMovie& m : movies) {
             SCOPED_TRACE(m.name);
             const std::string path = WriteMovie(m);
-            MyPlayer* player = open(path);
-            ASSERT_TRUE(player && player->movie());
-            makeMain(*player);
-            ASSERT_TRUE(player->videoOutRunning());
-
-            QYX::Brisa::Settings card;
-            muxer().GetSettings(card);
-            const int width = card.GetFBWidth(false), height = card.GetFBHeight(false);
-            const OSType format = card.GetFourCC(false);
-            const bool rgb = format == 'R10k';
-            const size_t perPixel = rgb ? 3 : 2;
-            // A picture of 480 lines stands in the 486 of the card's frame as DV
-            // does; ffmpeg's stands at the top, unscaled.
-            const bool dvLines = m.height == 480 && height == 486;
-            const std::vector<uint16_t> want = FfmpegScale(path, m, width, dvLines ? 480 : height, rgb);
-            ASSERT_EQ(want.size(), size_t(width) * perPixel * (dvLines ? 480 : height));
-            const size_t first = dvLines ? size_t(width) * perPixel * 4 : 0;  // 480 lines from line 4
-            // ffmpeg's RGB stops at black and white, where the card's goes
-            // on a little: the card's is held to them too.
-            const auto held = [rgb](int sample) { return rgb ? std::clamp(sample, 64, 940) : sample; };
-            std::vector<double> means;
-            const std::vector<int> seen = PlayAndWatch(*player, 2, [&](const uint8_t* frame) {
-                const std::vector<uint16_t> got = Samples(frame, card);
-                double difference = 0;
-                for (size_t n = 0; n < want.size(); ++n) difference += std::abs(held(got[first + n]) - int(want[n]));
-                means.push_back(difference / 4 / double(want.size()));
-                return static_cast<int>(means.size() - 1);
+            const bool hdJpeg = m.codec == kMjpeg && m.height > 576;
+            ExpectFillsTheCardFrame(path, "-i " + path, m.height, [hdJpeg](bool rgb) {
+                return std::string(hdJpeg && !rgb ? ",colormatrix=bt601:bt709" : "");
             });
-            ASSERT_GE(means.size(), 2u) << "nothing written to the card, or not played";
-            for (const double mean : means)
-                EXPECT_LE(mean, kMeanLevels) << "on a " << width << "x" << height << " '" << FourCCText(format)
-                                             << "' frame";
-            player->close();
-            appkit::test::processEvents();
         }
+    }
+
+    // Plays the movie at `path`, whose pictures are `pictureHeight` tall, on
+    // the card; ffmpeg reads its picture from `input`, with the filters
+    // `filters` gives for an RGB or a Y'CbCr frame after its scale.
+    void ExpectFillsTheCardFrame(const std::string& path, const std::string& input, int pictureHeight,
+                                 const std::function<std::string(bool rgb)>& filters) {
+        MyPlayer* player = open(path);
+        ASSERT_TRUE(player && player->movie());
+        makeMain(*player);
+        ASSERT_TRUE(player->videoOutRunning());
+
+        QYX::Brisa::Settings card;
+        muxer().GetSettings(card);
+        const int width = card.GetFBWidth(false), height = card.GetFBHeight(false);
+        const OSType format = card.GetFourCC(false);
+        const bool rgb = format == 'R10k';
+        const size_t perPixel = rgb ? 3 : 2;
+        // A picture of 480 lines stands in the 486 of the card's frame as DV
+        // does; ffmpeg's stands at the top, unscaled.
+        const bool dvLines = pictureHeight == 480 && height == 486;
+        const std::vector<uint16_t> want =
+            FfmpegScale(input, path + ".raw", filters(rgb), width, dvLines ? 480 : height, rgb);
+        ASSERT_EQ(want.size(), size_t(width) * perPixel * (dvLines ? 480 : height));
+        const size_t first = dvLines ? size_t(width) * perPixel * 4 : 0;  // 480 lines from line 4
+        // ffmpeg's RGB stops at black and white, where the card's goes
+        // on a little: the card's is held to them too.
+        const auto held = [rgb](int sample) { return rgb ? std::clamp(sample, 64, 940) : sample; };
+        std::vector<double> means;
+        PlayAndWatch(*player, 2, [&](const uint8_t* frame) {
+            const std::vector<uint16_t> got = Samples(frame, card);
+            double difference = 0;
+            for (size_t n = 0; n < want.size(); ++n) difference += std::abs(held(got[first + n]) - int(want[n]));
+            means.push_back(difference / 4 / double(want.size()));
+            return static_cast<int>(means.size() - 1);
+        });
+        EXPECT_GE(means.size(), 2u) << "nothing written to the card, or not played";
+        for (const double mean : means)
+            EXPECT_LE(mean, kMeanLevels) << "on a " << width << "x" << height << " '" << FourCCText(format) << "' frame";
+        player->close();
+        appkit::test::processEvents();
+    }
+
+    // A 'Qrez' movie of the size and rate: ffmpeg's test picture at half
+    // the size both ways, in the '2vuy' order 'Qrez' keeps, three times. The
+    // picture's file is left beside the movie for ffmpeg to read.
+    void ExpectQrezFillsTheCardFrame(const QrezMovie& m) {
+        SCOPED_TRACE(m.name);
+        const std::string half = std::to_string(m.width / 2) + "x" + std::to_string(m.height / 2);
+        const std::string picture = root_.path() + "/" + m.name + ".uyvy";
+        ASSERT_TRUE(movietest::RunQuietly("ffmpeg -y -f lavfi -i testsrc=size=" + half +
+                                          " -frames:v 1 -f rawvideo -pix_fmt uyvy422 " + picture));
+        const moviefixture::Bytes sample = movietest::ReadAll(picture);
+        ASSERT_EQ(sample.size(), size_t(m.width / 2) * 2 * size_t(m.height / 2));
+
+        moviefixture::TrackSpec video;
+        video.width = m.width;
+        video.height = m.height;
+        video.timeScale = m.timeScale;
+        video.descriptions = {moviefixture::StoredVideoDescription('Qrez', m.width, m.height)};
+        video.durations.assign(3, m.duration);
+        video.samples.assign(3, sample);
+        moviefixture::MovieRecipe recipe;
+        recipe.timeScale = m.timeScale;
+        recipe.tracks = {video};
+        const std::string path = root_.path() + "/" + m.name + ".mov";
+        const moviefixture::Bytes bytes = moviefixture::BuildMovie(recipe).movie;
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+
+        ExpectFillsTheCardFrame(path, "-f rawvideo -pix_fmt uyvy422 -s " + half + " -i " + picture, m.height,
+                                [](bool) { return std::string(); });
     }
 };
 
@@ -216,3 +273,30 @@ TEST_F(PlayerScaledMovies, APictureNoModeShowsIsScaledToTheFrameOfTheModeChosen)
 TEST_F(PlayerScaledMoviesOn2K, A2KPictureInAnyCodecFillsA2KModesFrame) { ExpectEachFillsTheCardFrame(k2KMovies); }
 
 }  // namespace
+
+// A 'Qrez' movie of a mode's size fills the mode's frame, on cards with and
+// without a 'Qrez' scaler.
+TEST_F(PlayerScaledMovies, AQrezMovieFillsTheFrameOfItsMode) {
+    for (const QrezMovie& m : kQrezMovies) ExpectQrezFillsTheCardFrame(m);
+}
+
+TEST_F(PlayerScaledMoviesOn2K, AQrezMovieFillsTheFrameOfItsMode) {
+    for (const QrezMovie& m : kQrezMovies) ExpectQrezFillsTheCardFrame(m);
+    ExpectQrezFillsTheCardFrame(kQrez2KMovie);
+}
+
+class PlayerScaledMoviesOnAQrezScaler : public PlayerScaledMovies {
+protected:
+    cardsim::SimCardConfig CardConfig() const override { return MAVKSimCardConfig(BOARD_ID_VORNLARK); }
+};
+
+// There the card enlarges the timed pictures, the video output the one shown
+// at once, alike.
+TEST_F(PlayerScaledMoviesOnAQrezScaler, AQrezMovieFillsTheFrameOfItsMode) {
+    for (const QrezMovie& m : kQrezMovies) {
+        ExpectQrezFillsTheCardFrame(m);
+        const std::vector<muxersim::ShownFrame> shown = muxer().ShownFrames();
+        EXPECT_TRUE(std::ranges::any_of(shown, [](const muxersim::ShownFrame& f) { return f.scaling[1] != 0; }))
+            << m.name << ": no picture went to the card's 'Qrez' scaler";
+    }
+}

@@ -264,8 +264,10 @@ TEST_F(SimMuxerTest, ScaledPicturesFillTheWholeCardFrame) {
             (c.converted ? record.fbData : record.srcData) = picture.data();
             (c.converted ? record.fbSize : record.srcDataSize) = static_cast<uint32_t>(picture.size());
             (c.converted ? record.fbRowBytes : record.srcRowBytes) = rowBytes;
-            (c.converted ? record.fbWidth : record.srcWidth) = c.width;
-            (c.converted ? record.fbHeight : record.srcHeight) = c.height;
+            // The codec names a 'Qrez' picture by the size it stands for.
+            const uint32_t named = !c.converted && c.pictureFormat == 'Qrez' ? 2 : 1;
+            (c.converted ? record.fbWidth : record.srcWidth) = c.width * named;
+            (c.converted ? record.fbHeight : record.srcHeight) = c.height * named;
             (c.converted ? record.fbFormat : record.srcFormat) = c.pictureFormat;
             record.dvcproHDScaling = c.scaling[0];
             record.qrezScaling = c.scaling[1];
