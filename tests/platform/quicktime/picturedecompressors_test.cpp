@@ -290,6 +290,53 @@ TEST_F(PicturesFromFfmpeg, FramesDecodeToTheColoursFfmpegDecodes) {
     }
 }
 
+// A Motion JPEG whose description claims a 2K film frame while its samples
+// hold 720x486: every sample is drawn, scaled to the claimed size, where the
+// decoder took each second one for the other field of the first.
+TEST_F(PicturesFromFfmpeg, AJpegHoldingAnotherSizeThanItsDescriptionIsScaledToIt) {
+    constexpr int16_t kClaimedWidth = 2048, kClaimedHeight = 1556;
+    const std::string movie = Path("sd.mov");
+    const std::string reference = Path("sd.argb");
+    ASSERT_TRUE(movietest::RunQuietly("ffmpeg -y -f lavfi -i smptebars=size=720x486 -frames:v 1 -c:v mjpeg -q:v 2 " +
+                                      movie));
+    ASSERT_TRUE(movietest::RunQuietly("ffmpeg -y -i " + movie + " -vf scale=" + std::to_string(kClaimedWidth) + ":" +
+                                      std::to_string(kClaimedHeight) + " -f rawvideo -pix_fmt argb " + reference));
+    const auto expected = movietest::ReadAll(reference);
+    ASSERT_EQ(expected.size(), size_t{kClaimedWidth} * kClaimedHeight * 4);
+
+    movietest::ScopedMovie opened;
+    ASSERT_EQ(movietest::OpenFromPath(movie, opened.out()), noErr);
+    ScopedHandle desc, sample;
+    int32_t size = 0;
+    ASSERT_EQ(GetMediaSample(movietest::MediaOfType(opened.get(), VideoMediaType), sample.get(), 0, &size, 0, nullptr,
+                             nullptr, desc.as<SampleDescription>(), nullptr, 1, nullptr, nullptr),
+              noErr);
+    (*desc.as<ImageDescription>())->width = kClaimedWidth;
+    (*desc.as<ImageDescription>())->height = kClaimedHeight;
+
+    const Rect bounds{0, 0, kClaimedHeight, kClaimedWidth};
+    ASSERT_EQ(QTNewGWorld(&world_, k32ARGBPixelFormat, &bounds), noErr);
+    ImageSequence seq = 0;
+    ASSERT_EQ(DecompressSequenceBeginS(&seq, desc.as<ImageDescription>(), *sample.get(), size, world_, nullptr,
+                                       nullptr, nullptr, 0, nullptr, 0, codecNormalQuality, anyCodec),
+              noErr);
+    for (int frame = 0; frame < 4; ++frame) {
+        SCOPED_TRACE(frame);
+        std::memset((**GetGWorldPixMap(world_)).baseAddr, 0, size_t{kClaimedWidth} * kClaimedHeight * 4);
+        ASSERT_EQ(DecompressSequenceFrameS(seq, *sample.get(), size, 0, nullptr, nullptr), noErr);
+        double sum = 0;
+        for (int y = 0; y < kClaimedHeight; y += 2) {
+            for (int x = 0; x < kClaimedWidth; x += 2) {
+                const RGB got = At(x, y);
+                for (int k = 0; k < 3; ++k)
+                    sum += std::abs(got[k] - expected[(size_t(y) * kClaimedWidth + size_t(x)) * 4 + 1 + size_t(k)]);
+            }
+        }
+        EXPECT_LT(sum / (kClaimedWidth / 2 * kClaimedHeight / 2 * 3), 3.0);
+    }
+    CDSequenceEnd(seq);
+}
+
 TEST_F(PicturesFromFfmpeg, AJpegDrawnAs2vuyShowsItsColoursWhenThe2vuyIsDrawnOn) {
     // A '2vuy' picture without a 'colr' extension is read in Rec. 709 above
     // 576 lines: a JPEG drawn as '2vuy' must be put in those colours, or the
