@@ -30,7 +30,8 @@ struct Profile {
 constexpr int32_t kDIFSequenceSize = 12000;
 constexpr int kHDSliceThreads = 4;
 
-// 'dvhp' carries no rate, so it is always the 59.94 Hz 720p profile.
+// Each type names its rate: 'dvhp' is the 59.94 Hz 720p profile, 'dvhq' the
+// 50 Hz one.
 constexpr Profile kProfiles[] = {
     {'dvc ', 720, 480, 720, 480, Sampling::k411, 120000, 1001, 30000, true, 1, "DV - NTSC"},
     {'dvcp', 720, 576, 720, 576, Sampling::k420, 144000, 1, 25, true, 1, "DV - PAL"},
@@ -40,6 +41,7 @@ constexpr Profile kProfiles[] = {
     {'dvh6', 1280, 1080, 1920, 1080, Sampling::k422, 480000, 1001, 30000, true, kHDSliceThreads, "DVCPRO HD 1080i60"},
     {'dvh5', 1440, 1080, 1920, 1080, Sampling::k422, 576000, 1, 25, true, kHDSliceThreads, "DVCPRO HD 1080i50"},
     {'dvhp', 960, 720, 1280, 720, Sampling::k422, 240000, 1001, 60000, false, kHDSliceThreads, "DVCPRO HD 720p"},
+    {'dvhq', 960, 720, 1280, 720, Sampling::k422, 288000, 1, 50, false, kHDSliceThreads, "DVCPRO HD 720p50"},
 };
 
 // The profile of a type; null for a type that is not DV.

@@ -59,6 +59,8 @@ constexpr FfmpegMovie kDvMovies[] = {
     {"dvcprohd-1080i60", 1280, 1080, "30000/1001", kDv},
     {"dvcprohd-1080i50", 1440, 1080, "25", kDv},
     {"dvcprohd-720p", 960, 720, "60000/1001", kDv},
+    // 'dvhq', which no display mode lists: the platform's decompressor draws it.
+    {"dvcprohd-720p50", 960, 720, "50", kDv},
 };
 
 // How far the card's picture may lie from ffmpeg's, on average over every

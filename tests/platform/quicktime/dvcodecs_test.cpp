@@ -163,7 +163,8 @@ TEST_F(DVCodecsTest, EveryTypeGivesWholeDIFSequencesAndTheDisplayedRaster) {
 
         // Channel after channel of 10 (60 Hz) or 12 (50 Hz) sequences, each
         // opened by its header block numbered in its channel.
-        const int perChannel = p.periodDenominator == 25 ? 12 : 10;
+        const bool fiftyHz = p.periodNumerator == 1 && (p.periodDenominator == 25 || p.periodDenominator == 50);
+        const int perChannel = fiftyHz ? 12 : 10;
         const int sequences = p.frameSize / kDIFSequenceSize;
         EXPECT_EQ(sequences % perChannel, 0);
         for (int s = 0; s < sequences; ++s) {
