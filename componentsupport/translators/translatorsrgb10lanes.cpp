@@ -97,7 +97,6 @@ TARN_LANES_INLINE void StoreBigFloats(uint8_t* at, __m128 v) {
 inline __m128 ToFloats(__m128d v) { return _mm_cvtpd_ps(v); }
 TARN_TARGET_AVX2 inline __m128 ToFloats(__m256d v) { return _mm256_cvtpd_ps(v); }
 inline void ToDoubles(__m128 v, __m128d& out) { out = _mm_cvtps_pd(v); }
-TARN_TARGET_AVX2 inline void ToDoubles(__m128 v, __m256d& out) { out = _mm256_cvtps_pd(v); }
 
 // Row `row` of a frame, rows apart by their row bytes rounded down to `multiple`.
 inline const uint8_t* RowAt(const char* frame, int row, int rowBytes, int multiple) {
