@@ -81,6 +81,9 @@ void loadMyDocumentNib(MyPlayer& p) {
     p.m_saveOptionMatrix = &options;
     p.m_progressIndicator =
         &p.m_savePanelAccessory->addSubview(std::make_unique<appkit::ProgressIndicator>(Rect{260, 22, 90, 18}));
+    // Shown only while a save is written, busy.
+    p.m_progressIndicator->setIndeterminate(true);
+    p.m_progressIndicator->setDisplayedWhenStopped(false);
 
     // The repeats sheet.
     p.m_MakeRepeatsWindow = std::make_unique<appkit::Window>(Rect{0, 0, 280, 120});

@@ -6,6 +6,16 @@ namespace appkit {
 
 ProgressIndicator::ProgressIndicator(const Rect& frame) : View(frame, makeProgressIndicatorPeer(*this)) { changed(); }
 
+void ProgressIndicator::changed() {
+    setHidden(!displayedWhenStopped_ && !animating_);
+    peer().syncFromView();
+}
+
+void ProgressIndicator::setDisplayedWhenStopped(bool displayed) {
+    displayedWhenStopped_ = displayed;
+    changed();
+}
+
 void ProgressIndicator::setMinValue(double value) {
     min_ = value == value ? value : 0;
     setDoubleValue(value_);

@@ -25,15 +25,20 @@ public:
     void startAnimation();
     void stopAnimation();
     bool isAnimating() const { return animating_; }
+    // Whether the bar shows while it does not animate (it does unless told
+    // not to): one shown only for work under way is no empty box meanwhile.
+    void setDisplayedWhenStopped(bool displayed);
+    bool isDisplayedWhenStopped() const { return displayedWhenStopped_; }
 
 private:
-    void changed() { peer().syncFromView(); }
+    void changed();
 
     double min_ = 0;
     double max_ = 100;
     double value_ = 0;
     bool indeterminate_ = false;
     bool animating_ = false;
+    bool displayedWhenStopped_ = true;
 };
 
 std::unique_ptr<ViewPeer> makeProgressIndicatorPeer(ProgressIndicator& indicator);

@@ -151,5 +151,9 @@ bool answerSavePanel(const std::optional<std::string>& path);
 // Whether the save panel up now shows the view as its accessory, whole and
 // inside the panel.
 bool savePanelShows(View& accessory);
+// Types the name into the name field of the save panel up, as the user
+// does: whether its Save button takes it then, and in *note what the panel
+// says of the name (empty for nothing).
+bool typeSavePanelName(const std::string& name, std::string* note);
 
 }  // namespace appkit::test

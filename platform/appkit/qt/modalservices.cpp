@@ -4,14 +4,20 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QStyleOptionButton>
 #include <QSpacerItem>
+#include <unistd.h>
+
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "appkit/application.h"
@@ -83,6 +89,42 @@ protected:
         qt::drawFocusRing(painter, rect());
     }
 };
+
+// The name of a save panel's name field, and the line below the panel's
+// buttons that says why a name is refused.
+constexpr char kNameField[] = "fileNameEdit";
+constexpr char kNameNote[] = "appkitNameNote";
+
+// Why the file system of `folder` would refuse the name, or nothing: the
+// panel only greys its Save for a name too long, which says nothing.
+QString nameProblem(const QString& folder, const QString& typed) {
+    const QByteArray name = QFile::encodeName(QFileInfo(typed).fileName());
+    long most = ::pathconf(QFile::encodeName(folder).constData(), _PC_NAME_MAX);
+    if (most <= 0) most = NAME_MAX;
+    if (name.size() <= most) return {};
+    return QStringLiteral("The name is %1 bytes long; names in this folder can be at most %2 bytes.")
+        .arg(name.size())
+        .arg(most);
+}
+
+// Adds the line that says why a name is refused, kept up with the name field.
+void noteNameProblems(QFileDialog& dialog, QGridLayout& grid) {
+    auto* field = dialog.findChild<QLineEdit*>(QString::fromLatin1(kNameField));
+    if (!field) return;
+    auto* note = new QLabel(&dialog);
+    note->setObjectName(QString::fromLatin1(kNameNote));
+    note->setWordWrap(true);
+    note->hide();
+    grid.addWidget(note, grid.rowCount(), 0, 1, grid.columnCount());
+    const auto update = [&dialog, note, field] {
+        const QString problem = nameProblem(dialog.directory().path(), field->text());
+        note->setText(problem);
+        note->setVisible(!problem.isEmpty());
+    };
+    QObject::connect(field, &QLineEdit::textChanged, note, update);
+    QObject::connect(&dialog, &QFileDialog::directoryEntered, note, update);
+    update();
+}
 
 class QtModalServices : public ModalServices {
 public:
@@ -171,6 +213,7 @@ protected:
         dialog->selectFile(QFile::decodeName(options.nameFieldValue.c_str()));
         QWidget* accessory = options.accessoryView ? qt::widgetOf(*options.accessoryView) : nullptr;
         const QSize accessoryMinimum = accessory ? accessory->minimumSize() : QSize();
+        if (auto* grid = qobject_cast<QGridLayout*>(dialog->layout())) noteNameProblems(*dialog, *grid);
         if (auto* grid = qobject_cast<QGridLayout*>(dialog->layout()); grid && accessory) {
             // A view's widget has no size hint: held at its view's size, or
             // the dialog's layout squeezes it to nothing.

@@ -2,15 +2,18 @@
 
 #include <QAbstractButton>
 #include <QAbstractNativeEventFilter>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDialogButtonBox>
 #include <QCursor>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFontMetrics>
 #include <QFileDialog>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -539,6 +542,8 @@ bool hasKeyboardFocus(View& view) { return qt::widgetOf(view)->hasFocus(); }
 
 namespace {
 bool ringAtLeftEdge(QWidget& control) {
+    // A scrolled view draws its ring around what it shows, inside its frame.
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(&control)) return ringAtLeftEdge(*area->viewport());
     const QImage image = control.grab().toImage();
     if (image.isNull()) return false;
     const QColor shown = image.pixelColor(1, image.height() / 2);
@@ -818,6 +823,21 @@ bool answerSavePanel(const std::optional<std::string>& path) {
     // QFileDialog hides its own accept; the dialog's public one reaches it.
     static_cast<QDialog*>(dialog)->accept();
     return true;
+}
+
+bool typeSavePanelName(const std::string& name, std::string* note) {
+    QFileDialog* dialog = shownSavePanel();
+    auto* field = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+    auto* buttons = dialog ? dialog->findChild<QDialogButtonBox*>() : nullptr;
+    if (!field || !buttons) return false;
+    field->setText(QString::fromStdString(name));
+    processEvents();
+    const auto* said = dialog->findChild<QLabel*>(QStringLiteral("appkitNameNote"));
+    *note = said && said->isVisible() ? said->text().toStdString() : std::string();
+    for (const QAbstractButton* button : buttons->buttons())
+        if (buttons->buttonRole(const_cast<QAbstractButton*>(button)) == QDialogButtonBox::AcceptRole)
+            return button->isEnabled();
+    return false;
 }
 
 bool savePanelShows(View& accessory) {

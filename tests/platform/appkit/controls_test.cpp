@@ -386,4 +386,12 @@ TEST_F(AppkitControls, ProgressIndicatorHoldsItsValueToTheRange) {
     EXPECT_TRUE(progress.isAnimating());
     progress.stopAnimation();
     EXPECT_FALSE(progress.isAnimating());
+    EXPECT_FALSE(progress.isHidden());
+    // One shown only while work goes on is no empty box in between.
+    progress.setDisplayedWhenStopped(false);
+    EXPECT_TRUE(progress.isHidden());
+    progress.startAnimation();
+    EXPECT_FALSE(progress.isHidden());
+    progress.stopAnimation();
+    EXPECT_TRUE(progress.isHidden());
 }

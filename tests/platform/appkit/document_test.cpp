@@ -322,6 +322,12 @@ TEST_F(AppkitDocuments, TheQtSavePanelShowsTheAccessoryAndAnswers) {
 
     document->saveDocumentAs();
     test::processEvents();
+    // A name the file system would refuse greys Save, and the panel says why.
+    std::string said;
+    EXPECT_FALSE(test::typeSavePanelName(std::string(300, 'n'), &said));
+    EXPECT_EQ(said, "The name is 300 bytes long; names in this folder can be at most 255 bytes.");
+    EXPECT_TRUE(test::typeSavePanelName("short", &said));
+    EXPECT_EQ(said, "");
     ASSERT_TRUE(test::answerSavePanel(std::nullopt));
     test::processEvents();
     EXPECT_EQ(note(document).writes.size(), 1u);
