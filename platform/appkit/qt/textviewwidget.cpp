@@ -12,6 +12,7 @@
 
 #include <algorithm>
 
+#include "appkit/qt/keyviewloop.h"
 #include "appkit/qt/qtsupport.h"
 
 namespace appkit::qt {
@@ -207,6 +208,8 @@ void TextViewWidget::paintEvent(QPaintEvent*) {
         if (showCaret && position_ >= start && position_ <= end)
             s.layout->drawCursor(&painter, QPointF(0, s.top), int(position_ - start));
     }
+    // Tab reaches a text view read, never typed into, as well: without a caret only the ring shows it.
+    if (hasFocus()) drawFocusRing(painter, viewport()->rect());
 }
 
 size_t TextViewWidget::positionAt(QPoint point) {

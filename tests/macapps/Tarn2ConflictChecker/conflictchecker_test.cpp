@@ -100,8 +100,8 @@ TEST_F(ConflictChecker, ReturnContinuesAndTheListsTakeNoTyping) {
 }
 
 // Tab and Shift+Tab walk the page as a person reads it, the list first,
-// then the buttons from the left; the focused button shows its ring and
-// Space presses it, while Return stays the default button's.
+// then the buttons from the left; whatever is focused shows its ring, and
+// Space presses the focused button, while Return stays the default button's.
 TEST_F(ConflictChecker, TabReachesEveryButtonAndSpacePressesTheFocusedOne) {
     makeConflictingInstallation();
     window->makeKeyAndOrderFront();
@@ -118,6 +118,8 @@ TEST_F(ConflictChecker, TabReachesEveryButtonAndSpacePressesTheFocusedOne) {
     for (size_t i = 1; i <= n; ++i) {
         appkit::test::typeKeys(*window, u"\t");
         EXPECT_TRUE(appkit::test::hasKeyboardFocus(*loop[i % n])) << "Tab " << i;
+        // Whatever it lands on, the list too, shows where it is.
+        EXPECT_TRUE(appkit::test::showsFocusRing(*loop[i % n])) << "Tab " << i;
     }
     for (size_t i = 1; i <= n; ++i) {
         appkit::test::typeKeys(*window, u"\t", appkit::ShiftKeyMask);
