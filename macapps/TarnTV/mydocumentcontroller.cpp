@@ -1,6 +1,8 @@
 #include "TarnTV/mydocumentcontroller.h"
 
 #include <algorithm>
+#include <iterator>
+#include <string_view>
 
 #include "TarnTV/myplayer.h"
 #include "TarnTV/myvideoout.h"
@@ -66,6 +68,14 @@ bool MyDocumentController::applicationOpenUntitledFile() {
 void MyDocumentController::applicationWillTerminate() {
     fnd::UserDefaults::standard().synchronize();
     appkit::NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+bool MyDocumentController::validateMenuItem(appkit::MenuItem& item) {
+    constexpr std::string_view kDocumentActions[] = {"saveDocument:", "saveDocumentAs:", "revertDocumentToSaved:"};
+    if (std::find(std::begin(kDocumentActions), std::end(kDocumentActions), item.actionName()) !=
+        std::end(kDocumentActions))
+        return currentDocument() != nullptr;
+    return item.tag() != kDisabledItem;
 }
 
 void MyDocumentController::rotateWindows() {

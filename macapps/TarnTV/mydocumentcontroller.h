@@ -40,7 +40,9 @@ public:
     bool applicationShouldTerminateAfterLastWindowClosed() override { return true; }
     bool applicationOpenUntitledFile() override;
     void applicationWillTerminate() override;
-    bool validateMenuItem(appkit::MenuItem& item) override { return item.tag() != kDisabledItem; }
+    // Asked when no movie window is main (the help's, the preferences'):
+    // a movie's own items have no movie to act on.
+    bool validateMenuItem(appkit::MenuItem& item) override;
 
     // The shared client; null only before launch.
     MyVideoOut* videoOut() const { return m_videoOut.get(); }

@@ -189,6 +189,32 @@ TEST_F(PlayerMenuBar, TheHelpAndPreferencesWindowsCarryTheBarWhenNoMovieIsLeft) 
     }
 }
 
+// The help window's bar offers no Save, Save As or Revert: with it in
+// front there is no movie for them to act on.
+TEST_F(PlayerMenuBar, TheHelpWindowsBarOffersNoSaveOfAMovie) {
+    MyPlayer* player = openShown(64, 48, 3);
+    ASSERT_NE(player, nullptr);
+    player->updateChangeCount(appkit::Document::ChangeDone);
+    ASSERT_TRUE(appkit::test::openMenuBarMenu(*player->window(), "Help"));
+    ASSERT_TRUE(appkit::test::chooseMenuItem("TarnTV Help"));
+    ASSERT_TRUE(appkit::test::waitFor([&] { return nib_.helpWindow->isMainWindow(); }));
+    ASSERT_TRUE(appkit::test::openMenuBarMenu(*nib_.helpWindow, "File"));
+    appkit::Menu* file = appkit::test::shownMenu();
+    ASSERT_NE(file, nullptr);
+    for (const char* title : {"Save", "Save As...", "Revert to Saved"})
+        EXPECT_FALSE(file->itemWithTitle(title)->isEnabled()) << title;
+    EXPECT_TRUE(file->itemWithTitle("Open...")->isEnabled());
+    appkit::test::dismissMenu();
+    appkit::test::processEvents();
+    // The movie's own window offers them as before.
+    makeMain(*player);
+    ASSERT_TRUE(appkit::test::openMenuBarMenu(*player->window(), "File"));
+    file = appkit::test::shownMenu();
+    ASSERT_NE(file, nullptr);
+    for (const char* title : {"Save", "Save As..."}) EXPECT_TRUE(file->itemWithTitle(title)->isEnabled()) << title;
+    appkit::test::dismissMenu();
+}
+
 TEST_F(PlayerMenuBar, TheApplicationMenuIsEveryProgramsOne) {
     MyPlayer* player = openShown(720, 486);
     ASSERT_NE(player, nullptr);
