@@ -117,6 +117,8 @@ void buildDrawer(MainNib& nib, C& c) {
 void buildPreferences(MainNib& nib, C& c) {
     nib.prefsWindow = std::make_unique<appkit::Window>(Rect{200, 300, 360, 230});
     nib.prefsWindow->setTitle("Preferences");
+    // Its settings take effect as they are made: Escape, as Close, puts it away.
+    nib.prefsWindow->setClosesOnEscape(true);
     c.m_prefsWindow = nib.prefsWindow.get();
     appkit::View& view = nib.prefsWindow->contentView();
 
@@ -158,8 +160,8 @@ appkit::TextView* buildTextWindow(std::unique_ptr<appkit::Window>& window, const
     return &text;
 }
 
-// The bar's menus: the application's, "Window" and "Help". Every item is
-// validated by the controller, which enables all of them.
+// The bar's menus: the application's, "Window" (Close, then the windows) and
+// "Help". Every item is validated by the controller, which enables all of them.
 std::unique_ptr<appkit::Menu> makeMainMenu(const MainNib& nib) {
     auto bar = std::make_unique<appkit::Menu>("Main");
     appkit::Window& mainWindow = *nib.mainWindow;
@@ -174,6 +176,13 @@ std::unique_ptr<appkit::Menu> makeMainMenu(const MainNib& nib) {
         "Preferences...", [&prefs = *nib.prefsWindow](appkit::Object&) { prefs.makeKeyAndOrderFront(); }, ",", 2);
 
     appkit::Menu& window = appkit::addBarMenu(*bar, "Window");
+    window.addItemWithTitle(
+        "Close",
+        [](appkit::Object&) {
+            if (appkit::Window* front = appkit::Window::mainWindow()) front->performClose();
+        },
+        "w");
+    window.addItem(appkit::MenuItem::separatorItem());
     appkit::addWindowItem(window, "System Test", mainWindow);
     appkit::addWindowItem(window, "Data Rates", *nib.dataRateWindow);
 

@@ -59,6 +59,10 @@ public:
 
     // The close button: asks the delegate, then closes.
     void performClose();
+    // Escape closes the window as its close button does: a window of
+    // settings that take effect as they are made has no Cancel to press.
+    void setClosesOnEscape(bool closes) { closesOnEscape_ = closes; }
+    bool closesOnEscape() const { return closesOnEscape_; }
     // Closes without asking; the application may end with its last window.
     void close();
     // The zoom button: toggles between the standard frame and the user's.
@@ -100,6 +104,7 @@ public:
 private:
     std::unique_ptr<Impl> impl_;
     std::unique_ptr<View> contentView_;
+    bool closesOnEscape_ = false;
 };
 
 }  // namespace appkit

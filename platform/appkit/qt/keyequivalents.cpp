@@ -1,7 +1,7 @@
 // Key equivalents: a key typed in one of the program's windows is offered
 // first to the window's views (a sheet's default and Cancel buttons), then
-// to the application's main menu, before the focused widget sees it, as the
-// platform does. The menus need never have been opened, and one key chooses
+// (Escape) to a window that closes on it, then to the application's main
+// menu, before the focused widget sees it, as the platform does. The menus need never have been opened, and one key chooses
 // one item, however many share it.
 #include <QApplication>
 #include <QKeyEvent>
@@ -52,6 +52,10 @@ protected:
             delivered = true;
         }
         if (window->contentView().performKeyEquivalent(character, flags)) return true;
+        if (character == 0x1B && !command && window->closesOnEscape()) {
+            window->performClose();
+            return true;
+        }
         Menu* main = Application::mainMenu();
         if (command && main && main->performKeyEquivalent(character, flags)) return true;
         return delivered;

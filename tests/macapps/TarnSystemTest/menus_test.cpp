@@ -28,7 +28,7 @@ TEST_F(Menus, TheBarHoldsTheApplicationWindowAndHelpMenus) {
     ASSERT_TRUE(nib.mainWindow->showsMainMenu());
     const std::pair<const char*, std::vector<std::string>> menus[] = {
         {"Tarn System Test", {"About Tarn System Test", "-", "Preferences...", "-", "Quit Tarn System Test"}},
-        {"Window", {"System Test", "Data Rates"}},
+        {"Window", {"Close", "-", "System Test", "Data Rates"}},
         {"Help", {"System Test Help"}},
     };
     for (const auto& [title, items] : menus) {
@@ -137,6 +137,32 @@ TEST_F(Menus, KeyEquivalentsWorkInAFreshWindow) {
     EXPECT_TRUE(nib.helpWindow->isVisible());
     nib.mainWindow->makeKeyAndOrderFront();
     testsupport::ExpectCommandQEndsTheApplication(*nib.mainWindow);
+}
+
+// The Preferences window, whose settings take effect as they are made, is
+// put away by Window > Close, its Ctrl+W, and Escape.
+TEST_F(Menus, ThePreferencesWindowClosesByCtrlWAndEscape) {
+    launch();
+    const auto openPreferences = [&] {
+        nib.mainWindow->makeKeyAndOrderFront();
+        appkit::test::typeKeys(*nib.mainWindow, u",", appkit::CommandKeyMask);
+        appkit::test::processEvents();
+        return appkit::test::waitFor([&] { return nib.prefsWindow->isMainWindow(); });
+    };
+    ASSERT_TRUE(openPreferences());
+    appkit::test::typeKeys(*nib.prefsWindow, u"w", appkit::CommandKeyMask);
+    appkit::test::processEvents();
+    EXPECT_FALSE(nib.prefsWindow->isVisible()) << "Ctrl+W";
+    ASSERT_TRUE(openPreferences());
+    appkit::test::typeKeys(*nib.prefsWindow, u"\x1b");
+    appkit::test::processEvents();
+    EXPECT_FALSE(nib.prefsWindow->isVisible()) << "Escape";
+    ASSERT_TRUE(openPreferences());
+    ASSERT_TRUE(appkit::test::openMenuBarMenu(*nib.prefsWindow, "Window"));
+    ASSERT_TRUE(appkit::test::chooseMenuItem("Close"));
+    appkit::test::processEvents();
+    EXPECT_FALSE(nib.prefsWindow->isVisible()) << "Window > Close";
+    EXPECT_TRUE(nib.mainWindow->isVisible());
 }
 
 // The Data Rates tables line their columns up at tab stops, and the
