@@ -93,6 +93,37 @@ void sendToManager(xcb_connection_t* c, xcb_window_t window, std::string_view me
     xcb_flush(c);
 }
 
+// The US keyboard's characters by row, each from the key code of its first
+// key as X servers number keys (evdev's codes plus 8): the place of a key,
+// for a keyboard none of whose layouts has a Latin letter on it.
+struct UsRow {
+    uint8_t firstKeycode;
+    const char* characters;
+};
+
+constexpr UsRow kUsRows[] = {
+    {10, "1234567890-="},
+    {24, "qwertyuiop[]"},
+    {38, "asdfghjkl;'`"},
+    {51, "\\zxcvbnm,./"},
+};
+
+char16_t usCharacterAt(uint32_t keycode) {
+    for (const UsRow& row : kUsRows) {
+        const std::string_view characters = row.characters;
+        if (keycode >= row.firstKeycode && keycode < row.firstKeycode + characters.size())
+            return char16_t(characters[keycode - row.firstKeycode]);
+    }
+    return 0;
+}
+
+uint8_t usKeycodeOf(char character) {
+    for (const UsRow& row : kUsRows)
+        if (const size_t at = std::string_view(row.characters).find(character); at != std::string_view::npos)
+            return uint8_t(row.firstKeycode + at);
+    return 0;
+}
+
 }  // namespace
 
 bool available() {
@@ -116,6 +147,9 @@ Key keyFor(uint32_t keysym) {
     for (int level = 0; level < std::min(map.symbolsPerKey(), 2); ++level)
         for (int key = 0; key < map.keys; ++key)
             if (map.symbol(key, level) == keysym) return {uint8_t(map.firstKeycode + key), level == 1};
+    // A Latin letter no layout has: the key in its place on a US keyboard.
+    if (keysym >= 'a' && keysym <= 'z') return {usKeycodeOf(char(keysym)), false};
+    if (keysym >= 'A' && keysym <= 'Z') return {usKeycodeOf(char(keysym + 0x20)), true};
     return {};
 }
 
@@ -133,7 +167,8 @@ char16_t latinCharacterOfKey(uint32_t keycode) {
         const xcb_keysym_t symbol = map.symbol(key, column);
         if (symbol >= 0x20 && symbol < 0x7F) return char16_t(symbol >= 'A' && symbol <= 'Z' ? symbol + 0x20 : symbol);
     }
-    return 0;
+    // None has one (Russian alone, say): the key's place stands for it.
+    return usCharacterAt(keycode);
 }
 
 void pressKey(uint8_t keycode, bool down) { fake(down ? XCB_KEY_PRESS : XCB_KEY_RELEASE, keycode); }

@@ -24,14 +24,16 @@ struct Key {
     bool shifted = false;
 };
 // The key that types the X key symbol in the keyboard's first layout, as
-// the server's keymap holds it now.
+// the server's keymap holds it now; a Latin letter no layout types, the key
+// in its place on a US keyboard.
 Key keyFor(uint32_t keysym);
 void pressKey(uint8_t keycode, bool down);
 
 // The Latin character (0x20 to 0x7E, letters in lower case) the key types
-// in the first of the keyboard's layouts that gives it one, 0 for none: the
-// key a shortcut names when a layout of another script (Russian, Greek) is
-// the one in use, as Qt's shortcuts and the platform take it.
+// in the first of the keyboard's layouts that gives it one, else its
+// character on a US keyboard, 0 for none: the key a shortcut names when a
+// layout of another script (Russian, Greek) is the one in use, as Qt's
+// shortcuts and the platform take it.
 char16_t latinCharacterOfKey(uint32_t keycode);
 
 // Where the server shows the window (by its X id) on the screen, its

@@ -498,7 +498,8 @@ TEST_F(AppkitMenus, KeyEquivalentsTakeTheLatinLetterOfTheKeyUnderOtherScripts) {
         const char* layouts;
         const char* typed;  // what the key of "o" types
     };
-    for (const Layout& layout : {Layout{"us,ru", "щ"}, Layout{"us,gr", "ο"}}) {
+    // Russian alone, with no Latin layout to take the letter from: the key's place names it.
+    for (const Layout& layout : {Layout{"us,ru", "щ"}, Layout{"us,gr", "ο"}, Layout{"ru", "щ"}}) {
         if (!test::setKeyboardLayouts(layout.layouts, true)) GTEST_SKIP() << "keyboard layouts need an X server";
         field.setStringValue("");
         test::typeKeys(window, u"o\r");  // Return ends the edit
