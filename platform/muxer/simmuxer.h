@@ -371,7 +371,8 @@ private:
     void RunPeriod(std::unique_lock<std::mutex>& lock);
     // Periods whose verticals passed while the thread was busy: counted, not run.
     void RunLatePeriods(std::unique_lock<std::mutex>& lock, uint64_t n);
-    // Real-time scheduling for the calling thread where the system allows it.
+    // Real-time scheduling for the calling thread where the system allows it;
+    // a refusal other than for want of the right (the usual case) is logged.
     void AskRealTime(const char* thread);
     // Message 3 for every output frame the Muxer holds, on the Muxer thread
     // (at once when called on it); returns when they have been delivered.

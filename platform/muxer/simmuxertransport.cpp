@@ -4,6 +4,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -134,7 +135,9 @@ void SimMuxer::AskRealTime(const char* thread) {
     sched_param parameters{};
     parameters.sched_priority = std::min(sched_get_priority_max(SCHED_FIFO), 40);
     const int refused = pthread_setschedparam(pthread_self(), SCHED_FIFO, &parameters);
-    if (refused == 0) return;
+    // Refused for want of the right is how most users run: nothing to act
+    // on, and verticals a thread is late for are counted and said anyway.
+    if (refused == 0 || refused == EPERM) return;
     std::lock_guard guard(lock_);
     Log(std::string("the system refused real-time scheduling for the ") + thread + " thread (" +
         std::strerror(refused) + "): it runs at normal priority, and verticals it is late for are counted");
