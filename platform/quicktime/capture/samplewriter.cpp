@@ -111,6 +111,7 @@ std::shared_ptr<SampleWriter> SampleWriter::Create(const std::string& path, OSEr
     }
     std::shared_ptr<FileBytes> reader = FileBytes::Open(file.TemporaryPath(), err, nullptr, path);
     if (!reader) return nullptr;
+    const FileBytes& movie = *reader;
     const int fd = ::fcntl(file.Descriptor(), F_DUPFD_CLOEXEC, 0);
     const int journalFd = fd < 0 ? -1 : HeldJournal(journal);
     if (journalFd < 0) {
@@ -123,6 +124,8 @@ std::shared_ptr<SampleWriter> SampleWriter::Create(const std::string& path, OSEr
     std::shared_ptr<SampleWriter> writer(new SampleWriter(fd, {journalFd, journalHeader.size()}, std::move(reader), id,
                                                           kBlock, std::move(options), path));
     if ((*err = file.ReplaceUnflushed()) != noErr || (*err = journal.ReplaceUnflushed()) != noErr) return nullptr;
+    // Its mode and name, set by the writer, are no change of another program's.
+    movie.NoteOwnChange();
     writer->HandOverStart(::fcntl(file.Folder(), F_DUPFD_CLOEXEC, 0));
     // A capture killed while its disk stalled left the samples it held in a ring, for its movie's next
     // opening; its movie is gone now, and they with it.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <string_view>
 
 #include "base/byteorder.h"
 #include "quicktime/codecs/imagedescription.h"
@@ -472,20 +474,37 @@ std::vector<uint8_t> ReadMovieAtom(const MovieBytes& file, const FileAtom& moov)
     return bytes;
 }
 
+MovieAtomMark MarkOf(const FileAtom& moov, const std::vector<uint8_t>& contents) {
+    const std::string_view bytes(reinterpret_cast<const char*>(contents.data()), contents.size());
+    return {moov.offset, moov.size, std::hash<std::string_view>{}(bytes)};
+}
+
 }  // namespace
+
+const FileAtom* FirstMovieAtom(const std::vector<FileAtom>& atoms) {
+    const auto moov = std::find_if(atoms.begin(), atoms.end(), [](const FileAtom& a) { return a.type == 'moov'; });
+    return moov == atoms.end() ? nullptr : &*moov;
+}
+
+std::optional<MovieAtomMark> MarkOfMovieAtom(const MovieBytes& file) {
+    const std::vector<FileAtom> atoms = TopLevelAtoms(file);
+    const FileAtom* moov = FirstMovieAtom(atoms);
+    if (!moov) return std::nullopt;
+    return MarkOf(*moov, ReadMovieAtom(file, *moov));
+}
 
 std::unique_ptr<MovieData> ReadMovie(std::shared_ptr<const MovieBytes> file, const std::string& folder) {
     const std::vector<FileAtom> atoms = TopLevelAtoms(*file);
-    const FileAtom* moov = nullptr;
-    for (const FileAtom& atom : atoms) {
-        if (atom.type == 'moov') moov = &atom;
-        if (atom.type == 'moof') RefuseFragmentedMovie();
+    if (std::any_of(atoms.begin(), atoms.end(), [](const FileAtom& a) { return a.type == 'moof'; })) {
+        RefuseFragmentedMovie();
     }
+    const FileAtom* moov = FirstMovieAtom(atoms);
     if (!moov) RefuseInvalidMovie("the file holds no complete movie ('moov')");
     const std::vector<uint8_t> bytes = ReadMovieAtom(*file, *moov);
 
     auto movie = std::make_unique<MovieData>();
     movie->file = std::move(file);
+    movie->movieAtom = MarkOf(*moov, bytes);
     const auto children = ChildAtoms(bytes.data(), bytes.size(), 1);
     const auto header = std::find_if(children.begin(), children.end(), [](const AtomSpan& a) { return a.type == 'mvhd'; });
     if (header == children.end()) RefuseInvalidMovie("a movie without its header ('mvhd')");

@@ -16,6 +16,8 @@ FileBytes::~FileBytes() { ::close(fd_); }
 
 namespace {
 
+int64_t ChangeTime(const struct stat& st) { return int64_t{st.st_ctim.tv_sec} * 1'000'000'000 + st.st_ctim.tv_nsec; }
+
 // What a path that is no regular file is, as a refusal says it.
 struct NotAFile {
     mode_t type;
@@ -69,8 +71,11 @@ std::shared_ptr<FileBytes> FileBytes::Adopt(int fd, const std::string& path, OSE
         return nullptr;
     }
     *err = noErr;
-    return std::shared_ptr<FileBytes>(new FileBytes(fd, static_cast<uint64_t>(st.st_size), path));
+    return std::shared_ptr<FileBytes>(new FileBytes(fd, st, path));
 }
+
+FileBytes::FileBytes(int fd, const struct stat& st, std::string path)
+    : fd_(fd), size_(static_cast<uint64_t>(st.st_size)), changed_(ChangeTime(st)), path_(std::move(path)) {}
 
 bool FileBytes::Status(struct stat* st) const { return ::fstat(fd_, st) == 0; }
 
@@ -93,12 +98,20 @@ void FileBytes::Extend(uint64_t size) const {
     uint64_t now = size_.load(std::memory_order_relaxed);
     while (size > now && !size_.compare_exchange_weak(now, size, std::memory_order_release)) {
     }
+    NoteOwnChange();
+}
+
+void FileBytes::NoteOwnChange() const {
+    // Not had, the file counts as changed by another program: a save in place refuses it.
+    struct stat st {};
+    changed_.store(::fstat(fd_, &st) == 0 ? ChangeTime(st) : -1, std::memory_order_relaxed);
 }
 
 bool FileBytes::IsUnchangedAt(int fd) const {
     struct stat ours {}, theirs {};
     return ::fstat(fd_, &ours) == 0 && ::fstat(fd, &theirs) == 0 && ours.st_dev == theirs.st_dev &&
-           ours.st_ino == theirs.st_ino && static_cast<uint64_t>(theirs.st_size) == Size();
+           ours.st_ino == theirs.st_ino && static_cast<uint64_t>(theirs.st_size) == Size() &&
+           ChangeTime(theirs) == changed_.load(std::memory_order_relaxed);
 }
 
 OSErr FileBytes::Read(uint64_t offset, void* into, size_t count) const {

@@ -66,17 +66,26 @@ public:
     const std::string& Path() const { return path_; }
     // The file has grown to `size` (this layer wrote it); a smaller size
     // is ignored. What the file holds is unchanged for its readers, so a
-    // reader that may not change it may learn this too.
+    // reader that may not change it may learn this too. Its change time
+    // is then this layer's own, as with NoteOwnChange.
     void Extend(uint64_t size) const;
+    // This layer changed the file (wrote into it, set its mode, renamed
+    // it): the file's change time as it now stands is taken for the one
+    // it was read at. A write of another program's between this layer's
+    // change and this call goes unnoticed.
+    void NoteOwnChange() const;
     // Whether `fd` is open on this file (the same device and inode), at the
-    // size this layer knows it by: not another file put in its place since,
-    // nor this one written by another program.
+    // size and change time this layer knows it by: not another file put in
+    // its place since, nor this one written by another program, even at
+    // its size (the system sets the change time at every write, and no
+    // program can set it back).
     bool IsUnchangedAt(int fd) const;
 
 private:
-    FileBytes(int fd, uint64_t size, std::string path) : fd_(fd), size_(size), path_(std::move(path)) {}
+    FileBytes(int fd, const struct stat& st, std::string path);
     int fd_;
     mutable std::atomic<uint64_t> size_;
+    mutable std::atomic<int64_t> changed_;  // the file's change time, in nanoseconds
     std::string path_;
 };
 

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,16 @@ struct TrackData {
     bool HasMedia() const { return media->mediaType != 0 || !media->handlerAtom.empty(); }
 };
 
+// Where a file holds the movie atom a movie was read from or last saved as,
+// and a digest of its contents: a save in place finds it there as it was,
+// or another program rewrote the file since (its atoms moved, say).
+struct MovieAtomMark {
+    uint64_t offset = 0;
+    uint64_t size = 0;  // header included
+    size_t digest = 0;  // of the contents after the header
+    bool operator==(const MovieAtomMark&) const = default;
+};
+
 struct MovieData {
     TimeScale timeScale = 600;
     int64_t storedDuration = 0;
@@ -102,6 +113,7 @@ struct MovieData {
     std::vector<KeptAtom> moovOthers;
     std::shared_ptr<const MovieBytes> file;
     std::string filePath;  // empty for a movie from memory
+    std::optional<MovieAtomMark> movieAtom;  // none in a file that holds no movie yet
     // A movie made with its storage: its file, until the movie is added to it.
     std::shared_ptr<SampleWriter> writing;
     bool changed = false;

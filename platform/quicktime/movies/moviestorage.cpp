@@ -6,7 +6,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "quicktime/model/movieatoms.h"
 #include "quicktime/movies/moviecalls.h"
 #include "quicktime/movies/movielayout.h"
+#include "quicktime/file/movieparse.h"
 #include "quicktime/file/moviewrite.h"
 #include "quicktime/capture/samplewriter.h"
 
@@ -54,15 +57,6 @@ bool IsFileAt(int fd, const std::string& path) {
     return ::fstat(fd, &a) == 0 && ::stat(path.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// The movie's own samples are read from the file `fd` is open on, as this
-// layer last left it. Another file moved or copied over it since, or bytes
-// another program wrote into it, would leave a movie saved into it pointing
-// at samples that are not there.
-bool IsFileAsRead(const MovieData& movie, int fd) {
-    const FileBytes* file = movie.file ? movie.file->OnFile() : nullptr;
-    return file && file->IsUnchangedAt(fd);
-}
-
 DataHandler AddStorage(int fd, const std::string& path) {
     Storages& storages = TheStorages();
     const uint32_t id = kStorageTag | (storages.next++ & 0x0FFFFFFF);
@@ -98,10 +92,32 @@ private:
     uint64_t size_ = 0;
 };
 
+// The movie atom the file open as `fd` holds now; none when it holds none,
+// or cannot be read.
+std::optional<MovieAtomMark> MovieAtomNow(int fd) {
+    try {
+        return MarkOfMovieAtom(Descriptor(fd));
+    } catch (const MovieFileError&) {
+        return std::nullopt;
+    }
+}
+
+// The movie's own samples are read from the file `fd` is open on, as this
+// layer last left it. Another file moved or copied over it since, bytes
+// another program wrote into it (its change time tells, even at its size),
+// or its movie atom moved or changed would leave a movie saved into it
+// pointing at samples that are not there.
+bool IsFileAsRead(const MovieData& movie, int fd) {
+    const FileBytes* file = movie.file ? movie.file->OnFile() : nullptr;
+    return file && file->IsUnchangedAt(fd) && MovieAtomNow(fd) == movie.movieAtom;
+}
+
 // Writes the samples added since opening (when there are any) and then the
-// movie from `*end` on; `*end` moves past them and `base` receives where the
-// new samples start.
-OSErr WriteDataAndMovie(const SaveLayout& layout, int fd, uint64_t* end, uint64_t* base) {
+// movie, as an atom of type `movieType`, from `*end` on; `*end` moves past
+// them, `base` receives where the new samples start and `movieAt` where the
+// movie does.
+OSErr WriteDataAndMovie(const SaveLayout& layout, int fd, OSType movieType, uint64_t* end, uint64_t* base,
+                        uint64_t* movieAt) {
     *base = 0;
     if (layout.dataSize > 0) {
         const std::vector<uint8_t> header = TopAtomHeader('mdat', layout.dataSize);
@@ -110,17 +126,40 @@ OSErr WriteDataAndMovie(const SaveLayout& layout, int fd, uint64_t* end, uint64_
         if (const OSErr err = CopyRuns(fd, *base, layout.runs)) return err;
         *end = *base + layout.dataSize;
     }
-    const std::vector<uint8_t> moov = WriteMovieAtom(*layout.movie, *base);
+    std::vector<uint8_t> moov = WriteMovieAtom(*layout.movie, *base);
+    store_be32(moov.data() + 4, movieType);
     if (const OSErr err = WriteAt(fd, moov.data(), moov.size(), *end)) return err;
+    *movieAt = *end;
     *end += moov.size();
     return noErr;
 }
 
-OSErr FreeAtom(int fd, const FileAtom& atom) {
-    uint8_t type[4];
-    store_be32(type, 'free');
-    return WriteAt(fd, type, 4, atom.offset + 4);
+// The type of the atom at `offset`: four bytes, which reach the disk whole,
+// or torn across two sectors into a type no reader takes for a movie.
+OSErr SetAtomType(int fd, uint64_t offset, OSType type) {
+    uint8_t bytes[4];
+    store_be32(bytes, type);
+    return WriteAt(fd, bytes, 4, offset + 4);
 }
+
+// A save in place's writes and flushes into the movie's file, each a step
+// after which a test copies the file or cuts the power (AfterSaveStep).
+class SaveSteps {
+public:
+    explicit SaveSteps(int fd) : fd_(fd) {}
+    // `err`, a step done when it is noErr.
+    OSErr Done(OSErr err) {
+        if (err == noErr && AfterSaveStep()) AfterSaveStep()(++done_);
+        return err;
+    }
+    OSErr Write(const void* bytes, size_t count, uint64_t offset) { return Done(WriteAt(fd_, bytes, count, offset)); }
+    OSErr SetType(uint64_t atom, OSType type) { return Done(SetAtomType(fd_, atom, type)); }
+    OSErr Flush() { return Done(FlushFile(fd_)); }
+
+private:
+    int fd_;
+    int done_ = 0;
+};
 
 // The open-ended last atom needs a 64-bit size and its header has no room:
 // the file is copied beside itself with that header grown to 16 bytes,
@@ -146,10 +185,10 @@ OSErr SaveRewritten(SaveLayout& layout, Storage& storage, const std::string& pat
     }
     // The copy appears whole or not at all, so its old movie can be freed at once.
     if (old) {
-        if (const OSErr err = FreeAtom(fd, *old)) return err;
+        if (const OSErr err = SetAtomType(fd, old->offset, 'free')) return err;
     }
-    uint64_t end = last.offset + last.size + 8;
-    if (const OSErr err = WriteDataAndMovie(layout, fd, &end, base)) return err;
+    uint64_t end = last.offset + last.size + 8, movieAt = 0;
+    if (const OSErr err = WriteDataAndMovie(layout, fd, 'moov', &end, base, &movieAt)) return err;
     if (const OSErr err = out.Replace()) return err;
     ::close(storage.fd);
     storage.fd = out.Release();
@@ -157,9 +196,15 @@ OSErr SaveRewritten(SaveLayout& layout, Storage& storage, const std::string& pat
 }
 
 // Writes `layout` into the movie's own file at `path`, open as `storage`;
-// `base` receives where its new samples start.
+// `base` receives where its new samples start. Every reader takes a file's
+// first movie atom (FirstMovieAtom), so that a power cut at any step leaves
+// the old movie or the new one to all of them: the new movie goes after
+// the old as free space and, once that is on the disk, becomes a movie
+// atom no reader takes while the old one is before it; freeing the old, a
+// single small write, then turns every reader to the new.
 OSErr SaveInPlace(SaveLayout& layout, Storage& storage, const std::string& path, uint64_t* base) {
     const int fd = storage.fd;
+    SaveSteps steps(fd);
     const Descriptor file(fd);
     std::vector<FileAtom> atoms;
     try {
@@ -167,9 +212,17 @@ OSErr SaveInPlace(SaveLayout& layout, Storage& storage, const std::string& path,
     } catch (const MovieFileError& e) {
         return e.err;
     }
-    const FileAtom* old = nullptr;
+    const FileAtom* old = FirstMovieAtom(atoms);
+    // Movies after the one read, left by a save cut short before it freed the old, are read by no one; freeing
+    // the old would make one of them the movie, so they go first.
+    bool stale = false;
     for (const FileAtom& atom : atoms) {
-        if (atom.type == 'moov') old = &atom;
+        if (atom.type != 'moov' || &atom == old) continue;
+        if (const OSErr err = steps.SetType(atom.offset, 'free')) return err;
+        stale = true;
+    }
+    if (stale) {
+        if (const OSErr err = steps.Flush()) return err;
     }
     uint64_t end = atoms.empty() ? 0 : atoms.back().offset + atoms.back().size;
     if (!atoms.empty() && atoms.back().sizeToEnd) {
@@ -179,7 +232,7 @@ OSErr SaveInPlace(SaveLayout& layout, Storage& storage, const std::string& path,
         if (last.size <= UINT32_MAX) {
             uint8_t size[4];
             store_be32(size, static_cast<uint32_t>(last.size));
-            if (const OSErr err = WriteAt(fd, size, 4, last.offset)) return err;
+            if (const OSErr err = steps.Write(size, 4, last.offset)) return err;
         } else {
             // A 64-bit size takes a 16-byte header: an 8-byte 'wide' (or 'free') atom just before
             // it, which writers leave for this, becomes its first half, so no sample moves.
@@ -192,18 +245,23 @@ OSErr SaveInPlace(SaveLayout& layout, Storage& storage, const std::string& path,
             store_be32(header, 1);
             store_be32(header + 4, last.type);
             store_be64(header + 8, last.size + 8);
-            if (const OSErr err = WriteAt(fd, header, sizeof header, before->offset)) return err;
+            if (const OSErr err = steps.Write(header, sizeof header, before->offset)) return err;
         }
-        if (const OSErr err = FlushFile(fd)) return err;
+        if (const OSErr err = steps.Flush()) return err;
     }
-    // After the last complete atom (a tail cut short by an earlier failed write is no atom):
-    // the samples added since opening, then the movie.
-    if (const OSErr err = WriteDataAndMovie(layout, fd, &end, base)) return err;
-    if (::ftruncate(fd, static_cast<off_t>(end)) != 0) return FileError(errno);
-    if (const OSErr err = FlushFile(fd)) return err;
+    // After the last complete atom (a tail cut short by an earlier failed write is no atom): the samples added
+    // since opening, then the movie, as free space until it is whole on the disk.
+    uint64_t movieAt = 0;
+    if (const OSErr err = WriteDataAndMovie(layout, fd, 'free', &end, base, &movieAt)) return err;
+    if (const OSErr err = steps.Done(::ftruncate(fd, static_cast<off_t>(end)) == 0 ? noErr : FileError(errno))) {
+        return err;
+    }
+    if (const OSErr err = steps.Flush()) return err;
+    if (const OSErr err = steps.SetType(movieAt, 'moov')) return err;
+    if (const OSErr err = steps.Flush()) return err;
     if (old) {
-        if (const OSErr err = FreeAtom(fd, *old)) return err;
-        if (const OSErr err = FlushFile(fd)) return err;
+        if (const OSErr err = steps.SetType(old->offset, 'free')) return err;
+        if (const OSErr err = steps.Flush()) return err;
     }
     return noErr;
 }
@@ -278,9 +336,11 @@ OSErr SaveIntoOwnFile(MovieData& movie, Storage& storage) {
         struct stat st {};
         const FileBytes* file = movie.file ? movie.file->OnFile() : nullptr;
         if (file && ::fstat(storage.fd, &st) == 0) file->Extend(static_cast<uint64_t>(st.st_size));
+        movie.movieAtom = MovieAtomNow(storage.fd);
         return err;
     }
     TakeSaved(movie, layout, base);
+    movie.movieAtom = MovieAtomNow(storage.fd);
     RemoveCaptureJournal(movie.filePath);
     if (!writing.empty()) ContinueWriting(movie, storage, writing);
     return noErr;
@@ -303,8 +363,8 @@ OSErr SaveAsReference(const MovieData& movie, const std::string& path) {
     const int fd = out.Descriptor();
     const std::vector<uint8_t> ftyp = FileTypeAtom();
     if (const OSErr err = WriteAt(fd, ftyp.data(), ftyp.size(), 0)) return err;
-    uint64_t end = ftyp.size(), base = 0;
-    if (const OSErr err = WriteDataAndMovie(layout, fd, &end, &base)) return err;
+    uint64_t end = ftyp.size(), base = 0, movieAt = 0;
+    if (const OSErr err = WriteDataAndMovie(layout, fd, 'moov', &end, &base, &movieAt)) return err;
     return out.Replace();
 }
 
@@ -329,6 +389,11 @@ static std::shared_ptr<SampleWriter> WriterOf(Movie theMovie) {
     const auto lock = LockMovies();
     const MovieData* movie = FindMovie(theMovie);
     return movie ? movie->writing : nullptr;
+}
+
+std::function<void(int step)>& quicktime::AfterSaveStep() {
+    static std::function<void(int)> hook;
+    return hook;
 }
 
 bool quicktime::MovieReadsFromFile(Movie theMovie, const std::string& path) {
@@ -496,14 +561,14 @@ OSErr UpdateMovieInStorage(Movie theMovie, DataHandler dh) {
         SetMovieFileProblem("it was recovered from another user's capture: save it as a file of your own");
         return SetMoviesError(wrPermErr);
     }
-    if (!IsFileAsRead(*movie, storage->fd)) {
-        fnd::log(fnd::format("Not saving %s in place: it is no longer the file the movie was read from",
-                             movie->filePath.c_str()));
-        SetMovieFileProblem("the file is no longer the one the movie was read from: it was replaced, or changed by "
-                            "another program");
-        return SetMoviesError(invalidDataRef);
-    }
     try {
+        if (!IsFileAsRead(*movie, storage->fd)) {
+            fnd::log(fnd::format("Not saving %s in place: it is no longer the file the movie was read from",
+                                 movie->filePath.c_str()));
+            SetMovieFileProblem("the file is no longer the one the movie was read from: it was replaced, or changed "
+                                "by another program");
+            return SetMoviesError(invalidDataRef);
+        }
         return SetMoviesError(SaveIntoOwnFile(*movie, *storage));
     } catch (const std::bad_alloc&) {
         return SetMoviesError(memFullErr);

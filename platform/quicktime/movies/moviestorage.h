@@ -3,10 +3,13 @@
 // storage, and the movie atom as the writer writes it.
 //
 // UpdateMovieInStorage appends the samples added since opening and then
-// the new movie atom after the file's last complete atom, flushes them to
-// disk and only then turns the old movie atom into 'free', so a crash at
-// any point leaves a file that opens: the reader takes the last complete
-// movie and ignores a last atom cut short. Sample offsets never change. A
+// the new movie after the file's last complete atom, as a 'free' atom until
+// they are on the disk, then makes it a 'moov' after the old one and, that
+// flushed, turns the old one into 'free'. Every reader (this layer's, and
+// other programs') takes a file's first complete movie atom and ignores a
+// last atom cut short, so a power cut at any point leaves the old movie or
+// the new one, the same to all of them; a save after a cut frees the
+// movies left after the first. Sample offsets never change. A
 // last atom stored with size 0 ("to the end of the file") first gets its
 // real size written into its header; when that size needs 64 bits, an
 // 8-byte 'wide' or 'free' atom just before it gives the header its room.
@@ -26,6 +29,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "quicktime/model/movies.h"
@@ -66,9 +70,9 @@ OSErr GetMovieDefaultDataRef(Movie theMovie, Handle* dataRef, OSType* dataRefTyp
 OSErr OpenMovieStorage(Handle dataRef, OSType dataRefType, int32_t flags, DataHandler* outDataHandler);
 // Saves the movie in place into the file it was opened from. A file at the
 // path that is no longer the one the movie read (another file moved over it,
-// or bytes written into it by another program) is refused with
-// invalidDataRef and nothing written: the saved movie would point at
-// samples that are not there.
+// or bytes written into it by another program, even at its size: its change
+// time or its movie atom tells) is refused with invalidDataRef and nothing
+// written: the saved movie would point at samples that are not there.
 OSErr UpdateMovieInStorage(Movie theMovie, DataHandler dh);
 OSErr CloseMovieStorage(DataHandler dh);
 
@@ -115,6 +119,11 @@ namespace quicktime {
 // file or another it refers to, however named): a save over that file
 // would take them from under it.
 bool MovieReadsFromFile(Movie theMovie, const std::string& path);
+
+// Called, when set, after each write and each flush of a save in place
+// into the movie's file, with how many came before it and itself: a test
+// copies the file there, or cuts the power.
+std::function<void(int step)>& AfterSaveStep();
 
 // What the write queue of a movie made with its storage has gone through
 // so far; false for a movie not writing its samples into its file (any

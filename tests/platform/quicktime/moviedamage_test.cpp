@@ -114,21 +114,24 @@ TEST(MovieDamage, ShortVideoDescriptionIsRefused) {
     EXPECT_NE(GetMovieFileProblem().find("shorter than its 86-byte header"), std::string::npos);
 }
 
-TEST(MovieDamage, TheLastCompleteMovieIsTheMovie) {
+TEST(MovieDamage, TheFirstCompleteMovieIsTheMovie) {
     MovieRecipe recipe = BaseMovie();
     const Bytes first = BuildMovie(recipe).movie;
-    // A second, later 'moov' as a save in place leaves it: the same samples, a longer selection.
+    // A second, later 'moov' as a save in place cut short leaves it: the same samples, a longer selection.
     recipe.selectionDuration = 500;
     const Bytes second = BuildMovie(recipe).movie;
     const size_t moov = FindAtom(second, {'moov'});
     const Bytes later(second.begin() + static_cast<long>(moov), second.end());
+    Bytes freed = first;
+    Put32(freed, FindAtom(first, {'moov'}) + 4, 'free');
     struct Case {
         const char* name;
         Bytes file;
         TimeValue selection;
     };
     const Case cases[] = {
-        {"two movies: the last counts", Join({first, later}), 500},
+        {"two movies: the first counts, as other programs read it", Join({first, later}), 0},
+        {"the first freed: the later counts", Join({freed, later}), 500},
         {"a later movie cut short counts as absent", Join({first, Bytes(later.begin(), later.end() - 10)}), 0},
         {"a last atom cut short is ignored", Join({first, Fields().u32(5000).u32('free').zeros(100).take()}), 0},
         {"a tail too short for a header", Join({first, Bytes{0, 0, 0}}), 0},

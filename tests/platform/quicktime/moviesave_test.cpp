@@ -1,5 +1,6 @@
 // Saving in place: the new movie appended and flushed before the old one is
-// freed, sample offsets unchanged, and every state a crash can leave opens.
+// freed, sample offsets unchanged, and every state a crash can leave opens
+// (moviesavecut_test.cpp cuts a save after each of its steps).
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -116,7 +117,8 @@ TEST_F(MovieSave, EveryStateACrashLeavesOpens) {
         TimeValue selection;
     };
     const Case cases[] = {
-        {"new movie written, old not yet freed", beforeFree, 300},
+        // Read as other programs read it: the first movie, until the old one is freed.
+        {"new movie written, old not yet freed", beforeFree, 0},
         {"new movie cut short", Bytes(beforeFree.begin(), beforeFree.end() - 10), 0},
         {"nothing of the new movie yet", original, 0},
     };
@@ -133,6 +135,8 @@ TEST_F(MovieSave, EveryStateACrashLeavesOpens) {
         ScopedMovie again;
         ASSERT_EQ(OpenFromPath(crashed, again.out()), noErr) << c.name << ": " << GetMovieFileProblem();
         EXPECT_EQ(GetMovieDuration(again.get()), 700) << c.name;
+        const std::vector<uint32_t> types = TopLevelTypes(ReadAll(crashed));
+        EXPECT_EQ(std::count(types.begin(), types.end(), uint32_t('moov')), 1) << c.name;
     }
 }
 

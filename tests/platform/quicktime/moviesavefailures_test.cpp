@@ -1,6 +1,7 @@
 // Saves that must not go through, and why a save failed: a file moved over,
-// rewritten or added to since its movie was read is not saved into in place
-// (its movie would point at samples that are not there), while what a save
+// rewritten (even at its size, its atoms in another order, or only its
+// pictures other) or added to since its movie was read is not saved into in
+// place (its movie would point at samples that are not there), while what a save
 // of the movie's own left behind does not count against the next; and a
 // failed save leaves its reason, in the system's words, for
 // GetMovieFileProblem.
@@ -33,32 +34,43 @@ protected:
 };
 
 TEST_F(MovieSaveFailures, AFileChangedSinceTheMovieWasReadIsNotSavedIntoInPlace) {
+    const Bytes original = BuildMovie(MovieOfFrames(5)).movie;
+    // Of the same size: the same movie with other pictures, and with its movie atom before its data.
+    MovieRecipe otherPictures = MovieOfFrames(5), reordered = MovieOfFrames(5);
+    otherPictures.tracks[0].samples = NumberedSamples(5, 8, 101);
+    reordered.moovFirst = true;
+    ASSERT_EQ(BuildMovie(otherPictures).movie.size(), original.size());
+    ASSERT_EQ(BuildMovie(reordered).movie.size(), original.size());
     struct Case {
         const char* how;
         void (*change)(const std::string& path, const Bytes& other);
+        Bytes other;
         bool framesStay;  // the file read is still there to read them from
     };
+    const auto writeInto = [](const std::string& path, const Bytes& other) { WriteFile(path, other); };
     const Case cases[] = {
         {"another movie moved over it",
          [](const std::string& path, const Bytes& other) {
              WriteFile(path + ".new", other);
              std::filesystem::rename(path + ".new", path);
          },
-         true},
-        {"another movie written into it", [](const std::string& path, const Bytes& other) { WriteFile(path, other); },
-         false},
+         BuildMovie(MovieOfFrames(6)).movie, true},
+        {"another movie written into it", writeInto, BuildMovie(MovieOfFrames(6)).movie, false},
+        {"another movie of its size written into it", writeInto, BuildMovie(otherPictures).movie, false},
+        {"its atoms reordered in place", writeInto, BuildMovie(reordered).movie, false},
         {"bytes added to it",
          [](const std::string& path, const Bytes&) { std::ofstream(path, std::ios::app | std::ios::binary) << "more"; },
-         true},
+         {}, true},
     };
-    const Bytes original = BuildMovie(MovieOfFrames(5)).movie;
-    const Bytes other = BuildMovie(MovieOfFrames(6)).movie;
     for (const Case& c : cases) {
         const std::string path = Path("movie.mov");
         WriteFile(path, original);
         ScopedMovie movie;
         ASSERT_EQ(OpenFromPath(path, movie.out()), noErr) << c.how;
-        c.change(path, other);
+        if (!c.framesStay) {
+            ASSERT_NE(c.other, original) << c.how;
+        }
+        c.change(path, c.other);
         const Bytes changed = ReadAll(path);
         EXPECT_EQ(SaveInPlace(movie.get()), invalidDataRef) << c.how;
         EXPECT_NE(GetMovieFileProblem().find("no longer the one the movie was read from"), std::string::npos) << c.how;
