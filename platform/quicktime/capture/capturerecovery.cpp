@@ -10,6 +10,7 @@
 #include <cstring>
 #include <map>
 #include <new>
+#include <set>
 
 #include "base/byteorder.h"
 #include "foundation/files.h"
@@ -34,26 +35,177 @@ constexpr uint64_t kLargestJournal = uint64_t{1} << 30;
 // The tracks being rebuilt, by the identifiers the journal gives them:
 // the movie's own where it has them (a movie saved before the samples),
 // new ones where it has not. Only what the journal adds is touched, and
-// Undo() takes it all away again.
+// Undo() takes it all away again. A new track is made only once a sample
+// of it reached the file, so that tracks named and never used cost no
+// more than their records; and every step costs a logarithm at most
+// however many records came before, so a journal costs time in
+// proportion to its size.
 class Rebuild {
 public:
-    // The journal's samples lie in `file` from `dataFrom` on.
-    Rebuild(MovieData& movie, std::shared_ptr<const MovieBytes> file, uint64_t dataFrom)
-        : movie_(movie), file_(std::move(file)), dataFrom_(dataFrom) {}
+    // The journal's samples lie in `file` from `dataFrom` on; `heldBytes`
+    // is what the file truly holds (a sparse file claims more).
+    Rebuild(MovieData& movie, std::shared_ptr<const MovieBytes> file, uint64_t dataFrom, uint64_t heldBytes)
+        : movie_(movie), file_(std::move(file)), dataFrom_(dataFrom), heldBytes_(heldBytes) {
+        for (const auto& track : movie_.tracks) saved_.emplace(track->trackID, track.get());
+    }
 
     void Track(const JournalTrack& t) {
         if (tracks_.count(t.trackID) != 0) RefuseInvalidMovie("a track the journal names twice");
-        const auto saved = std::find_if(movie_.tracks.begin(), movie_.tracks.end(),
-                                        [&](const auto& track) { return track->trackID == t.trackID; });
-        if (saved != movie_.tracks.end()) {
-            const MediaData& media = *(*saved)->media;
+        if (movie_.tracks.empty() && tracks_.empty()) movie_.timeScale = t.movieTimeScale;
+        const auto saved = saved_.find(t.trackID);
+        if (saved != saved_.end()) {
+            const MediaData& media = *saved->second->media;
             if (media.mediaType != t.mediaType || media.timeScale != t.timeScale) {
                 RefuseInvalidMovie("a track of the journal unlike the saved track of its identifier");
             }
-            tracks_[t.trackID] = {saved->get(), false, media.samples.Chunks().size(), media.samples.Count(),
+            tracks_[t.trackID] = {saved->second, &t, {}, false, media.samples.Chunks().size(), media.samples.Count(),
                                   media.samples.Duration(), media.descriptions.size()};
             return;
         }
+        tracks_[t.trackID] = {nullptr, &t, {}, true};
+    }
+
+    // A saved track's descriptions are the saved movie's: the journal names them again before any new one.
+    void Description(const JournalContents::Description& d) {
+        Rebuilt& rebuilt = Find(d.trackID);
+        if (!rebuilt.track) {
+            if (d.index != rebuilt.waiting.size() + 1) RefuseInvalidMovie("a description out of its track's order");
+            // The samples are in the movie's own file, its first data reference.
+            rebuilt.waiting.push_back(InFile(rebuilt.journal->mediaType, d, 1));
+            return;
+        }
+        MediaData& media = *rebuilt.track->media;
+        if (d.index <= rebuilt.descriptions) return;
+        if (d.index != media.descriptions.size() + 1) RefuseInvalidMovie("a description out of its track's order");
+        // The samples are in the movie's own file, which the saved descriptions name already.
+        int16_t self = 1;
+        if (!media.descriptions.empty()) {
+            std::memcpy(&self, media.descriptions.front().data() + offsetof(SampleDescription, dataRefIndex), sizeof self);
+        }
+        media.descriptions.push_back(InFile(media.mediaType, d, self));
+    }
+
+    // Samples not wholly in the file were never written: they are left out.
+    // The writer puts each run after the one before it (but after a failed
+    // write), so the runs a journal names are no more than the file's bytes
+    // hold: a journal cannot make the tables hold more than the file could.
+    void Samples(const JournalSamples& s) {
+        Rebuilt& rebuilt = Find(s.trackID);
+        const size_t descriptions = rebuilt.track ? rebuilt.track->media->descriptions.size() : rebuilt.waiting.size();
+        if (s.descriptionIndex == 0 || s.descriptionIndex > descriptions) {
+            RefuseInvalidMovie("samples of a description the journal has not given");
+        }
+        if (s.bytesEach == 0 && rebuilt.journal->mediaType == VideoMediaType) RefuseInvalidMovie("video samples of no bytes");
+        if (s.offset < next_) RefuseInvalidMovie("samples over those the journal named before them");
+        const uint64_t bytes = uint64_t{s.bytesEach} * s.count;
+        next_ = s.offset + bytes;
+        if (s.offset < dataFrom_ || s.offset > file_->Size() || bytes > file_->Size() - s.offset) {
+            ++unwritten_;
+            return;
+        }
+        // Each sample counts as a byte at least, so that samples of no bytes are bounded too, by the bytes the
+        // file truly holds: a sparse file's size costs it nothing.
+        if (s.count > heldBytes_ - std::min(heldBytes_, named_)) {
+            RefuseInvalidMovie("more samples than the file holds bytes");
+        }
+        if (!rebuilt.track) Make(rebuilt);
+        MediaData& media = *rebuilt.track->media;
+        if (!media.samples.Fits(s.count, s.durationEach)) RefuseInvalidMovie("more samples than a media holds");
+        media.samples.Append(s.count, s.bytesEach, s.durationEach, s.descriptionIndex, s.offset, s.sync, false);
+        named_ += s.count;
+        // Runs follow each other through the file whatever their track: the last ones are the last in the file.
+        added_.push_back({s.offset, &media.samples});
+    }
+
+    // Every sample from `from` in the file on was lost to a failed write.
+    void Lost(uint64_t from) {
+        next_ = std::min(next_, from);
+        for (; !added_.empty() && added_.back().offset >= from; added_.pop_back()) {
+            SampleTable& samples = *added_.back().samples;
+            samples.RemoveFromChunk(samples.Chunks().size() - 1);
+        }
+    }
+
+    // Each new track shows its media once, from the start, and a saved one
+    // shows the samples added to it after its end; tracks without samples
+    // go. Nothing changes when one of them is longer than a movie's time.
+    void Finish() {
+        std::vector<std::pair<TrackData*, Edit>> shown;
+        for (const auto& [id, rebuilt] : tracks_) {
+            if (!rebuilt.track) continue;
+            const MediaData& media = *rebuilt.track->media;
+            const int64_t added = media.samples.Duration() - rebuilt.duration;
+            if (added == 0) continue;
+            const __int128 scaled =
+                (static_cast<__int128>(added) * movie_.timeScale + media.timeScale / 2) / media.timeScale;
+            if (scaled > INT32_MAX) RefuseInvalidMovie("a capture longer than a movie's time holds");
+            shown.push_back({rebuilt.track, {0, std::max<int64_t>(1, static_cast<int64_t>(scaled)), rebuilt.duration,
+                                             fixed1}});
+        }
+        RemoveTracks([](const Rebuilt& r) { return !r.track || r.track->media->samples.Count() == 0; });
+        for (auto& [track, edit] : shown) {
+            InsertEdits(*track, movie_.timeScale, track->End(), {edit});
+            movie_.nextTrackID = std::max(movie_.nextTrackID, track->trackID + 1);
+        }
+    }
+
+    // The movie as it was before the journal.
+    void Undo() {
+        RemoveTracks([](const Rebuilt&) { return true; });
+        for (const auto& [id, rebuilt] : tracks_) {
+            MediaData& media = *rebuilt.track->media;
+            media.samples.RemoveFromChunk(rebuilt.chunks);
+            media.descriptions.resize(rebuilt.descriptions);
+        }
+        tracks_.clear();
+        added_.clear();
+    }
+
+    // The samples the journal added.
+    uint64_t Added() const {
+        uint64_t added = 0;
+        for (const auto& [id, rebuilt] : tracks_) {
+            if (rebuilt.track) added += rebuilt.track->media->samples.Count() - rebuilt.samples;
+        }
+        return added;
+    }
+    size_t Tracks() const { return tracks_.size(); }
+    uint64_t Unwritten() const { return unwritten_; }
+
+private:
+    // A track the journal names, and what its media held before.
+    struct Rebuilt {
+        TrackData* track = nullptr;  // none yet for a new track without a sample in the file
+        const JournalTrack* journal = nullptr;
+        std::vector<std::vector<uint8_t>> waiting;  // a new track's descriptions until it is made
+        bool created = false;
+        size_t chunks = 0;
+        uint32_t samples = 0;
+        int64_t duration = 0;
+        size_t descriptions = 0;
+    };
+    // A run of samples the journal added, in the order of the file.
+    struct AddedRun {
+        uint64_t offset;
+        SampleTable* samples;
+    };
+
+    Rebuilt& Find(uint32_t trackID) {
+        const auto it = tracks_.find(trackID);
+        if (it == tracks_.end()) RefuseInvalidMovie("samples of a track the journal has not named");
+        return it->second;
+    }
+
+    // A description as a movie stores it, naming data reference `self`.
+    static std::vector<uint8_t> InFile(OSType mediaType, const JournalContents::Description& d, int16_t self) {
+        std::vector<uint8_t> description = DescriptionFromStored(mediaType, d.stored.data(), d.stored.size());
+        std::memcpy(description.data() + offsetof(SampleDescription, dataRefIndex), &self, sizeof self);
+        return description;
+    }
+
+    // The new track the journal named, with the descriptions it gave it.
+    void Make(Rebuilt& rebuilt) {
+        const JournalTrack& t = *rebuilt.journal;
         auto track = std::make_unique<TrackData>();
         track->trackID = t.trackID;
         track->headerFlags = 0xE;  // in the movie, its preview and its poster
@@ -67,142 +219,34 @@ public:
         media.timeScale = t.timeScale;
         media.movieFile = file_;
         media.dataReferences.push_back({AliasDataHandlerSubType, 1, {}, {}});
-        if (movie_.tracks.empty()) movie_.timeScale = t.movieTimeScale;
-        tracks_[t.trackID] = {track.get(), true};
+        media.descriptions = std::move(rebuilt.waiting);
+        rebuilt.waiting.clear();
+        rebuilt.track = track.get();
         movie_.tracks.push_back(std::move(track));
     }
 
-    // A saved track's descriptions are the saved movie's: the journal names them again before any new one.
-    void Description(const JournalContents::Description& d) {
-        const Rebuilt& rebuilt = Find(d.trackID);
-        MediaData& media = *rebuilt.track->media;
-        if (d.index <= rebuilt.descriptions) return;
-        if (d.index != media.descriptions.size() + 1) RefuseInvalidMovie("a description out of its track's order");
-        std::vector<uint8_t> description = DescriptionFromStored(media.mediaType, d.stored.data(), d.stored.size());
-        // The samples are in the movie's own file, which the saved descriptions name already.
-        int16_t self = 1;
-        if (!media.descriptions.empty()) {
-            std::memcpy(&self, media.descriptions.front().data() + offsetof(SampleDescription, dataRefIndex), sizeof self);
-        }
-        std::memcpy(description.data() + offsetof(SampleDescription, dataRefIndex), &self, sizeof self);
-        media.descriptions.push_back(std::move(description));
-    }
-
-    // Samples not wholly in the file were never written: they are left out.
-    // The writer puts each run after the one before it (but after a failed
-    // write), so the runs a journal names are no more than the file's bytes
-    // hold: a journal cannot make the tables hold more than the file could.
-    void Samples(const JournalSamples& s) {
-        MediaData& media = *Find(s.trackID).track->media;
-        if (s.descriptionIndex == 0 || s.descriptionIndex > media.descriptions.size()) {
-            RefuseInvalidMovie("samples of a description the journal has not given");
-        }
-        if (s.bytesEach == 0 && media.mediaType == VideoMediaType) RefuseInvalidMovie("video samples of no bytes");
-        if (s.offset < next_) RefuseInvalidMovie("samples over those the journal named before them");
-        const uint64_t bytes = uint64_t{s.bytesEach} * s.count;
-        next_ = s.offset + bytes;
-        if (s.offset < dataFrom_ || s.offset > file_->Size() || bytes > file_->Size() - s.offset) {
-            ++unwritten_;
-            return;
-        }
-        // Each sample counts as a byte at least, so that samples of no bytes are bounded too.
-        if (s.count > file_->Size() - named_) RefuseInvalidMovie("more samples than the file holds bytes");
-        if (!media.samples.Fits(s.count, s.durationEach)) RefuseInvalidMovie("more samples than a media holds");
-        media.samples.Append(s.count, s.bytesEach, s.durationEach, s.descriptionIndex, s.offset, s.sync, false);
-        named_ += s.count;
-    }
-
-    // Every sample from `from` in the file on was lost to a failed write.
-    void Lost(uint64_t from) {
-        next_ = std::min(next_, from);
-        for (const auto& [id, rebuilt] : tracks_) {
-            SampleTable& samples = rebuilt.track->media->samples;
-            const auto& chunks = samples.Chunks();
-            const auto first = std::find_if(chunks.begin() + static_cast<ptrdiff_t>(rebuilt.chunks), chunks.end(),
-                                            [&](const SampleTable::Chunk& c) { return c.offset >= from; });
-            samples.RemoveFromChunk(static_cast<size_t>(first - chunks.begin()));
-        }
-    }
-
-    // Each new track shows its media once, from the start, and a saved one
-    // shows the samples added to it after its end; tracks without samples
-    // go. Nothing changes when one of them is longer than a movie's time.
-    void Finish() {
-        std::vector<std::pair<TrackData*, Edit>> shown;
-        for (const auto& [id, rebuilt] : tracks_) {
-            const MediaData& media = *rebuilt.track->media;
-            const int64_t added = media.samples.Duration() - rebuilt.duration;
-            if (added == 0) continue;
-            const __int128 scaled =
-                (static_cast<__int128>(added) * movie_.timeScale + media.timeScale / 2) / media.timeScale;
-            if (scaled > INT32_MAX) RefuseInvalidMovie("a capture longer than a movie's time holds");
-            shown.push_back({rebuilt.track, {0, std::max<int64_t>(1, static_cast<int64_t>(scaled)), rebuilt.duration,
-                                             fixed1}});
-        }
-        RemoveTracks([](const Rebuilt& r) { return r.track->media->samples.Count() == 0; });
-        for (auto& [track, edit] : shown) {
-            InsertEdits(*track, movie_.timeScale, track->End(), {edit});
-            movie_.nextTrackID = std::max(movie_.nextTrackID, track->trackID + 1);
-        }
-    }
-
-    // The movie as it was before the journal.
-    void Undo() {
-        RemoveTracks([](const Rebuilt&) { return true; });
-        for (const auto& [id, rebuilt] : tracks_) {
-            if (rebuilt.created) continue;
-            MediaData& media = *rebuilt.track->media;
-            media.samples.RemoveFromChunk(rebuilt.chunks);
-            media.descriptions.resize(rebuilt.descriptions);
-        }
-        tracks_.clear();
-    }
-
-    // The samples the journal added.
-    uint64_t Added() const {
-        uint64_t added = 0;
-        for (const auto& [id, rebuilt] : tracks_) added += rebuilt.track->media->samples.Count() - rebuilt.samples;
-        return added;
-    }
-    size_t Tracks() const { return tracks_.size(); }
-    uint64_t Unwritten() const { return unwritten_; }
-
-private:
-    // A track the journal names, and what its media held before.
-    struct Rebuilt {
-        TrackData* track = nullptr;
-        bool created = false;
-        size_t chunks = 0;
-        uint32_t samples = 0;
-        int64_t duration = 0;
-        size_t descriptions = 0;
-    };
-
-    const Rebuilt& Find(uint32_t trackID) const {
-        const auto it = tracks_.find(trackID);
-        if (it == tracks_.end()) RefuseInvalidMovie("samples of a track the journal has not named");
-        return it->second;
-    }
-
-    // Takes out the tracks the journal made that `gone` picks.
+    // Takes out the tracks the journal made that `gone` picks, in one pass over the movie's.
     template <typename Picks>
     void RemoveTracks(Picks gone) {
-        std::vector<uint32_t> removed;
-        for (const auto& [id, rebuilt] : tracks_) {
-            if (rebuilt.created && gone(rebuilt)) removed.push_back(id);
+        std::set<const TrackData*> removed;
+        for (auto it = tracks_.begin(); it != tracks_.end();) {
+            if (it->second.created && gone(it->second)) {
+                if (it->second.track) removed.insert(it->second.track);
+                it = tracks_.erase(it);
+            } else {
+                ++it;
+            }
         }
-        auto& tracks = movie_.tracks;
-        for (const uint32_t id : removed) {
-            const TrackData* track = tracks_.at(id).track;
-            tracks.erase(std::find_if(tracks.begin(), tracks.end(), [&](const auto& t) { return t.get() == track; }));
-            tracks_.erase(id);
-        }
+        std::erase_if(movie_.tracks, [&](const auto& t) { return removed.count(t.get()) != 0; });
     }
 
     MovieData& movie_;
     std::shared_ptr<const MovieBytes> file_;
     uint64_t dataFrom_;
+    uint64_t heldBytes_;
+    std::map<uint32_t, TrackData*> saved_;
     std::map<uint32_t, Rebuilt> tracks_;
+    std::vector<AddedRun> added_;
     uint64_t unwritten_ = 0;
     uint64_t next_ = 0;   // where the next run may start in the file
     uint64_t named_ = 0;  // samples taken into the tables
@@ -224,7 +268,7 @@ bool AddJournal(MovieData& movie, const uint8_t* journal, size_t size, std::shar
         return false;
     }
     *namesSamples = !contents.samples.empty();
-    Rebuild rebuild(movie, file, dataFrom);
+    Rebuild rebuild(movie, file, dataFrom, HeldBytes(*file));
     // A record the movie cannot take ends the journal there, as a damaged one does.
     std::string problem = contents.cutShort;
     for (const JournalContents::Record& r : contents.order) {
@@ -343,6 +387,9 @@ bool OpenCaptureFiles(const FileBytes& movie, const std::string& path, CaptureFi
         *notice = "a capture still being written";
         return false;
     }
+    // A writer appends its records one after another: the journal ends at its first hole, however large a
+    // sparse file says it is. A file system that cannot tell puts the hole at the end.
+    const off_t hole = ::lseek(fd, 0, SEEK_HOLE);
     OSErr err = noErr;
     std::string problem;
     files->journal = FileBytes::Adopt(fd, journalPath, &err, &problem);
@@ -350,11 +397,12 @@ bool OpenCaptureFiles(const FileBytes& movie, const std::string& path, CaptureFi
         *notice = "its journal " + journalPath + " cannot be read: " + problem;
         return false;
     }
-    if (files->journal->Size() > kLargestJournal) {
+    const uint64_t size = hole < 0 ? files->journal->Size() : std::min<uint64_t>(files->journal->Size(), hole);
+    if (size > kLargestJournal) {
         *notice = "its journal is larger than any capture's";
         return false;
     }
-    files->bytes.resize(static_cast<size_t>(files->journal->Size()));
+    files->bytes.resize(static_cast<size_t>(size));
     if (files->journal->Read(0, files->bytes.data(), files->bytes.size()) != noErr) {
         *notice = "its journal cannot be read";
         return false;

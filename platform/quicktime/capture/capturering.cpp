@@ -3,15 +3,15 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <bit>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
+#include <map>
 #include <random>
 #include <string_view>
 
@@ -51,9 +51,26 @@ size_t SamplesAt(size_t entries, size_t journalBytes) {
     return WholePages(kRingPage + entries * kEntryBytes + journalBytes);
 }
 
+// Writes all of `count` bytes at `at` of the file; false, with errno, when it cannot.
+bool WriteWhole(int fd, const void* bytes, size_t count, uint64_t at) {
+    const auto* from = static_cast<const uint8_t*>(bytes);
+    for (size_t done = 0; done < count;) {
+        const ssize_t wrote = ::pwrite(fd, from + done, count - done, static_cast<off_t>(at + done));
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote <= 0) {
+            if (wrote == 0) errno = ENOSPC;
+            return false;
+        }
+        done += static_cast<size_t>(wrote);
+    }
+    return true;
+}
+
 // A header field that the writer moves while the program runs.
-std::atomic_ref<uint64_t> Moving(uint8_t* mapping, size_t at) {
-    return std::atomic_ref<uint64_t>(*reinterpret_cast<uint64_t*>(mapping + at));
+void WriteField(int fd, size_t at, uint64_t value) {
+    uint8_t field[8];
+    store_le64(field, value);
+    WriteWhole(fd, field, sizeof field, at);
 }
 
 // The next 64 bytes of `sum`'s.
@@ -203,15 +220,14 @@ std::unique_ptr<CaptureRing> CaptureRing::Create(const std::string& folder, cons
         ::close(fd);
         return nullptr;
     };
-    // The records' memory is given now, so that writing to them never meets a full /dev/shm (which would
-    // kill the program); the samples' is given as each is kept, and a full /dev/shm refuses it.
+    // The records' memory is given now, so that writing them never meets a full /dev/shm; the samples' is
+    // given as each is kept, and a full /dev/shm refuses it. The file is written, never mapped: another
+    // program that cuts it short (its owner may) would end this one with a bus error at its next store.
     if (::ftruncate(fd, static_cast<off_t>(total)) != 0) return fail("cannot be sized", errno);
     if (const int err = ::posix_fallocate(fd, 0, static_cast<off_t>(samplesAt))) return fail("has no room", err);
-    void* mapping = ::mmap(nullptr, samplesAt, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    if (mapping == MAP_FAILED) return fail("cannot be mapped", errno);
     // Held while the capture runs, so that no opening of the movie takes the ring under its writer.
     ::flock(fd, LOCK_EX | LOCK_NB);
-    auto* header = static_cast<uint8_t*>(mapping);
+    uint8_t header[kJournalLostAt + 8] = {};
     std::memcpy(header, kRingMagic, sizeof kRingMagic);
     store_le32(header + kVersionAt, kRingVersion);
     std::memcpy(header + kIdAt, id.data(), id.size());
@@ -222,24 +238,22 @@ std::unique_ptr<CaptureRing> CaptureRing::Create(const std::string& folder, cons
     store_le32(header + kCrcAt, Crc32(header + kIdAt, kFixedEnd - kIdAt));
     store_le64(header + kJournalFromAt, journalAt);
     store_le64(header + kJournalToAt, journalAt);
-    return std::unique_ptr<CaptureRing>(
-        new CaptureRing(fd, header, path, entries, journalBytes, samplesAt, sampleBytes));
+    if (!WriteWhole(fd, header, sizeof header, 0)) return fail("cannot be written", errno);
+    auto ring = std::unique_ptr<CaptureRing>(new CaptureRing(fd, path, entries, journalBytes, samplesAt, sampleBytes));
+    ring->journalFrom_ = ring->journalTo_ = journalAt;
+    return ring;
 }
 
-CaptureRing::CaptureRing(int fd, uint8_t* mapping, std::string path, size_t entries, size_t journalBytes,
-                         size_t samplesAt, size_t sampleBytes)
+CaptureRing::CaptureRing(int fd, std::string path, size_t entries, size_t journalBytes, size_t samplesAt,
+                         size_t sampleBytes)
     : fd_(fd),
-      mapping_(mapping),
       path_(std::move(path)),
       entries_(entries),
       journalBytes_(journalBytes),
       samplesAt_(samplesAt),
       sampleBytes_(sampleBytes) {}
 
-CaptureRing::~CaptureRing() {
-    ::munmap(mapping_, samplesAt_);
-    ::close(fd_);
-}
+CaptureRing::~CaptureRing() { ::close(fd_); }
 
 bool CaptureRing::Keep(const SampleQueue::Entry& entry, const char* bytes, std::string* why) {
     if (entry.ringAt > sampleBytes_ || entry.bytes > sampleBytes_ - entry.ringAt) {
@@ -248,17 +262,12 @@ bool CaptureRing::Keep(const SampleQueue::Entry& entry, const char* bytes, std::
     }
     const auto* from = reinterpret_cast<const uint8_t*>(bytes);
     const RingSum sum = SumOf(from, entry.bytes);
-    for (size_t done = 0; done < entry.bytes;) {
-        const off_t at = static_cast<off_t>(samplesAt_ + entry.ringAt + done);
-        const ssize_t wrote = ::pwrite(fd_, from + done, entry.bytes - done, at);
-        if (wrote < 0 && errno == EINTR) continue;
-        if (wrote <= 0) {
-            *why = fnd::format("%s: %s", path_.c_str(), wrote < 0 ? std::strerror(errno) : "nothing written");
-            return false;
-        }
-        done += static_cast<size_t>(wrote);
+    if (!WriteWhole(fd_, from, entry.bytes, samplesAt_ + entry.ringAt)) {
+        *why = fnd::format("%s: %s", path_.c_str(), std::strerror(errno));
+        return false;
     }
-    uint8_t* record = mapping_ + kRingPage + (entry.sequence % entries_) * kEntryBytes;
+    // Whole only once the rest of it is in the file.
+    uint8_t record[kEntryBytes] = {};
     store_le64(record + kSequenceAt, entry.sequence);
     store_le64(record + kAtAt, entry.at);
     store_le64(record + kBytesAt, entry.bytes);
@@ -268,7 +277,19 @@ bool CaptureRing::Keep(const SampleQueue::Entry& entry, const char* bytes, std::
         store_le64(record + kSumAt + 16 + 8 * lane, sum.b[lane]);
     }
     store_le32(record + kEntryCrcAt, Crc32(record + kSequenceAt, kEntryBytes - kSequenceAt));
-    std::atomic_ref<uint32_t>(*reinterpret_cast<uint32_t*>(record + kWholeAt)).store(kWhole, std::memory_order_release);
+    const uint64_t at = kRingPage + (entry.sequence % entries_) * kEntryBytes;
+    uint8_t whole[4];
+    store_le32(whole, kWhole);
+    if (!WriteWhole(fd_, record, kEntryBytes, at) || !WriteWhole(fd_, whole, sizeof whole, at + kWholeAt)) {
+        *why = fnd::format("%s: %s", path_.c_str(), std::strerror(errno));
+        return false;
+    }
+    // Cut short by another program (its owner may), the file no longer holds what it kept.
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0 || static_cast<uint64_t>(st.st_size) < samplesAt_ + sampleBytes_) {
+        *why = fnd::format("%s was cut short by another program", path_.c_str());
+        return false;
+    }
     return true;
 }
 
@@ -279,40 +300,40 @@ void CaptureRing::Forget() {
 }
 
 void CaptureRing::Release(uint64_t sequence) {
-    uint8_t* record = mapping_ + kRingPage + (sequence % entries_) * kEntryBytes;
-    std::atomic_ref<uint32_t>(*reinterpret_cast<uint32_t*>(record + kWholeAt)).store(0, std::memory_order_release);
+    const uint8_t notWhole[4] = {};
+    WriteWhole(fd_, notWhole, sizeof notWhole, kRingPage + (sequence % entries_) * kEntryBytes + kWholeAt);
 }
 
 bool CaptureRing::Journal(uint64_t at, const uint8_t* records, size_t count) {
-    const uint64_t from = Moving(mapping_, kJournalFromAt).load(std::memory_order_relaxed);
-    const uint64_t to = Moving(mapping_, kJournalToAt).load(std::memory_order_relaxed);
     // Only records that follow those held, and only while they fit: else those before them are kept.
-    if (at != to || to + count - from > journalBytes_) {
-        Moving(mapping_, kJournalLostAt).store(1, std::memory_order_release);
+    if (at != journalTo_ || journalTo_ + count - journalFrom_ > journalBytes_) {
+        WriteField(fd_, kJournalLostAt, 1);
         return false;
     }
-    uint8_t* area = mapping_ + kRingPage + entries_ * kEntryBytes;
+    const uint64_t area = kRingPage + entries_ * kEntryBytes;
     for (size_t done = 0; done < count;) {
-        const size_t into = static_cast<size_t>((to + done) % journalBytes_);
+        const size_t into = static_cast<size_t>((journalTo_ + done) % journalBytes_);
         const size_t n = std::min(count - done, journalBytes_ - into);
-        std::memcpy(area + into, records + done, n);
+        if (!WriteWhole(fd_, records + done, n, area + into)) return false;
         done += n;
     }
-    Moving(mapping_, kJournalToAt).store(to + count, std::memory_order_release);
+    journalTo_ += count;
+    WriteField(fd_, kJournalToAt, journalTo_);
     return true;
 }
 
 void CaptureRing::JournalWritten(uint64_t end) {
-    const uint64_t to = Moving(mapping_, kJournalToAt).load(std::memory_order_relaxed);
-    if (end >= to) {
+    if (end >= journalTo_) {
         // Every record held is in the journal's file, and so is any that could not be held: none is missing.
-        Moving(mapping_, kJournalToAt).store(end, std::memory_order_release);
-        Moving(mapping_, kJournalFromAt).store(end, std::memory_order_release);
-        Moving(mapping_, kJournalLostAt).store(0, std::memory_order_release);
+        journalTo_ = journalFrom_ = end;
+        WriteField(fd_, kJournalToAt, end);
+        WriteField(fd_, kJournalFromAt, end);
+        WriteField(fd_, kJournalLostAt, 0);
         return;
     }
-    if (end > Moving(mapping_, kJournalFromAt).load(std::memory_order_relaxed)) {
-        Moving(mapping_, kJournalFromAt).store(end, std::memory_order_release);
+    if (end > journalFrom_) {
+        journalFrom_ = end;
+        WriteField(fd_, kJournalFromAt, end);
     }
 }
 
@@ -322,6 +343,13 @@ void CaptureRing::Remove() {
     if (::unlink(path_.c_str()) != 0) {
         fnd::log("The write queue's file " + path_ + " was not removed: " + std::strerror(errno));
     }
+}
+
+uint64_t HeldBytes(const MovieBytes& file) {
+    struct stat st {};
+    const FileBytes* onFile = file.OnFile();
+    if (!onFile || !onFile->Status(&st)) return file.Size();
+    return std::min(file.Size(), static_cast<uint64_t>(st.st_blocks) * 512);
 }
 
 bool ReadCaptureRing(const MovieBytes& ring, const CaptureId& id, uint64_t dataFrom, uint64_t fileEnd,
@@ -401,6 +429,12 @@ bool ReadCaptureRing(const MovieBytes& ring, const CaptureId& id, uint64_t dataF
     // From the oldest on, while each follows the file's end or the entry before it (padded to a block for
     // direct I/O) and their bytes are what their sums say: the writer writes them in that order, so one
     // missing or damaged would leave a hole in the file that the journal may name as samples.
+    // Entries kept at once each have their place in the ring, and their bytes are in the file's blocks: no
+    // more is read than those hold, however many entries claim the same bytes.
+    const uint64_t held = HeldBytes(ring);
+    const uint64_t canHold = std::min<uint64_t>(sampleBytes, held > samplesAt ? held - samplesAt : 0);
+    std::map<uint64_t, uint64_t> places;  // the ring's bytes taken, by where they start
+    uint64_t taken = 0;
     uint64_t end = fileEnd;
     for (const CaptureRingContents::Entry& e : whole) {
         if ((!contents->entries.empty() && e.sequence != contents->entries.back().sequence + 1) ||
@@ -408,6 +442,16 @@ bool ReadCaptureRing(const MovieBytes& ring, const CaptureId& id, uint64_t dataF
             contents->cutShort = fnd::format("entries missing before sequence %llu", (unsigned long long)e.sequence);
             break;
         }
+        const auto after = places.lower_bound(e.ringAt);
+        const bool overlaps = (after != places.end() && after->first < e.ringAt + e.bytes) ||
+                              (after != places.begin() && std::prev(after)->second > e.ringAt);
+        if (overlaps || e.bytes > canHold - taken) {
+            contents->cutShort = fnd::format("entries over each other or more than the file holds (sequence %llu)",
+                                             (unsigned long long)e.sequence);
+            break;
+        }
+        places.emplace(e.ringAt, e.ringAt + e.bytes);
+        taken += e.bytes;
         const uint8_t* record = &table[(e.sequence % entries) * kEntryBytes];
         RingSum said;
         for (size_t lane = 0; lane < 2; ++lane) {

@@ -114,16 +114,15 @@ public:
     void Remove();
 
 private:
-    CaptureRing(int fd, uint8_t* mapping, std::string path, size_t entries, size_t journalBytes, size_t samplesAt,
-                size_t sampleBytes);
+    CaptureRing(int fd, std::string path, size_t entries, size_t journalBytes, size_t samplesAt, size_t sampleBytes);
 
     int fd_;
-    uint8_t* mapping_;  // the header, the records and the journal's
     std::string path_;
     size_t entries_;
     size_t journalBytes_;
-    size_t samplesAt_;  // in the file, after the mapping
+    size_t samplesAt_;  // in the file, after the header, the records and the journal's
     size_t sampleBytes_;
+    uint64_t journalFrom_ = 0, journalTo_ = 0;  // the journal's records held, as the header says
     bool removed_ = false;
 };
 
@@ -145,13 +144,18 @@ struct CaptureRingContents {
     std::string cutShort;
 };
 
+// The bytes a file truly holds: no more than the blocks given to it, which
+// for a sparse file are fewer than its size says.
+uint64_t HeldBytes(const MovieBytes& file);
+
 // Reads a ring's file; false, with `why`, when it is no ring of the capture
 // `id` whose samples start at `dataFrom`. Each entry's bytes are checked
 // against their sums, are no more than a slot of the ring holds, and lie
 // from `dataFrom` to no further past `fileEnd`, where the movie file ends,
-// than the ring holds. The file is outside input: whatever it holds, and
-// whatever size it claims, the memory read into is bounded by what a
-// writer makes.
+// than the ring holds; the entries taken hold places of their own in the
+// ring, together no more than it holds. The file is outside input:
+// whatever it holds, and whatever size it claims, the memory read into and
+// the bytes read are bounded by what a writer makes.
 bool ReadCaptureRing(const MovieBytes& ring, const CaptureId& id, uint64_t dataFrom, uint64_t fileEnd,
                      CaptureRingContents* contents, std::string* why);
 

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/byteorder.h"
 #include "capturefixture.h"
 #include "quicktime/capture/capturering.h"
 #include "quicktime/capture/samplewriter.h"
@@ -28,6 +29,20 @@ constexpr size_t kRingCrcAt = 12, kRingIdAt = 16, kRingEntriesAt = 40, kRingJour
                  kRingSampleBytesAt = 56, kRingFixedEnd = 64;
 constexpr size_t kRingTableAt = 4096, kRingEntryBytes = 72, kRingEntryCrcAt = 4, kRingEntryAt = 16,
                  kRingEntryBytesAt = 24, kRingEntryRingAt = 32;
+
+// The header of the write queue's file `ring` claiming `entries` entries and `sampleBytes` of samples, sized
+// as a writer sizes them; `*samplesAt` receives where such a file's samples start.
+inline moviefixture::Bytes RingHeaderClaiming(const moviefixture::Bytes& ring, uint64_t entries, uint64_t sampleBytes,
+                                              uint64_t* samplesAt) {
+    const uint64_t journalBytes = entries * 128 + (16 << 10);
+    *samplesAt = (4096 + entries * kRingEntryBytes + journalBytes + 4095) / 4096 * 4096;
+    moviefixture::Bytes header(ring.begin(), ring.begin() + kRingTableAt);
+    store_le64(&header[kRingEntriesAt], entries);
+    store_le64(&header[kRingJournalBytesAt], journalBytes);
+    store_le64(&header[kRingSampleBytesAt], sampleBytes);
+    store_le32(&header[kRingCrcAt], quicktime::Crc32(&header[kRingIdAt], kRingFixedEnd - kRingIdAt));
+    return header;
+}
 
 // The write queues' files in /dev/shm of the capture in the movie file at `path`.
 inline std::vector<std::string> RingsOf(const std::string& path) {

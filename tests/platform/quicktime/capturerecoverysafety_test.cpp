@@ -130,13 +130,8 @@ TEST_F(CaptureRecoverySafety, AWriteQueueClaimingMoreThanAWriterMakesIsRefusedWi
         SCOPED_TRACE(c.name);
         const uint64_t entries = c.entries ? c.entries : load_le64(&ring[kRingEntriesAt]);
         const uint64_t sampleBytes = c.sampleBytes ? c.sampleBytes : load_le64(&ring[kRingSampleBytesAt]);
-        const uint64_t journalBytes = entries * 128 + (16 << 10);
-        const uint64_t samplesAt = (4096 + entries * kRingEntryBytes + journalBytes + 4095) / 4096 * 4096;
-        moviefixture::Bytes damaged(ring.begin(), ring.begin() + kRingTableAt);
-        store_le64(&damaged[kRingEntriesAt], entries);
-        store_le64(&damaged[kRingJournalBytesAt], journalBytes);
-        store_le64(&damaged[kRingSampleBytesAt], sampleBytes);
-        store_le32(&damaged[kRingCrcAt], quicktime::Crc32(&damaged[kRingIdAt], kRingFixedEnd - kRingIdAt));
+        uint64_t samplesAt = 0;
+        moviefixture::Bytes damaged = RingHeaderClaiming(ring, entries, sampleBytes, &samplesAt);
         if (c.entryBytes) {
             // Every entry whole in the ring claims the size.
             const uint64_t was = load_le64(&ring[kRingEntriesAt]);
@@ -173,12 +168,17 @@ TEST_F(CaptureRecoverySafety, AnOpenThatRunsOutOfMemoryFailsWithAReason) {
     GTEST_SKIP() << "the sanitizers reserve more address space than the limit this test sets";
 #endif
     CutShort(2);
-    // A journal of sparse pages, as large as the reader takes: reading it needs more memory than is left.
-    std::filesystem::resize_file(JournalPath(), size_t{900} << 20);
+    // A journal that holds more than the memory left (sparse pages would not be read): reading it needs more.
+    {
+        std::ofstream journal(JournalPath(), std::ios::binary | std::ios::app);
+        const std::string block(size_t{8} << 20, '\xff');
+        for (int n = 0; n < 40; ++n) journal.write(block.data(), std::streamsize(block.size()));
+        ASSERT_TRUE(journal.good());
+    }
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        const rlimit limit{size_t{512} << 20, size_t{512} << 20};
+        const rlimit limit{size_t{256} << 20, size_t{256} << 20};
         rlimit was{};
         ::getrlimit(RLIMIT_AS, &was);
         // Room for what the process holds now, and not for the journal.
@@ -468,19 +468,6 @@ TEST_F(CaptureRecoverySafety, CapturesKeepToTheUmaskAndTheirJournalsToTheirMovie
     ::umask(was);
 }
 
-// The movie flattened into a new file at `path`, as the player's Save As writes it; whether it was.
-bool SaveAs(Movie movie, const std::string& path) {
-    Handle ref = nullptr;
-    OSType type = 0;
-    if (QTNewDataReferenceFromFullPathCFString(path, kQTNativeDefaultPathStyle, 0, &ref, &type) != noErr) return false;
-    const Movie flat =
-        FlattenMovieDataToDataRef(movie, flattenAddMovieToDataFork | flattenForceMovieResourceBeforeMovieData, ref, type,
-                                  'ZbTV', smSystemScript, createMovieFileDeleteCurFile | createMovieFileDontCreateResFile);
-    DisposeHandle(ref);
-    if (flat) DisposeMovie(flat);
-    return flat != nullptr;
-}
-
 // Whatever another user left at the name a capture or a Save As writes, the new file takes no mode from it:
 // only a regular file of the user's own, met as itself, gives its mode, and never a set-id or sticky bit.
 TEST_F(CaptureRecoverySafety, AFileWrittenOverAPlantTakesNoModeFromIt) {
@@ -515,8 +502,9 @@ TEST_F(CaptureRecoverySafety, AFileWrittenOverAPlantTakesNoModeFromIt) {
     const std::string plant = (elsewhere_.path() / "plant").string();
     const mode_t was = ::umask(077);
     for (const Case& c : kCases) {
-        for (const bool capturing : {true, false}) {
-            SCOPED_TRACE(testing::Message() << c.name << (capturing ? ", captured over" : ", saved as over"));
+        for (const char* by : {"captured", "flattened", "saved as a reference"}) {
+            const bool capturing = by == std::string("captured");
+            SCOPED_TRACE(testing::Message() << c.name << ", " << by << " over");
             if (c.anotherUsers && !MayBeAnyone()) continue;
             std::filesystem::remove(Path());
             std::filesystem::remove(JournalPath());
@@ -536,7 +524,7 @@ TEST_F(CaptureRecoverySafety, AFileWrittenOverAPlantTakesNoModeFromIt) {
                 EXPECT_EQ(ModeOf(Path()), c.mode);
                 EXPECT_EQ(ModeOf(JournalPath()), c.mode) << "the journal";
             } else {
-                ASSERT_TRUE(SaveAs(saved.get(), Path())) << GetMovieFileProblem();
+                ASSERT_EQ(SaveAs(saved.get(), Path(), by == std::string("flattened")), noErr) << GetMovieFileProblem();
                 EXPECT_EQ(ModeOf(Path()), c.mode);
             }
             if (c.link) {
