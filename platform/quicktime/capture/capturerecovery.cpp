@@ -15,6 +15,7 @@
 #include "base/byteorder.h"
 #include "foundation/files.h"
 #include "foundation/log.h"
+#include "foundation/paths.h"
 #include "quicktime/capture/capturejournal.h"
 #include "quicktime/capture/capturering.h"
 #include "quicktime/model/editlist.h"
@@ -333,18 +334,26 @@ std::unique_ptr<MovieData> MovieFromJournal(const uint8_t* journal, size_t size,
     return movie;
 }
 
-void RemoveCaptureJournal(const std::string& path) {
+void RemoveCaptureJournal(int movieFd, const std::string& path) {
+    const fnd::FileDescriptor folder = FolderHolding(movieFd, path);
+    const std::string name = fnd::lastPathComponent(CaptureJournalPath(path));
+    const int journalFd =
+        folder.valid() ? ::openat(folder.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC) : -1;
+    if (journalFd < 0) return;
     OSErr err = noErr;
-    const std::shared_ptr<FileBytes> file = FileBytes::Open(path, &err);
-    const std::shared_ptr<FileBytes> journal = file ? FileBytes::Open(CaptureJournalPath(path), &err) : nullptr;
+    const std::shared_ptr<FileBytes> journal = FileBytes::Adopt(journalFd, path, &err);
+    const std::shared_ptr<FileBytes> file = FileBytes::Adopt(::fcntl(movieFd, F_DUPFD_CLOEXEC, 0), path, &err);
     CaptureId id{};
     std::vector<uint8_t> header(JournalRecords::Header(id).size());
     JournalContents contents;
-    if (!journal || !FileCaptureId(*file, &id) || journal->Read(0, header.data(), header.size()) != noErr ||
-        !ReadJournal(header.data(), header.size(), &contents) || contents.id != id) {
+    struct stat read {}, named {};
+    if (!journal || !file || !FileCaptureId(*file, &id) || journal->Read(0, header.data(), header.size()) != noErr ||
+        !ReadJournal(header.data(), header.size(), &contents) || contents.id != id || !journal->Status(&read) ||
+        ::fstatat(folder.get(), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || read.st_dev != named.st_dev ||
+        read.st_ino != named.st_ino) {
         return;
     }
-    if (::unlink(CaptureJournalPath(path).c_str()) != 0) {
+    if (::unlinkat(folder.get(), name.c_str(), 0) != 0) {
         fnd::log("The journal of " + path + " was not removed: " + std::strerror(errno));
     }
 }

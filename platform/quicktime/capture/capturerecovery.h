@@ -33,9 +33,11 @@ std::unique_ptr<MovieData> RecoverCapture(std::shared_ptr<const MovieBytes> file
 bool RecoverAfterSave(MovieData& movie, std::shared_ptr<const MovieBytes> file, const std::string& path,
                       std::string* notice);
 
-// Once the movie file at `path` holds its movie, its capture's journal is
-// no longer needed: removed, when it is that capture's.
-void RemoveCaptureJournal(const std::string& path);
+// Once the movie file open as `movieFd` (at `path`) holds its movie, its
+// capture's journal is no longer needed: removed, when it is that
+// capture's, from the folder the movie file is in, whatever the path names
+// meanwhile.
+void RemoveCaptureJournal(int movieFd, const std::string& path);
 
 // The movie a journal's bytes describe, for samples in `file`; null, with
 // `notice` saying why, when it describes none. The journal is outside input.

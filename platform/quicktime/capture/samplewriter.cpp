@@ -16,6 +16,7 @@
 
 #include "base/byteorder.h"
 #include "foundation/log.h"
+#include "foundation/paths.h"
 #include "quicktime/file/moviefileio.h"
 
 namespace quicktime {
@@ -94,15 +95,28 @@ void MakeRing(SampleWriter::State& s) {
 }  // namespace
 
 std::shared_ptr<SampleWriter> SampleWriter::Create(const std::string& path, OSErr* err, Options options) {
-    // Made beside the path and renamed over it only once its header is on disk and the writer works:
-    // until then a file already at the path stays as it was. Its journal takes the place of any other
-    // after it, which names another capture until then.
+    // Made beside the path and renamed over it only once its header is on disk, the writer works and its
+    // journal is ready to take its place too: until then a file already at the path stays as it was. Its
+    // journal takes the place of any other after it, which names another capture until then.
     const CaptureId id = NewCaptureId();
     const std::optional<CaptureId> replaced = OwnCaptureAt(path);
     const std::string ringFolder = options.ringFolder;
     ReplacingFile file(path), journal(CaptureJournalPath(path));
     const std::vector<uint8_t> header = HeaderBlock(id), journalHeader = JournalRecords::Header(id);
     if ((*err = file.Open()) != noErr || (*err = journal.Open()) != noErr) return nullptr;
+    std::string why;
+    if (!file.Replaceable(&why) || !journal.Replaceable(&why)) {
+        SetMovieFileProblem(why);
+        *err = permErr;
+        return nullptr;
+    }
+    struct stat fileFolder {}, journalFolder {};
+    if (::fstat(file.Folder(), &fileFolder) != 0 || ::fstat(journal.Folder(), &journalFolder) != 0 ||
+        fileFolder.st_dev != journalFolder.st_dev || fileFolder.st_ino != journalFolder.st_ino) {
+        SetMovieFileProblem("the movie's folder changed while its files were made");
+        *err = ioErr;
+        return nullptr;
+    }
     // The journal names every frame: whoever may read the movie may read it, and no one else.
     journal.SetMode(file.Mode());
     if ((*err = WriteAt(file.Descriptor(), header.data(), header.size(), 0)) != noErr ||
@@ -137,7 +151,9 @@ std::shared_ptr<SampleWriter> SampleWriter::Continue(int fd, const std::string& 
     const std::vector<uint8_t> header = OpenEndedData(at);
     if ((*err = WriteAt(fd, header.data(), header.size(), at)) != noErr) return nullptr;
     if ((*err = FlushFile(fd)) != noErr) return nullptr;
-    std::shared_ptr<FileBytes> reader = FileBytes::Open(path, err);
+    // Read, and its journal made and removed, through descriptors of its own: the path may name another
+    // file, in another folder, by now.
+    std::shared_ptr<FileBytes> reader = FileBytes::Adopt(::fcntl(fd, F_DUPFD_CLOEXEC, 0), path, err);
     if (!reader) return nullptr;
     // A journal of the samples after the saved movie, under the capture's identifier as at its start, so
     // that a capture cut short after a save reads back the saved movie and those samples.
@@ -154,7 +170,14 @@ std::shared_ptr<SampleWriter> SampleWriter::Continue(int fd, const std::string& 
         return nullptr;
     }
     if ((*err = journal.Open()) != noErr) return nullptr;
-    journal.SetMode(movie.st_mode & 07777);
+    struct stat named {};
+    if (::fstatat(journal.Folder(), fnd::lastPathComponent(path).c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+        named.st_dev != movie.st_dev || named.st_ino != movie.st_ino) {
+        SetMovieFileProblem("the movie file is no longer in the folder its path names");
+        *err = ioErr;
+        return nullptr;
+    }
+    journal.SetMode(movie.st_mode & 0777);
     if ((*err = WriteAt(journal.Descriptor(), journalHeader.data(), journalHeader.size(), 0)) != noErr) return nullptr;
     const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
     const int journalFd = own < 0 ? -1 : HeldJournal(journal);
@@ -168,6 +191,8 @@ std::shared_ptr<SampleWriter> SampleWriter::Continue(int fd, const std::string& 
     std::shared_ptr<SampleWriter> writer(new SampleWriter(own, {journalFd, journalHeader.size()}, std::move(reader), id,
                                                           at + header.size(), std::move(options), path));
     writer->continuedAt_ = at;
+    writer->journalFolder_.reset(::fcntl(journal.Folder(), F_DUPFD_CLOEXEC, 0));
+    writer->journalName_ = journal.Name();
     writer->HandOverStart(-1);
     if ((*err = journal.Replace()) != noErr) return nullptr;
     // The capture's samples before the save are in the saved movie: a ring of them that a killed writer left
@@ -304,11 +329,13 @@ SampleWriter::Failure SampleWriter::Close() {
 
 void SampleWriter::TakeBackContinuation() {
     if (continuedAt_ == 0 || ::ftruncate(fd_, static_cast<off_t>(continuedAt_)) != 0) return;
-    // Only the journal this writer made: the path may name another by now.
-    const std::string journal = CaptureJournalPath(path_);
+    // Only the journal this writer made, in the folder it made it in: the path may name another by now.
+    const int folder = journalFolder_.get();
+    const char* const name = journalName_.c_str();
     struct stat held {}, named {};
-    if (journalFd_ >= 0 && ::fstat(journalFd_, &held) == 0 && ::lstat(journal.c_str(), &named) == 0 &&
-        held.st_dev == named.st_dev && held.st_ino == named.st_ino && ::unlink(journal.c_str()) != 0) {
+    if (journalFd_ >= 0 && ::fstat(journalFd_, &held) == 0 &&
+        ::fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && held.st_dev == named.st_dev &&
+        held.st_ino == named.st_ino && ::unlinkat(folder, name, 0) != 0) {
         fnd::log("The journal of " + path_ + " was not removed: " + std::strerror(errno));
     }
 }

@@ -86,6 +86,7 @@
 #include <thread>
 #include <vector>
 
+#include "foundation/files.h"
 #include "quicktime/capture/capturejournal.h"
 #include "quicktime/capture/capturering.h"
 #include "quicktime/toolbox/framememory.h"
@@ -268,6 +269,8 @@ private:
     int directFd_ = -1;  // -1 where the file system has no direct I/O
     int journalFd_;
     uint64_t continuedAt_ = 0;  // where a writer that went on after a save began, 0 for a new file
+    fnd::FileDescriptor journalFolder_;  // where a writer that went on made its journal, and its name there
+    std::string journalName_;
     uint64_t journalEnd_;  // the writer's thread's
     bool journalBroken_ = false;  // the writer's thread's: a write to the journal failed
     bool directTried_ = false;  // the writer's thread's

@@ -12,6 +12,7 @@
 #include "base/byteorder.h"
 #include "foundation/files.h"
 #include "foundation/log.h"
+#include "foundation/paths.h"
 #include "quicktime/toolbox/memory.h"
 #include "quicktime/movies/moviestorage.h"  // up the layers: the alias data reference type and new-file flags
 
@@ -115,6 +116,20 @@ std::string FolderOf(const std::string& path) {
     return slash == std::string::npos ? "." : path.substr(0, std::max<size_t>(slash, 1));
 }
 
+fnd::FileDescriptor FolderHolding(int fd, const std::string& path) {
+    fnd::FileDescriptor folder(::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    struct stat held {}, named {};
+    if (!folder.valid() || ::fstat(fd, &held) != 0 ||
+        ::fstatat(folder.get(), fnd::lastPathComponent(path).c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) {
+        return fnd::FileDescriptor();
+    }
+    if (held.st_dev != named.st_dev || held.st_ino != named.st_ino) {
+        errno = ESTALE;
+        return fnd::FileDescriptor();
+    }
+    return folder;
+}
+
 bool DataRefPath(Handle dataRef, OSType dataRefType, std::string* path) {
     const Size size = GetHandleSize(dataRef);
     if (dataRefType != AliasDataHandlerSubType || MemError() != noErr || size < 2 || (*dataRef)[size - 1] != 0) return false;
@@ -207,6 +222,23 @@ OSErr ReplacingFile::Open() {
     temporary_ = FolderOf(destination_) + "/" + temporaryName_;
     mode_ = fnd::modeForReplacement(folder_.get(), name_);
     return noErr;
+}
+
+bool ReplacingFile::Replaceable(std::string* why) const {
+    struct stat named {}, folder {};
+    // Nothing there yet: the rename makes it.
+    if (::fstatat(folder_.get(), name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) return true;
+    if (S_ISDIR(named.st_mode)) {
+        *why = destination_ + " is a folder";
+        return false;
+    }
+    const uid_t me = ::geteuid();
+    if (me != 0 && named.st_uid != me && ::fstat(folder_.get(), &folder) == 0 && (folder.st_mode & S_ISVTX) != 0 &&
+        folder.st_uid != me) {
+        *why = destination_ + " is another user's, and only they may replace it in its folder";
+        return false;
+    }
+    return true;
 }
 
 OSErr ReplacingFile::Replace() {

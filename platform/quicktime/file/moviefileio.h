@@ -26,6 +26,13 @@ bool DataRefPath(Handle dataRef, OSType dataRefType, std::string* path);
 // file at the top.
 std::string FolderOf(const std::string& path);
 
+// The folder `path` names its file in, opened once, when the file open as
+// `fd` is the one it holds under that name (itself, not a link to it); an
+// invalid descriptor, with errno, otherwise. What is removed, renamed or
+// made beside the file goes through it, so that a path repointed after
+// this check changes nothing.
+fnd::FileDescriptor FolderHolding(int fd, const std::string& path);
+
 // Whether new-file flags ask for what a save does: replace the file.
 bool ReplacesTheFile(int32_t createMovieFileFlags);
 
@@ -89,6 +96,11 @@ public:
     // The destination's folder, open since Open(), and the destination's name in it.
     int Folder() const { return folder_.get(); }
     const std::string& Name() const { return name_; }
+    // Whether Replace() may take the destination's place: not a folder, nor
+    // a file of another user's in a folder where only its owner may replace
+    // it (a sticky one, such as /tmp). False, with `why` naming the
+    // destination, when not.
+    bool Replaceable(std::string* why) const;
     // Flushes the file and renames it over the destination.
     OSErr Replace();
     // Renames it over the destination once its bytes are written to the disk, without waiting for the disk

@@ -267,11 +267,13 @@ OSErr SaveInPlace(SaveLayout& layout, Storage& storage, const std::string& path,
 }
 
 // The movie now reads what it saved: added samples from the file, through
-// a view of the file at its new size. Left as it was (the samples still in
-// memory, saved again next time) when the file cannot be opened again.
-void TakeSaved(MovieData& movie, const SaveLayout& layout, uint64_t base) {
+// a view of the file at its new size, read through the storage's own
+// descriptor (the path may name another file by now). Left as it was (the
+// samples still in memory, saved again next time) when it cannot be read.
+void TakeSaved(MovieData& movie, const Storage& storage, const SaveLayout& layout, uint64_t base) {
     OSErr err = noErr;
-    const std::shared_ptr<const MovieBytes> file = FileBytes::Open(movie.filePath, &err);
+    const std::shared_ptr<const MovieBytes> file =
+        FileBytes::Adopt(::fcntl(storage.fd, F_DUPFD_CLOEXEC, 0), movie.filePath, &err);
     if (!file) return;
     for (const auto& [live, stored] : layout.media) {
         MediaData saved = *stored;
@@ -339,9 +341,9 @@ OSErr SaveIntoOwnFile(MovieData& movie, Storage& storage) {
         movie.movieAtom = MovieAtomNow(storage.fd);
         return err;
     }
-    TakeSaved(movie, layout, base);
+    TakeSaved(movie, storage, layout, base);
     movie.movieAtom = MovieAtomNow(storage.fd);
-    RemoveCaptureJournal(movie.filePath);
+    RemoveCaptureJournal(storage.fd, movie.filePath);
     if (!writing.empty()) ContinueWriting(movie, storage, writing);
     return noErr;
 }

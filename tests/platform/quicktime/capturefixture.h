@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <string>
 
 #include "movietestsupport.h"
@@ -77,6 +78,12 @@ private:
     Track track_ = nullptr;
     Media media_ = nullptr;
 };
+
+// Puts `bytes` at `path`, in place of anything there.
+inline void WriteAll(const std::string& path, const moviefixture::Bytes& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
 
 // Whether the media's frames are frames 0 to count - 1.
 inline void ExpectFrames(Media media, FrameShape shape, uint32_t count, const std::string& what) {

@@ -30,16 +30,11 @@
 using namespace movietest;
 using namespace capturetest;
 
-namespace {
+namespace recoverycost {
 
 constexpr FrameShape kShape{720, 64};
 constexpr rlim_t kProcessorSeconds = 30;
 constexpr size_t kMemory = size_t{250} << 20;
-
-void WriteAll(const std::string& path, const moviefixture::Bytes& bytes) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc)
-        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
 
 // Runs `check` in a child with kProcessorSeconds of processor and, but under the sanitizers (which reserve
 // address space of their own), kMemory more than it holds; "" when it answered 0, else why not.
@@ -258,4 +253,4 @@ TEST_F(CaptureRecoveryCost, AWriteQueueCutShortWhileItKeepsSamplesDoesNotEndTheC
     for (const std::string& ring : RingsOf(Path())) std::filesystem::remove(ring);
 }
 
-}  // namespace
+}  // namespace recoverycost

@@ -42,11 +42,6 @@ namespace {
 
 constexpr FrameShape kShape{720, 64};
 
-void WriteAll(const std::string& path, const moviefixture::Bytes& bytes) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc)
-        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
-
 mode_t ModeOf(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
@@ -466,6 +461,40 @@ TEST_F(CaptureRecoverySafety, CapturesKeepToTheUmaskAndTheirJournalsToTheirMovie
         ::umask(022);
     }
     ::umask(was);
+}
+
+// In a folder where only a file's owner may replace it (sticky, as /tmp), another user made `<movie>.journal`
+// beside the victim's finished movie: a capture to the movie's name is refused before anything is replaced,
+// saying the journal is another user's, and the earlier movie stays whole.
+TEST_F(CaptureRecoverySafety, AJournalAnotherUserLeftAtTheNameCostsNoEarlierMovie) {
+    if (!MayBeAnyone()) GTEST_SKIP() << "acting as other users needs root (CI runs as root)";
+    ASSERT_EQ(::chmod(folder_.path().c_str(), 01777), 0);
+    WriteAll(Path(), kSecret);
+    WriteAll(JournalPath(), {1, 2, 3});
+    ASSERT_EQ(::chown(Path().c_str(), kOwner, kOwner), 0);
+    ASSERT_EQ(::chown(JournalPath().c_str(), kOther, kOther), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(kOwner, kOwner, kOwner) != 0 ||
+            ::setresuid(kOwner, kOwner, kOwner) != 0) {
+            ::_exit(10);
+        }
+        Capture capture(Path(), kShape);
+        if (capture.ok()) ::_exit(11);
+        const std::string problem = GetMovieFileProblem();
+        std::fprintf(stderr, "%s\n", problem.c_str());
+        ::_exit(problem.find(JournalPath() + " is another user's") == std::string::npos ? 12 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "status " << status << ": 10 cannot act as the user, 11 captured, 12 the reason does not name the journal";
+    EXPECT_EQ(ReadAll(Path()), kSecret) << "the earlier movie was replaced";
+    EXPECT_EQ(ReadAll(JournalPath()), (moviefixture::Bytes{1, 2, 3}));
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_.path())) left.push_back(entry.path().filename());
+    EXPECT_EQ(left.size(), 2u) << "temporaries left behind";
 }
 
 // Whatever another user left at the name a capture or a Save As writes, the new file takes no mode from it:
