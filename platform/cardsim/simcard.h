@@ -115,6 +115,10 @@ public:
     // used is also said on standard error, once each time it begins; a lock
     // another program keeps is left to the caller to say, as a pause.
     std::string NotAnsweringReason() const;
+    // How many times the card moved to a new state file at its path (one
+    // another program made afresh, the old one set aside): a fresh card,
+    // whatever this program had set on the old one.
+    uint32_t StateFileMoves() const { return storage_->Moves(); }
 
     std::vector<SimCall> Calls() const;
     void ClearCalls();

@@ -248,6 +248,7 @@ void SimCardStorage::FollowRename() {
     }
     ::close(old);
     file.saidGone = false;
+    moves_.fetch_add(1, std::memory_order_release);
     std::fprintf(stderr, "Simulated card: its state file %s was replaced by another program; this program moves to "
                          "the new one, so that every program shares one card again\n",
                  file.path.c_str());

@@ -3,6 +3,7 @@
 // state file that several programs map together.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -55,6 +56,8 @@ public:
     void CheckIntact();
 
     SimCardState* State() const { return state_; }
+    // How many times the card moved to a new file at its path.
+    uint32_t Moves() const { return moves_.load(std::memory_order_acquire); }
     CardStateLock& Lock() const { return *lock_; }
     uint8_t* Flash() const { return flash_; }
     uint8_t* Frames() const { return frames_; }
@@ -73,6 +76,7 @@ private:
     SimCardState* state_;
     uint8_t* flash_;
     uint8_t* frames_;
+    std::atomic<uint32_t> moves_ = 0;
 };
 
 }  // namespace cardsim

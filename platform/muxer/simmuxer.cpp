@@ -61,6 +61,7 @@ SimMuxer::SimMuxer(std::unique_ptr<CMAVKCard> card, std::unique_ptr<CMAVKCard> v
       boardID_(card_->GetBoardID()),
       playTrouble_(kPlayTroubles, "since the line before, while frames streamed: ", [this](const std::string& line) { Log(line); }) {
     InitAnswersFromBoard();
+    stateMoves_ = simCard_->StateFileMoves();
     const QYX::Brisa::Settings settings = ReadCard();
     {
         std::lock_guard guard(lock_);
@@ -225,6 +226,7 @@ void SimMuxer::ApplySettings(MuxerClient, int32_t direction, QYX::Brisa::Setting
     {
         std::lock_guard guard(lock_);
         Keep(applied_, AppliedSettings{direction, s});
+        appliedTo_[direction] = true;
         // The shared video fields, and the direction's own format and audio.
         QYX::Brisa::Settings& held = answers_.settings;
         held.frameRate = s.frameRate;

@@ -332,6 +332,10 @@ private:
     // The card's frame-buffer size; 0 when its state cannot be read.
     size_t FrameBufferBytes() const;
     void WriteCard(int32_t direction, const QYX::Brisa::Settings& settings);
+    // A card moved to a new state file (the old one set aside, the card made
+    // afresh) gets the settings the clients applied again: the movie's mode,
+    // not the fresh card's. Muxer thread, lock_ not held.
+    void ApplyAgainOnNewCard();
     // Bytes of a direction's frame, 0 for a format the settings record does
     // not know (whose sizes it would report as a caller's error).
     static size_t FrameBytes(const QYX::Brisa::Settings& settings, bool input);
@@ -440,6 +444,8 @@ private:
     std::condition_variable changed_;
     MuxerAnswers answers_;
     std::vector<Client> clients_;
+    std::array<bool, 2> appliedTo_{};  // by direction: a client applied settings
+    uint32_t stateMoves_ = 0;  // the card's state-file moves met (Muxer thread)
     MuxerClient lastClient_ = 0;
     std::array<MuxerClient, 2> channelOwner_{};  // by direction
     TimeBase timeBase_ = nullptr;

@@ -3,6 +3,7 @@
 // does not answer, and kept to what a format has where the registers hold
 // values none has.
 #include <algorithm>
+#include <array>
 #include <iterator>
 
 #include "cardsim/simcard.h"
@@ -14,6 +15,7 @@ namespace muxersim {
 
 using QYX::Brisa::Settings;
 using QYX::Mux::Brisa::kMuxerInput;
+using QYX::Mux::Brisa::kMuxerOutput;
 
 namespace {
 
@@ -173,6 +175,24 @@ Settings SimMuxer::ReadCard() {
         unknownSetUp_ = unknown;
     }
     return settings;
+}
+
+void SimMuxer::ApplyAgainOnNewCard() {
+    const uint32_t moves = simCard_->StateFileMoves();
+    if (moves == stateMoves_) return;
+    stateMoves_ = moves;
+    Settings held;
+    std::array<bool, 2> applied;
+    {
+        std::lock_guard guard(lock_);
+        held = answers_.settings;
+        applied = appliedTo_;
+        if (applied[kMuxerInput] || applied[kMuxerOutput])
+            Log("the card moved to a new state file, made afresh: the settings its clients applied are applied again");
+    }
+    for (const int32_t direction : {kMuxerInput, kMuxerOutput}) {
+        if (applied[direction]) WriteCard(direction, held);
+    }
 }
 
 void SimMuxer::WriteCard(int32_t direction, const Settings& s) {

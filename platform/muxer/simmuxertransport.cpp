@@ -191,6 +191,7 @@ void SimMuxer::RequestCompletion() {
 
 void SimMuxer::RunPeriod(std::unique_lock<std::mutex>& lock) {
     lock.unlock();
+    ApplyAgainOnNewCard();
     // In stepped mode a vertical the card gives is its answer.
     if (options_.mode == SimMuxerMode::Stepped && verticals_->WaitForVerticalInterrupt()) cardSilent_ = false;
     const QYX::Brisa::Settings card = ReadCard();

@@ -7,13 +7,11 @@
 #include <array>
 #include <atomic>
 #include <chrono>
-#include <filesystem>
 #include <optional>
 #include <thread>
 
 #include "classes/mavkboardfeatures.h"
 #include "classes/mavkcard.h"
-#include "classes/mavksimcards.h"
 #include "iokit/ioreturn.h"
 #include "simmuxertest.h"
 
@@ -543,13 +541,8 @@ TEST_F(FreeSimMuxerTest, ACardThatStopsAnsweringStopsTheStreams) {
 TEST_F(FreeSimMuxerTest, ACardLockedByAnotherProgramIsWaitedOutOncePerThread) {
     constexpr uint32_t kInputFrameRegister = 4;  // channel 1's
     constexpr uint32_t kInterruptCount = 5;      // the driver's selectors
-    muxer_.reset();
-    cards_.reset();
-    char pattern[] = "/tmp/tarn-muxer-lock-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string dir = pattern;
-    std::string error;
-    ASSERT_TRUE(MAVKAddSimCards("8:TARN2", dir, cardsim::ClockMode::RealTime, &error)) << error;
+    const std::string dir = CardInStateFolder(cardsim::ClockMode::RealTime);
+    ASSERT_FALSE(dir.empty());
     cardsim::SimCard& card = *cardsim::SimBus::Instance().Find(8, 0);
     const int other = open((dir + "/t8-n0.tarnsim").c_str(), O_RDWR | O_CLOEXEC);
     ASSERT_GE(other, 0);
@@ -596,8 +589,7 @@ TEST_F(FreeSimMuxerTest, ACardLockedByAnotherProgramIsWaitedOutOncePerThread) {
         input.reset();
     }
     close(other);
-    cardsim::SimBus::Instance().Clear();
-    std::filesystem::remove_all(dir);
+    RemoveStateFolder(dir);
 }
 
 // The card answers again (another program let go of its lock): one line

@@ -355,13 +355,8 @@ std::string Probe(const std::string& arguments) {
 }
 
 TEST_F(SimMuxerTest, ASecondProgramReadsTheFormatTheMuxerApplied) {
-    muxer_.reset();
-    cards_.reset();
-    char pattern[] = "/tmp/tarn-muxer-state-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string dir = pattern;
-    std::string error;
-    ASSERT_TRUE(MAVKAddSimCards("8:TARN2", dir, cardsim::ClockMode::Instant, &error)) << error;
+    const std::string dir = CardInStateFolder(cardsim::ClockMode::Instant);
+    ASSERT_FALSE(dir.empty());
     {
         muxersim::ScopedSimMuxer muxer;
         ASSERT_TRUE(muxer);
@@ -377,8 +372,46 @@ TEST_F(SimMuxerTest, ASecondProgramReadsTheFormatTheMuxerApplied) {
         EXPECT_EQ(muxer->Card().Reg(0) & 7, static_cast<uint32_t>(MAVK_FRAMERATE_2500));
         EXPECT_THAT(muxer->Violations(), IsEmpty());
     }
-    cardsim::SimBus::Instance().Clear();
-    std::filesystem::remove_all(dir);
+    RemoveStateFolder(dir);
+}
+
+// Another program sets the card's state file aside and makes the card
+// afresh, in the format it powers up in (1080i): the Muxer moves to the new
+// file with the card and applies again what its clients applied, so that a
+// 720p movie keeps its mode.
+TEST_F(SimMuxerTest, ACardMadeAfreshInANewStateFileGetsTheAppliedSettingsAgain) {
+    const std::string dir = CardInStateFolder(cardsim::ClockMode::Instant);
+    ASSERT_FALSE(dir.empty());
+    {
+        muxersim::ScopedSimMuxer muxer;
+        ASSERT_TRUE(muxer);
+        QYX::Brisa::Settings settings = SettingsFor(MAVK_FORMAT_720p_5994, MAVK_FBF_10BIT_YCBCR, MAVK_FBF_10BIT_YCBCR);
+        muxer->ApplySettings(0, kMuxerOutput, settings);
+        const std::string path = dir + "/t8-n0.tarnsim";
+        std::filesystem::rename(path, path + ".corrupt");
+        {
+            cardsim::SimCard afresh(MAVKSimCardConfig(BOARD_ID_TARN2), dir, 0);
+            ASSERT_TRUE(afresh.PoweredUpHere());
+        }
+        // The card looks for its file's replacement now and then, at a driver call.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (muxer->Card().StateFileMoves() == 0 && std::chrono::steady_clock::now() < deadline) muxer->Step(1);
+        ASSERT_EQ(muxer->Card().StateFileMoves(), 1u) << "the card moved";
+        muxer->Step(1);
+        CMAVKCard reader(0, false, 0xF);
+        MAVKVideoFormat format = MAVK_FORMAT_UNKNOWN;
+        MAVKFrameBufferFormat buffer = MAVK_FBF_8BIT_YCBCR;
+        ASSERT_TRUE(reader.GetVideoFormat(&format));
+        ASSERT_TRUE(reader.GetFrameBufferFormat(SimMuxer::kOutputChannel, &buffer));
+        EXPECT_EQ(format, MAVK_FORMAT_720p_5994);
+        EXPECT_EQ(buffer, MAVK_FBF_10BIT_YCBCR);
+        std::vector<std::string> said;
+        for (const muxersim::LoggedLine& line : muxer->LoggedLines()) said.push_back(line.text);
+        EXPECT_THAT(said, ElementsAre("SimMuxer: the card moved to a new state file, made afresh: the settings its "
+                                      "clients applied are applied again"));
+        EXPECT_THAT(muxer->Violations(), IsEmpty());
+    }
+    RemoveStateFolder(dir);
 }
 
 TEST(SimMuxerProgram, RunsFreeOnTheEnvironmentsCardAndSharesItsFormat) {

@@ -1,8 +1,31 @@
 #include "simmuxertest.h"
 
+#include <stdlib.h>
+
 #include <algorithm>
+#include <filesystem>
+
+#include "classes/mavksimcards.h"
 
 namespace simmuxertest {
+
+std::string SimMuxerTest::CardInStateFolder(cardsim::ClockMode clock) {
+    muxer_.reset();
+    cards_.reset();
+    char pattern[] = "/tmp/tarn-muxer-state-XXXXXX";
+    if (mkdtemp(pattern) == nullptr) {
+        ADD_FAILURE() << "no folder for the card's state";
+        return {};
+    }
+    std::string error;
+    EXPECT_TRUE(MAVKAddSimCards("8:TARN2", pattern, clock, &error)) << error;
+    return pattern;
+}
+
+void SimMuxerTest::RemoveStateFolder(const std::string& dir) {
+    cardsim::SimBus::Instance().Clear();
+    std::filesystem::remove_all(dir);
+}
 
 FakeClient::FakeClient(SimMuxer& muxer, int32_t direction, int32_t transferMode)
     : muxer_(muxer), direction_(direction), id_(muxer.OpenClient()) {

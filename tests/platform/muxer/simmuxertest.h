@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -23,7 +24,15 @@ using QYX::Mux::Brisa::kMuxerOutput;
 
 constexpr uint32_t kNew = QYX::Mux::Brisa::kMuxerFrameNew;
 
-class SimMuxerTest : public SimMuxerFixture {};
+class SimMuxerTest : public SimMuxerFixture {
+protected:
+    // The fixture's card and Muxer give way to a TARN 2 as board 0 whose
+    // state lies in a file of a new folder, as programs share a card; the
+    // folder's path, empty when it could not be made.
+    std::string CardInStateFolder(cardsim::ClockMode clock);
+    // Takes the card away and removes its folder.
+    void RemoveStateFolder(const std::string& dir);
+};
 
 // A client of one direction. By default it gives every frame back at once,
 // filling output frames with `fill` first; it writes down each message with
