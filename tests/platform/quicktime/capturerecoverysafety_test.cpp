@@ -203,6 +203,8 @@ public:
     JournalSwapper(const std::string& path, const std::string& ring, const std::string& target)
         : inotify_(::inotify_init1(IN_CLOEXEC)) {
         watch_ = ::inotify_add_watch(inotify_, ring.c_str(), IN_OPEN);
+        // Without a watch nothing would wake it: the test fails on ready() instead of hanging.
+        if (watch_ < 0) return;
         thread_ = std::thread([=, this] {
             alignas(inotify_event) char events[4096];
             // The watch's removal wakes it too, with no open.
