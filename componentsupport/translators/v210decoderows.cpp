@@ -172,7 +172,8 @@ TARN_TARGET_AVX2 inline void UnpackGroupPair(const uint8_t* groups, bool rowEnds
 
 // The samples at bit `shift` of word `index` for sixteen lanes of the
 // sixteen words of four groups; index 16 is `next`'s word.
-TARN_TARGET_AVX512 inline __m512i Samples(__m512i words, __m512i next, __m512i index, __m512i shift) {
+// (Maybe unused: the fuzzing build runs the AVX2 lanes at the AVX-512 level.)
+[[maybe_unused]] TARN_TARGET_AVX512 inline __m512i Samples(__m512i words, __m512i next, __m512i index, __m512i shift) {
     return _mm512_and_si512(_mm512_srlv_epi32(_mm512_permutex2var_epi32(words, index, next), shift),
                             _mm512_set1_epi32(kV210TenBitMax));
 }
@@ -249,7 +250,7 @@ TARN_LANES_INLINE void UnpackChunk(const uint8_t* s, int pixels, int left, Unpac
     if (n < pixels) UnpackPartialGroup(s, pixels - n, kFilter, out, n);
 }
 
-TARN_TARGET_AVX512 inline __m256i LoadEightInts(const int32_t* at) {
+[[maybe_unused]] TARN_TARGET_AVX512 inline __m256i LoadEightInts(const int32_t* at) {
     return _mm256_load_si256(reinterpret_cast<const __m256i*>(at));
 }
 
@@ -318,7 +319,7 @@ TARN_LANES_INLINE typename L::Int Finished(const Positions<L>& p, int c, int i, 
 
 // A truncated 10-bit value's top eight bits moved to bit `shift`; below 0
 // (and NaN's INT32_MIN) made 0.
-TARN_TARGET_AVX512 inline __m256i EightBitsAt(__m256i v, int shift) {
+[[maybe_unused]] TARN_TARGET_AVX512 inline __m256i EightBitsAt(__m256i v, int shift) {
     return _mm256_slli_epi32(_mm256_srli_epi32(_mm256_max_epi32(v, _mm256_setzero_si256()), 2), shift);
 }
 
@@ -467,7 +468,7 @@ struct Sse2Singles {
 };
 
 struct Avx2Singles {
-    static constexpr int kCount = 8;
+    [[maybe_unused]] static constexpr int kCount = 8;
     using F = __m256;
     using I = __m256i;
     static TARN_TARGET_AVX2 inline F Splat(float v) { return _mm256_set1_ps(v); }
