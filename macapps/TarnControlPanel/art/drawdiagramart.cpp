@@ -132,7 +132,9 @@ int main(int argc, char** argv) {
     bool ok = Save(folder, "ChromeBackground", {640, 360}, DrawBrushedMetal);
     for (const auto& [name, look] : {std::pair{"FrameBufferWidgetNormal", normal}, {"FrameBufferWidgetHilite", hilite},
                                      {"FrameBufferWidgetSelect", select}}) {
-        ok = Save(folder, name, icon, [look](GraphicsContext& gc, appkit::Size size) { DrawFrameStack(gc, size, look); }) && ok;
+        // A copy of its own: Clang 14 captures no structured binding.
+        const auto draw = [look = look](GraphicsContext& gc, appkit::Size size) { DrawFrameStack(gc, size, look); };
+        ok = Save(folder, name, icon, draw) && ok;
     }
     return ok ? 0 : 1;
 }
