@@ -1,6 +1,9 @@
 #include "TarnTV/bestdisplaymode.h"
 
 #include <algorithm>
+#include <cmath>
+#include <compare>
+#include <optional>
 
 #include "base/fourcc.h"
 #include "foundation/log.h"
@@ -39,6 +42,38 @@ constexpr Fixed kRate5994 = 0x003BF0A3;
 constexpr OSType kPalDVCodecs[] = {'dvcp', 'dvpp', 'dv5p'};
 
 double AsDouble(Fixed rate) { return rate / 65536.0; }
+
+// How near a mode comes to a picture no mode shows at its size and rate:
+// in rate first, then in how much the picture must grow or shrink to fit
+// the mode's frame whole, then in how alike their shapes are, then by
+// listing the decompressor type the picture's codec wants. Less is nearer.
+struct Nearness {
+    double rate, scale, shape;
+    bool unlisted;
+    auto operator<=>(const Nearness&) const = default;
+};
+
+Nearness NearnessOf(const DisplayModeRecord& mode, OSType wanted, int32_t width, int32_t height, Fixed fps) {
+    const double across = double(mode.width) / width, down = double(mode.height) / height;
+    return {fps == 0 ? 0.0 : std::abs(AsDouble(mode.refreshRate) - AsDouble(fps)),
+            std::abs(std::log(std::min(across, down))), std::abs(std::log(across / down)),
+            std::ranges::find(mode.decompressorTypes, wanted) == std::end(mode.decompressorTypes)};
+}
+
+// The mode nearest the picture (see Nearness), the first of equals; 1
+// where no mode has a size.
+int NearestMode(std::span<const DisplayModeRecord> modes, OSType wanted, int32_t width, int32_t height, Fixed fps) {
+    int nearest = 1;
+    std::optional<Nearness> best;
+    for (size_t i = 0; i < modes.size(); ++i) {
+        if (modes[i].width <= 0 || modes[i].height <= 0 || width <= 0 || height <= 0) continue;
+        const Nearness n = NearnessOf(modes[i], wanted, width, height, fps);
+        if (best && !(n < *best)) continue;
+        best = n;
+        nearest = static_cast<int>(i) + 1;
+    }
+    return nearest;
+}
 
 }  // namespace
 
@@ -97,6 +132,15 @@ int ChooseBestDisplayModeForFormat(std::span<const DisplayModeRecord> modes, OST
         fnd::log(fnd::format("No mode of that size and rate lists codec %s; mode %d plays its pictures converted\n",
                              FourCCText(wanted).c_str(), sizeAndRate));
         return sizeAndRate;
+    }
+    if (matches == 0 && !modes.empty()) {
+        // A mode of another size or rate: the pictures are scaled to its frame.
+        result = NearestMode(modes, wanted, width, height, fps);
+        const DisplayModeRecord& nearest = modes[size_t(result) - 1];
+        fnd::log(fnd::format("No mode is %dx%d at %2.2f; mode %d, %dx%d at %2.2f, is the nearest in rate, then in "
+                             "size and shape\n",
+                             width, height, AsDouble(fps), result, nearest.width, nearest.height,
+                             AsDouble(nearest.refreshRate)));
     }
     fnd::log(fnd::format("Couldn't find an appropriate mode - settling for mode #%d\n", result));
     return result;

@@ -203,13 +203,50 @@ TEST_F(VideoOutClientTest, BestModeBySizeRateAndCodec) {
         {"'jpeg' wants '2vuy'", 'jpeg', 1920, 1080, 0x001DF851, 10},
         {"'v210' on 2K, which lists only RGB", 'v210', 2048, 1080, 0x00180000, 12},
         {"'jpeg' on 2K, which lists only RGB", 'jpeg', 2048, 1080, 0x00180000, 12},
-        {"no size fits", '2vuy', 1000, 1000, 0x001DF851, 1},
-        {"no rate fits", '2vuy', 1920, 1080, 0x00320000, 1},
+        {"no size fits: the nearest at its rate", '2vuy', 1000, 1000, 0x001DF851, 10},
+        {"no rate fits: the mode at its rate first", '2vuy', 1920, 1080, 0x00320000, 6},
     };
     for (const Case& c : cases) {
         fnd::LogCapture log;
         EXPECT_EQ(client->ChooseBestDisplayModeForFormat(c.codec, c.width, c.height, c.fps), c.mode) << c.what;
     }
+}
+
+// A picture no mode shows at its size and rate goes to the mode nearest in
+// rate, then in size and shape, on a card without 2K modes.
+TEST_F(VideoOutClientTest, NoModeOfItsSizeAndRateTakesTheNearest) {
+    const std::vector<OSType> ycbcr8 = {'2vuy', '2Vuy', 'R10k', 'R10g', 'jpeg', 'raw '};
+    const std::vector<OSType> ycbcr10 = {'v210', 'R10k', 'R10g'};
+    Open({
+        {720, 486, 0x001DF851, "525i29.97 8", ycbcr8},        // 1
+        {720, 576, 0x00190000, "625i25 8", ycbcr8},           // 2
+        {1280, 720, 0x003BF0A3, "720p59.94 8", ycbcr8},       // 3
+        {1920, 1080, 0x001DF851, "1080i29.97 10", ycbcr10},   // 4
+        {1920, 1080, 0x001DF851, "1080i29.97 8", ycbcr8},     // 5
+        {1920, 1080, 0x0017F9DB, "1080psf23.98 8", ycbcr8},   // 6
+        {1920, 1080, 0x00180000, "1080psf24 8", ycbcr8},      // 7
+    });
+    struct Case { const char* what; OSType codec; int32_t width, height; Fixed fps; int mode; };
+    const Case cases[] = {
+        {"2K 1080 at 24", '2vuy', 2048, 1080, 0x00180000, 7},
+        {"2K 1556 at 24", 'jpeg', 2048, 1556, 0x00180000, 7},
+        {"2K 1556 'v210' at 23.98", 'v210', 2048, 1556, 0x0017F9DB, 6},
+        {"1918x1080", 'v210', 1918, 1080, 0x001DF851, 4},
+        {"1922x1078", '2vuy', 1922, 1078, 0x001DF851, 5},
+        {"SD at 23.98: the rate first", '2vuy', 720, 486, 0x0017F9DB, 6},
+        {"1000x562: nearer the SD frame", '2vuy', 1000, 562, 0x001DF851, 1},
+        {"a still of no mode's size", '2vuy', 1280, 700, 0, 3},
+    };
+    for (const Case& c : cases) {
+        fnd::LogCapture log;
+        EXPECT_EQ(client->ChooseBestDisplayModeForFormat(c.codec, c.width, c.height, c.fps), c.mode) << c.what;
+    }
+    fnd::LogCapture log;
+    client->ChooseBestDisplayModeForFormat('2vuy', 2048, 1080, 0x00180000);
+    EXPECT_TRUE(log.contains("No mode is 2048x1080 at 24.00; mode 7, 1920x1080 at 24.00, is the nearest in rate, "
+                             "then in size and shape\n"))
+        << testing::PrintToString(log.messages());
+    EXPECT_TRUE(log.contains("Couldn't find an appropriate mode - settling for mode #7\n"));
 }
 
 // Where a size or rate is played as another, the log gives the movie's own
@@ -262,6 +299,7 @@ TEST_F(VideoOutClientTest, PalDVTakesTheSecondOfTwoMatches) {
         {"no size match", {kNtsc8},
          1,
          {"ChooseBestDisplayMode for Movie: 720x576, 25.00, dvcp  (2vuy)\n",
+          "No mode is 720x576 at 25.00; mode 1, 720x486 at 29.97, is the nearest in rate, then in size and shape\n",
           "Couldn't find an appropriate mode - settling for mode #1\n"}},
     };
     for (const Case& c : cases) {
@@ -278,8 +316,9 @@ TEST_F(VideoOutClientTest, BestModeForAMovieAndAnImageDescription) {
     // 720x480 DV at 29.97 snaps into the 720x486 8-bit mode; 1440x1080 at 25 into 1080i25.
     EXPECT_EQ(client->ChooseBestDisplayModeForMovie(NewMovie(Picture('dvc ', 720, 480))), 2);
     EXPECT_EQ(client->ChooseBestDisplayModeForMovie(NewMovie(Picture('2vuy', 1440, 1080, 2500))), 11);
-    // A rate of 21 fps is the output's 23.976, which no 720x486 mode has.
-    EXPECT_EQ(client->ChooseBestDisplayModeForMovie(NewMovie(Picture('2vuy', 720, 486, 2100))), 1);
+    // A rate of 21 fps is the output's 23.976, which no 720x486 mode has:
+    // the 2K mode at 24 is the nearest in rate.
+    EXPECT_EQ(client->ChooseBestDisplayModeForMovie(NewMovie(Picture('2vuy', 720, 486, 2100))), 12);
 
     const auto description = StillDescription('v210', 1920, 1080, 0);
     EXPECT_EQ(client->ChooseBestDisplayModeForImageDescription(description->as<ImageDescription>(), 0, 0), 9);
