@@ -43,9 +43,14 @@ public:
     SafeOnDisk(const SafeOnDisk&) = delete;
     SafeOnDisk& operator=(const SafeOnDisk&) = delete;
 
-    void WaitFor(uint64_t through) {
+    // A writer that never makes the bytes safe fails the test with how far it got, rather than holding it.
+    [[nodiscard]] ::testing::AssertionResult WaitFor(uint64_t through) {
         std::unique_lock lock(lock_);
-        moved_.wait(lock, [&] { return through_ >= through; });
+        if (moved_.wait_for(lock, std::chrono::minutes(1), [&] { return through_ >= through; })) {
+            return ::testing::AssertionSuccess();
+        }
+        return ::testing::AssertionFailure() << "a minute on, the writer had made safe " << through_ << " bytes of "
+                                             << through;
     }
 
 private:
@@ -75,9 +80,9 @@ TEST_F(CapturePowerCut, EveryFrameTheWriterMadeSafeComesBackAfterAPowerCut) {
             SafeOnDisk safe;
             Capture capture(path, shape);
             ASSERT_TRUE(capture.ok());
-            safe.WaitFor(quicktime::SampleWriter::kBlock);
+            ASSERT_TRUE(safe.WaitFor(quicktime::SampleWriter::kBlock));
             for (uint32_t n = 0; n < kSafe; ++n) ASSERT_EQ(capture.AddFrame(n), noErr) << n;
-            safe.WaitFor(quicktime::SampleWriter::kBlock + uint64_t{kSafe} * shape.Bytes());
+            ASSERT_TRUE(safe.WaitFor(quicktime::SampleWriter::kBlock + uint64_t{kSafe} * shape.Bytes()));
             // Added after the last sync the test waited for: on the disk or not, but whole if they are there.
             for (uint32_t n = kSafe; n < kSafe + kAfter; ++n) ASSERT_EQ(capture.AddFrame(n), noErr) << n;
             ASSERT_TRUE(disk.CutPower());
@@ -206,7 +211,7 @@ TEST_F(CapturePowerCut, EverySampleRecoveredIsTheOneAddedWhereSmallSamplesLieBes
                 ASSERT_EQ(CreateMovieStorage(ref, refType, 'ZbTV', smSystemScript, createMovieFileDeleteCurFile,
                                              &storage, movie.out()),
                           noErr);
-                started.WaitFor(quicktime::SampleWriter::kBlock);
+                ASSERT_TRUE(started.WaitFor(quicktime::SampleWriter::kBlock));
                 const testsupport::Description description('v210', 720, 64);
                 std::vector<Media> media;
                 for (size_t t = 0; t < mix.tracks.size(); ++t) {
@@ -258,11 +263,11 @@ TEST_F(CapturePowerCut, ACaptureCutInItsFirstSecondsOpensAndSaves) {
                 Capture capture(path, shape);
                 ASSERT_TRUE(capture.ok());
                 // Cut once the file has taken its place: before, the path holds what it held.
-                synced.WaitFor(quicktime::SampleWriter::kBlock);
+                ASSERT_TRUE(synced.WaitFor(quicktime::SampleWriter::kBlock));
                 uint32_t n = 0;
                 for (int sync = 1; sync <= syncs; ++sync) {
                     for (const uint32_t end = n + kBurst; n < end;) ASSERT_EQ(capture.AddFrame(n++), noErr);
-                    synced.WaitFor(quicktime::SampleWriter::kBlock + uint64_t{n} * shape.Bytes());
+                    ASSERT_TRUE(synced.WaitFor(quicktime::SampleWriter::kBlock + uint64_t{n} * shape.Bytes()));
                     safe = n;
                 }
                 // Not yet synced: on the disk or not.
