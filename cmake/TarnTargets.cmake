@@ -17,6 +17,16 @@ function(tarn_unity_build target)
     target_compile_options(${target} PRIVATE $<$<COMPILE_LANG_AND_ID:CXX,GNU>:-Wno-subobject-linkage>)
 endfunction()
 
+# tarn_path_definitions(FILES <sources>... DEFINITIONS <NAME="path">...)
+# Paths into this checkout or its build folder are defined on the files that
+# read them alone: on a whole target they would change the compile line of
+# every unit between two clones, and the compiler cache would miss them all.
+# Those files are compiled on their own (see tarn_unity_build).
+function(tarn_path_definitions)
+    cmake_parse_arguments(ARG "" "" "FILES;DEFINITIONS" ${ARGN})
+    set_property(SOURCE ${ARG_FILES} APPEND PROPERTY COMPILE_DEFINITIONS ${ARG_DEFINITIONS})
+endfunction()
+
 # tarn_library(<target> [LINKED_BY_NEED] [DEPS <targets>...] [PRIVATE_DEPS <targets>...])
 # A static library from every .cpp in the calling folder (subfolders listed in
 # SUBDIRS are included too); the folder's parent is the include root, so code

@@ -17,6 +17,7 @@
 namespace simmuxertest {
 namespace {
 
+using testing::ElementsAre;
 using testing::ElementsAreArray;
 using testing::IsEmpty;
 using testing::SizeIs;
