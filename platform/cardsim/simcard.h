@@ -83,6 +83,9 @@ public:
     // A silent kind never comes: its waits time out.
     void SetInterruptSilent(uint32_t kind, bool silent);
     uint32_t InterruptCount(uint32_t kind) const;
+    // Real time: the monotonic time of the frame boundary n verticals from
+    // now, as the card counts them (its count runs on whoever holds its lock).
+    uint64_t VerticalsAheadNs(uint32_t n) const;
     void SignalChange();
 
     uint8_t* FrameMemory() const { return storage_->Frames(); }

@@ -88,6 +88,16 @@ uint32_t SimCard::InterruptCount(uint32_t kind) const {
     return kind < kInterruptKinds ? state_->interruptCounts[kind] : 0;
 }
 
+uint64_t SimCard::VerticalsAheadNs(uint32_t n) const {
+    CardLock lock(storage_->Lock());
+    const uint64_t period = FramePeriodNs();
+    const uint64_t now = MonotonicNs();
+    // A clock not yet running at this rate starts at the next wait: numbered from now.
+    const bool running = state_->frameClockPeriodNs == period && state_->frameClockEpochNs <= now;
+    const uint64_t epoch = running ? state_->frameClockEpochNs : now;
+    return epoch + ((now - epoch) / period + n) * period;
+}
+
 void SimCard::SignalChange() {
     CardLock lock(storage_->Lock());
     state_->changePending = 1;

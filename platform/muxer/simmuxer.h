@@ -39,11 +39,14 @@
 // streams stop, one line says why, and the vertical thread asks the card for
 // its count a few times a second, touching it no more than that. HasStreamError
 // answers true from when they have stopped: the period under way has ended,
-// the frame it captured has reached its client and the output's frames have
-// come back, so a client that takes the error for the end of its frames is
-// right. Once the card answers again, one line says so and the streams that
-// had stopped, or were started meanwhile, flow again; HasStreamError answers
-// false.
+// the frame it captured has reached its client (or was dropped, its picture
+// not read) and the output's frames have come back, so a client that takes
+// the error for the end of its frames is right. Once the card answers again,
+// the streams that had stopped, or were started meanwhile, flow again and
+// HasStreamError answers false; the card counted its verticals all along, so
+// its next count tells how many passed unanswered: each is a captured frame
+// dropped while capturing (the frame numbers skip it), and one line says so
+// with the answer.
 //
 // Capability answers come from the board's row of the capability table:
 // IsFormatSupported from MAVKBoardCanDoFormat, with DVCPRO frame buffers
@@ -123,6 +126,12 @@ struct CapturedFrame {
     uint32_t cardFrame;
     QYX::Mux::Brisa::FrameInInfo info;
     uint64_t audioSamples;    // input samples captured before this period
+    // The card's output vertical count the period ran at (free mode; 0 when
+    // stepped), and the captured frames dropped before this one: frame
+    // numbers follow the card's count, and the drops between two frames are
+    // the gap in their numbers.
+    uint32_t cardVertical;
+    uint32_t droppedBefore;
 };
 
 struct AppliedSettings {
@@ -207,9 +216,11 @@ public:
     static constexpr size_t kLogLimit = 4096;
     std::vector<ShownFrame> ShownFrames() const;
     std::vector<CapturedFrame> CapturedFrames() const;
-    // Captured frames lost: no free buffer, or a late vertical. The client
-    // learns each from the gap it leaves in the frame numbers (they count
-    // every vertical); those lost for want of a buffer are also logged.
+    // Captured frames lost: no free buffer, a late vertical, a picture the
+    // card did not give (its DMA failed), or the verticals of a card that did
+    // not answer. The client learns each from the gap it leaves in the frame
+    // numbers (they count every vertical); each is logged, with this count
+    // as the "dropped in all" of the line.
     uint32_t DroppedCaptures() const;
     // Periods in which the picture on air was shown past its repeat count
     // while frames streamed: the next frame was not ready, came back without
@@ -372,9 +383,13 @@ private:
     // Step and MissVerticals: n more periods of the kind `due` counts, run
     // on the Muxer thread; returns when they are done.
     void RunSteppedVerticals(const char* caller, uint32_t n, uint64_t SimMuxer::*due);
-    void RunPeriod(std::unique_lock<std::mutex>& lock);
-    // Periods whose verticals passed while the thread was busy: counted, not run.
-    void RunLatePeriods(std::unique_lock<std::mutex>& lock, uint64_t n);
+    // vertical: the card's count the period's vertical came at.
+    void RunPeriod(std::unique_lock<std::mutex>& lock, uint32_t vertical);
+    // Periods whose verticals passed unrun, while the thread was busy (late)
+    // or the card did not answer (silent): counted, not run. A silence's are
+    // said in one line, with the card's answer.
+    enum class Missed { Late, Silent };
+    void RunMissedPeriods(std::unique_lock<std::mutex>& lock, uint64_t n, Missed why);
     // Real-time scheduling for the calling thread where the system allows it;
     // a refusal other than for want of the right (the usual case) is logged.
     void AskRealTime(const char* thread);
@@ -382,7 +397,8 @@ private:
     // (at once when called on it); returns when they have been delivered.
     void RequestCompletion();
     bool LendOutput(std::unique_lock<std::mutex>& lock);
-    void CaptureInput(std::unique_lock<std::mutex>& lock, const QYX::Brisa::Settings& card, uint64_t period);
+    void CaptureInput(std::unique_lock<std::mutex>& lock, const QYX::Brisa::Settings& card, uint64_t period,
+                      uint32_t vertical);
     RP188_STRUCT InputRP188(const QYX::Brisa::Settings& card, uint32_t n) const;  // lock_ held
     void AdvanceDisplay(uint64_t period);
     // A vertical that held the picture on air while a new one was due.
@@ -489,6 +505,13 @@ private:
     uint64_t periods_ = 0;
     uint64_t periodsDue_ = 0;
     uint64_t lateDue_ = 0;  // late periods to account for before the next period
+    // The verticals of a silence: those whose periods had not run when the
+    // card stopped answering, and, once it answers, all the card counted
+    // meanwhile, to account for (with the answer's line) before the next period.
+    uint64_t silenceVerticals_ = 0;
+    std::optional<uint64_t> silentDue_;
+    uint32_t silenceDrops_ = 0;  // captures the silence cut short, said with its verticals
+    uint32_t cardVertical_ = 0;  // the card's vertical count at the newest vertical (free mode)
     uint32_t subFrame_ = 0;
     uint64_t lastVerticalNs_ = 0;
     uint64_t periodNs_ = 0;

@@ -149,8 +149,8 @@ void SimMuxer::Run() {
     std::unique_lock lock(lock_);
     for (;;) {
         changed_.wait(lock, [&] {
-            return stopping_ || !completions_.empty() || (promptPending_ && CanLend(true)) || lateDue_ > 0 ||
-                   periodsDue_ > 0;
+            return stopping_ || !completions_.empty() || (promptPending_ && CanLend(true)) || silentDue_ ||
+                   lateDue_ > 0 || periodsDue_ > 0;
         });
         if (stopping_) break;
         if (!completions_.empty()) {
@@ -161,11 +161,16 @@ void SimMuxer::Run() {
         } else if (promptPending_ && CanLend(true)) {
             promptPending_ = false;
             LendOutput(lock);
+        } else if (silentDue_) {
+            const uint64_t n = *silentDue_;
+            silentDue_.reset();
+            RunMissedPeriods(lock, n, Missed::Silent);
         } else if (lateDue_ > 0) {
-            RunLatePeriods(lock, std::exchange(lateDue_, 0));
+            RunMissedPeriods(lock, std::exchange(lateDue_, 0), Missed::Late);
         } else {
             --periodsDue_;
-            RunPeriod(lock);
+            // The newest vertical's: one that comes while this period runs is the next period's.
+            RunPeriod(lock, cardVertical_);
             ++periods_;
         }
         changed_.notify_all();
@@ -189,7 +194,7 @@ void SimMuxer::RequestCompletion() {
     changed_.wait(lock, [&] { return done; });
 }
 
-void SimMuxer::RunPeriod(std::unique_lock<std::mutex>& lock) {
+void SimMuxer::RunPeriod(std::unique_lock<std::mutex>& lock, uint32_t vertical) {
     lock.unlock();
     ApplyAgainOnNewCard();
     // In stepped mode a vertical the card gives is its answer.
@@ -204,14 +209,14 @@ void SimMuxer::RunPeriod(std::unique_lock<std::mutex>& lock) {
     // this period's end.
     const bool onScreenDone = onScreen_ == nullptr || onScreen_->shownPeriods + 1 >= onScreen_->repeat;
     if (showQueue_.empty() && onScreenDone && CanLend(false)) LendOutput(lock);
-    CaptureInput(lock, card, period);
+    CaptureInput(lock, card, period, vertical);
     AdvanceDisplay(period);
 
     audioSamples_[kMuxerOutput] += static_cast<uint64_t>(std::max(card.GetSampleCountForSequence(false, period), 0));
     audioSamples_[kMuxerInput] += static_cast<uint64_t>(std::max(card.GetSampleCountForSequence(true, period), 0));
 }
 
-void SimMuxer::RunLatePeriods(std::unique_lock<std::mutex>& lock, uint64_t n) {
+void SimMuxer::RunMissedPeriods(std::unique_lock<std::mutex>& lock, uint64_t n, Missed why) {
     lock.unlock();
     if (options_.mode == SimMuxerMode::Stepped) {
         for (uint64_t i = 0; i < n; ++i) verticals_->WaitForVerticalInterrupt();
@@ -244,14 +249,40 @@ void SimMuxer::RunLatePeriods(std::unique_lock<std::mutex>& lock, uint64_t n) {
     }
     drops_ += dropped;
     repeats_ += repeated;
+    // The frames dropped here run up to the newest number; a capture the
+    // card's silence cut short went before them.
+    const auto framesDropped = [&](uint64_t count) {
+        return std::to_string(count) + " captured frame(s) dropped, frames " +
+               std::to_string(captureNumber_ - count) + " to " + std::to_string(captureNumber_ - 1) + " (" +
+               std::to_string(drops_) + " dropped in all)";
+    };
+    if (why == Missed::Silent) {
+        // The card's own count tells how many frames its input gave unseen:
+        // said once, now that it is known, with the answer.
+        const uint64_t lost = dropped + std::exchange(silenceDrops_, 0);
+        std::string line = "the card answers again after " + std::to_string(n) + " vertical(s) unanswered";
+        if (std::any_of(clients_.begin(), clients_.end(), [](const Client& c) { return c.streaming; }))
+            line += ": the streams restart";
+        if (lost > 0) line += "; meanwhile " + framesDropped(lost);
+        Log(line);
+        return;
+    }
     lateVerticals_ += n;
     // A late vertical of an idle card loses nothing worth a line.
-    if (capturing || playing)
-        playTrouble_.Note(kLate, n, [&] {
-            return "late for " + std::to_string(n) + " vertical(s) from period " + std::to_string(first) + ": " +
-                   std::to_string(dropped) + " captured frame(s) dropped, " + std::to_string(repeated) +
-                   " output frame(s) repeated";
-        }, AudioGetCurrentHostTime());
+    if (!capturing && !playing) return;
+    const auto late = [&] {
+        return "late for " + std::to_string(n) + " vertical(s) from period " + std::to_string(first) + ": " +
+               (dropped > 0 ? framesDropped(dropped) : "0 captured frame(s) dropped") + ", " +
+               std::to_string(repeated) + " output frame(s) repeated";
+    };
+    // A second or more of verticals at once is a stop (the card's lock held
+    // by another program, the machine stopped), said as it is found rather
+    // than in the next totals of everyday lateness.
+    if (periodNs_ != 0 && n * periodNs_ >= 1'000'000'000) {
+        Log(late());
+        return;
+    }
+    playTrouble_.Note(kLate, n, late, AudioGetCurrentHostTime());
 }
 
 // ---- Callbacks -----------------------------------------------------------
@@ -531,7 +562,8 @@ void SimMuxer::ResizeInputPool(size_t bytes) {
     }
 }
 
-void SimMuxer::CaptureInput(std::unique_lock<std::mutex>& lock, const QYX::Brisa::Settings& card, uint64_t period) {
+void SimMuxer::CaptureInput(std::unique_lock<std::mutex>& lock, const QYX::Brisa::Settings& card, uint64_t period,
+                            uint32_t vertical) {
     const Client* client = ChannelOwner(kMuxerInput);
     if (client == nullptr || !client->streaming || client->callback == nullptr || client->transferMode != 1) return;
     const size_t frameBytes = FrameBytes(card, true);
@@ -576,8 +608,20 @@ void SimMuxer::CaptureInput(std::unique_lock<std::mutex>& lock, const QYX::Brisa
         return;
     }
     if (unsaidBufferDrops_ > 0) SayBufferDrops(n);
-    // A card that stopped answering is said once, by the vertical thread.
-    if (!read && !cardSilent_) Log("capture DMA of card frame " + std::to_string(cardFrame) + " failed");
+    if (!read) {
+        // The buffer holds no picture of this frame: it is dropped, not handed
+        // on as one. A card that stopped answering says it with the frames
+        // its silence dropped, once it answers.
+        free->lent = false;
+        ++drops_;
+        if (cardSilent_) {
+            ++silenceDrops_;
+        } else {
+            Log("capture DMA of card frame " + std::to_string(cardFrame) + " failed: captured frame " +
+                std::to_string(n) + " dropped (" + std::to_string(drops_) + " dropped in all)");
+        }
+        return;
+    }
     QYX::Mux::Brisa::FrameIn& frame = free->frame;
     frame.frameID720p = 0;
     QYX::Mux::Brisa::FrameInInfo& info = frame.GetFrameInfo();
@@ -585,7 +629,7 @@ void SimMuxer::CaptureInput(std::unique_lock<std::mutex>& lock, const QYX::Brisa
     info.rp188 = rp188;
     info.frameNumber = n;
     info.frameAdvance = 1;
-    Keep(captured_, CapturedFrame{period, n, cardFrame, info, audioSamples_[kMuxerInput]});
+    Keep(captured_, CapturedFrame{period, n, cardFrame, info, audioSamples_[kMuxerInput], vertical, drops_});
     if (!Deliver(lock, kMuxerInput, kMuxerFrameCaptured, &frame)) free->lent = false;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <optional>
+#include <utility>
 
 #include "cardsim/simcard.h"
 #include "muxer/simmuxer.h"
@@ -16,6 +17,8 @@ void SimMuxer::Tick() {
     // When the wait before the last count began: the count then held every
     // vertical up to at least that time, whenever this thread got to read it.
     uint64_t lastWaitNs = 0;
+    // The card answered again; its next count tells the verticals of the silence.
+    bool answered = false;
     for (;;) {
         const uint64_t waitNs = AudioGetCurrentHostTime();
         const bool waited = verticals_->WaitForVerticalInterrupt();
@@ -34,8 +37,9 @@ void SimMuxer::Tick() {
             cardSilent_ = true;
             StopForSilentCard(lock);
             if (!AwaitAnswer(lock)) return;
-            // The verticals of the silence were neither late nor a reset.
-            lastCount.reset();
+            // The card counted on while it did not answer: the count before
+            // the silence stays, so the next tells what passed meanwhile.
+            answered = true;
             continue;
         }
         // A call of the frame road that failed as the card's lock was let
@@ -45,9 +49,16 @@ void SimMuxer::Tick() {
         lastCount = count;
         lastWaitNs = waitNs;
         lastVerticalNs_ = now;
-        // A period not yet begun when the next vertical comes is late, as is
-        // every vertical this thread missed; the newest runs whole.
-        lateDue_ += periodsDue_ + (passed - 1);
+        cardVertical_ = count;
+        if (std::exchange(answered, false)) {
+            // Every vertical before the newest came while the card was silent
+            // or the streams waited for it: none was late.
+            silentDue_ = std::exchange(silenceVerticals_, 0) + (passed - 1);
+        } else {
+            // A period not yet begun when the next vertical comes is late, as
+            // is every vertical this thread missed; the newest runs whole.
+            lateDue_ += periodsDue_ + (passed - 1);
+        }
         periodsDue_ = 1;
         changed_.notify_all();
     }
@@ -78,8 +89,9 @@ void SimMuxer::StopForSilentCard(std::unique_lock<std::mutex>& lock) {
         client.awaitsCard = client.streaming;
         client.streaming = false;
     }
-    // No period waits to run on a card that does not answer.
-    periodsDue_ = lateDue_ = 0;
+    // No period runs on a card that does not answer: those due are counted
+    // with the silence, as the frames their verticals brought are lost.
+    silenceVerticals_ += std::exchange(periodsDue_, 0) + std::exchange(lateDue_, 0);
     const std::string reason = simCard_->NotAnsweringReason();
     Log("the card stopped answering" + (reason.empty() ? std::string() : " (" + reason + ")") +
         ": the streams stop until it answers again");
@@ -109,13 +121,12 @@ bool SimMuxer::AwaitAnswer(std::unique_lock<std::mutex>& lock) {
     }
     cardStopped_ = streamsStopped_ = false;
     cardSilent_ = false;
-    bool restarted = false;
     for (Client& client : clients_) {
         client.streaming = client.streaming || client.awaitsCard;
-        restarted = restarted || client.awaitsCard;
         client.awaitsCard = false;
     }
-    Log(restarted ? "the card answers again: the streams restart" : "the card answers again");
+    // Said by the Muxer thread once the card's next count tells what the
+    // silence cost (RunMissedPeriods).
     changed_.notify_all();
     return true;
 }

@@ -51,6 +51,13 @@ inline QYX::Brisa::Settings SettingsFor(MAVKVideoFormat format, MAVKFrameBufferF
     return settings;
 }
 
+// A Muxer that follows the card's verticals, as programs run it.
+inline muxersim::SimMuxerOptions FreeRunning() {
+    muxersim::SimMuxerOptions options;
+    options.mode = muxersim::SimMuxerMode::Free;
+    return options;
+}
+
 class SimMuxerFixture : public testing::Test {
 protected:
     void SetUp() override { Restart({}, CardConfig()); }

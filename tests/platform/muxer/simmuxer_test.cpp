@@ -1,8 +1,4 @@
 // The simulated Muxer's answers, settings, clients, fault switches and time.
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -14,6 +10,7 @@
 #include "classes/mavkcard.h"
 #include "iokit/ioreturn.h"
 #include "simmuxertest.h"
+#include "support/cardlockholder.h"
 
 namespace simmuxertest {
 namespace {
@@ -544,12 +541,9 @@ TEST_F(FreeSimMuxerTest, ACardLockedByAnotherProgramIsWaitedOutOncePerThread) {
     const std::string dir = CardInStateFolder(cardsim::ClockMode::RealTime);
     ASSERT_FALSE(dir.empty());
     cardsim::SimCard& card = *cardsim::SimBus::Instance().Find(8, 0);
-    const int other = open((dir + "/t8-n0.tarnsim").c_str(), O_RDWR | O_CLOEXEC);
-    ASSERT_GE(other, 0);
     {
-        muxersim::SimMuxerOptions options;
-        options.mode = muxersim::SimMuxerMode::Free;
-        muxersim::ScopedSimMuxer muxer(options);
+        testsupport::CardLockHolder other(dir);
+        muxersim::ScopedSimMuxer muxer(FreeRunning());
         ASSERT_TRUE(muxer);
         QYX::Brisa::Settings settings = SettingsFor(MAVK_FORMAT_720p_6000, MAVK_FBF_8BIT_YCBCR, MAVK_FBF_8BIT_YCBCR);
         muxer->ApplySettings(0, kMuxerInput, settings);
@@ -560,7 +554,7 @@ TEST_F(FreeSimMuxerTest, ACardLockedByAnotherProgramIsWaitedOutOncePerThread) {
             input.emplace(*muxer.get(), kMuxerInput, 1);
             ASSERT_TRUE(WaitFor([&] { return card.FieldWrites(kInputFrameRegister, 0xFFFFFFFF).size() > framesSet; }));
             callsBefore = card.Calls().size();
-            ASSERT_EQ(flock(other, LOCK_EX), 0);
+            other.Take();
         });
         // Each thread's wait for the lock ends after the card's lock wait; a
         // bound only against a Muxer that never stops.
@@ -576,7 +570,7 @@ TEST_F(FreeSimMuxerTest, ACardLockedByAnotherProgramIsWaitedOutOncePerThread) {
         EXPECT_LE(failed.size(), 2u) << "one lock wait for each thread: " << testing::PrintToString(failed);
         EXPECT_THAT(failed, testing::Not(testing::Contains(kInterruptCount)))
             << "a wait the card's silence ended is not followed by a count that waits as long";
-        ASSERT_EQ(flock(other, LOCK_UN), 0);
+        other.LetGo();
         const size_t captured = input->Events().size();
         EXPECT_TRUE(WaitFor([&] { return !muxer->HasStreamError(); }));
         EXPECT_TRUE(WaitFor([&] { return input->Events().size() >= captured + 3; })) << "capture goes on";
@@ -585,10 +579,11 @@ TEST_F(FreeSimMuxerTest, ACardLockedByAnotherProgramIsWaitedOutOncePerThread) {
             if (line.text.find("answer") != std::string::npos) said.push_back(line.text);
         EXPECT_THAT(said, ElementsAre("SimMuxer: the card stopped answering (the card's state stays locked by another "
                                       "program): the streams stop until it answers again",
-                                      "SimMuxer: the card answers again: the streams restart"));
+                                      testing::MatchesRegex("SimMuxer: the card answers again after [0-9]+ vertical\\(s\\) "
+                                                            "unanswered: the streams restart; meanwhile [0-9]+ captured "
+                                                            "frame\\(s\\) dropped, .*")));
         input.reset();
     }
-    close(other);
     RemoveStateFolder(dir);
 }
 
@@ -612,30 +607,37 @@ TEST_F(FreeSimMuxerTest, ACardThatAnswersAgainIsTakenUpAgain) {
     EXPECT_TRUE(WaitFor([&] { return !output->Events().empty(); })) << "play goes on";
     EXPECT_THAT(LinesWith("answer"),
                 ElementsAre("SimMuxer: the card stopped answering: the streams stop until it answers again",
-                            "SimMuxer: the card answers again: the streams restart"));
+                            testing::MatchesRegex("SimMuxer: the card answers again after [0-9]+ vertical\\(s\\) "
+                                                  "unanswered: the streams restart; meanwhile [0-9]+ captured "
+                                                  "frame\\(s\\) dropped, .*")));
     EXPECT_THAT(LinesWith("vertical count jumped"), testing::IsEmpty()) << "the silence is no reset";
     output.reset();
 }
 
 // The card stops answering while a period's capture is under way (held here
 // where the card's input draws the signal, after the Muxer set the input
-// frame and lent a buffer for it): that frame still reaches the client, and
-// only then does HasStreamError tell that the streams have stopped, so a
-// client that takes the error for the end of its frames is right to.
+// frame and lent a buffer for it): the card gives no picture for that frame,
+// so it is dropped and its buffer taken back rather than handed on, and only
+// then does HasStreamError tell that the streams have stopped, so a client
+// that takes the error for the end of its frames is right to.
 TEST_F(FreeSimMuxerTest, ASilentCardIsToldOnceTheCaptureUnderWayHasReachedTheClient) {
     constexpr uint32_t kInputFrameRegister = 4;  // channel 1's
     RestartFreeCapturing720p();
     std::optional<FakeClient> input;
+    uint32_t dropsBefore = 0;
     muxer().ChangeSignal([&](muxersim::InputSignal&) {
         const size_t framesSet = card().FieldWrites(kInputFrameRegister, 0xFFFFFFFF).size();
         input.emplace(muxer(), kMuxerInput, 1);
         ASSERT_TRUE(WaitFor([&] { return card().FieldWrites(kInputFrameRegister, 0xFFFFFFFF).size() > framesSet; }));
         SilenceTheCard();
         ASSERT_TRUE(WaitFor([&] { return !LinesWith("stopped answering").empty(); }));
-        EXPECT_FALSE(muxer().HasStreamError()) << "a captured frame is still on its way to the client";
+        EXPECT_FALSE(muxer().HasStreamError()) << "the capture under way has not ended";
+        dropsBefore = muxer().DroppedCaptures();
     });
     ASSERT_TRUE(WaitFor([&] { return muxer().HasStreamError(); }));
-    EXPECT_THAT(input->Events(), testing::SizeIs(1)) << "the capture under way, and none after it";
+    EXPECT_THAT(input->Events(), testing::IsEmpty()) << "no frame without its picture, and none after it";
+    EXPECT_EQ(muxer().DroppedCaptures(), dropsBefore + 1) << "the capture under way is dropped";
+    EXPECT_THAT(LinesWith("DMA"), testing::IsEmpty()) << "the card's silence says it, once it answers";
     EXPECT_TRUE(muxer().CheckBalanced()) << "its buffer came back";
 }
 

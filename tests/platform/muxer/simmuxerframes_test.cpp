@@ -342,7 +342,8 @@ TEST_F(SimMuxerTest, LateVerticalsAreCountedAsDroppedCapturesAndRepeatedOutputFr
         bool logged = false;
         for (const muxersim::LoggedLine& line : muxer().LoggedLines()) {
             logged = logged || line.text == "SimMuxer: late for 2 vertical(s) from period 2: 2 captured frame(s) "
-                                            "dropped, " + std::to_string(c.repeated) + " output frame(s) repeated";
+                                            "dropped, frames 2 to 3 (2 dropped in all), " +
+                                                std::to_string(c.repeated) + " output frame(s) repeated";
         }
         EXPECT_TRUE(logged) << "repeat " << c.repeat;
     }
