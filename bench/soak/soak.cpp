@@ -160,10 +160,12 @@ std::thread Loop(std::atomic<bool>& stop, std::function<void()> work, std::chron
 void PrintCapture(const soak::CaptureRun& run, const std::string& probe, bool probeSilent) {
     const soak::CaptureFigures& f = run.Figures();
     std::printf("  capture: frames expected %llu, captured %llu, dropped %llu, repeated 0, out of order %llu, doubled "
-                "%llu, bytes checked equal %llu of %llu frames\n",
+                "%llu, bytes checked equal %llu of %llu frames, at another time than the input's %llu\n",
                 (unsigned long long)f.expected, (unsigned long long)f.captured, (unsigned long long)f.dropped,
                 (unsigned long long)f.outOfOrder, (unsigned long long)f.doubled, (unsigned long long)f.checkedEqual,
-                (unsigned long long)f.captured);
+                (unsigned long long)f.captured, (unsigned long long)f.mistimed);
+    std::printf("  the Muxer dropped %llu captured frame(s) from the movie's first frame to its last%s\n",
+                (unsigned long long)f.muxerDropped, f.muxerDropped == f.dropped ? "" : ": NOT the movie's count");
     std::printf("  write: %.1f GB in %.1f s, %.1f MB/s; the slowest frame took %.1f ms to add, %llu over 100 ms\n",
                 Megabytes(f.bytesWritten) / 1000, f.seconds, Megabytes(f.bytesWritten) / std::max(f.seconds, 1e-9),
                 f.slowestAddMs, (unsigned long long)f.slowAdds);
@@ -188,9 +190,14 @@ void PrintPlay(const soak::PlayRun& run) {
     if (!run.Failure().empty()) std::printf("  FAILURE: %s\n", run.Failure().c_str());
 }
 
+// The Muxer's counts over the whole run, the card's idle moments and a
+// capture's set-up and end among them; its log's "dropped in all" counts
+// from when it opened.
 void PrintMuxer(const muxersim::SimMuxer& muxer, uint32_t drops, uint32_t repeats, uint64_t late) {
-    std::printf("  Muxer: dropped captures %u, repeated outputs %u, late verticals %llu\n",
-                muxer.DroppedCaptures() - drops, muxer.RepeatedOutputs() - repeats,
+    std::printf("  Muxer, over the run: captured frames dropped %u (%u since it opened, its log's \"dropped in all\"), "
+                "output frames repeated %u, late verticals %llu (each a captured frame dropped while capturing, an "
+                "output frame repeated while playing, or neither)\n",
+                muxer.DroppedCaptures() - drops, muxer.DroppedCaptures(), muxer.RepeatedOutputs() - repeats,
                 (unsigned long long)(muxer.LateVerticals() - late));
 }
 
@@ -233,6 +240,8 @@ void Run(const std::string& kind, double seconds, const Options& options, muxers
     }
     stop = true;
     for (std::thread& t : threads) t.join();
+    // Nothing more of the input is taken, nor dropped for want of a taker.
+    if (capture) capture->StopRecording();
     watchman.Stop();
     uint64_t frameCount = 0;
     // The input's frames, drawn again as the card drew them, in the set-up the card had.

@@ -23,8 +23,6 @@ namespace {
 
 using namespace QYX::VDO;
 
-constexpr TimeScale kScale = 30000;
-constexpr TimeValue kFrameDuration = 1001;
 constexpr int16_t kWidth = 1920, kHeight = 1080;
 // Frame requests the digitizer holds ahead of the frames handed out.
 constexpr int kRequestsAhead = 6;
@@ -110,7 +108,7 @@ bool CaptureRun::Start() {
         return Fail("cannot make the movie file " + path_ + ": error " + std::to_string(GetMoviesError()));
     }
     track_ = NewMovieTrack(movie_, kWidth << 16, kHeight << 16, 0);
-    media_ = NewTrackMedia(track_, VideoMediaType, kScale, dataRef_, dataRefType_);
+    media_ = NewTrackMedia(track_, VideoMediaType, kMovieScale, dataRef_, dataRefType_);
     if (!media_) return Fail("no media writing into the movie file");
     recording_ = true;
     return true;
@@ -118,11 +116,32 @@ bool CaptureRun::Start() {
 
 uint32_t CaptureRun::FrameNumberAt(const TimeRecord& time) {
     const int64_t value = time.value.value();
-    if (numbers_.empty()) firstTime_ = value;
     const int64_t scale = std::max<int64_t>(time.scale, 1);
     // Frames of 1001/30000 s since the first, rounded.
-    const int64_t frames = ((value - firstTime_) * kScale * 2 / (scale * kFrameDuration) + 1) / 2;
+    const int64_t frames = ((value - firstTime_) * kMovieScale * 2 / (scale * kFrameDuration) + 1) / 2;
     return static_cast<uint32_t>(frames);
+}
+
+bool CaptureRun::AddHeld(uint32_t frames) {
+    const double began = Now();
+    const OSErr err = AddMediaSample2(media_, reinterpret_cast<const uint8_t*>(held_), uint64_t(heldSize_),
+                                      int64_t(frames) * kFrameDuration, 0,
+                                      reinterpret_cast<SampleDescriptionHandle>(description_), 1, 0, nullptr);
+    CallComponent(digitizer_, kVDReleaseCompressBufferSelect, held_);
+    held_ = nullptr;
+    lastSeconds_ = Now();
+    figures_.slowestAddMs = std::max(figures_.slowestAddMs, (lastSeconds_ - began) * 1000);
+    if (lastSeconds_ - began > 0.1) ++figures_.slowAdds;
+    if (err != noErr) {
+        // The disk is full or failing: the capture stops, and the file keeps what was written.
+        TakeLosses();
+        Fail("adding frame " + std::to_string(numbers_.size()) + " failed: error " + std::to_string(err));
+        recording_ = false;
+        return false;
+    }
+    numbers_.push_back(heldNumber_);
+    figures_.bytesWritten += uint64_t(heldSize_);
+    return true;
 }
 
 void CaptureRun::Poll() {
@@ -132,32 +151,35 @@ void CaptureRun::Poll() {
         int32_t size = 0;
         TimeRecord time;
         if (CallComponent(digitizer_, kVDCompressDoneSelect, &queued, &data, &size, nullptr, &time) != noErr || !data) return;
-        const double began = Now();
-        if (numbers_.empty()) {
-            startSeconds_ = began;
+        CallComponent(digitizer_, kVDCompressOneFrameAsyncSelect);
+        if (!held_ && numbers_.empty()) {
+            startSeconds_ = Now();
+            firstTime_ = time.value.value();
             const std::vector<muxersim::CapturedFrame> latest = muxer_.CapturedFrames();
-            for (auto c = latest.rbegin(); c != latest.rend() && candidates_.size() < 16; ++c) {
-                candidates_.push_back(c->frameNumber);
-            }
+            const size_t from = latest.size() - std::min<size_t>(latest.size(), 16);
+            candidates_.assign(latest.begin() + std::ptrdiff_t(from), latest.end());
         }
         const uint32_t n = FrameNumberAt(time);
-        const OSErr err = AddMediaSample2(media_, reinterpret_cast<const uint8_t*>(data), uint64_t(size), kFrameDuration,
-                                          0, reinterpret_cast<SampleDescriptionHandle>(description_), 1, 0, nullptr);
-        CallComponent(digitizer_, kVDReleaseCompressBufferSelect, data);
-        CallComponent(digitizer_, kVDCompressOneFrameAsyncSelect);
-        lastSeconds_ = Now();
-        figures_.slowestAddMs = std::max(figures_.slowestAddMs, (lastSeconds_ - began) * 1000);
-        if (lastSeconds_ - began > 0.1) ++figures_.slowAdds;
-        if (err != noErr) {
-            // The disk is full or failing: the capture stops, and the file keeps what was written.
-            TakeLosses();
-            Fail("adding frame " + std::to_string(numbers_.size()) + " failed: error " + std::to_string(err));
-            recording_ = false;
+        // The frame held back lasts until this one: over the frames dropped between.
+        if (held_ && !AddHeld(n > heldNumber_ ? n - heldNumber_ : 1)) {
+            CallComponent(digitizer_, kVDReleaseCompressBufferSelect, data);
             return;
         }
-        numbers_.push_back(n);
-        figures_.bytesWritten += uint64_t(size);
+        held_ = data;
+        heldSize_ = size;
+        heldNumber_ = n;
     }
+}
+
+void CaptureRun::StopRecording() {
+    // The last frame lasts a frame: nothing follows it.
+    if (held_) AddHeld(1);
+    recording_ = false;
+    if (!digitizer_) return;
+    CallComponent(digitizer_, kVDCaptureStateChangingSelect, kStopForRecord);
+    CallComponent(digitizer_, kVDSetCompressionOnOffSelect, false);
+    CloseComponent(digitizer_);
+    digitizer_ = nullptr;
 }
 
 void CaptureRun::TakeLosses() {
@@ -174,7 +196,7 @@ void CaptureRun::TakeLosses() {
 
 OSErr CaptureRun::AddTimecodeTrack(uint32_t firstFrame) {
     const Track track = NewMovieTrack(movie_, kWidth << 16, 20 << 16, 0);
-    const Media media = track ? NewTrackMedia(track, TimeCodeMediaType, kScale, nullptr, 0) : nullptr;
+    const Media media = track ? NewTrackMedia(track, TimeCodeMediaType, kMovieScale, nullptr, 0) : nullptr;
     if (!media) return GetMoviesError();
     SetTrackEnabled(track, false);
     const Handle description = NewHandleClear(sizeof(TimeCodeDescription));
@@ -183,7 +205,7 @@ OSErr CaptureRun::AddTimecodeTrack(uint32_t firstFrame) {
     tc.descSize = sizeof(TimeCodeDescription);
     tc.dataFormat = TimeCodeMediaType;
     tc.timeCodeDef.flags = tcDropFrame | tc24HourMax;
-    tc.timeCodeDef.fTimeScale = kScale;
+    tc.timeCodeDef.fTimeScale = kMovieScale;
     tc.timeCodeDef.frameDuration = kFrameDuration;
     tc.timeCodeDef.numFrames = 30;
     store_be32(*sample, firstFrame);
@@ -198,13 +220,7 @@ OSErr CaptureRun::AddTimecodeTrack(uint32_t firstFrame) {
 }
 
 void CaptureRun::Finish(SignalFrames& frames) {
-    if (digitizer_) {
-        CallComponent(digitizer_, kVDCaptureStateChangingSelect, kStopForRecord);
-        CallComponent(digitizer_, kVDSetCompressionOnOffSelect, false);
-        CloseComponent(digitizer_);
-        digitizer_ = nullptr;
-    }
-    recording_ = false;
+    StopRecording();
     if (!movie_ || numbers_.empty()) {
         Fail("no frame was captured");
         return;
@@ -215,15 +231,21 @@ void CaptureRun::Finish(SignalFrames& frames) {
     const Handle first = NewHandle(0);
     int32_t size = 0;
     if (GetMediaSample(media_, first, 0, &size, 0, nullptr, nullptr, nullptr, nullptr, 1, nullptr, nullptr) == noErr) {
-        for (uint32_t candidate : candidates_) {
-            const std::vector<uint8_t>& sent = frames.Draw(candidate);
+        for (const muxersim::CapturedFrame& candidate : candidates_) {
+            const std::vector<uint8_t>& sent = frames.Draw(candidate.frameNumber);
             if (size_t(size) == sent.size() && std::memcmp(*first, sent.data(), sent.size()) == 0) {
-                firstNumber_ = candidate;
+                firstNumber_ = candidate.frameNumber;
+                firstDroppedBefore_ = candidate.droppedBefore;
                 break;
             }
         }
     }
     DisposeHandle(first);
+    // The Muxer's drops up to the last frame, which it lent moments ago.
+    const uint32_t lastNumber = firstNumber_ + numbers_.back();
+    for (const muxersim::CapturedFrame& lent : muxer_.CapturedFrames()) {
+        if (lent.frameNumber == lastNumber) figures_.muxerDropped = lent.droppedBefore - firstDroppedBefore_;
+    }
     OSErr err = InsertMediaIntoTrack(track_, 0, 0, GetMediaDuration(media_), fixed1);
     // The timecode runs from the first frame's as the input stamps it: the input counts from frame 0.
     if (err == noErr) err = AddTimecodeTrack(firstNumber_);
@@ -254,6 +276,7 @@ bool CaptureRun::Check(SignalFrames& frames, std::string* probe) {
     const Media media = GetTrackMedia(GetMovieIndTrackType(movie, 1, VideoMediaType, movieTrackMediaType));
     const Handle data = NewHandle(0);
     uint32_t previous = 0;
+    const size_t samples = size_t(std::max<int32_t>(GetMediaSampleCount(media), 0));
     for (size_t i = 0; i < numbers_.size(); ++i) {
         const uint32_t n = numbers_[i];
         if (i > 0) {
@@ -261,9 +284,13 @@ bool CaptureRun::Check(SignalFrames& frames, std::string* probe) {
             if (n < previous) ++figures_.outOfOrder;
         }
         previous = n;
+        TimeValue at = 0;
+        if (i < samples) SampleNumToMediaTime(media, int32_t(i + 1), &at, nullptr);
+        // Each frame at the time the input gave it, gaps and all.
+        if (i >= samples || at != TimeValue(n) * kFrameDuration) ++figures_.mistimed;
         int32_t size = 0;
-        if (GetMediaSample(media, data, 0, &size, TimeValue(i) * kFrameDuration, nullptr, nullptr, nullptr, nullptr, 1,
-                           nullptr, nullptr) != noErr) {
+        if (i >= samples ||
+            GetMediaSample(media, data, 0, &size, at, nullptr, nullptr, nullptr, nullptr, 1, nullptr, nullptr) != noErr) {
             continue;
         }
         const std::vector<uint8_t>& sent = frames.Draw(firstNumber_ + n);
@@ -284,7 +311,21 @@ bool CaptureRun::Check(SignalFrames& frames, std::string* probe) {
                     "stream=codec_tag_string,r_frame_rate,nb_read_packets:stream_tags=timecode -of compact=p=0 " +
                         path_,
                     path_ + ".ffprobe", &errors);
-    return errors.empty();
+    // The frames the video's presentation times skip, as ffprobe reads them.
+    std::string timesErrors;
+    const std::string times = Output("ffprobe -v error -select_streams v:0 -show_entries packet=pts -of csv=p=0 " + path_,
+                                     path_ + ".ffprobe", &timesErrors);
+    uint64_t skipped = 0;
+    int64_t before = -1;
+    for (size_t at = 0; at < times.size();) {
+        const size_t end = std::min(times.find('\n', at), times.size());
+        const int64_t pts = std::atoll(times.substr(at, end - at).c_str());
+        if (before >= 0 && pts > before + kFrameDuration) skipped += uint64_t((pts - before) / kFrameDuration - 1);
+        before = pts;
+        at = end + 1;
+    }
+    *probe += "presentation times skip " + std::to_string(skipped) + " frame(s)\n";
+    return errors.empty() && timesErrors.empty();
 }
 
 }  // namespace soak

@@ -21,7 +21,13 @@ struct CaptureFigures {
     uint64_t captured = 0;      // frames in the file
     uint64_t lostToTheDisk = 0; // frames added and then lost by a write that failed (lostError)
     OSErr lostError = noErr;
-    uint64_t dropped = 0;
+    uint64_t dropped = 0;       // the input's frames from the movie's first to its last that it lacks
+    // What the Muxer counted as dropped from the movie's first frame to its
+    // last (its count before each; equal to `dropped` when every frame the
+    // digitizer handed out was added), and frames the movie holds at another
+    // time than the input gave them.
+    uint64_t muxerDropped = 0;
+    uint64_t mistimed = 0;
     uint64_t outOfOrder = 0;
     uint64_t doubled = 0;
     uint64_t checkedEqual = 0;  // frames read back equal to what the input sent
@@ -43,10 +49,14 @@ public:
     // Opens the digitizer on the 1080i29.97 input and starts recording into
     // a new movie at the path; false with the failure set.
     bool Start();
-    // Takes every frame the digitizer hands out now into the movie.
+    // Takes every frame the digitizer hands out now into the movie. Each is
+    // added once the next is handed out, lasting until it: a frame the input
+    // gave and the movie lacks leaves its time in the movie.
     void Poll();
-    // Stops recording and adds the movie to its file, with a timecode track
-    // from the first frame's, which is known by its picture.
+    // Adds the last frame and stops recording; no frame is dropped after it.
+    void StopRecording();
+    // Adds the movie to its file, with a timecode track from the first
+    // frame's, which is known by its picture.
     void Finish(SignalFrames& frames);
     // Reads the file back against the signal's frames, and what ffprobe
     // makes of it (empty without ffprobe); false when ffprobe said anything
@@ -62,6 +72,8 @@ private:
     void TakeLosses();
     // The number the input gave the frame handed out at `time`.
     uint32_t FrameNumberAt(const TimeRecord& time);
+    // Adds the frame held back, to last `frames` frames; false when the add failed.
+    bool AddHeld(uint32_t frames);
 
     muxersim::SimMuxer& muxer_;
     std::string path_;
@@ -76,7 +88,13 @@ private:
     ImageDescriptionHandle description_ = nullptr;
     bool recording_ = false;
     std::vector<uint32_t> numbers_;  // each frame's number from the first's, in the order added
-    std::vector<uint32_t> candidates_;  // numbers the first frame may have: the Muxer's latest
+    // The frame handed out and not yet added: its data and number.
+    Ptr held_ = nullptr;
+    int32_t heldSize_ = 0;
+    uint32_t heldNumber_ = 0;
+    // The frames the first may be: the Muxer's latest when it was handed out.
+    std::vector<muxersim::CapturedFrame> candidates_;
+    uint32_t firstDroppedBefore_ = 0;  // the Muxer's drops before the first frame
     int64_t firstTime_ = 0;
     uint32_t firstNumber_ = 0;
     double startSeconds_ = 0, lastSeconds_ = 0;

@@ -13,6 +13,10 @@
 
 namespace soak {
 
+// The soak's movies' time: a frame at 29.97 lasts 1001/30000 s.
+inline constexpr int32_t kMovieScale = 30000;
+inline constexpr int32_t kFrameDuration = 1001;
+
 class SignalFrames {
 public:
     explicit SignalFrames(const QYX::Brisa::Settings& settings);

@@ -19,8 +19,6 @@ namespace soak {
 
 namespace {
 
-constexpr TimeScale kScale = 30000;
-constexpr TimeValue kFrameDuration = 1001;
 constexpr int16_t kWidth = 1920, kHeight = 1080;
 // The card's output frame register of channel 2, which the Muxer plays out on.
 constexpr uint32_t kOutputFrameRegister = 7;
@@ -37,7 +35,7 @@ std::vector<uint64_t> MakePlayOutMovie(const std::string& path, SignalFrames& fr
     if (QTNewDataReferenceFromFullPathCFString(path, kQTPOSIXPathStyle, 0, &ref, &refType) != noErr) return {};
     if (CreateMovieStorage(ref, refType, 'TVOD', smSystemScript, createMovieFileDeleteCurFile, &storage, &movie) == noErr) {
         const Track track = NewMovieTrack(movie, kWidth << 16, kHeight << 16, 0);
-        const Media media = NewTrackMedia(track, VideoMediaType, kScale, ref, refType);
+        const Media media = NewTrackMedia(track, VideoMediaType, kMovieScale, ref, refType);
         const testsupport::Description description('v210', kWidth, kHeight);
         quicktime::FrameMemory frame(frames.Bytes());
         bool made = media != nullptr;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 
 #include "quicktime/capture/capturejournal.h"
 #include "quicktime/toolbox/memory.h"
@@ -15,38 +16,45 @@ namespace {
 
 // The input starts counting when the card does; a capture begins within this many frames of it.
 constexpr uint32_t kFirstFrameSearch = 1800;
-// Frames the capture may have dropped in a row.
-constexpr uint32_t kLongestDrop = 60;
 
 bool Same(const Handle data, int32_t size, const std::vector<uint8_t>& sent) {
     return size_t(size) == sent.size() && std::memcmp(*data, sent.data(), sent.size()) == 0;
 }
 
-// Checks the movie's video frames against the input's, in order; answers how many are equal.
-uint64_t CheckFrames(Movie movie, SignalFrames& frames, uint64_t* count) {
+struct Checked {
+    uint64_t count = 0;
+    uint64_t equal = 0;    // frames equal to the input's at their time in the movie
+    uint64_t dropped = 0;  // the input's frames the movie's time passes over
+};
+
+// Checks the movie's video frames against the input's: the first is found
+// among the input's first frames, and each after it is the input's frame at
+// its time from the first (a frame dropped leaves its time in the movie).
+Checked CheckFrames(Movie movie, SignalFrames& frames) {
     const Media media = GetTrackMedia(GetMovieIndTrackType(movie, 1, VideoMediaType, movieTrackMediaType));
-    *count = uint64_t(std::max<int32_t>(GetMediaSampleCount(media), 0));
+    Checked checked;
+    checked.count = uint64_t(std::max<int32_t>(GetMediaSampleCount(media), 0));
     const Handle data = NewHandle(0);
-    uint64_t equal = 0;
-    uint32_t next = 0;
-    for (uint64_t i = 0; i < *count; ++i) {
+    std::optional<uint32_t> first;
+    for (uint64_t i = 0; i < checked.count; ++i) {
         int32_t size = 0;
-        TimeValue time = 0;
-        SampleNumToMediaTime(media, int32_t(i + 1), &time, nullptr);
+        TimeValue time = 0, duration = 0;
+        SampleNumToMediaTime(media, int32_t(i + 1), &time, &duration);
+        if (duration > kFrameDuration) checked.dropped += uint64_t(duration / kFrameDuration - 1);
         if (GetMediaSample(media, data, 0, &size, time, nullptr, nullptr, nullptr, nullptr, 1, nullptr, nullptr) != noErr) {
             continue;
         }
-        const uint32_t last = i == 0 ? kFirstFrameSearch : next + kLongestDrop;
-        for (uint32_t n = next; n <= last; ++n) {
-            if (Same(data, size, frames.Draw(n))) {
-                ++equal;
-                next = n + 1;
-                break;
+        if (!first) {
+            for (uint32_t n = 0; n <= kFirstFrameSearch && !first; ++n) {
+                if (Same(data, size, frames.Draw(n))) first = n;
             }
+            checked.equal += first.has_value();
+        } else if (time % kFrameDuration == 0 && Same(data, size, frames.Draw(*first + uint32_t(time / kFrameDuration)))) {
+            ++checked.equal;
         }
     }
     DisposeHandle(data);
-    return equal;
+    return checked;
 }
 
 }  // namespace
@@ -64,10 +72,11 @@ bool RecoverKilledCapture(const std::string& path, SignalFrames& frames) {
     }
     CloseMovieFile(refNum);
     std::printf("  opened: %s\n", GetMovieFileNotice().empty() ? "(a movie as stored)" : GetMovieFileNotice().c_str());
-    uint64_t count = 0;
-    const uint64_t equal = CheckFrames(movie, frames, &count);
-    std::printf("  frames: %llu, checked equal to the input's in order %llu\n", (unsigned long long)count,
-                (unsigned long long)equal);
+    const Checked checked = CheckFrames(movie, frames);
+    std::printf("  frames: %llu, checked equal to the input's at their time %llu, dropped (passed over by the "
+                "movie's time) %llu\n",
+                (unsigned long long)checked.count, (unsigned long long)checked.equal,
+                (unsigned long long)checked.dropped);
     const OSErr err = testsupport::SaveInPlace(movie);
     DisposeMovie(movie);
     std::printf("  saved in place: %s; journal %s\n", err == noErr ? "yes" : ("error " + std::to_string(err)).c_str(),
@@ -80,7 +89,7 @@ bool RecoverKilledCapture(const std::string& path, SignalFrames& frames) {
         std::fflush(stdout);
         std::system(probe.c_str());
     }
-    return err == noErr && equal == count && count > 0;
+    return err == noErr && checked.equal == checked.count && checked.count > 0;
 }
 
 }  // namespace soak
