@@ -85,21 +85,35 @@ inline void WriteAll(const std::string& path, const moviefixture::Bytes& bytes) 
         .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
-// Whether the media's frames are frames 0 to count - 1.
-inline void ExpectFrames(Media media, FrameShape shape, uint32_t count, const std::string& what) {
-    EXPECT_EQ(GetMediaSampleCount(media), int32_t(count)) << what;
+// The first of the media's first `count` frames that is not the frame of its
+// number (with the error reading it, if any); `count` when all are.
+inline uint32_t FirstFrameDiffering(Media media, FrameShape shape, uint32_t count, OSErr* err) {
     movietest::ScopedHandle data;
     for (uint32_t n = 0; n < count; ++n) {
         const moviefixture::Bytes expected = Frame(shape, n);
-        const OSErr err = GetMediaSample(media, data.get(), 0, nullptr, TimeValue(n) * kFrameDuration, nullptr, nullptr,
-                                         nullptr, nullptr, 1, nullptr, nullptr);
+        *err = GetMediaSample(media, data.get(), 0, nullptr, TimeValue(n) * kFrameDuration, nullptr, nullptr, nullptr,
+                              nullptr, 1, nullptr, nullptr);
         const auto* bytes = reinterpret_cast<const uint8_t*>(*data.get());
-        if (err != noErr || size_t(GetHandleSize(data.get())) != expected.size() ||
+        if (*err != noErr || size_t(GetHandleSize(data.get())) != expected.size() ||
             !std::equal(expected.begin(), expected.end(), bytes)) {
-            ADD_FAILURE() << what << ": frame " << n << " differs (" << err << ")";
-            return;
+            return n;
         }
     }
+    return count;
+}
+
+// Whether the media's frames are frames 0 to count - 1.
+inline void ExpectFrames(Media media, FrameShape shape, uint32_t count, const std::string& what) {
+    EXPECT_EQ(GetMediaSampleCount(media), int32_t(count)) << what;
+    OSErr err = noErr;
+    const uint32_t differs = FirstFrameDiffering(media, shape, count, &err);
+    if (differs < count) ADD_FAILURE() << what << ": frame " << differs << " differs (" << err << ")";
+}
+
+// The same, answered, for a child process whose failures reach no test.
+inline bool FramesAre(Media media, FrameShape shape, uint32_t count) {
+    OSErr err = noErr;
+    return GetMediaSampleCount(media) == int32_t(count) && FirstFrameDiffering(media, shape, count, &err) == count;
 }
 
 }  // namespace capturetest

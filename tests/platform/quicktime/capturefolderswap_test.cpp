@@ -8,23 +8,18 @@
 #include <gtest/gtest.h>
 
 #include <grp.h>
-#include <signal.h>
-#include <sys/ptrace.h>
 #include <sys/syscall.h>
-#include <sys/user.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <string>
 
 #include "capturefixture.h"
 #include "movietestsupport.h"
 #include "quicktime/capture/capturejournal.h"
 #include "support/anotheruser.h"
+#include "support/systemcallhold.h"
 
 using namespace movietest;
 using namespace capturetest;
@@ -34,89 +29,6 @@ namespace folderswap {
 constexpr FrameShape kShape{720, 64};
 constexpr uint32_t kFrames = 3;
 constexpr uid_t kVictim = 4242;
-
-// The string at `address` in the stopped child.
-std::string StringIn(pid_t child, unsigned long long address) {
-    std::string text;
-    for (size_t at = 0; at < 4096; at += sizeof(long)) {
-        errno = 0;
-        const long word = ::ptrace(PTRACE_PEEKDATA, child, address + at, nullptr);
-        if (errno != 0) break;
-        char bytes[sizeof(long)];
-        std::memcpy(bytes, &word, sizeof bytes);
-        for (const char c : bytes) {
-            if (c == '\0') return text;
-            text += c;
-        }
-    }
-    return text;
-}
-
-// A point under test: a system call of the victim's, on its way in or out.
-struct Point {
-    const char* name;
-    std::function<bool(pid_t child, const user_regs_struct& regs, bool entering)> reached;
-};
-
-// Runs `victim` in a child traced from its first step; at `point` the child is held while `swap` runs, then
-// let go. "" once the child ended with 0 after the swap, else why not.
-std::string HoldAt(const Point& point, const std::function<int()>& victim, const std::function<bool()>& swap) {
-    const pid_t child = ::fork();
-    if (child < 0) return "no child";
-    if (child == 0) {
-        if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) ::_exit(120);
-        ::raise(SIGSTOP);
-        ::_exit(victim());
-    }
-    int status = 0;
-    if (::waitpid(child, &status, 0) != child || !WIFSTOPPED(status)) return "the victim did not stop to be traced";
-    ::ptrace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
-    bool entering = true, swapped = false;
-    int signal = 0;
-    while (!swapped) {
-        if (::ptrace(PTRACE_SYSCALL, child, nullptr, signal) != 0) return "the victim could not be traced";
-        signal = 0;
-        if (::waitpid(child, &status, 0) != child) return "the victim was lost";
-        if (WIFEXITED(status) || WIFSIGNALED(status)) {
-            return std::string("the victim ended before it reached the point under test (") + point.name + ")";
-        }
-        if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
-            signal = WSTOPSIG(status);
-            continue;
-        }
-        user_regs_struct regs {};
-        ::ptrace(PTRACE_GETREGS, child, nullptr, &regs);
-        if (point.reached(child, regs, entering)) {
-            if (!swap()) {
-                ::kill(child, SIGKILL);
-                ::waitpid(child, nullptr, 0);
-                return "the folder could not be repointed";
-            }
-            swapped = true;
-        }
-        entering = !entering;
-    }
-    ::ptrace(PTRACE_DETACH, child, nullptr, nullptr);
-    if (::waitpid(child, &status, 0) != child) return "the victim was lost";
-    if (WIFSIGNALED(status)) return "the victim ended with signal " + std::to_string(WTERMSIG(status));
-    return WEXITSTATUS(status) == 0 ? "" : "the victim answered " + std::to_string(WEXITSTATUS(status));
-}
-
-// Whether the media's frames are frames 0 to count - 1.
-bool FramesAre(Media media, uint32_t count) {
-    if (GetMediaSampleCount(media) != int32_t(count)) return false;
-    ScopedHandle data;
-    for (uint32_t n = 0; n < count; ++n) {
-        const moviefixture::Bytes expected = Frame(kShape, n);
-        if (GetMediaSample(media, data.get(), 0, nullptr, TimeValue(n) * kFrameDuration, nullptr, nullptr, nullptr,
-                           nullptr, 1, nullptr, nullptr) != noErr ||
-            size_t(GetHandleSize(data.get())) != expected.size() ||
-            !std::equal(expected.begin(), expected.end(), reinterpret_cast<const uint8_t*>(*data.get()))) {
-            return false;
-        }
-    }
-    return true;
-}
 
 class CaptureFolderSwap : public ::testing::Test {
 protected:
@@ -161,29 +73,24 @@ int CaptureAndSave(uid_t victim, const std::string& path) {
         if (capture.AddFrame(n) != noErr) return 12;
     }
     if (capture.ShowAll() != noErr || capture.SaveInPlace() != noErr) return 13;
-    return FramesAre(capture.media(), kFrames) ? 0 : 14;
+    return FramesAre(capture.media(), kShape, kFrames) ? 0 : 14;
 }
 
 TEST_F(CaptureFolderSwap, AFolderRepointedDuringASaveChangesNothingOutsideTheMoviesFolder) {
     if (!testsupport::MayActAsAnotherUser()) GTEST_SKIP() << "tracing the victim and acting as users needs root";
-    const Point kPoints[] = {
+    const testsupport::SystemCallPoint kPoints[] = {
         // The saved movie is read again, and its journal removed, once the save's writes are done.
         {"the save cuts the file to its end",
          [](pid_t, const user_regs_struct& regs, bool entering) { return entering && regs.orig_rax == SYS_ftruncate; }},
         // The journal is opened to be checked, then removed.
-        {"the journal is opened to be removed",
-         [](pid_t child, const user_regs_struct& regs, bool entering) {
-             if (entering || regs.orig_rax != SYS_openat || static_cast<long long>(regs.rax) < 0) return false;
-             const std::string opened = StringIn(child, regs.rsi);
-             return opened.size() >= 19 && opened.compare(opened.size() - 19, 19, "capture.mov.journal") == 0;
-         }},
+        testsupport::OpenedFileEndingWith("the journal is opened to be removed", "capture.mov.journal"),
     };
     for (const uid_t victim : {uid_t{0}, kVictim}) {
-        for (const Point& point : kPoints) {
+        for (const testsupport::SystemCallPoint& point : kPoints) {
             SCOPED_TRACE(testing::Message() << "victim " << victim << ", repointed when " << point.name);
             Lay(victim);
             const std::string path = Path();
-            EXPECT_EQ(HoldAt(point, [&] { return CaptureAndSave(victim, path); }, [&] { return Repoint(); }), "")
+            EXPECT_EQ(testsupport::HoldAt(point, [&] { return CaptureAndSave(victim, path); }, [&] { return Repoint(); }), "")
                 << "11: no capture, 12: a frame not added, 13: not saved, 14: the saved frames read wrong";
             EXPECT_EQ(ReadAll(Decoy("capture.mov.journal")), kOther) << "a journal outside the movie's folder changed";
             EXPECT_EQ(ReadAll(Decoy("capture.mov")), kOther) << "a movie outside the movie's folder changed";

@@ -11,7 +11,6 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/file.h>
-#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -21,6 +20,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -34,6 +34,7 @@
 #include "quicktime/capture/capturering.h"
 #include "quicktime/capture/samplewriter.h"
 #include "quicktime/movies/moviestorage.h"
+#include "support/systemcallhold.h"
 
 using namespace movietest;
 using namespace capturetest;
@@ -196,60 +197,46 @@ TEST_F(CaptureRecoverySafety, AnOpenThatRunsOutOfMemoryFailsWithAReason) {
     EXPECT_EQ(WEXITSTATUS(status), 0) << "1: it opened, 2: another error, 3: no limit could be set";
 }
 
-// Swaps the journal of the capture at `path` for a link to `target` the moment
-// its write queue's file is opened, as an attacker who owns the folder would.
-class JournalSwapper {
-public:
-    JournalSwapper(const std::string& path, const std::string& ring, const std::string& target)
-        : inotify_(::inotify_init1(IN_CLOEXEC)) {
-        watch_ = ::inotify_add_watch(inotify_, ring.c_str(), IN_OPEN);
-        // Without a watch nothing would wake it: the test fails on ready() instead of hanging.
-        if (watch_ < 0) return;
-        thread_ = std::thread([=, this] {
-            alignas(inotify_event) char events[4096];
-            // The watch's removal wakes it too, with no open.
-            if (::read(inotify_, events, sizeof events) <= 0 ||
-                (reinterpret_cast<const inotify_event*>(events)->mask & IN_OPEN) == 0) {
-                return;
-            }
-            const std::string link = path + ".swap";
-            swapped_ = ::symlink(target.c_str(), link.c_str()) == 0 &&
-                       ::rename(link.c_str(), quicktime::CaptureJournalPath(path).c_str()) == 0;
-        });
-    }
-    ~JournalSwapper() {
-        Stop();
-        ::close(inotify_);
-    }
-    bool ready() const { return watch_ >= 0; }
-    // Whether the journal was swapped; no swap comes after.
-    bool Stop() {
-        if (watch_ >= 0) ::inotify_rm_watch(inotify_, watch_);
-        watch_ = -1;
-        if (thread_.joinable()) thread_.join();
-        return swapped_;
-    }
-
-private:
-    int inotify_;
-    int watch_ = -1;
-    bool swapped_ = false;
-    std::thread thread_;
+// The files recovery reads and then writes into, each of which an attacker
+// who owns the folder swaps for a link to another file while recovery is held
+// at its open of the capture's write queue: after that open it writes the
+// queued samples into the movie file and their records into the journal.
+struct Swapped {
+    const char* name;
+    bool journal;  // or the movie file
 };
+constexpr Swapped kSwapped[] = {{"the journal", true}, {"the movie file", false}};
 
-TEST_F(CaptureRecoverySafety, AJournalSwappedForALinkWhileItsCaptureIsRecoveredIsWrittenOnlyWhereItWasRead) {
-    const std::string target = PrivateFile();
-    const std::string ring = KilledWhileStalled();
-    ASSERT_NE(ring, "");
-    {
-        JournalSwapper swapper(Path(), ring, target);
-        ASSERT_TRUE(swapper.ready());
-        ScopedMovie movie;
-        ASSERT_EQ(OpenFromPath(Path(), movie.out()), noErr) << GetMovieFileProblem();
-        ExpectFrames(MediaOfType(movie.get(), VideoMediaType), kShape, 8, "recovered");
-        EXPECT_TRUE(swapper.Stop()) << "the journal was not swapped";
+// Runs `recover` in a child held when it opens the write queue `ring`, while `swapped` is made a link to `target`;
+// "" once the child ended with 0, else why not.
+std::string RecoverWhileSwapped(const std::string& ring, const std::string& swapped, const std::string& target,
+                                const std::function<int()>& recover) {
+    const auto swap = [&] {
+        const std::string link = swapped + ".swap";
+        return ::symlink(target.c_str(), link.c_str()) == 0 && ::rename(link.c_str(), swapped.c_str()) == 0;
+    };
+    return testsupport::HoldAt(testsupport::OpenedFileEndingWith("the write queue is opened", ring), recover, swap);
+}
+
+TEST_F(CaptureRecoverySafety, AFileSwappedForALinkWhileItsCaptureIsRecoveredIsWrittenOnlyWhereItWasRead) {
+    for (const Swapped& swapped : kSwapped) {
+        SCOPED_TRACE(swapped.name);
+        const std::string target = PrivateFile();
+        const std::string ring = KilledWhileStalled();
+        ASSERT_NE(ring, "");
+        const std::string said = RecoverWhileSwapped(ring, swapped.journal ? JournalPath() : Path(), target, [&] {
+            Movie movie = nullptr;
+            if (OpenFromPath(Path(), &movie) != noErr) return 1;
+            // All eight frames: those the disk took and those taken from the write queue.
+            const bool whole = FramesAre(MediaOfType(movie, VideoMediaType), kShape, 8);
+            DisposeMovie(movie);
+            return whole ? 0 : 2;
+        });
+        EXPECT_EQ(said, "") << "1: it did not open, 2: not all frames were recovered";
+        EXPECT_EQ(ReadAll(target), kSecret) << "recovery wrote through the link";
+        std::filesystem::remove(Path());
+        std::filesystem::remove(JournalPath());
     }
-    EXPECT_EQ(ReadAll(target), kSecret) << "recovery wrote through the link";
 }
 
 // Whether the test runs with the right to act as other users.
@@ -279,14 +266,10 @@ TEST_F(CaptureRecoverySafety, ACaptureOfAnotherUserIsRecoveredInMemoryAndItsFile
         ASSERT_EQ(::chmod(rings[0].c_str(), 0644), 0);
         ASSERT_EQ(::chmod(folder_.path().c_str(), 0755), 0);
         const moviefixture::Bytes file = ReadAll(Path()), ring = ReadAll(rings[0]);
-        JournalSwapper swapper(Path(), rings[0], target);
-        ASSERT_TRUE(swapper.ready());
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
+        const std::string said = RecoverWhileSwapped(rings[0], JournalPath(), target, [&] {
             if (recoverer != 0 && (::setgroups(0, nullptr) != 0 || ::setresgid(recoverer, recoverer, recoverer) != 0 ||
                                    ::setresuid(recoverer, recoverer, recoverer) != 0)) {
-                ::_exit(10);
+                return 10;
             }
             Movie movie = nullptr;
             // A disk that stalled before it took a frame leaves them all in the write queue, which is not
@@ -294,26 +277,21 @@ TEST_F(CaptureRecoverySafety, ACaptureOfAnotherUserIsRecoveredInMemoryAndItsFile
             if (OpenFromPath(Path(), &movie) != noErr) {
                 const std::string problem = GetMovieFileProblem();
                 std::fprintf(stderr, "the movie does not open: %s\n", problem.c_str());
-                ::_exit(problem.find("is left as it is: the movie file is another user's") == std::string::npos ? 11
-                                                                                                                  : 0);
+                return problem.find("is left as it is: the movie file is another user's") == std::string::npos ? 11 : 0;
             }
             if (GetMovieFileNotice().find("kept in memory only, since the movie file is another user's") ==
                 std::string::npos) {
-                ::_exit(12);
+                return 12;
             }
-            if (GetMovieFileNotice().find("is left as it is") == std::string::npos) ::_exit(13);
-            if (GetMediaSampleCount(MediaOfType(movie, VideoMediaType)) < 1) ::_exit(14);
+            if (GetMovieFileNotice().find("is left as it is") == std::string::npos) return 13;
+            if (GetMediaSampleCount(MediaOfType(movie, VideoMediaType)) < 1) return 14;
             // Saved in place it would be written into the other user's file.
-            if (SaveInPlace(movie) == noErr) ::_exit(15);
+            if (SaveInPlace(movie) == noErr) return 15;
             DisposeMovie(movie);
-            ::_exit(0);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-            << "status " << status << ": 10 cannot act as the user, 11 did not open or say why, 12 not said to be in memory, "
-            << "13 the write queue not said to be left, 14 no frames, 15 saved in place";
-        EXPECT_TRUE(swapper.Stop()) << "the journal was not swapped";
+            return 0;
+        });
+        EXPECT_EQ(said, "") << "10 cannot act as the user, 11 did not open or say why, 12 not said to be in memory, "
+                            << "13 the write queue not said to be left, 14 no frames, 15 saved in place";
         EXPECT_EQ(ReadAll(target), secret) << "recovery wrote through the link";
         EXPECT_EQ(ReadAll(Path()), file) << "recovery wrote into another user's movie";
         EXPECT_EQ(ReadAll(rings[0]), ring) << "the write queue is its owner's to recover";
