@@ -42,6 +42,7 @@ void SegmentSupply::Run() {
         wanted_ = false;
         making_ = true;
         lock.unlock();
+        if (beforeMaking) beforeMaking();
         FrameMemory segment;
         try {
             segment = FrameMemory(kSegmentBytes);

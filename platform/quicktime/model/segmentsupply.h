@@ -18,6 +18,7 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <functional>
 #include <mutex>
 
 #include "quicktime/toolbox/framememory.h"
@@ -51,6 +52,10 @@ public:
     void WaitWhileMaking();
     // The spare's bytes now; 0 with none ready.
     size_t SpareBytes();
+    // Run on the supply's thread before it makes each spare: a test holds
+    // the thread there, as the kernel's compaction may, to show that no add
+    // waits for it. Set only while no spare is being made.
+    std::function<void()> beforeMaking;
 
 private:
     SegmentSupply();

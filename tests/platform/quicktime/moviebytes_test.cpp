@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #include "quicktime/model/moviebytes.h"
@@ -154,6 +157,70 @@ TEST(MemoryBytes, BytesDroppedWhileTheirNextSegmentIsMadeLeaveNoSpare) {
     }
     WaitForTheSupply();
     EXPECT_EQ(quicktime::SegmentSupply::The().SpareBytes(), 0u);
+}
+
+// Holds the supply's thread before it makes its next spare, until let go
+// of; a minute at most, so that an add that waits for it ends in a failure
+// rather than holding the suite.
+class SupplyHeld {
+public:
+    SupplyHeld() {
+        WaitForTheSupply();
+        quicktime::SegmentSupply::The().beforeMaking = [this] {
+            std::unique_lock lock(lock_);
+            // The first spare only: the thread is not held again once it went on.
+            if (reached_) return;
+            reached_ = true;
+            changed_.notify_all();
+            gaveUp_ = !changed_.wait_for(lock, std::chrono::minutes(1), [this] { return released_; });
+        };
+    }
+    ~SupplyHeld() {
+        Release();
+        WaitForTheSupply();
+        quicktime::SegmentSupply::The().beforeMaking = nullptr;
+    }
+    SupplyHeld(const SupplyHeld&) = delete;
+    SupplyHeld& operator=(const SupplyHeld&) = delete;
+
+    // Whether the thread came to be held, within a minute.
+    bool Reached() {
+        std::unique_lock lock(lock_);
+        return changed_.wait_for(lock, std::chrono::minutes(1), [this] { return reached_; });
+    }
+    // Whether the thread is held still; false once it went on by itself.
+    bool Holding() {
+        const std::lock_guard lock(lock_);
+        return reached_ && !gaveUp_ && !released_;
+    }
+    void Release() {
+        const std::lock_guard lock(lock_);
+        released_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    std::mutex lock_;
+    std::condition_variable changed_;
+    bool reached_ = false, released_ = false, gaveUp_ = false;
+};
+
+// While the supply's thread is held before it makes the spare (as the
+// kernel's compaction of memory may hold it for most of a second), adds
+// that fill their segment and open new ones go on, each into fresh memory.
+TEST(MemoryBytes, AnAddNeverWaitsForTheSupplyToMakeItsSpare) {
+    SupplyHeld held;
+    const std::vector<uint8_t> frame(kSegment, 0x5A);
+    MemoryBytes bytes;
+    bytes.Append(frame.data(), kSegment / 2);
+    ASSERT_TRUE(held.Reached()) << "the supply's thread did not start making the spare";
+    for (int i = 0; i < 3; ++i) bytes.Append(frame.data(), frame.size());
+    EXPECT_TRUE(held.Holding()) << "an add waited for the supply's thread to make its spare";
+    held.Release();
+    std::vector<uint8_t> read(frame.size());
+    ASSERT_EQ(bytes.Read(kSegment / 2, read.data(), read.size()), noErr);
+    EXPECT_EQ(read, frame);
+    EXPECT_EQ(bytes.Size(), kSegment / 2 + 3 * kSegment);
 }
 
 }  // namespace
