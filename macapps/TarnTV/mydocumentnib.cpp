@@ -52,6 +52,7 @@ void loadMyDocumentNib(MyPlayer& p) {
     view.setMarkChangeHandler([&p] { p.changeMarkInOutHappened(); });
     view.setUnreadableHandler([&p](OSErr err) { p.movieCannotBeRead(err); });
     view.setVideoOutputHandler([&p](OSErr err) { p.videoOutputChanged(err); });
+    view.setDecompressorHandler([&p](OSErr err, CodecType type) { p.decompressorChanged(err, type); });
     p.m_movieView = &view;
     window->makeFirstResponder(view);
 

@@ -108,6 +108,10 @@ public:
     // movie; or it takes the movie's frames again (noErr), and the view
     // plays on a movie it stopped. The window says which in a line.
     void videoOutputChanged(OSErr err);
+    // Nothing here decompresses the movie's samples of `type` where its
+    // frames go (err), and they show grey; or the frames shown are drawn
+    // (noErr). The window says so in a line while it lasts.
+    void decompressorChanged(OSErr err, CodecType type);
 
     static std::string stringForByteSize(uint64_t bytes);
 
@@ -181,6 +185,9 @@ private:
     bool m_bLoopMode = false;
     // The program's blank movie, made by New and not yet saved under a name.
     bool m_bBlankDocument = false;
+    // The lines the window has to say, the card's first; empty: none.
+    std::string m_outputNotice, m_decompressorNotice;
+    void showNotice();
     // Work posted to the main thread finds the document gone through this.
     std::shared_ptr<MyPlayer*> m_alive;
 };

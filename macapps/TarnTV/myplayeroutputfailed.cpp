@@ -12,13 +12,13 @@ namespace tarntv {
 
 void MyPlayer::videoOutputChanged(OSErr err) {
     if (!m_movieView) return;
-    if (err == noErr) {
-        m_movieView->setNotice({});
-        return;
+    m_outputNotice.clear();
+    if (err != noErr) {
+        m_outputNotice = "The card is not answering (error " + std::to_string(err) + "): " +
+                         (m_movieView->resumesPlay() ? "play goes on when it answers."
+                                                     : "it shows the movie when it answers.");
     }
-    const std::string failed = "The card is not answering (error " + std::to_string(err) + "): ";
-    m_movieView->setNotice(failed + (m_movieView->resumesPlay() ? "play goes on when it answers."
-                                                                : "it shows the movie when it answers."));
+    showNotice();
 }
 
 }  // namespace tarntv

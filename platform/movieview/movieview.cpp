@@ -41,6 +41,8 @@ void MovieView::setMovie(MovieObject* movie) {
     movie_ = movie;
     toldUnreadable_ = false;
     outputStatus_ = noErr;
+    decompressorStatus_ = noErr;
+    undecompressedType_ = 0;
     resumeRate_ = 0;
     setNeedsDisplay();
     if (!movie_ || !movie_->qtMovie()) return;
@@ -146,6 +148,13 @@ void MovieView::idle() {
         if (output == noErr && resumeRate_ != 0)
             MCDoAction(controller_.get(), mcActionPrerollAndPlay, word(std::exchange(resumeRate_, 0)));
         if (videoOutput_) videoOutput_(output);
+    }
+    CodecType type = 0;
+    const OSErr decompressor = GetMovieDecompressorStatus(movie_->qtMovie(), &type);
+    if (decompressor != decompressorStatus_ || type != undecompressedType_) {
+        decompressorStatus_ = decompressor;
+        undecompressedType_ = type;
+        if (decompressor_) decompressor_(decompressor, type);
     }
     const double wanted = isPlaying() ? kPlayingIdlePeriod : kStoppedIdlePeriod;
     if (!idleTimer_ || idleTimer_->interval() != wanted) scheduleIdle();

@@ -72,6 +72,13 @@ public:
     // click. (A movie that stood still on a failed output would hand the
     // output nothing and use a core to be redrawn for nothing.)
     void setVideoOutputHandler(std::function<void(OSErr)> handler) { videoOutput_ = std::move(handler); }
+    // Called with each change of whether the movie's frames can be
+    // decompressed where they go (GetMovieDecompressorStatus): the error
+    // and the codec type of samples that show grey for want of a
+    // decompressor, noErr (and 0) once the frames shown are drawn.
+    void setDecompressorHandler(std::function<void(OSErr, CodecType)> handler) {
+        decompressor_ = std::move(handler);
+    }
     // Whether the view stopped the movie for its failed output and plays it
     // on once the output works.
     bool resumesPlay() const { return resumeRate_ != 0; }
@@ -115,6 +122,9 @@ private:
     bool toldUnreadable_ = false;  // of the movie shown
     std::function<void(OSErr)> videoOutput_;
     OSErr outputStatus_ = noErr;  // of the movie shown, as last told
+    std::function<void(OSErr, CodecType)> decompressor_;
+    OSErr decompressorStatus_ = noErr;  // of the movie shown, as last told
+    CodecType undecompressedType_ = 0;
     Fixed resumeRate_ = 0;  // the rate the movie played at when its output failed; 0: none to resume
     std::string notice_;
 };

@@ -81,6 +81,13 @@ void FrameRouting::SetVideoOutput(ComponentInstance output, GWorldPtr outputWorl
     redraw_ = true;
 }
 
+NoDecompressor FrameRouting::Undecompressed() const {
+    for (const auto& [track, router] : routers_) {
+        if (router->Undecompressed().err != noErr) return router->Undecompressed();
+    }
+    return {};
+}
+
 void FrameRouting::Jumped(int64_t from) {
     FlushAhead(from);
     redraw_ = true;

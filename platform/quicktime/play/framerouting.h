@@ -61,6 +61,9 @@ public:
 
     // The error the video output failed with, noErr while it takes frames.
     OSErr OutputFailure() const { return outputFailure_; }
+    // The first shown track whose samples nothing decompresses where they
+    // go; err noErr while every one is drawn.
+    NoDecompressor Undecompressed() const;
 
     void Task(MoviePlayback& playback, int64_t t, const PlayRange& range);
     // A task as it will run once the movie plays at `rate`: codecs opened and,

@@ -34,3 +34,13 @@ OSErr GetMovieVideoOutputStatus(Movie theMovie) {
     SetMoviesError(noErr);
     return playback->routing.OutputFailure();
 }
+
+OSErr GetMovieDecompressorStatus(Movie theMovie, CodecType* codecType) {
+    if (codecType) *codecType = 0;
+    const auto playback = PlaybackOf(theMovie);
+    if (!playback) return GetMoviesError();
+    SetMoviesError(noErr);
+    const NoDecompressor undecompressed = playback->routing.Undecompressed();
+    if (codecType) *codecType = undecompressed.type;
+    return undecompressed.err;
+}

@@ -79,6 +79,14 @@ ComponentResult GetMovieStatus(Movie theMovie, Track* firstProblemTrack);
 // is noErr again and frames flow as before.
 OSErr GetMovieVideoOutputStatus(Movie theMovie);
 
+// noErr while a decompressor draws the frames each shown visual track
+// hands over where they go (the movie's world or its video output); else
+// the error the first track's could not begin with, and *codecType (may be
+// null) receives the type of its samples, which show grey. It follows the
+// frames shown: another description, or another destination, that draws
+// makes it noErr again. The log names each such type once.
+OSErr GetMovieDecompressorStatus(Movie theMovie, CodecType* codecType);
+
 // The sound output a sound media plays through (null: the default output),
 // recorded per media handler; nothing is played here.
 OSErr MediaSetSoundOutputComponent(MediaHandler mh, Component outputComponent);

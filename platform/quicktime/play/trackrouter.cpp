@@ -86,7 +86,8 @@ void ReportNoDecompressor(CodecType type, OSType destination, OSErr err, const s
 }  // namespace
 
 bool TrackRouter::Prepare(uint32_t description, const FrameDestination& destination, TimeBase tb) {
-    if (description == description_ && destination == destination_ && (sequence_ || failed_)) return sequence_ != 0;
+    if (description == description_ && destination == destination_ && (sequence_ || undecompressed_.err != noErr))
+        return sequence_ != 0;
     EndSequence();
     description_ = description;
     destination_ = destination;
@@ -106,9 +107,8 @@ bool TrackRouter::Prepare(uint32_t description, const FrameDestination& destinat
         }
     }
     if (err != noErr) {
-        failed_ = true;
-        ReportNoDecompressor(descriptionHandle_ ? (*descriptionHandle_)->cType : 0,
-                             (**GetPortPixMap(drawn)).pixelFormat, err, stageProblem);
+        undecompressed_ = {descriptionHandle_ ? (*descriptionHandle_)->cType : 0, err};
+        ReportNoDecompressor(undecompressed_.type, (**GetPortPixMap(drawn)).pixelFormat, err, stageProblem);
         return false;
     }
     ledger_ = std::make_shared<FrameLedger>();
@@ -195,7 +195,7 @@ void TrackRouter::EndSequence() {
     stage_.reset();
     DisposeHandle(reinterpret_cast<Handle>(descriptionHandle_));
     descriptionHandle_ = nullptr;
-    failed_ = false;
+    undecompressed_ = {};
 }
 
 }  // namespace quicktime

@@ -30,6 +30,15 @@ struct FrameDestination {
     bool operator==(const FrameDestination&) const = default;
 };
 
+// Samples nothing here decompresses where their frames go (they show
+// grey): the error their sequence could not begin with, and their codec
+// type (0 for a description that could not be read); noErr while the
+// frames are drawn.
+struct NoDecompressor {
+    CodecType type = 0;
+    OSErr err = noErr;
+};
+
 class TrackRouter {
 public:
     TrackRouter(Movie movie, uint32_t track) : readAhead(movie, track), movie_(movie), track_(track) {}
@@ -62,6 +71,8 @@ public:
     // The last frame reached the codec, which answered it (taking it, refusing
     // it, or failing).
     bool Answered() const { return answered_; }
+    // Of the description and destination of the last frame handed over.
+    const NoDecompressor& Undecompressed() const { return undecompressed_; }
 
     TrackFrame shown;                 // the frame handed over last
     std::optional<TrackFrame> next;   // the next one to schedule while playing
@@ -85,7 +96,7 @@ private:
     ImageSequence sequence_ = 0;
     uint32_t description_ = 0;     // of the sequence, or of the last failed begin
     FrameDestination destination_;
-    bool failed_ = false;          // nothing decompresses that description there: grey
+    NoDecompressor undecompressed_;  // nothing decompresses that description there: grey
     bool drewNow_ = false;         // the last frame handed over had no frame time
     bool refused_ = false;
     bool answered_ = false;

@@ -3,7 +3,8 @@
 // on a card whose Muxer does not convert DV. The platform's decompressor
 // draws each frame into a '2vuy' picture that reaches the card byte for
 // byte as that decompressor draws it, and the window shows the picture; a
-// codec nothing decompresses still shows grey and is said in the log.
+// codec nothing decompresses still shows grey, and a line across the
+// picture and one in the log say why.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -102,6 +103,7 @@ protected:
         EXPECT_STREQ(out.displayModes()[size_t(out.displayMode() - 1)].name, "525i29.97   8 Bit");
         PlayOut(*player, cardFrames, firstCardRow);
         ExpectWindowShowsAFrame(window, windowFrames);
+        EXPECT_EQ(player->movieView()->notice(), "") << "a movie that is decoded has nothing to say";
         ExpectResignEndsOutput(*player, window);
     }
 };
@@ -121,7 +123,7 @@ TEST_F(PlayerDecodeStage, ADvMovieReachesACardWhoseMuxerDoesNotConvertDv) {
     EXPECT_FALSE(log.contains("No decompressor")) << testing::PrintToString(log.messages());
 }
 
-TEST_F(PlayerDecodeStage, AMovieNothingDecompressesShowsGreyAndIsSaidOnce) {
+TEST_F(PlayerDecodeStage, AMovieNothingDecompressesShowsGreyAndTheWindowSaysWhy) {
     fnd::LogCapture log;
     CGrafPtr window = nullptr;
     MyPlayer* player = OpenToOutput(WriteTestPicture("png.mov", kCardRows, kFrames, "-c:v png"), &window);
@@ -138,6 +140,10 @@ TEST_F(PlayerDecodeStage, AMovieNothingDecompressesShowsGreyAndIsSaidOnce) {
     EXPECT_EQ(std::count(said.begin(), said.end(),
                          "No decompressor draws 'png ' pictures into 'TarX' (error -8961); they show grey."),
               1);
+    // The line across the picture, not only the log, says why it is grey.
+    const std::string why = "Nothing here decodes 'png ' pictures (error -8961): they show grey.";
+    EXPECT_TRUE(appkit::test::waitFor([&] { return player->movieView()->notice() == why; }, "the window's line"))
+        << player->movieView()->notice();
 }
 
 }  // namespace

@@ -23,4 +23,21 @@ TEST_F(PlayerOutputFailed, ALineSaysTheCardIsNotAnsweringUntilItIs) {
     EXPECT_TRUE(modal_.alerts().empty()) << "nothing left up, out of date, to be put away";
 }
 
+// A movie nothing here decodes says so until the card stops answering,
+// which is said first, and again once the card answers.
+TEST_F(PlayerOutputFailed, TheCardsLineGoesBeforeTheCodecsAndGivesItBack) {
+    tarntv::MyPlayer* player = open(writeMovie("out.mov", GreyMovie(64, 48, 30)));
+    ASSERT_NE(player, nullptr);
+    makeMain(*player);
+    const std::string codec = "Nothing here decodes 'png ' pictures (error -8961): they show grey.";
+    player->decompressorChanged(-8961, 'png ');
+    EXPECT_EQ(player->movieView()->notice(), codec);
+    player->videoOutputChanged(paramErr);
+    EXPECT_EQ(player->movieView()->notice(), "The card is not answering (error -50): it shows the movie when it answers.");
+    player->videoOutputChanged(noErr);
+    EXPECT_EQ(player->movieView()->notice(), codec);
+    player->decompressorChanged(noErr, 0);
+    EXPECT_EQ(player->movieView()->notice(), "");
+}
+
 }  // namespace

@@ -153,9 +153,34 @@ TEST_F(DecodeStageRouting, PicturesNothingDrawsForTheOutputAreSaidOnceAndNothing
         PlayThrough();
         EXPECT_TRUE(codec_->Frames().empty());
         EXPECT_EQ(log.messages(), (std::vector<std::string>{c.said}));
+        CodecType type = 0;
+        EXPECT_EQ(GetMovieDecompressorStatus(movie_, &type), noCodecErr);
+        EXPECT_EQ(type, c.codec);
         DisposeMovie(movie_);
         movie_ = nullptr;
     }
+}
+
+// The status follows the frames shown: samples nothing draws, then
+// samples the output's codec takes.
+TEST_F(DecodeStageRouting, TheDecompressorStatusNamesTheTypeOnlyWhileItsFramesAreShown) {
+    moviefixture::MovieRecipe recipe;
+    recipe.tracks = {movietest::SmallVideo(kFrames)};
+    moviefixture::TrackSpec& video = recipe.tracks[0];
+    video.descriptions = {moviefixture::StoredVideoDescription('zzzz', kWidth, kHeight),
+                          moviefixture::StoredVideoDescription('2vuy', kWidth, kHeight)};
+    video.chunkDescriptions.assign(kFrames / 2, 1);
+    video.chunkDescriptions.resize(kFrames, 2);
+    Open(moviefixture::BuildMovie(recipe).movie);
+    CodecType type = 0;
+    EXPECT_EQ(GetMovieDecompressorStatus(movie_, &type), noErr) << "nothing shown yet";
+    MoviesTask(movie_, 0);
+    EXPECT_EQ(GetMovieDecompressorStatus(movie_, &type), noCodecErr);
+    EXPECT_EQ(type, CodecType{'zzzz'});
+    PlayThrough();
+    EXPECT_FALSE(codec_->Frames().empty());
+    EXPECT_EQ(GetMovieDecompressorStatus(movie_, &type), noErr);
+    EXPECT_EQ(type, CodecType{0});
 }
 
 }  // namespace
