@@ -8,6 +8,7 @@
 #include "componentsupport/media/framemove.h"
 #include "componentsupport/media/pixelformats.h"
 #include "quicktime/toolbox/memory.h"
+#include "videoout/picturefit.h"
 #include "videoout/videooutput.h"
 
 namespace QYX::VO::Brisa {
@@ -81,6 +82,21 @@ const CardReadyFormat* FindCardReady(OSType format) {
 bool FillsTheFrame(const DecompressRecord* r) {
     const uint32_t held = r->srcFormat == kQrezPixelFormat && r->fbFormat == kQrezPixelFormat ? 2 : 1;
     return r->srcWidth == r->fbWidth * held && r->srcHeight == r->fbHeight * held;
+}
+
+// Blackens the card frame around the picture's area and answers where
+// the area's first row begins. Bars are drawn, not the whole frame, so a
+// letterboxed picture costs no more than one that fills the frame.
+char* BlackenAroundPicture(const PictureArea& area, char* card, const DecompressRecord* r, int black) {
+    const uint32_t rb = r->fbRowBytes, level = static_cast<uint32_t>(std::max(black, 0));
+    const uint32_t bottom = area.top + area.height, right = area.left + area.width;
+    makeBlackFrame(r->fbFormat, card, r->fbWidth, rb, area.top, level);
+    makeBlackFrame(r->fbFormat, card + size_t{bottom} * rb, r->fbWidth, rb, r->fbHeight - bottom, level);
+    char* const first = card + size_t{area.top} * rb;
+    const uint32_t rightBytes = GetPackedLineBytes(r->fbFormat, right);
+    makeBlackFrame(r->fbFormat, first, area.left, rb, area.height, level);
+    makeBlackFrame(r->fbFormat, first + rightBytes, r->fbWidth - right, rb, area.height, level);
+    return first + GetPackedLineBytes(r->fbFormat, area.left);
 }
 
 // The frame number a time value stands for: one less in reverse play, the
@@ -216,8 +232,11 @@ int32_t VideoOutput::ConvertIntoCard(DecompressRecord* r) {
     } else if (r->swapFields && sh > 0 && ch > 0) {
         convert(1, sw, card, cw, {sh - 1, ch - 1, (sh - 1) / 2, (ch - 1) / 2, (ch - 1) / 2});
         makeBlackFrame(r->fbFormat, card + (ch - 1) * crb, cw, crb, 1, 0);
-    } else {
+    } else if (const PictureArea area = FitPicture(sw, sh, cw, ch, r->fbFormat); area == PictureArea{0, 0, cw, ch}) {
         convert(0, sw, card, cw, {sh, ch, sh / 2 - t, ch / 2, ch / 2 - u});
+    } else {
+        char* picture = BlackenAroundPicture(area, card, r, formatConverter.GetDestinationBlackLevel());
+        convert(0, sw, picture, area.width, {sh, area.height, sh / 2 - t, area.height / 2, area.height / 2});
     }
     return result;
 }

@@ -1,13 +1,15 @@
 // A picture of a size the card's frame cannot take as it is, which the
 // format converter would cut to the frame's corner: scaled to fill the
-// frame instead, through the 4:2:2 scaler, with a picture or a frame of
-// another format converted into or out of 4:2:2 around it. A picture that
-// cannot be converted at all leaves black on the card, and the log says so.
+// frame instead, or the part of it that keeps the picture's shape, through
+// the 4:2:2 scaler, with a picture or a frame of another format converted
+// into or out of 4:2:2 around it. A picture that cannot be converted at all
+// leaves black on the card, and the log says so.
 #include <string>
 
 #include "base/fourcc.h"
 #include "componentsupport/media/pixelformats.h"
 #include "componentsupport/translators/frameconvertresult.h"
+#include "videoout/picturefit.h"
 #include "videoout/videooutput.h"
 
 namespace QYX::VO::Brisa {
@@ -55,10 +57,15 @@ int32_t VideoOutput::ScalePicture(const DecompressRecord* r, char* src, uint32_t
                                   uint32_t srcRowBytes, char* dst, uint32_t dstWidth, uint32_t dstHeight,
                                   uint32_t dstRowBytes) {
     if (srcWidth == 0 || srcHeight == 0 || dstWidth == 0 || dstHeight == 0) return kConvertSizeErr;
-    const std::string what = Describe(r);
+    const PictureArea area = FitPicture(r->srcWidth, r->srcHeight, r->fbWidth, r->fbHeight, r->fbFormat);
+    const std::string what =
+        Describe(r) + (area == PictureArea{0, 0, r->fbWidth, r->fbHeight}
+                           ? " to fill it"
+                           : " to " + std::to_string(area.width) + "x" + std::to_string(area.height) +
+                                 " in it, keeping its shape, with black beside it");
     if (what != scaled_) {
         scaled_ = what;
-        if (logProducer) logProducer->LogMsg(0, "scales %s to fill it", what.c_str());
+        if (logProducer) logProducer->LogMsg(0, "scales %s", what.c_str());
     }
     YCbCrPicture from{reinterpret_cast<const uint8_t*>(src), 0, Held(r->srcFormat, srcWidth),
                       Held(r->srcFormat, srcHeight), srcRowBytes, AsScaled(r->srcFormat)};

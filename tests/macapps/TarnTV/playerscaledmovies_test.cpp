@@ -83,11 +83,23 @@ constexpr FfmpegMovie k2KMovies[] = {
 };
 
 // Pictures of sizes no display mode shows, among them widths that are not a
-// multiple of 2, 4 or 16: each is scaled to the frame of the mode chosen.
+// multiple of 2, 4 or 16, within 1 % of the shape of the mode chosen: each
+// is scaled to fill its frame.
 constexpr FfmpegMovie kOddMovies[] = {
-    {"2vuy-1000x562", 1000, 562, "30000/1001", k2vuy},   {"2vuy-721x486", 721, 486, "30000/1001", k2vuy},
+    {"2vuy-721x486", 721, 486, "30000/1001", k2vuy},
     {"v210-1918x1080", 1918, 1080, "30000/1001", kV210}, {"v210-1916x1080", 1916, 1080, "30000/1001", kV210},
     {"mjpeg-1919x1080", 1919, 1080, "30000/1001", kMjpeg},
+};
+
+// Pictures of another shape than the frame of the mode chosen: 2K at 24 on
+// a TARN 2, which goes to a 1080 mode at 24 in black bars above and below,
+// a 16:9 picture nearest in size to 525 (shown at 4:3) likewise, and a
+// narrower one in bars beside it.
+constexpr FfmpegMovie kShapedMovies[] = {
+    {"2vuy-2048x1080", 2048, 1080, "24", k2vuy},
+    {"2vuy-1000x562", 1000, 562, "30000/1001", k2vuy},
+    {"v210-2048x1080", 2048, 1080, "24", kV210},
+    {"mjpeg-1600x1080", 1600, 1080, "30000/1001", kMjpeg},
 };
 
 // 'Qrez' movies of the sizes and rates of display modes, which the card
@@ -132,6 +144,8 @@ std::vector<uint16_t> Samples(const uint8_t* frame, const QYX::Brisa::Settings& 
 
 class PlayerScaledMovies : public playertest::PlayerFfmpeg {
 protected:
+    // Whose shape the picture on the card takes: the frame's, or its own.
+    enum class Shape { kFrames, kPictures };
     // ffmpeg's test picture of the movie's size and rate, its first frame
     // three times: the first is shown at once; the second comes too soon
     // after it to be handed over a period ahead, and the third is timed.
@@ -144,13 +158,13 @@ protected:
         return path;
     }
     // ffmpeg's decode of the movie's picture (`input` names it to ffmpeg)
-    // scaled to the frame, in 10-bit steps in the card frame's order: 8-bit
-    // '2vuy', or for an RGB frame R G B at the card's levels (64 to 940).
+    // through its filters (a scale to the frame first), in 10-bit steps in
+    // the card frame's order: 8-bit '2vuy', or for an RGB frame R G B at the
+    // card's levels (64 to 940).
     std::vector<uint16_t> FfmpegScale(const std::string& input, const std::string& raw, const std::string& filters,
-                                      int width, int height, bool rgb) {
-        EXPECT_TRUE(movietest::RunQuietly("ffmpeg -y " + input + " -frames:v 1 -vf scale=" + std::to_string(width) +
-                                          ":" + std::to_string(height) + filters + " -f rawvideo -pix_fmt " +
-                                          (rgb ? "rgb48le " : "uyvy422 ") + raw));
+                                      bool rgb) {
+        EXPECT_TRUE(movietest::RunQuietly("ffmpeg -y " + input + " -frames:v 1 -vf " + filters +
+                                          " -f rawvideo -pix_fmt " + (rgb ? "rgb48le " : "uyvy422 ") + raw));
         std::ifstream in(raw, std::ios::binary);
         const std::vector<uint8_t> bytes(std::istreambuf_iterator<char>(in), {});
         std::vector<uint16_t> samples(rgb ? bytes.size() / 2 : bytes.size());
@@ -166,14 +180,16 @@ protected:
     // ffmpeg's. A JPEG picture's colours are Rec. 601's; the platform's
     // decompressor draws an HD one in Rec. 709's, as the card shows HD, and
     // the card's RGB from it is the JPEG's.
-    void ExpectEachFillsTheCardFrame(std::span<const FfmpegMovie> movies) {
+    // With `shape`, ffmpeg's picture keeps its shape inside the frame, in
+    // black bars.
+    void ExpectEachFillsTheCardFrame(std::span<const FfmpegMovie> movies, Shape shape = Shape::kFrames) {
         for (const FfmpegMovie& m : movies) {
             SCOPED_TRACE(m.name);
             const std::string path = WriteMovie(m);
             const bool hdJpeg = m.codec == kMjpeg && m.height > 576;
-            ExpectFillsTheCardFrame(path, "-i " + path, m.height, [hdJpeg](bool rgb) {
-                return std::string(hdJpeg && !rgb ? ",colormatrix=bt601:bt709" : "");
-            });
+            ExpectFillsTheCardFrame(
+                path, "-i " + path, m.height,
+                [hdJpeg](bool rgb) { return std::string(hdJpeg && !rgb ? ",colormatrix=bt601:bt709" : ""); }, shape);
         }
     }
 
@@ -181,7 +197,7 @@ protected:
     // the card; ffmpeg reads its picture from `input`, with the filters
     // `filters` gives for an RGB or a Y'CbCr frame after its scale.
     void ExpectFillsTheCardFrame(const std::string& path, const std::string& input, int pictureHeight,
-                                 const std::function<std::string(bool rgb)>& filters) {
+                                 const std::function<std::string(bool rgb)>& filters, Shape shape = Shape::kFrames) {
         MyPlayer* player = open(path);
         ASSERT_TRUE(player && player->movie());
         makeMain(*player);
@@ -196,8 +212,17 @@ protected:
         // A picture of 480 lines stands in the 486 of the card's frame as DV
         // does; ffmpeg's stands at the top, unscaled.
         const bool dvLines = pictureHeight == 480 && height == 486;
-        const std::vector<uint16_t> want =
-            FfmpegScale(input, path + ".raw", filters(rgb), width, dvLines ? 480 : height, rgb);
+        const std::string frame = std::to_string(width) + ":" + std::to_string(dvLines ? 480 : height);
+        std::string scale = "scale=" + frame;
+        if (shape == Shape::kPictures) {
+            // Fitted into a frame of square pixels shown as the card's is
+            // (525 and 625 at 4:3), in black, then made the card's size.
+            const int shownWidth = width == 720 ? height * 4 / 3 : width;
+            const std::string shown = std::to_string(shownWidth) + ":" + std::to_string(height);
+            scale = "scale=" + shown + ":force_original_aspect_ratio=decrease,pad=" + shown + ":-1:-1";
+            if (shownWidth != width) scale += ",scale=" + frame;
+        }
+        const std::vector<uint16_t> want = FfmpegScale(input, path + ".raw", scale + filters(rgb), rgb);
         ASSERT_EQ(want.size(), size_t(width) * perPixel * (dvLines ? 480 : height));
         const size_t first = dvLines ? size_t(width) * perPixel * 4 : 0;  // 480 lines from line 4
         // ffmpeg's RGB stops at black and white, where the card's goes
@@ -270,6 +295,10 @@ TEST_F(PlayerScaledDvMovies, EachFillsTheCardFrameNearFfmpegsScale) { ExpectEach
 // lists: the picture is converted to the mode's pixel format on its way.
 TEST_F(PlayerScaledMovies, APictureNoModeShowsIsScaledToTheFrameOfTheModeChosen) {
     ExpectEachFillsTheCardFrame(kOddMovies);
+}
+
+TEST_F(PlayerScaledMovies, APictureOfAnotherShapeThanTheModesKeepsItsShapeInBlack) {
+    ExpectEachFillsTheCardFrame(kShapedMovies, Shape::kPictures);
 }
 
 TEST_F(PlayerScaledMoviesOn2K, A2KPictureInAnyCodecFillsA2KModesFrame) { ExpectEachFillsTheCardFrame(k2KMovies); }

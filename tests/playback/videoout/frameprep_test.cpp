@@ -2,7 +2,9 @@
 #include <array>
 #include <cstring>
 #include <string>
+#include <utility>
 
+#include "componentsupport/media/pixelformats.h"
 #include "support/recordfeeder.h"
 #include "videooutfixture.h"
 
@@ -136,6 +138,79 @@ TEST_F(FramePrepTest, A640By480PictureSitsInBlackOn525Lines) {
         EXPECT_EQ(Row(out.picture, rb, top + 479, 80 + 1276, 4), std::string(4, '\xA5')) << swap;
         EXPECT_EQ(Row(out.picture, rb, top + 479, 80 + 1280, 4), black) << swap;
         EXPECT_EQ(Row(out.picture, rb, top + 480, 80, 4), black) << swap;
+    }
+}
+
+// The 10-bit luma of pixel x of a '2vuy' or 'v210' row.
+uint32_t Luma(const std::string& row, OSType format, uint32_t x) {
+    const auto byte = [&](size_t at) { return static_cast<uint32_t>(static_cast<uint8_t>(row[at])); };
+    if (format == '2vuy') return byte(size_t{x} * 2 + 1) << 2;
+    // Each 6-pixel group's lumas: word and shift.
+    constexpr std::pair<uint32_t, uint32_t> kLumas[] = {{0, 10}, {1, 0}, {1, 20}, {2, 10}, {3, 0}, {3, 20}};
+    const auto [word, shift] = kLumas[x % 6];
+    const size_t at = size_t{x} / 6 * 16 + word * 4;
+    const uint32_t value = byte(at) | byte(at + 1) << 8 | byte(at + 2) << 16 | byte(at + 3) << 24;
+    return (value >> shift) & 0x3FF;
+}
+
+// A picture of another shape than the frame's is scaled to fit inside it
+// at its own shape, with video black around it, bars whose edges fall on
+// whole pixel groups; one of the frame's shape as shown, or nearly so,
+// fills it as every picture did.
+TEST_F(FramePrepTest, APictureOfAnotherShapeKeepsItsShapeInVideoBlack) {
+    struct Case {
+        const char* mode;
+        uint32_t width, height;
+        uint32_t left, top, areaWidth, areaHeight;  // of the picture in the card's frame
+    };
+    const Case cases[] = {
+        {"1080psf24   8 Bit", 2048, 1080, 0, 34, 1920, 1012},  // 2K, 6 % wider than the frame
+        {"1080psf24 10 Bit", 2048, 1080, 0, 34, 1920, 1012},
+        {"1080i29.97   8 Bit", 720, 486, 240, 0, 1440, 1080},  // 525's 4:3 in a 16:9 frame
+        {"720p59.94 10 Bit", 720, 486, 162, 0, 960, 720},      // bars of whole 'v210' groups
+        {"525i29.97   8 Bit", 1920, 1080, 0, 61, 720, 364},    // 16:9 in 525's 4:3
+        // Filled: alike within 1 %, or alike as shown.
+        {"1080i29.97   8 Bit", 1918, 1080, 0, 0, 1920, 1080},
+        {"525i29.97   8 Bit", 721, 486, 0, 0, 720, 486},
+        {"1080i29.97 10 Bit", 1440, 1080, 0, 0, 1920, 1080},  // HDV's 16:9, widened on the host
+        {"525i29.97   8 Bit", 720, 576, 0, 0, 720, 486},     // 625's 4:3
+    };
+    muxer.answers.supportsDVCProHD = muxer.answers.supportsQrez = muxer.answers.supportsAspectScaling =
+        muxer.answers.supportsHardwareScaling = false;
+    for (const Case& c : cases) {
+        const std::string what = std::string(c.mode) + " " + std::to_string(c.width) + "x" + std::to_string(c.height);
+        SCOPED_TRACE(what);
+        BeginOn(c.mode);
+        const uint32_t rowBytes = (c.width + 1) / 2 * 4;  // whole pixel pairs
+        const Out out = Play(feeder.Timed(feeder.Frame(c.width, c.height, '2vuy', rowBytes, 0xA5), 0, 1001, 30000));
+        const DecompressRecord& s = out.slot;
+        ASSERT_NE(s.fbData, nullptr);
+        std::string black(s.fbRowBytes, '\0');
+        makeBlackLine(s.fbFormat, black.data(), s.fbWidth, 0);
+        const auto bytes = [&](uint32_t pixels) { return GetPackedLineBytes(s.fbFormat, pixels); };
+        int wrong = 0;
+        for (uint32_t y = 0; y < s.fbHeight && wrong < 5; ++y) {
+            const std::string row = Row(out.picture, s.fbRowBytes, y, 0, s.fbRowBytes);
+            const bool inPicture = y >= c.top && y < c.top + c.areaHeight;
+            // Black beside the picture, or across the whole row above and below it.
+            const uint32_t blackLeft = inPicture ? c.left : s.fbWidth;
+            const uint32_t blackRight = inPicture ? c.left + c.areaWidth : s.fbWidth;
+            bool right = row.compare(0, bytes(blackLeft), black, 0, bytes(blackLeft)) == 0 &&
+                         row.compare(bytes(blackRight), bytes(s.fbWidth) - bytes(blackRight), black,
+                                     bytes(blackRight), bytes(s.fbWidth) - bytes(blackRight)) == 0;
+            // The picture's grey from edge to edge of its area.
+            if (inPicture) {
+                for (const uint32_t x : {c.left, c.left + c.areaWidth - 1})
+                    right = right && Luma(row, s.fbFormat, x) > 400;
+            }
+            if (!right) {
+                ++wrong;
+                ADD_FAILURE() << "row " << y;
+            }
+        }
+        ASSERT_EQ(Call(kQTVideoOutputEndSelect), noErr);
+        begun = false;
+        Close(instance());
     }
 }
 
