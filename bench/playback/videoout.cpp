@@ -3,7 +3,9 @@
 // of the picture) and shown, through a recording Muxer on one thread.
 // - untimed ARGB on a 'v210' mode, beside CConvertFrame of the same pair and memcpy;
 // - '2vuy' on a '2vuy' mode with burn-in, beside memcpy (a copy plus the burn);
-// - aligned 'v210' on a 'v210' mode, nothing to copy, beside memcpy.
+// - aligned 'v210' on a 'v210' mode, nothing to copy, beside memcpy;
+// - a 2K '2vuy' picture on a 1080 '2vuy' mode at 24, scaled on the host into
+//   the frame, beside memcpy of the frame.
 // "quarter_period" is the time a frame over a quarter of a 29.97 frame period.
 #include <benchmark/benchmark.h>
 
@@ -107,5 +109,15 @@ void BM_AlignedV210OnV210Mode(benchmark::State& state) {
     framebench::RunBesideMemcpy(state, static_cast<uint32_t>(framebench::V210Row(kWidth)) * kHeight, [&] { road.Play(record, n++); });
 }
 BENCHMARK(BM_AlignedV210OnV210Mode)->Unit(benchmark::kMillisecond);
+
+void BM_2KPictureOn1080Mode(benchmark::State& state) {
+    Road road("1080psf24   8 Bit");
+    constexpr uint32_t k2KWidth = 2048;
+    const DecompressRecord record =
+        road.feeder.Timed(road.feeder.Frame(k2KWidth, kHeight, '2vuy', k2KWidth * 2, 0x60), 0, 1000, 24000);
+    int64_t n = 0;
+    framebench::RunBesideMemcpy(state, kWidth * 2 * kHeight, [&] { road.Play(record, n++); });
+}
+BENCHMARK(BM_2KPictureOn1080Mode)->Unit(benchmark::kMillisecond);
 
 }  // namespace

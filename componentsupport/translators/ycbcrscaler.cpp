@@ -57,10 +57,23 @@ uint64_t PackedLineBytes(Packing packing, uint32_t width) {
     return uint64_t{(width + kV210GroupPixels - 1) / kV210GroupPixels} * kV210GroupBytes;
 }
 
-// Rows of `count` samples mixed by the second's weight in 256ths; a loop
-// the compiler makes wide.
+// Rows of `count` samples mixed by the second's weight in 256ths, eight
+// at a time: each sample beside its partner, multiplied by the two weights
+// and summed in one step. (The compiler's own wide loop multiplied in 32
+// bits, which SSE2 does a pair at a time: a third of a 2K picture's scale
+// into a shorter frame went there.)
 void MixRows(const uint16_t* first, const uint16_t* second, uint32_t weight, uint16_t* mixed, size_t count) {
-    for (size_t n = 0; n < count; ++n)
+    const __m128i weights = _mm_set1_epi32(static_cast<int>(weight << 16 | (256 - weight)));
+    const __m128i half = _mm_set1_epi32(128);
+    const auto mix = [&](__m128i pairs) { return _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(pairs, weights), half), 8); };
+    size_t n = 0;
+    for (; n + 8 <= count; n += 8) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first + n));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(second + n));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(mixed + n),
+                         _mm_packs_epi32(mix(_mm_unpacklo_epi16(a, b)), mix(_mm_unpackhi_epi16(a, b))));
+    }
+    for (; n < count; ++n)
         mixed[n] = static_cast<uint16_t>((first[n] * (256 - weight) + second[n] * weight + 128) >> 8);
 }
 
