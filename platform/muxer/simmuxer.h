@@ -67,6 +67,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -82,6 +83,7 @@
 #include "classes/mavkcard.h"
 #include "foundation/troubletally.h"
 #include "componentsupport/runtime/muxerinterface.h"
+#include "iokit/driverpatience.h"
 #include "muxer/cardscaler.h"
 #include "muxer/inputsignal.h"
 #include "muxer/muxeranswers.h"
@@ -367,6 +369,13 @@ private:
     // The thread (simmuxertransport.cpp).
     void Run();
     void Tick();
+    // How long a card call of the Muxer's threads waits for a card another
+    // program holds: far past the brief holds of a program playing or
+    // capturing, and short enough that the streams of a card held from one
+    // moment have stopped within 2 s of it, a vertical's wait and the stop's
+    // own work included. A call that found the card silent makes the
+    // thread's later calls give up at once, until it asks again.
+    static constexpr std::chrono::milliseconds kCardPatience{1500};
     // The verticals between two of the card's counts taken elapsedNs apart;
     // a jump more than that time explains is a reset, logged, and counts one.
     uint32_t VerticalsPassed(uint32_t lastCount, uint32_t count, uint64_t elapsedNs);  // lock_ held
@@ -374,9 +383,10 @@ private:
     // back, and then HasStreamError answers true (lock_ held on entry and on
     // return, let go meanwhile).
     void StopForSilentCard(std::unique_lock<std::mutex>& lock);
-    // Asks the card until it answers, then starts the streams that wait for
-    // it; false when the Muxer stops first (lock_ held as above).
-    bool AwaitAnswer(std::unique_lock<std::mutex>& lock);
+    // Asks the card until it answers, each time with the thread's patience
+    // anew, then starts the streams that wait for it; false when the Muxer
+    // stops first (lock_ held as above).
+    bool AwaitAnswer(std::unique_lock<std::mutex>& lock, iokit::DriverPatience& patience);
     // Whether a frame can be lent for message 2 now: to a prompt request
     // (transfer mode 0 only) or in a period.
     bool CanLend(bool prompt);  // lock_ held

@@ -146,6 +146,7 @@ void SimMuxer::AskRealTime(const char* thread) {
 void SimMuxer::Run() {
     threadID_ = std::this_thread::get_id();
     if (options_.mode == SimMuxerMode::Free) AskRealTime("Muxer");
+    iokit::DriverPatience patience(kCardPatience);
     std::unique_lock lock(lock_);
     for (;;) {
         changed_.wait(lock, [&] {
@@ -153,6 +154,9 @@ void SimMuxer::Run() {
                    lateDue_ > 0 || periodsDue_ > 0;
         });
         if (stopping_) break;
+        // Each request may reach the card again; the frame road's calls are
+        // skipped meanwhile while the card is known to be silent.
+        patience.AskAgain(kCardPatience);
         if (!completions_.empty()) {
             bool* done = completions_.front();
             completions_.pop_front();

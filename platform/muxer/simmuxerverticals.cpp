@@ -13,6 +13,7 @@ namespace muxersim {
 
 void SimMuxer::Tick() {
     AskRealTime("vertical");
+    iokit::DriverPatience patience(kCardPatience);
     std::optional<uint32_t> lastCount;
     // When the wait before the last count began: the count then held every
     // vertical up to at least that time, whenever this thread got to read it.
@@ -36,7 +37,7 @@ void SimMuxer::Tick() {
         if (!counted) {
             cardSilent_ = true;
             StopForSilentCard(lock);
-            if (!AwaitAnswer(lock)) return;
+            if (!AwaitAnswer(lock, patience)) return;
             // The card counted on while it did not answer: the count before
             // the silence stays, so the next tells what passed meanwhile.
             answered = true;
@@ -105,13 +106,15 @@ void SimMuxer::StopForSilentCard(std::unique_lock<std::mutex>& lock) {
     streamsStopped_ = true;
 }
 
-bool SimMuxer::AwaitAnswer(std::unique_lock<std::mutex>& lock) {
+bool SimMuxer::AwaitAnswer(std::unique_lock<std::mutex>& lock, iokit::DriverPatience& patience) {
     // Often enough that a card taken up again shows within a moment; a card
     // whose lock another program keeps is asked all along its call's own
-    // wait for the lock, which it takes the moment it is let go.
+    // wait for the lock, which it takes the moment it is let go. A card only
+    // slow to let go is thus taken up again a moment later.
     constexpr auto kBetweenAsks = std::chrono::milliseconds(200);
     for (;;) {
         if (changed_.wait_for(lock, kBetweenAsks, [&] { return stopping_; })) return false;
+        patience.AskAgain(kCardPatience);
         lock.unlock();
         uint32_t count = 0;
         const bool counted = verticals_->GetOutputVerticalInterruptCount(&count);

@@ -17,8 +17,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The card's own lock wait is 2 s: 2 s of 1080i29.97 is 60 verticals, waited
-// out; 8 s is 240, and the card stops answering.
+// The Muxer waits a second and a half for the card's lock: 1 s of 1080i29.97
+// is 30 verticals, waited out; 8 s is 240, and the card stops answering.
 struct Hold {
     const char* name;
     uint32_t verticals;
@@ -100,7 +100,7 @@ TEST_P(CardHeldDuringCapture, EveryVerticalOfTheHoldIsACapturedFrameDroppedAndSa
 }
 
 INSTANTIATE_TEST_SUITE_P(Holds, CardHeldDuringCapture,
-                         testing::Values(Hold{"TwoSeconds", 60}, Hold{"EightSeconds", 240}),
+                         testing::Values(Hold{"OneSecond", 30}, Hold{"EightSeconds", 240}),
                          [](const testing::TestParamInfo<Hold>& info) { return info.param.name; });
 
 }  // namespace
