@@ -1,6 +1,7 @@
 // A sample writer's keeper: samples queued too long copied outside the program.
 #include "quicktime/capture/samplewriterstate.h"
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -29,10 +30,23 @@ void SampleWriter::Keep() {
             // last sample but where the journal's file lags behind.
             if (s.keptAny && s.kept) s.kept->Forget();
             s.keptAny = false;
+            s.keeperIdle = true;
             s.keeperWake.wait(lock, [&] { return s.stopping || !s.queue.Empty() || letGo(); });
+            s.keeperIdle = false;
             continue;
         }
-        s.keeperWake.wait_for(lock, kKeepEvery, [&] { return s.stopping || letGo(); });
+        // Asleep until the oldest entry not kept is due (one queued later, a kKeepAfter from now at the
+        // soonest), and for kKeepEvery at least, so that a stall's entries are kept a batch at a time: a disk
+        // keeping up has taken each entry long before, and the thread wakes a few times a second rather than
+        // at each add (a wake-up costs about a tenth of a 1080 frame's copy on a virtual machine).
+        const auto now = std::chrono::steady_clock::now();
+        auto firstDue = now + kKeepAfter;
+        s.queue.Walk([&](const SampleQueue::Entry& e) {
+            if (e.kept || e.sequence < s.giveUpBelow) return true;
+            firstDue = e.taken + kKeepAfter;
+            return false;
+        });
+        s.keeperWake.wait_until(lock, std::max(firstDue, now + kKeepEvery), [&] { return s.stopping || letGo(); });
         // Entries queued longer than the disk should take, oldest first.
         const auto due = std::chrono::steady_clock::now() - kKeepAfter;
         for (;;) {

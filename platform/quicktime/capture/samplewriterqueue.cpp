@@ -178,7 +178,7 @@ OSErr SampleWriter::Append(const void* bytes, size_t count, uint64_t* offset, Fa
         const uint64_t sequence = s.nextSequence++;
         char* const held = s.ring.data() + *room;
         s.queue.Push({sequence, at + done, at, n, slot, *room, direct, true, false, std::chrono::steady_clock::now()});
-        if (s.queue.Count() == 1) s.keeperWake.notify_one();
+        if (s.queue.Count() == 1 && s.keeperIdle) s.keeperWake.notify_one();
         s.figures.mostHeldBytes = std::max(s.figures.mostHeldBytes, s.queue.HeldBytes());
         lock.unlock();
         CopyToRing(held, from + done, n);
@@ -186,8 +186,10 @@ OSErr SampleWriter::Append(const void* bytes, size_t count, uint64_t* offset, Fa
         if (direct) std::memset(held + n, 0, slot - n);
         lock.lock();
         if (SampleQueue::Entry* entry = s.queue.Find(sequence)) entry->filling = false;
-        s.changed.notify_all();
         done += n;
+        // The last piece is told of once the add is done, outside the lock, which the writer's thread woken
+        // under it would at once wait for.
+        if (done < count) s.changed.notify_all();
     }
     s.end = direct ? RoundUp(at + count) : at + count;
     s.sampled = true;
@@ -195,11 +197,14 @@ OSErr SampleWriter::Append(const void* bytes, size_t count, uint64_t* offset, Fa
     if (entry) {
         JournalSamples journaled = *entry;
         journaled.offset = at;
+        // Held until the sample is on the file, which it cannot be yet: the writer's thread, woken for the
+        // sample, writes the record after it unasked.
         s.heldRecords.push_back({s.journalAt + s.journal.Bytes().size(), s.end});
         s.journal.Samples(journaled);
         s.KeepJournal();
-        s.changed.notify_all();
     }
+    lock.unlock();
+    s.changed.notify_all();
     return noErr;
 }
 

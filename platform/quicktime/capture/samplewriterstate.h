@@ -30,9 +30,11 @@ struct SampleWriter::State {
 
     std::mutex lock;
     std::condition_variable changed;  // a sample taken or written, or the writer stopping
-    // The queue no longer empty, a ring's memory to give back, or the writer stopping: the keeper's thread,
-    // woken by nothing else, costs no add a wake-up.
+    // The queue no longer empty while the keeper's thread waits for that (`keeperIdle`), a ring's memory to
+    // give back, or the writer stopping: the keeper's thread, woken by nothing else, costs an add a wake-up
+    // only when the queue was empty and the thread idle; otherwise it sleeps until an entry may be due.
     std::condition_variable keeperWake;
+    bool keeperIdle = false;
     std::condition_variable syncWake;  // the writer done: the syncing thread's last sync
     std::condition_variable ringWake;  // more of the ring wanted, or made ready
     SampleQueue queue;
