@@ -304,7 +304,7 @@ void SimMuxer::StopStreaming(MuxerClient id) {
         std::lock_guard guard(lock_);
         Client* client = FindClient(id);
         if (client == nullptr) return;
-        client->streaming = client->awaitsCard = false;
+        client->streaming = client->awaitsCard = client->stoppedBySilence = false;
         output = channelOwner_[kMuxerOutput] == id;
         // The last stream's end ends a run of trouble (the output's, at its completion).
         if (std::none_of(clients_.begin(), clients_.end(), [](const Client& c) { return c.streaming; }))

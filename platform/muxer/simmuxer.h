@@ -304,6 +304,7 @@ private:
         int32_t transferMode = 0;
         bool streaming = false;
         bool awaitsCard = false;  // streams once the card answers again
+        bool stoppedBySilence = false;  // streamed when the card stopped answering
         bool cleared = false;   // ClearFrameCallback has returned
         int running = 0;        // callbacks running now
     };

@@ -228,10 +228,16 @@ void SimMuxer::RunMissedPeriods(std::unique_lock<std::mutex>& lock, uint64_t n, 
     const QYX::Brisa::Settings card = ReadCard();
     lock.lock();
     const Client* input = ChannelOwner(kMuxerInput);
+    // A silence costs frames only of a capture that streamed when it began:
+    // one started meanwhile had asked for none of them.
     const bool capturing = input != nullptr && input->streaming && input->callback != nullptr &&
-                           input->transferMode == 1 && FrameBytes(card, true) != 0;
+                           input->transferMode == 1 && FrameBytes(card, true) != 0 &&
+                           (why == Missed::Late || input->stoppedBySilence);
     const Client* output = ChannelOwner(kMuxerOutput);
     const bool playing = output != nullptr && output->streaming;
+    if (why == Missed::Silent) {
+        for (Client& client : clients_) client.stoppedBySilence = false;
+    }
     uint32_t dropped = 0, repeated = 0;
     const uint64_t first = periods_;
     for (uint64_t i = 0; i < n; ++i) {

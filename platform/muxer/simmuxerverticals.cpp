@@ -87,7 +87,7 @@ uint32_t SimMuxer::VerticalsPassed(uint32_t lastCount, uint32_t count, uint64_t 
 void SimMuxer::StopForSilentCard(std::unique_lock<std::mutex>& lock) {
     cardStopped_ = true;
     for (Client& client : clients_) {
-        client.awaitsCard = client.streaming;
+        client.awaitsCard = client.stoppedBySilence = client.streaming;
         client.streaming = false;
     }
     // No period runs on a card that does not answer: those due are counted

@@ -614,6 +614,20 @@ TEST_F(FreeSimMuxerTest, ACardThatAnswersAgainIsTakenUpAgain) {
     output.reset();
 }
 
+// A capture started while the card did not answer asked for none of the
+// frames its silence passed over: none is counted as dropped for it.
+TEST_F(FreeSimMuxerTest, ACaptureStartedWhileTheCardIsSilentLosesNothingToTheSilence) {
+    RestartFreeCapturing720p();
+    ASSERT_TRUE(WaitFor([&] { return muxer().Periods() >= 3; }));
+    card().FailSelector(5, iokit::kIOReturnNotResponding, 3);
+    ASSERT_TRUE(WaitFor([&] { return muxer().HasStreamError(); }));
+    FakeClient input(muxer(), kMuxerInput, 1);
+    ASSERT_TRUE(WaitFor([&] { return !input.Events().empty(); })) << "it captures once the card answers";
+    EXPECT_THAT(LinesWith("answers again after"),
+                ElementsAre(testing::MatchesRegex("SimMuxer: the card answers again after [0-9]+ vertical\\(s\\) "
+                                                  "unanswered: the streams restart")));
+}
+
 // The card stops answering while a period's capture is under way (held here
 // where the card's input draws the signal, after the Muxer set the input
 // frame and lent a buffer for it): the card gives no picture for that frame,
