@@ -285,10 +285,10 @@ void SimMuxer::RunMissedPeriods(std::unique_lock<std::mutex>& lock, uint64_t n, 
                (dropped > 0 ? framesDropped(dropped) : "0 captured frame(s) dropped") + ", " +
                std::to_string(repeated) + " output frame(s) repeated";
     };
-    // A second or more of verticals at once is a stop (the card's lock held
-    // by another program, the machine stopped), said as it is found rather
-    // than in the next totals of everyday lateness.
-    if (periodNs_ != 0 && n * periodNs_ >= 1'000'000'000) {
+    // Half a second or more of verticals at once is a stop (the card's lock
+    // held by another program, the machine stopped), said as it is found
+    // rather than in the next totals of everyday lateness.
+    if (periodNs_ != 0 && n * periodNs_ >= 500'000'000) {
         Log(late());
         return;
     }

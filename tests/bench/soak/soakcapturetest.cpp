@@ -28,8 +28,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Verticals of the 1080i29.97 input: 2 s the Muxer waits out, 8 s past
-// the card's own lock wait, when it stops answering.
+// Verticals of the 1080i29.97 input: 1 s the Muxer waits out; 2 s and 8 s
+// past its wait for the card's lock, when the card stops answering.
 struct Hold {
     const char* name;
     uint32_t verticals;
@@ -110,7 +110,8 @@ TEST_P(SoakCaptureAcrossAHold, TheMovieCountsTheHoldsFramesAsDroppedAndItsTimeSh
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Holds, SoakCaptureAcrossAHold, testing::Values(Hold{"TwoSeconds", 60}, Hold{"EightSeconds", 240}),
+INSTANTIATE_TEST_SUITE_P(Holds, SoakCaptureAcrossAHold,
+                         testing::Values(Hold{"OneSecond", 30}, Hold{"TwoSeconds", 60}, Hold{"EightSeconds", 240}),
                          [](const testing::TestParamInfo<Hold>& info) { return info.param.name; });
 
 }  // namespace

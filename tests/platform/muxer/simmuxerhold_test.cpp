@@ -18,7 +18,8 @@ namespace {
 using namespace std::chrono_literals;
 
 // The Muxer waits a second and a half for the card's lock: 1 s of 1080i29.97
-// is 30 verticals, waited out; 8 s is 240, and the card stops answering.
+// is 30 verticals, waited out; 2 s is 60 and 8 s 240, and the card stops
+// answering.
 struct Hold {
     const char* name;
     uint32_t verticals;
@@ -100,7 +101,7 @@ TEST_P(CardHeldDuringCapture, EveryVerticalOfTheHoldIsACapturedFrameDroppedAndSa
 }
 
 INSTANTIATE_TEST_SUITE_P(Holds, CardHeldDuringCapture,
-                         testing::Values(Hold{"OneSecond", 30}, Hold{"EightSeconds", 240}),
+                         testing::Values(Hold{"OneSecond", 30}, Hold{"TwoSeconds", 60}, Hold{"EightSeconds", 240}),
                          [](const testing::TestParamInfo<Hold>& info) { return info.param.name; });
 
 }  // namespace
