@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 #include "appkit/attributedstring.h"
 #include "appkit/bezierpath.h"
@@ -200,11 +201,32 @@ void MovieView::drawNotice(appkit::GraphicsContext& context) {
     if (notice_.empty()) return;
     constexpr float kMargin = 4;
     const appkit::Rect area = movieRect();
-    const appkit::AttributedString text(notice_, appkit::TextAttributes::systemFont(12, appkit::Color::whiteColor()));
-    const float height = std::min(text.size().height + 2 * kMargin, area.size.height);
+    const auto text = [](const std::string& line) {
+        return appkit::AttributedString(line, appkit::TextAttributes::systemFont(12, appkit::Color::whiteColor()));
+    };
+    // Wrapped at spaces to the picture's width, so that a narrow window
+    // shows the whole line; a word wider than the picture stands alone.
+    std::vector<std::string> lines;
+    for (size_t start = 0; start < notice_.size();) {
+        size_t end = notice_.find(' ', start);
+        if (end == std::string::npos) end = notice_.size();
+        const std::string word = notice_.substr(start, end - start);
+        if (!lines.empty() && text(lines.back() + " " + word).size().width <= area.size.width - 2 * kMargin) {
+            lines.back() += " " + word;
+        } else {
+            lines.push_back(word);
+        }
+        start = end + 1;
+    }
+    const float lineHeight = text(notice_).size().height;
+    const float height = std::min(float(lines.size()) * lineHeight + 2 * kMargin, area.size.height);
     context.setColor(appkit::Color::blackColor());
     context.fillRect({area.origin, {area.size.width, height}});
-    context.drawString(text, {area.origin.x + kMargin, area.origin.y + kMargin});
+    // The first line highest, as it is read.
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const float y = area.origin.y + kMargin + float(lines.size() - 1 - i) * lineHeight;
+        context.drawString(text(lines[i]), {area.origin.x + kMargin, y});
+    }
 }
 
 void MovieView::drawBar(appkit::GraphicsContext& context) {

@@ -83,7 +83,8 @@ public:
     // on once the output works.
     bool resumesPlay() const { return resumeRate_ != 0; }
     // A line of text across the foot of the picture (empty: none), for what
-    // the window has to say while it lasts.
+    // the window has to say while it lasts; wrapped at spaces into as many
+    // lines as the picture's width takes.
     void setNotice(const std::string& notice);
     const std::string& notice() const { return notice_; }
 

@@ -62,7 +62,7 @@ int32_t VideoOutput::ScalePicture(const DecompressRecord* r, char* src, uint32_t
         Describe(r) + (area == PictureArea{0, 0, r->fbWidth, r->fbHeight}
                            ? " to fill it"
                            : " to " + std::to_string(area.width) + "x" + std::to_string(area.height) +
-                                 " in it, keeping its shape, with black beside it");
+                                 " in it, keeping its shape, between black bars");
     if (what != scaled_) {
         scaled_ = what;
         if (logProducer) logProducer->LogMsg(0, "scales %s", what.c_str());

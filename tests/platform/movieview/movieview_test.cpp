@@ -84,6 +84,30 @@ TEST_F(MovieViews, PaintsTheMoviesWorldScaledIntoItsFrame) {
     EXPECT_TRUE(appkit::test::grabPng(*window_, appkit::test::artifactPath("movieview-white.png")));
 }
 
+// A notice wider than the picture is wrapped at its spaces, its first line
+// highest, so that a narrow window shows all of it.
+TEST_F(MovieViews, ANoticeWiderThanThePictureIsWrappedAtItsSpaces) {
+    const std::string notice = "Nothing here decodes 'png ' pictures (error -8961): they show grey.";
+    for (const std::string& said : {std::string("Short."), notice}) {
+        SCOPED_TRACE(said);
+        view_->setNotice(said);
+        appkit::RecordingGraphicsContext recorder;
+        view_->drawRect(recorder, view_->bounds());
+        const auto lines = recorder.all<appkit::recorded::DrawString>();
+        ASSERT_FALSE(lines.empty());
+        std::string joined;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            joined += (i ? " " : "") + lines[i].text.string();
+            EXPECT_LE(lines[i].point.x + lines[i].text.size().width, view_->movieRect().size.width) << i;
+            if (i > 0) {
+                EXPECT_LT(lines[i].point.y, lines[i - 1].point.y) << "each line below the one before";
+            }
+        }
+        EXPECT_EQ(joined, said);
+        EXPECT_EQ(lines.size() > 1, said == notice) << "the 128-wide view wraps only the long line";
+    }
+}
+
 TEST_F(MovieViews, TheBarsClicksAndTheKeysPassTheActionFilter) {
     ActionLog log;
     MCSetActionFilterWithRefCon(view_->movieController(), ActionLog::Proc, reinterpret_cast<intptr_t>(&log));
