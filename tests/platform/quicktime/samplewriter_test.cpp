@@ -164,7 +164,8 @@ TEST_F(SampleWriterTest, AStalledDiskHoldsUpNoAddUntilTheQueueIsFull) {
 
 // Samples held back by a stalled disk are copied out of the program with their places in the file, into a
 // file made for them once the first has waited and removed as soon as the disk has taken them all; a stall
-// after that makes it again. Without its folder, a line says what is then not kept.
+// after that makes it again. One added once the others are kept, with no add since to wake the keeper, is
+// kept too. Without its folder, a line says what is then not kept.
 TEST_F(SampleWriterTest, SamplesQueuedLongerThanTheDiskShouldTakeAreKeptOutsideTheProgramWhileItHoldsThem) {
     constexpr size_t kBytes = 100 << 10;
     constexpr uint32_t kSamples = 4;
@@ -195,9 +196,12 @@ TEST_F(SampleWriterTest, SamplesQueuedLongerThanTheDiskShouldTakeAreKeptOutsideT
     };
     std::vector<uint64_t> offsets(kSamples + 1);
     SampleWriter::Failure failure;
-    for (uint32_t n = 0; n < kSamples; ++n) {
+    for (uint32_t n = 0; n < kSamples - 1; ++n) {
         ASSERT_EQ(writer->Append(Sample(kBytes, n).data(), kBytes, &offsets[n], &failure), noErr) << n;
     }
+    waitUntilKept(kSamples - 1);
+    const uint32_t last = kSamples - 1;
+    ASSERT_EQ(writer->Append(Sample(kBytes, last).data(), kBytes, &offsets[last], &failure), noErr);
     const SampleWriter::Figures stalled = writer->QueueFigures();
     EXPECT_EQ(stalled.samplesOnlyInMemory + stalled.samplesKept, kSamples) << "none is on the file yet";
     waitUntilKept(kSamples);
