@@ -37,7 +37,39 @@ constexpr int64_t kLargestFilmPicture = int64_t{2048} * 1556;
 
 int64_t Area(const Rect& r) { return int64_t{r.right - r.left} * (r.bottom - r.top); }
 
+// A grey pixel, repeated over each row, in the formats whose bytes we know:
+// RGB's half level, and the video level that shows as it (126 of 16-235).
+struct GreyPattern {
+    OSType format;
+    uint8_t bytes[4];
+    int size;
+};
+constexpr GreyPattern kGrey[] = {
+    {k32ARGBPixelFormat, {0xFF, 0x80, 0x80, 0x80}, 4},
+    {k32RGBAPixelFormat, {0x80, 0x80, 0x80, 0xFF}, 4},
+    {k2vuyPixelFormat, {0x80, 0x7E, 0x80, 0x7E}, 4},
+};
+
+const GreyPattern* GreyOf(CGrafPtr port) {
+    const OSType format = (**GetPortPixMap(port)).pixelFormat;
+    const auto grey = std::find_if(std::begin(kGrey), std::end(kGrey), [&](const GreyPattern& g) { return g.format == format; });
+    return grey == std::end(kGrey) ? nullptr : grey;
+}
+
 }  // namespace
+
+bool KnowsGrey(CGrafPtr port) { return GreyOf(port) != nullptr; }
+
+void FillGrey(CGrafPtr port) {
+    const PixMap& pm = **GetPortPixMap(port);
+    const GreyPattern* grey = GreyOf(port);
+    if (!grey || !pm.baseAddr) return;
+    const int64_t rowBytes = static_cast<int64_t>(pm.bounds.right - pm.bounds.left) * pm.pixelSize / 8;
+    for (int64_t y = 0; y < pm.bounds.bottom - pm.bounds.top; ++y) {
+        char* row = pm.baseAddr + y * pm.rowBytes;
+        for (int64_t x = 0; x + grey->size <= rowBytes; x += grey->size) std::memcpy(row + x, grey->bytes, static_cast<size_t>(grey->size));
+    }
+}
 
 DecodeStage::DecodeStage(ImageDescriptionHandle source, CGrafPtr world) {
     if (!source || !*source || !world || (*source)->width <= 0 || (*source)->height <= 0) return;
@@ -53,11 +85,27 @@ DecodeStage::DecodeStage(ImageDescriptionHandle source, CGrafPtr world) {
     }
 }
 
+DecodeStage::DecodeStage(CGrafPtr world) {
+    if (!world) return;
+    const Rect& frame = (**GetPortPixMap(world)).bounds;
+    if (frame.right <= frame.left || frame.bottom <= frame.top) return;
+    for (const PictureFormat& format : kPictureFormats) {
+        if (Try(format, nullptr, world, frame)) {
+            FillGrey(pixels_);
+            return;
+        }
+    }
+}
+
 DecodeStage::~DecodeStage() { Release(); }
 
 bool DecodeStage::Try(const PictureFormat& format, ImageDescriptionHandle source, CGrafPtr world) {
-    const int16_t width = (*source)->width;
-    const int16_t height = (*source)->height;
+    return Try(format, source, world, Rect{0, 0, (*source)->height, (*source)->width});
+}
+
+bool DecodeStage::Try(const PictureFormat& format, ImageDescriptionHandle source, CGrafPtr world, const Rect& size) {
+    const auto width = static_cast<int16_t>(size.right - size.left);
+    const auto height = static_cast<int16_t>(size.bottom - size.top);
     const Rect bounds{0, 0, height, width};
     if (QTNewGWorld(&pixels_, format.pixels, &bounds) != noErr) return false;
     const int32_t rowBytes = (**GetGWorldPixMap(pixels_)).rowBytes;
@@ -66,10 +114,11 @@ bool DecodeStage::Try(const PictureFormat& format, ImageDescriptionHandle source
     if (ImageDescriptionHandle picture = picture_->get()) {
         // The picture's rows are the world's, which the size tells its codec.
         (*picture)->dataSize = static_cast<int32_t>(pictureBytes_);
-        if ((!format.ycbcr || picture_->TakeColoursOf(source) == noErr) &&
-            (drawer_ = detail::DecompressorFor(picture, world)) != nullptr &&
-            DecompressSequenceBeginS(&sequence_, source, nullptr, 0, pixels_, nullptr, nullptr, nullptr, 0, nullptr,
-                                     0, codecNormalQuality, anyCodec) == noErr) {
+        const bool coloured = !source || !format.ycbcr || picture_->TakeColoursOf(source) == noErr;
+        if (coloured && (drawer_ = detail::DecompressorFor(picture, world)) != nullptr &&
+            (!source || DecompressSequenceBeginS(&sequence_, source, nullptr, 0, pixels_, nullptr, nullptr, nullptr,
+                                                 0, nullptr, 0, codecNormalQuality, anyCodec) == noErr)) {
+            found_ = true;
             return true;
         }
     }
@@ -78,6 +127,7 @@ bool DecodeStage::Try(const PictureFormat& format, ImageDescriptionHandle source
 }
 
 void DecodeStage::Release() {
+    found_ = false;
     if (sequence_) CDSequenceEnd(sequence_);
     sequence_ = 0;
     DisposeGWorld(pixels_);
@@ -88,6 +138,10 @@ void DecodeStage::Release() {
 }
 
 OSErr DecodeStage::DrawSample(Movie movie, uint32_t track, uint32_t sample, char* picture) {
+    if (!sequence_) {
+        std::memcpy(picture, (**GetGWorldPixMap(pixels_)).baseAddr, pictureBytes_);  // grey
+        return noErr;
+    }
     FrameLedger::Ticket read;
     int32_t size = 0;
     OSErr err = ReadTrackSample(movie, track, sample, *samples_, &read, &size);

@@ -22,17 +22,27 @@ namespace quicktime {
 
 struct PictureFormat;
 
+// Fills the port's pixels with mid grey, in the formats whose grey is known
+// (32-bit ARGB, 'RGBA', '2vuy'); others are left as they are.
+void FillGrey(CGrafPtr port);
+bool KnowsGrey(CGrafPtr port);
+
 class DecodeStage {
 public:
     // Looks for a stage for samples of `source`, drawn into the first of the
     // picture formats that a decompressor draws into `world`.
     DecodeStage(ImageDescriptionHandle source, CGrafPtr world);
+    // A stage for samples nothing draws, for a world whose grey FillGrey
+    // does not know (a video output's): each is a grey picture of the
+    // world's size, so that a card shows grey, as the movie's window does,
+    // rather than the picture its frame memory held before.
+    explicit DecodeStage(CGrafPtr world);
     ~DecodeStage();
     DecodeStage(const DecodeStage&) = delete;
     DecodeStage& operator=(const DecodeStage&) = delete;
     // False when nothing draws the samples into any picture format taken
     // there, or their picture is too large for it.
-    bool Found() const { return sequence_ != 0; }
+    bool Found() const { return found_; }
     // Why a stage that could have been made was not; empty otherwise.
     const std::string& Problem() const { return problem_; }
 
@@ -47,13 +57,16 @@ public:
 
 private:
     bool Try(const PictureFormat& format, ImageDescriptionHandle source, CGrafPtr world);
+    // Pictures of `size`; without a source, grey ones.
+    bool Try(const PictureFormat& format, ImageDescriptionHandle source, CGrafPtr world, const Rect& size);
     void Release();
 
     GWorldPtr pixels_ = nullptr;  // where the samples are drawn
     std::unique_ptr<PixelsDescription> picture_;
     Component drawer_ = nullptr;
     size_t pictureBytes_ = 0;
-    ImageSequence sequence_ = 0;  // draws the samples into pixels_
+    bool found_ = false;
+    ImageSequence sequence_ = 0;  // draws the samples into pixels_; none for grey
     std::string problem_;
     UndrawnSamples undrawn_;  // those the decompressor could not draw
     // Samples are read here and let go once drawn, so one buffer serves them all.

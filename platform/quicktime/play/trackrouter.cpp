@@ -36,32 +36,6 @@ void AwaitAtMost(std::chrono::milliseconds longest, Done done) {
 // other is the output's failure.
 constexpr OSErr kFrameRefusals[] = {codecCantQueueErr, codecErr, codecCantWhenErr};
 
-// A grey pixel, repeated over each row, in the formats whose bytes we know.
-struct GreyPattern {
-    OSType format;
-    uint8_t bytes[4];
-    int size;
-};
-constexpr GreyPattern kGrey[] = {
-    {k32ARGBPixelFormat, {0xFF, 0x80, 0x80, 0x80}, 4},
-    {k32RGBAPixelFormat, {0x80, 0x80, 0x80, 0xFF}, 4},
-    {k2vuyPixelFormat, {0x80, 0x80, 0x80, 0x80}, 4},
-};
-
-void FillGrey(CGrafPtr port) {
-    const PixMap& pm = **GetPortPixMap(port);
-    const GreyPattern* grey = nullptr;
-    for (const GreyPattern& g : kGrey) {
-        if (g.format == pm.pixelFormat) grey = &g;
-    }
-    if (!grey || !pm.baseAddr) return;
-    const int64_t rowBytes = static_cast<int64_t>(pm.bounds.right - pm.bounds.left) * pm.pixelSize / 8;
-    for (int64_t y = 0; y < pm.bounds.bottom - pm.bounds.top; ++y) {
-        char* row = pm.baseAddr + y * pm.rowBytes;
-        for (int64_t x = 0; x + grey->size <= rowBytes; x += grey->size) std::memcpy(row + x, grey->bytes, static_cast<size_t>(grey->size));
-    }
-}
-
 // A format below 64 is a pixel depth (32 is ARGB), not four characters.
 std::string Code(OSType code) {
     if (code < 64) return fnd::format("%u", code);
@@ -109,7 +83,13 @@ bool TrackRouter::Prepare(uint32_t description, const FrameDestination& destinat
     if (err != noErr) {
         undecompressed_ = {descriptionHandle_ ? (*descriptionHandle_)->cType : 0, err};
         ReportNoDecompressor(undecompressed_.type, (**GetPortPixMap(drawn)).pixelFormat, err, stageProblem);
-        return false;
+        // A world whose grey is not drawn here (an output's) is handed grey
+        // pictures in their place, so that its card shows grey as the
+        // window does, not what its frame memory held.
+        if (KnowsGrey(drawn)) return false;
+        auto grey = std::make_unique<DecodeStage>(drawn);
+        if (!grey->Found() || Begin(grey->Picture(), destination, grey->Drawer()) != noErr) return false;
+        stage_ = std::move(grey);
     }
     ledger_ = std::make_shared<FrameLedger>();
     CDSequenceSetTimeBase(sequence_, tb);

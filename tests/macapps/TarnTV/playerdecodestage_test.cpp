@@ -3,8 +3,8 @@
 // on a card whose Muxer does not convert DV. The platform's decompressor
 // draws each frame into a '2vuy' picture that reaches the card byte for
 // byte as that decompressor draws it, and the window shows the picture; a
-// codec nothing decompresses still shows grey, and a line across the
-// picture and one in the log say why.
+// codec nothing decompresses shows grey on the card and in the window, and
+// a line across the picture and one in the log say why.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -128,8 +128,19 @@ TEST_F(PlayerDecodeStage, AMovieNothingDecompressesShowsGreyAndTheWindowSaysWhy)
     CGrafPtr window = nullptr;
     MyPlayer* player = OpenToOutput(WriteTestPicture("png.mov", kCardRows, kFrames, "-c:v png"), &window);
     ASSERT_NE(player, nullptr);
-    player->movieView()->stepForward();
-    MoviesTask(player->movie()->qtMovie(), 0);
+    // The card shows grey as the window does, not what its frame memory
+    // held before (the test card's stripes).
+    const auto grey = [](const uint8_t* card) {
+        for (size_t i = 0; i < kRowBytes * kCardRows; i += 2) {
+            if (card[i] != 0x80 || card[i + 1] != 0x7E) return -1;
+        }
+        return 0;
+    };
+    // Standing a frame, then the frames played (after the last, none).
+    const std::vector<int> onCard = PlayAndWatch(*player, kFrames, grey);
+    ASSERT_GE(onCard.size(), size_t{kFrames - 1});
+    EXPECT_TRUE(std::all_of(onCard.begin(), onCard.begin() + kFrames - 1, [](int id) { return id == 0; }))
+        << testing::PrintToString(onCard);
     const PixMap& shown = **GetPortPixMap(window);
     for (const auto& [x, y] : {std::pair{0, 0}, std::pair{360, 243}, std::pair{719, 485}}) {
         const auto* pixel = reinterpret_cast<const uint8_t*>(shown.baseAddr) + y * shown.rowBytes + x * 4;

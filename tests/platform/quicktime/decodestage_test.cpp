@@ -2,7 +2,7 @@
 // the platform's decompressor draws each into a '2vuy' picture, which the
 // output's codec gets in the sample's place, timed as the sample would have
 // been, in buffers used again frame after frame; a codec nothing
-// decompresses is still said once and handed nothing.
+// decompresses is said once, and grey pictures take its samples' place.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -130,7 +130,7 @@ TEST_F(DecodeStageRouting, SamplesTheDecompressorCannotDrawAreSaidWhereTheyStart
     EXPECT_TRUE(log.contains("drawn again from sample 9, after 3 that could not be"));
 }
 
-TEST_F(DecodeStageRouting, PicturesNothingDrawsForTheOutputAreSaidOnceAndNothingReachesIt) {
+TEST_F(DecodeStageRouting, PicturesNothingDrawsForTheOutputAreSaidOnceAndReachItGrey) {
     struct Case {
         OSType codec;
         int16_t width, height;
@@ -151,7 +151,16 @@ TEST_F(DecodeStageRouting, PicturesNothingDrawsForTheOutputAreSaidOnceAndNothing
         recipe.tracks[0].descriptions = {moviefixture::StoredVideoDescription(c.codec, c.width, c.height)};
         Open(moviefixture::BuildMovie(recipe).movie);
         PlayThrough();
-        EXPECT_TRUE(codec_->Frames().empty());
+        // Grey pictures of the output's frame in the samples' place, so that
+        // its card does not show what it held before.
+        const auto frames = codec_->Frames();
+        EXPECT_GE(frames.size(), size_t{kFrames});
+        const std::vector<char> grey = [] {
+            std::vector<char> bytes;
+            for (int i = 0; i < kWidth * kHeight / 2; ++i) bytes.insert(bytes.end(), {'\x80', '\x7E', '\x80', '\x7E'});
+            return bytes;
+        }();
+        for (const auto& frame : frames) EXPECT_EQ(frame.bytes, grey);
         EXPECT_EQ(log.messages(), (std::vector<std::string>{c.said}));
         CodecType type = 0;
         EXPECT_EQ(GetMovieDecompressorStatus(movie_, &type), noCodecErr);
