@@ -119,10 +119,12 @@ public:
     // and the calls after it give up at once until the poll asks again.
     // Set once the card is opened, on the thread the controller lives on.
     std::optional<iokit::DriverPatience> m_cardPatience;
-    // How long: past the brief holds of a program playing or capturing, and
-    // well within the time a person waits for a click to be answered; a card
-    // that did not answer is asked again on every tick, more briefly still.
-    static constexpr std::chrono::milliseconds kCardWait{200};
+    // How long: far past the brief holds of a program playing or capturing
+    // (a few milliseconds), and short enough that a click as another program
+    // takes the card is answered, the window drawn again and the alert
+    // shown, well within half a second; a card that did not answer is asked
+    // again on every tick, more briefly still.
+    static constexpr std::chrono::milliseconds kCardWait{100};
     static constexpr std::chrono::milliseconds kSilentCardWait{20};
     // When the card stopped answering; nullopt while it answers. The window
     // then keeps the last snapshot and says so.
