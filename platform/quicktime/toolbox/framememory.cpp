@@ -10,7 +10,6 @@
 #include <condition_variable>
 #include <system_error>
 #include <thread>
-#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
@@ -301,19 +300,31 @@ void FrameMemory::resize(size_t size) {
     Fence(data_, size_, capacity_);
 }
 
-void FrameMemory::FaultIn(size_t from, size_t count) {
-    if (count == 0) return;
+namespace {
+
+// Writes a byte of each page, added nothing to in one step so that a store of
+// another thread to it meanwhile stays. ThreadSanitizer is not told of these
+// writes: they change no byte, and the thread writing the block meanwhile need
+// not wait for them.
+__attribute__((no_sanitize("thread"))) void WriteEachPage(char* first, size_t count) {
     const size_t page = PageBytes();
-    char* const first = data_ + from;
-    const auto start = reinterpret_cast<uintptr_t>(first) & ~uintptr_t{page - 1};
-    if (::madvise(reinterpret_cast<void*>(start), reinterpret_cast<uintptr_t>(first) + count - start,
-                  MADV_POPULATE_WRITE) == 0 ||
-        errno != EINVAL) {
-        return;
-    }
-    // A kernel without it: a byte of each page is written instead, added nothing to in one step so that a
-    // store of another thread to it stays.
     for (size_t at = 0; at < count; at += page) __atomic_fetch_or(first + at, char{0}, __ATOMIC_RELAXED);
+}
+
+}  // namespace
+
+void FrameMemory::FaultInAt(char* first, size_t count) {
+    if (count == 0) return;
+    // Huge pages are had whole in one call, with whatever compaction of memory they need (a kernel
+    // without the call has them come as they are written below).
+    const auto start = reinterpret_cast<uintptr_t>(first) & ~uintptr_t{PageBytes() - 1};
+    ::madvise(reinterpret_cast<void*>(start), reinterpret_cast<uintptr_t>(first) + count - start,
+              MADV_POPULATE_WRITE);
+    // Populated 4 KB pages are not all there yet: on a virtual machine whose host gives memory a page
+    // at a time, the host gives each at its first store, and populating stores nothing in it (a
+    // frame copied into such pages cost 10-37 ms, 0.4 ms once each page had been written). A write
+    // to a page already there costs next to nothing: 0.3 ms for 32 MB of huge pages.
+    WriteEachPage(first, count);
 }
 
 void FrameMemory::Release() {

@@ -41,7 +41,9 @@ public:
     void FaultIn() { FaultIn(0, size_); }
     // The same for `count` bytes from `from`, which lie in the block; their
     // bytes stay as they are, even while another thread writes them.
-    void FaultIn(size_t from, size_t count);
+    void FaultIn(size_t from, size_t count) { FaultInAt(data_ + from, count); }
+    // The same for `count` bytes at `first`, in a block the caller keeps.
+    static void FaultInAt(char* first, size_t count);
 
     // The size from which blocks lie in huge pages.
     static constexpr size_t kHugePage = size_t{2} << 20;
