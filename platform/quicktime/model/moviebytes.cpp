@@ -172,32 +172,45 @@ size_t SegmentBytesFor(size_t count) {
 
 }  // namespace
 
-FrameMemory MemoryBytes::NewSegment(size_t count) {
+FrameMemory MemoryBytes::NewSegment(size_t count, size_t* ready) {
     const size_t bytes = SegmentBytesFor(count);
-    return supply_ ? supply_->Take(bytes) : FrameMemory(bytes);
+    if (supply_) return supply_->Take(bytes, ready);
+    *ready = 0;
+    return FrameMemory(bytes);
 }
 
 uint64_t MemoryBytes::Append(const void* bytes, size_t count) {
     const uint64_t at = size_;
     const auto* from = static_cast<const uint8_t*>(bytes);
-    while (count > 0) {
+    for (size_t left = count; left > 0;) {
         if (segments_.empty() || segments_.back().size == segments_.back().capacity) {
             segments_.reserve(segments_.size() + 1);
             blocks_.reserve(blocks_.size() + 1);
-            FrameMemory& block = blocks_.emplace_back(NewSegment(count));
+            size_t ready = 0;
+            FrameMemory& block = blocks_.emplace_back(NewSegment(left, &ready));
             segments_.push_back({size_, block.data(), 0, block.size()});
+            pagesUpTo_ = ready;
         }
         Segment& last = segments_.back();
-        const size_t n = std::min(count, last.capacity - last.size);
+        const size_t n = std::min(left, last.capacity - last.size);
         std::memcpy(last.bytes + last.size, from, n);
         last.size += n;
         from += n;
         size_ += n;
-        count -= n;
+        left -= n;
     }
-    if (size_ >= kSegmentBytes / 2) {
-        if (!supply_) supply_ = std::make_unique<SegmentSupply::Claim>();
-        supply_->Prepare();
+    // Adds of a frame of video or more, and bytes past half a segment, grow on.
+    if (!supply_ && (count >= FrameMemory::kHugePage || size_ >= kSegmentBytes / 2))
+        supply_ = std::make_unique<SegmentSupply::Claim>();
+    if (!supply_) return at;
+    if (size_ >= kSegmentBytes / 2) supply_->Prepare();
+    // The next add of this size into the last segment, where its pages are not yet there.
+    Segment& last = segments_.back();
+    const size_t written = std::max(last.size, pagesUpTo_);
+    const size_t next = std::min(last.size + count, last.capacity);
+    if (next > written) {
+        supply_->GiveAhead(last.bytes + written, next - written);
+        pagesUpTo_ = next;
     }
     return at;
 }

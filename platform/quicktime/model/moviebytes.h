@@ -92,10 +92,13 @@ private:
 // Bytes held in segments that never move: adding bytes fills the last
 // segment and starts a new one when it is full, so an add costs the copy of
 // its own bytes however much came before (a vector doubling its storage
-// copied all of it, which held a capture up for seconds). Once the bytes
-// pass half a segment they are taken for bytes that grow, and the program's
-// segment supply keeps a segment ready ahead of need (segmentsupply.h), so
-// the add that opens one copies into memory whose pages are already there.
+// copied all of it, which held a capture up for seconds). From an add of a
+// frame of video or more, or once the bytes pass half a segment, they are
+// taken for bytes that grow: the program's segment supply (segmentsupply.h)
+// gives the pages of the next add ahead in a segment opened afresh, and from
+// half a segment on keeps a segment ready ahead of need, so that an add,
+// after the one that opens the first segment, copies into memory whose pages
+// are already there.
 // Not thread-safe: the movie calls' lock keeps adds and reads apart.
 class MemoryBytes final : public MovieBytes {
 public:
@@ -119,14 +122,17 @@ private:
         size_t size = 0, capacity = 0;
     };
 
-    // Memory for the segment an add of `count` bytes opens.
-    FrameMemory NewSegment(size_t count);
+    // Memory for the segment an add of `count` bytes opens; *ready is how
+    // much of it from the start has its pages.
+    FrameMemory NewSegment(size_t count, size_t* ready);
 
     FrameMemory given_;                // the bytes made with, the first segment
     std::vector<FrameMemory> blocks_;  // the added segments' memory
     std::vector<Segment> segments_;
     uint64_t size_ = 0;
-    std::unique_ptr<SegmentSupply::Claim> supply_;  // from half a segment on
+    size_t pagesUpTo_ = 0;  // in the last segment: written, or its pages given or asked for ahead
+    // From the first add of a frame of video or more, or from half a segment on.
+    std::unique_ptr<SegmentSupply::Claim> supply_;
 };
 
 }  // namespace quicktime

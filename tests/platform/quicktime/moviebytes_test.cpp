@@ -1,7 +1,7 @@
 // Bytes held in memory as they are added: read back wherever they lie among
-// the segments, and each segment's pages faulted in by the program's segment
-// supply before an add needs them, one segment ahead at most for all the
-// bytes that grow, and let go of with the last of them.
+// the segments, and their pages faulted in by the program's segment supply
+// before an add needs them, the next add's and one segment ahead at most
+// for all the bytes that grow, and let go of with the last of them.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
@@ -20,6 +20,11 @@ using quicktime::MemoryBytes;
 
 constexpr size_t kSegment = MemoryBytes::kSegmentBytes;
 constexpr size_t kV210Frame = size_t{5120} * 1080;
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
 
 // Page faults taken by the calling thread so far.
 long ThreadPageFaults() {
@@ -93,7 +98,27 @@ TEST(MemoryBytes, TheAddThatOpensASegmentFindsItsPagesThere) {
     EXPECT_LE(ThreadPageFaults() - before, 4);
 }
 
-TEST(MemoryBytes, TheNextSegmentIsMadeReadyAheadAndOnlyOne) {
+// The first segment is opened by an add, which writes its own pages; the
+// adds after it find theirs there, and those of the segment after.
+TEST(MemoryBytes, TheAddsAfterTheFirstFindTheirPagesThere) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizer's shadow pages are faulted in by the thread that copies";
+#endif
+    const std::vector<uint8_t> half(kSegment / 2, 0x5A);
+    MemoryBytes bytes;
+    for (int i = 0; i < 6; ++i) {
+        WaitForTheSupply();
+        const long before = ThreadPageFaults();
+        bytes.Append(half.data(), half.size());
+        // Written into pages not there, it takes a fault for each of its eight huge pages; on a busy
+        // machine the kernel's rearranging of memory meanwhile may cost one or two.
+        if (i > 0) {
+            EXPECT_LE(ThreadPageFaults() - before, 3) << "add " << i;
+        }
+    }
+}
+
+TEST(MemoryBytes, TheNextAddAndTheNextSegmentAreMadeReadyAheadAndNoMore) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "the sanitizer's shadow pages grow the resident memory as the bytes are written";
 #endif
@@ -103,11 +128,12 @@ TEST(MemoryBytes, TheNextSegmentIsMadeReadyAheadAndOnlyOne) {
     WaitForTheSupply();
     const uint64_t before = movietest::ResidentBytes();
     EXPECT_EQ(quicktime::SegmentSupply::The().SpareBytes(), 0u) << "small bytes make no segment ahead";
+    // Half a segment: the next add of its size fills the rest of the first segment, whose pages come ahead.
     bytes.Append(frame.data(), kSegment / 2);
     WaitForTheSupply();
     const uint64_t ready = movietest::ResidentBytes();
-    EXPECT_GE(ready, before + kSegment / 2 + kSegment * 9 / 10) << "the next segment's pages came ahead of an add";
-    EXPECT_LT(ready, before + kSegment / 2 + kSegment + kSlack) << "more than one segment was made ahead";
+    EXPECT_GE(ready, before + kSegment + kSegment * 9 / 10) << "the next segment's pages came ahead of an add";
+    EXPECT_LT(ready, before + 2 * kSegment + kSlack) << "more than the next add and one segment were made ahead";
     // Each segment opened has the next made ready: three and a byte added
     // since, the fourth segment opened (all of its pages there), the fifth ahead.
     for (int i = 0; i < 5; ++i) {
@@ -121,7 +147,8 @@ TEST(MemoryBytes, TheNextSegmentIsMadeReadyAheadAndOnlyOne) {
 }
 
 // Sixteen media growing at once, as many captures into memory would: they
-// hold their own bytes and one segment ahead between them, not one each.
+// hold their own bytes and their next frame's, and one segment ahead
+// between them, not one each.
 TEST(MemoryBytes, ManyGrowingBytesHoldTheirOwnAndOneSpareBetweenThem) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "the sanitizer's shadow pages grow the resident memory as the bytes are written";
@@ -137,9 +164,9 @@ TEST(MemoryBytes, ManyGrowingBytesHoldTheirOwnAndOneSpareBetweenThem) {
         }
         WaitForTheSupply();
         EXPECT_EQ(quicktime::SegmentSupply::The().SpareBytes(), kSegment);
-        // Each media's bytes lie in huge pages, its last one partly written.
+        // Each media's bytes and its next frame's pages lie in huge pages, the last one partly written.
         constexpr uint64_t kHuge = quicktime::FrameMemory::kHugePage;
-        constexpr uint64_t kEach = (kFrames * kV210Frame + kHuge - 1) / kHuge * kHuge;
+        constexpr uint64_t kEach = ((kFrames + 1) * kV210Frame + kHuge - 1) / kHuge * kHuge;
         EXPECT_LT(movietest::ResidentBytes(), before + kMedia * kEach + kSegment + kSlack);
     }
     WaitForTheSupply();
@@ -159,17 +186,18 @@ TEST(MemoryBytes, BytesDroppedWhileTheirNextSegmentIsMadeLeaveNoSpare) {
     EXPECT_EQ(quicktime::SegmentSupply::The().SpareBytes(), 0u);
 }
 
-// Holds the supply's thread before it makes its next spare, until let go
-// of; a minute at most, so that an add that waits for it ends in a failure
-// rather than holding the suite.
+// Holds the supply's thread before it makes its next spare (or, from the
+// second step on, before that step of giving the spare its pages), until
+// let go of; a minute at most, so that an add that waits for it ends in a
+// failure rather than holding the suite.
 class SupplyHeld {
 public:
-    SupplyHeld() {
+    explicit SupplyHeld(int atStep = 0) {
         WaitForTheSupply();
-        quicktime::SegmentSupply::The().beforeMaking = [this] {
+        quicktime::SegmentSupply::The().beforeMaking = [this, atStep] {
             std::unique_lock lock(lock_);
-            // The first spare only: the thread is not held again once it went on.
-            if (reached_) return;
+            // Once only: the thread is not held again once it went on.
+            if (reached_ || steps_++ < atStep) return;
             reached_ = true;
             changed_.notify_all();
             gaveUp_ = !changed_.wait_for(lock, std::chrono::minutes(1), [this] { return released_; });
@@ -203,6 +231,7 @@ private:
     std::mutex lock_;
     std::condition_variable changed_;
     bool reached_ = false, released_ = false, gaveUp_ = false;
+    int steps_ = 0;
 };
 
 // While the supply's thread is held before it makes the spare (as the
@@ -221,6 +250,36 @@ TEST(MemoryBytes, AnAddNeverWaitsForTheSupplyToMakeItsSpare) {
     ASSERT_EQ(bytes.Read(kSegment / 2, read.data(), read.size()), noErr);
     EXPECT_EQ(read, frame);
     EXPECT_EQ(bytes.Size(), kSegment / 2 + 3 * kSegment);
+}
+
+// The supply's thread held while it gives the spare its pages, after five
+// huge pages of them: the add that opens the next segment takes the spare
+// as it is, writes the pages not yet there itself, and goes on; the pages
+// the thread gives after keep the add's bytes.
+TEST(MemoryBytes, AnAddTakesTheSpareAsItIsWhileItsPagesAreGiven) {
+    SupplyHeld held(6);
+    const std::vector<uint8_t> half(kSegment / 2, 0x5A), other(kSegment / 2, 0xA5);
+    MemoryBytes bytes;
+    bytes.Append(half.data(), half.size());
+    ASSERT_TRUE(held.Reached()) << "the supply's thread did not start giving the spare its pages";
+    bytes.Append(half.data(), half.size());
+    EXPECT_EQ(quicktime::SegmentSupply::The().SpareBytes(), 0u);
+    const long before = ThreadPageFaults();
+    bytes.Append(other.data(), other.size());
+    const long faults = ThreadPageFaults() - before;
+    EXPECT_TRUE(held.Holding()) << "an add waited for the supply's thread to give the spare its pages";
+    // Eight huge pages written: three not given yet; in a segment opened afresh, all eight. The
+    // sanitizers' shadow pages are faulted in by the thread that copies.
+    if (!kSanitized) {
+        EXPECT_LE(faults, 5) << "the add did not take the spare's pages given so far";
+    }
+    held.Release();
+    WaitForTheSupply();
+    std::vector<uint8_t> read(half.size());
+    ASSERT_EQ(bytes.Read(kSegment / 2, read.data(), read.size()), noErr);
+    EXPECT_EQ(read, half);
+    ASSERT_EQ(bytes.Read(kSegment, read.data(), read.size()), noErr);
+    EXPECT_EQ(read, other) << "the spare taken unfinished lost an add's bytes to the pages given it after";
 }
 
 }  // namespace
