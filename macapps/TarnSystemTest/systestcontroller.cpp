@@ -45,6 +45,7 @@ SysTestController::~SysTestController() {
 
 void SysTestController::awakeFromNib() {
     connectToHardware();
+    if (m_bBoardOpen) m_cardPatience.emplace(kCardWait);
     setWindowTitleString(m_bBoardOpen ? static_cast<int64_t>(m_pCard->GetBoardID()) : -1);
     if (m_bBoardOpen) {
         m_pciThumpThread->setThreadName("DMA");
@@ -145,6 +146,7 @@ bool SysTestController::settled(EngineThread& engine) {
 }
 
 void SysTestController::TimerIRQ() {
+    if (m_cardPatience) m_cardPatience->AskAgain(kCardWait);
     const bool running = currentEngineRunning();
     if (m_currentMode != kModeNothing) {
         if (IsDiskTest()) {
@@ -279,6 +281,11 @@ void SysTestController::doStartButton() {
                     uint32_t bus = 0;
                     m_pCard->ReadRegister(kBusRegister, &bus, 0xFFFFFFFF, 0);
                     description += (bus & kPCIBit) != 0 ? ": PCI" : ": PCI-X";
+                }
+                // Its DMA would wait on the card as long, one transfer after another.
+                if (m_cardPatience && m_cardPatience->FoundNotResponding()) {
+                    m_descText->setStringValue("Can't start: the card is not answering.");
+                    return;
                 }
                 m_descText->setStringValue(description);
             }

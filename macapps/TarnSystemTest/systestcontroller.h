@@ -5,8 +5,10 @@
 // engines run the tests.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,7 @@
 #include "appkit/window.h"
 #include "classes/mavkboardscan.h"
 #include "files/mountwatcher.h"
+#include "iokit/driverpatience.h"
 
 class CModel;
 
@@ -181,6 +184,12 @@ private:
     std::unique_ptr<CModel> m_model;
     bool m_bBoardOpen = false;
     CMAVKVidProc* m_pCard = nullptr;
+    // The window's thread never waits long on a card another program holds:
+    // a card call of this thread gives up after a moment, and the calls after
+    // one that found the card silent give up at once until the next tick.
+    // Set once the card is opened, on the thread the controller lives on.
+    std::optional<iokit::DriverPatience> m_cardPatience;
+    static constexpr std::chrono::milliseconds kCardWait{100};
     std::unique_ptr<OurBoardInfo> m_pBoardInfo;
     bool m_bSimultaneousDMA = false;
     uint32_t m_savedFrameSize = 0;
