@@ -253,7 +253,9 @@ TEST_F(BoardScan, CopiesCarryTheListAndRescansSeeNewBoards) {
     CMAVKBoardScan assigned(false, 14);
     EXPECT_EQ(assigned.GetBoardCount(), 0u);
     assigned = scan;
-    assigned = assigned;
+    // Assigned to itself through another name, as a caller holding two references would.
+    const CMAVKBoardScan& itself = assigned;
+    assigned = itself;
     for (const CMAVKBoardScan* s : {&copy, &assigned}) {
         EXPECT_EQ(Found(*s), "8/0/10174700 ");
         EXPECT_EQ(s->GetBoardCount(), 1u);

@@ -228,7 +228,7 @@ TEST(YCbCrRows, PicturesDrawnTallerStayWithinALevelOfTheScaler) {
         const Picture p = MakePicture(c.width, c.height, bits, Fill::kInGamut, 0);
         const int rowBytes = bits == 8 ? c.width * 2 : (c.width + 47) / 48 * 128;
         const std::vector<uint8_t> frame = bits == 8 ? As2vuy(p, rowBytes) : AsV210(p, rowBytes);
-        quicktime::OwnedHandle handle(NewHandleClear(sizeof(ImageDescription)));
+        quicktime::OwnedHandle<> handle(NewHandleClear(sizeof(ImageDescription)));
         const auto desc = reinterpret_cast<ImageDescriptionHandle>(handle.get());
         (*desc)->cType = c.type;
         (*desc)->width = static_cast<int16_t>(c.width);

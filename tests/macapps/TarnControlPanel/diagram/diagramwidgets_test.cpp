@@ -26,6 +26,9 @@ const Color kBlack = Color::blackColor();
 const Color kLight = Color::calibrated(1, 1, 1, 0.5f);
 const Color kDark = Color::calibrated(0, 0, 0, 0.5f);
 
+// The widget's class, for a failure's message.
+const char* ClassOf(const HWWidget& widget) { return typeid(widget).name(); }
+
 class DiagramWidgets : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { appkit::test::ensureApplication(); }
@@ -92,7 +95,7 @@ TEST_F(DiagramWidgets, EachKindFillsItsBodyWithShadowThenStrokesOutlineGleamsAnd
         const RecordingGraphicsContext gc = Draw(*c.widget);
         const auto fills = gc.all<recorded::Fill>();
         ASSERT_EQ(fills.size(), 1u);
-        EXPECT_TRUE(SamePath(fills[0].path, c.body)) << typeid(*c.widget).name();
+        EXPECT_TRUE(SamePath(fills[0].path, c.body)) << ClassOf(*c.widget);
         EXPECT_EQ(fills[0].shadow, (appkit::Shadow{{4, -4}, 1, Color::calibrated(0, 0, 0, 0.5f)}));
         EXPECT_EQ(fills[0].color, c.widget->bodyColor());
 
@@ -150,13 +153,13 @@ TEST_F(DiagramWidgets, GleamsTradePlacesWhilePressed) {
     };
     for (Case& c : cases) {
         const auto rest = Draw(*c.widget).all<recorded::Stroke>();
-        EXPECT_TRUE(SamePath(rest[1].path, c.restLight)) << typeid(*c.widget).name();
-        EXPECT_TRUE(SamePath(rest[2].path, c.restDark)) << typeid(*c.widget).name();
+        EXPECT_TRUE(SamePath(rest[1].path, c.restLight)) << ClassOf(*c.widget);
+        EXPECT_TRUE(SamePath(rest[2].path, c.restDark)) << ClassOf(*c.widget);
         c.widget->highlight(true);
         const RecordingGraphicsContext gc = Draw(*c.widget);
         const auto pressed = gc.all<recorded::Stroke>();
-        EXPECT_TRUE(SamePath(pressed[1].path, c.pressedLight)) << typeid(*c.widget).name();
-        EXPECT_TRUE(SamePath(pressed[2].path, c.pressedDark)) << typeid(*c.widget).name();
+        EXPECT_TRUE(SamePath(pressed[1].path, c.pressedLight)) << ClassOf(*c.widget);
+        EXPECT_TRUE(SamePath(pressed[2].path, c.pressedDark)) << ClassOf(*c.widget);
         EXPECT_EQ(pressed[1].color, kLight);
         EXPECT_EQ(pressed[2].color, kDark);
         EXPECT_EQ(gc.all<recorded::Fill>()[0].color, c.widget->selectColor());
